@@ -1,0 +1,37 @@
+# Third-party libraries, all from Debian packages (scripts/install-deps lists them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+find_package(SDL2 REQUIRED)
+find_package(SDL2_mixer REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(SQLiteCpp REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(CLI11 REQUIRED)
+find_package(tomlplusplus REQUIRED)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+pkg_check_modules(ESPEAK_NG REQUIRED IMPORTED_TARGET espeak-ng)
+pkg_check_modules(LAME IMPORTED_TARGET lame)
+pkg_check_modules(GRAPHICSMAGICK REQUIRED IMPORTED_TARGET GraphicsMagick++)
+pkg_check_modules(MUPDF_DEPS REQUIRED IMPORTED_TARGET freetype2 harfbuzz libopenjp2 jbig2dec libjpeg zlib mujs gumbo)
+
+if(VELORA_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  pkg_check_modules(CPP_HTTPLIB IMPORTED_TARGET cpp-httplib)
+endif()
+if(VELORA_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# MuPDF ships only static archives and an inaccurate pkg-config file: link it by hand.
+add_library(velora_mupdf INTERFACE)
+target_link_libraries(velora_mupdf INTERFACE mupdf mupdf-third PkgConfig::MUPDF_DEPS m)
+
+# LAME's pkg-config file is missing on some installs; fall back to the plain library name.
+if(NOT TARGET PkgConfig::LAME)
+  add_library(PkgConfig::LAME INTERFACE IMPORTED)
+  set_target_properties(PkgConfig::LAME PROPERTIES INTERFACE_LINK_LIBRARIES mp3lame)
+endif()

@@ -1,0 +1,192 @@
+#include "app/install_config.h"
+
+#include "app/paths.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <toml++/toml.h>
+
+namespace velora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+    std::string path;
+};
+
+bool split_url(const std::string& url, UrlParts& out) {
+    const auto scheme_end = url.find("://");
+    if (scheme_end == std::string::npos) {
+        return false;
+    }
+    out.scheme = url.substr(0, scheme_end);
+    const auto rest = url.substr(scheme_end + 3);
+    const auto slash = rest.find('/');
+    out.host = rest.substr(0, slash);
+    out.path = slash == std::string::npos ? "" : rest.substr(slash);
+    return !out.host.empty() && out.path.find_first_of("?#") == std::string::npos;
+}
+
+class Reader {
+public:
+    Reader(const toml::table& table, std::string origin) : table_(table), origin_(std::move(origin)) {}
+
+    std::string required_string(const char* key) {
+        const auto* node = table_.get(key);
+        if (node == nullptr) {
+            throw ConfigError("Configuration " + origin_ + " : la clé « " + key + " » est absente.");
+        }
+        return as_string(*node, key);
+    }
+
+    std::string optional_string(const toml::table& table, const std::string& key, std::string fallback) {
+        const auto* node = table.get(key);
+        return node == nullptr ? fallback : as_string(*node, key);
+    }
+
+    int optional_seconds(const toml::table& table, const std::string& key, int fallback) {
+        const auto* node = table.get(key);
+        if (node == nullptr) {
+            return fallback;
+        }
+        const auto value = node->value<int64_t>();
+        if (!node->is_integer() || !value || *value <= 0 || *value > 3600) {
+            throw ConfigError("Configuration " + origin_ + " : « " + key +
+                              " » doit être un nombre entier de secondes entre 1 et 3600.");
+        }
+        return static_cast<int>(*value);
+    }
+
+    const toml::table* optional_table(const char* key) {
+        const auto* node = table_.get(key);
+        if (node == nullptr) {
+            return nullptr;
+        }
+        if (!node->is_table()) {
+            throw ConfigError("Configuration " + origin_ + " : « " + key + " » doit être une table.");
+        }
+        return node->as_table();
+    }
+
+    const std::string& origin() const { return origin_; }
+
+private:
+    std::string as_string(const toml::node& node, const std::string& key) {
+        if (!node.is_string()) {
+            throw ConfigError("Configuration " + origin_ + " : « " + key + " » doit être un texte.");
+        }
+        return *node.value<std::string>();
+    }
+
+    const toml::table& table_;
+    std::string origin_;
+};
+
+void warn_unknown_keys(const toml::table& table, const std::set<std::string>& known, const std::string& prefix,
+                       const std::string& origin, std::vector<std::string>& warnings) {
+    for (const auto& [key, node] : table) {
+        const std::string name(key.str());
+        if (!known.contains(name)) {
+            warnings.push_back("[⚠️] Configuration " + origin + " : clé inconnue « " + prefix + name + " » ignorée.");
+        }
+    }
+}
+
+} // namespace
+
+LoadedConfig parse_install_config(std::string_view toml_text, const fs::path& origin) {
+    const std::string origin_text = path_to_utf8(origin);
+    toml::table root;
+    try {
+        root = toml::parse(toml_text, origin_text);
+    } catch (const toml::parse_error& e) {
+        std::ostringstream msg;
+        msg << "Configuration " << origin_text << " illisible (ligne " << e.source().begin.line << ") : "
+            << e.description();
+        throw ConfigError(msg.str());
+    }
+
+    LoadedConfig loaded;
+    InstallConfig& c = loaded.config;
+    Reader r(root, origin_text);
+
+    c.default_password = r.required_string("default_password");
+    c.data_server_url = r.required_string("data_server_url");
+    c.conf_url = r.required_string("conf_url");
+    c.developer = r.required_string("developer");
+    c.support_email = r.required_string("support_email");
+
+    if (c.default_password.empty()) {
+        throw ConfigError("Configuration " + origin_text + " : « default_password » ne doit pas être vide.");
+    }
+    UrlParts url;
+    if (!split_url(c.data_server_url, url) || url.scheme != "https" || !url.path.ends_with("/updates/")) {
+        throw ConfigError("Configuration " + origin_text +
+                          " : « data_server_url » doit être une adresse https:// se terminant par /updates/.");
+    }
+    c.manifest_url = c.data_server_url + "manifest.json";
+    if (!split_url(c.conf_url, url) || url.scheme != "https" || url.path != "/pc.html") {
+        throw ConfigError("Configuration " + origin_text +
+                          " : « conf_url » doit être une adresse https:// de chemin /pc.html.");
+    }
+
+    if (const auto* network = r.optional_table("network")) {
+        const std::string ca = r.optional_string(*network, "ca_bundle", "");
+        if (!ca.empty()) {
+            fs::path ca_path = path_from_utf8(ca);
+            c.network.ca_bundle = ca_path.is_relative() ? origin.parent_path() / ca_path : ca_path;
+        }
+        c.network.manifest_timeout_s = r.optional_seconds(*network, "manifest_timeout_s", 15);
+        c.network.download_timeout_s = r.optional_seconds(*network, "download_timeout_s", 30);
+        warn_unknown_keys(*network, {"ca_bundle", "manifest_timeout_s", "download_timeout_s"}, "network.",
+                          origin_text, loaded.warnings);
+    }
+
+    if (const auto* speech = r.optional_table("speech")) {
+        c.speech.engine = r.optional_string(*speech, "engine", "espeak");
+        c.speech.name = r.optional_string(*speech, "name", "");
+        c.speech.http_url = r.optional_string(*speech, "http_url", "");
+        c.speech.timeout_s = r.optional_seconds(*speech, "timeout_s", 15);
+        warn_unknown_keys(*speech, {"engine", "name", "http_url", "timeout_s"}, "speech.", origin_text,
+                          loaded.warnings);
+    }
+    if (c.speech.engine != "espeak" && c.speech.engine != "http") {
+        throw ConfigError("Configuration " + origin_text + " : « speech.engine » doit valoir \"espeak\" ou \"http\".");
+    }
+    if (c.speech.engine == "http") {
+        // The template carries its own query string, so only its scheme and {text} are checked.
+        const std::string& t = c.speech.http_url;
+        const bool has_scheme = t.starts_with("https://") || t.starts_with("http://");
+        if (!has_scheme || t.find("{text}") == std::string::npos) {
+            throw ConfigError("Configuration " + origin_text +
+                              " : « speech.http_url » doit être une adresse http(s):// contenant {text}.");
+        }
+    }
+
+    warn_unknown_keys(root,
+                      {"default_password", "data_server_url", "conf_url", "developer", "support_email", "network",
+                       "speech"},
+                      "", origin_text, loaded.warnings);
+    return loaded;
+}
+
+LoadedConfig load_install_config(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw ConfigError("Fichier de configuration introuvable ou illisible : " + path_to_utf8(file));
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse_install_config(text.str(), file);
+}
+
+fs::path default_config_path(const fs::path& executable_dir) {
+    return executable_dir / "velora.toml";
+}
+
+} // namespace velora

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velora {
+
+struct NetworkConfig {
+    std::filesystem::path ca_bundle; // empty: the system's trusted authorities only
+    int manifest_timeout_s = 15;
+    int download_timeout_s = 30;
+};
+
+struct SpeechConfig {
+    std::string engine = "espeak"; // "espeak" (offline) or "http"
+    std::string name;              // short name shown in the settings tab; empty = the engine's own
+    std::string http_url;          // for "http": template with {text}, {lang}, {slow}
+    int timeout_s = 15;
+};
+
+// The installation's configuration (velora.toml beside the executable).
+struct InstallConfig {
+    std::string default_password;
+    std::string data_server_url;
+    std::string manifest_url; // data_server_url + "manifest.json"
+    std::string conf_url;
+    std::string developer;
+    std::string support_email;
+    NetworkConfig network;
+    SpeechConfig speech;
+};
+
+// A configuration that is missing or invalid; what() is a French sentence for the user.
+class ConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct LoadedConfig {
+    InstallConfig config;
+    std::vector<std::string> warnings; // one line per unknown key
+};
+
+// Reads and checks a configuration file. Throws ConfigError.
+LoadedConfig load_install_config(const std::filesystem::path& file);
+
+// The same from TOML text; `origin` names the file in messages and anchors a relative ca_bundle.
+LoadedConfig parse_install_config(std::string_view toml_text, const std::filesystem::path& origin);
+
+// The configuration file an executable uses when none is named: velora.toml beside it.
+std::filesystem::path default_config_path(const std::filesystem::path& executable_dir);
+
+} // namespace velora

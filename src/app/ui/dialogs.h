@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace velora {
+
+struct SaveFileRequest {
+    QString default_suffix; // without the dot, e.g. "csv"
+    QString filter;         // e.g. "CSV (*.csv)"
+};
+
+// Every message box, question box and save-file dialog of the program goes through this, so
+// tests install a fake that records each box and answers from a script.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual void show_error(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void show_warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void show_info(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A yes/no question; true for yes.
+    virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The chosen path, or nullopt when the user cancels. Replacing a file asks first.
+    virtual std::optional<QString> ask_save_file(QWidget* parent, const SaveFileRequest& request) = 0;
+};
+
+// QMessageBox and QFileDialog.
+std::shared_ptr<Dialogs> make_widget_dialogs();
+
+// For unattended runs (VELORA_HEADLESS_DIALOGS=1): each box becomes one line on stderr; questions
+// are answered no and save dialogs cancelled, so nothing is ever changed without a person.
+std::shared_ptr<Dialogs> make_console_dialogs();
+
+} // namespace velora

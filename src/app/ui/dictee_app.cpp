@@ -1,0 +1,189 @@
+#include "app/ui/dictee_app.h"
+
+#include "app/constants.h"
+#include "app/ui/tab_titles.h"
+#include "app/ui/theme.h"
+#include "store/database.h"
+#include "store/settings_store.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace velora {
+
+namespace {
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+DicteeApp::DicteeApp(AppContext context) : context_(std::move(context)), poster_(std::make_shared<UiPoster>(this)) {
+    acquire_lock();
+    try {
+        build_after_lock();
+    } catch (...) {
+        // A start-up that cannot go on gives the lock back before the failure reaches main.
+        release_lock();
+        throw;
+    }
+}
+
+void DicteeApp::build_after_lock() {
+    init_db(paths().db_path);
+
+    setWindowTitle(qs(APP_NAME));
+    setWindowIcon(QIcon(QString::fromStdString(path_to_utf8(resource_path(paths().root, path_from_utf8(APP_ICON))))));
+    resize(1150, 760);
+    setMinimumSize(1000, 650);
+
+    const StartupSettings settings = read_startup_settings(paths().db_path, config().default_password);
+    live_settings->set_pause_seconds(settings.pause_seconds);
+    live_settings->set_read_repetitions(settings.read_repetitions);
+    live_settings->set_lang_code(settings.lang_code);
+    live_settings->set_slow(settings.slow);
+    teacher_password_hash = settings.teacher_password_hash;
+
+    _build_ui();
+}
+
+DicteeApp::~DicteeApp() {
+    poster_->detach();
+    release_lock();
+}
+
+void DicteeApp::acquire_lock() {
+    LockAcquisition result = acquire_instance_lock(paths().lock_file);
+    switch (result.outcome) {
+    case LockAcquisition::Outcome::acquired:
+        lock_file = std::move(result.lock);
+        return;
+    case LockAcquisition::Outcome::already_running:
+        dialogs().show_error(nullptr, QStringLiteral("Application en cours"),
+                             QStringLiteral("DicteeApp est déjà en cours d'exécution."));
+        break;
+    case LockAcquisition::Outcome::failed:
+        dialogs().show_error(nullptr, QStringLiteral("Erreur"),
+                             QStringLiteral("Impossible d'acquérir le verrou : ") + QString::fromStdString(result.message));
+        break;
+    }
+    // A refused start ends here and now: no window, no exit hook, nothing else.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+void DicteeApp::release_lock() {
+    lock_file.release();
+}
+
+void DicteeApp::_build_ui() {
+    window_layout_ = new QVBoxLayout(this);
+    window_layout_->setContentsMargins(10, 0, 10, 4);
+    window_layout_->setSpacing(6);
+    _build_header(window_layout_);
+
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
+    tabs->resize(1120, 600);
+    tabs->setDocumentMode(false);
+    window_layout_->addWidget(tabs, 1);
+
+    const QString titles[] = {student_tab_title(),  revision_tab_title(), teacher_tab_title(),
+                              settings_tab_title(), coffee_tab_title(),   about_tab_title()};
+    for (const QString& title : titles) {
+        auto* page = new QWidget(tabs);
+        auto* page_layout = new QVBoxLayout(page);
+        page_layout->setContentsMargins(6, 6, 6, 6);
+        tabs->addTab(page, title);
+    }
+
+    _build_student_tab(tab_by_title(student_tab_title()));
+    _build_teacher_tab(tab_by_title(teacher_tab_title()));
+    _build_settings_tab(tab_by_title(settings_tab_title()));
+    _build_revision_tab(tab_by_title(revision_tab_title()));
+    _build_coffee_tab(tab_by_title(coffee_tab_title()));
+    _build_about_tab(tab_by_title(about_tab_title()));
+
+    status_bar = new QLabel(QStringLiteral("Bienvenue dans les dictées de Velora"), this);
+    status_bar->setObjectName(QStringLiteral("status_bar"));
+    status_bar->setFixedHeight(28);
+    status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    status_bar->setAttribute(Qt::WA_TranslucentBackground);
+    set_text_color(status_bar, QString::fromLatin1(STATUS_NORMAL_COLOR));
+    window_layout_->addWidget(status_bar);
+
+    tabs->setCurrentIndex(0);
+}
+
+void DicteeApp::_build_header(QVBoxLayout* layout) {
+    QFrame* header = make_rounded_frame(this, 0);
+    header->setObjectName(QStringLiteral("header"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(14);
+
+    auto* title = new QLabel(QStringLiteral("\U0001F393 Velora Zivov"), header);
+    title->setObjectName(QStringLiteral("header_title"));
+    title->setFont(verdana(22, true));
+    set_text_color(title, QStringLiteral("#BFE1FF"));
+
+    auto* subtitle = new QLabel(QStringLiteral("Écoutez. Écrivez. Maîtrisez ..."), header);
+    subtitle->setObjectName(QStringLiteral("header_subtitle"));
+    subtitle->setFont(verdana(11));
+    set_text_color(subtitle, QString::fromLatin1(THEME_TEXT_COLOR));
+
+    row->addWidget(title);
+    row->addWidget(subtitle, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    layout->addWidget(header);
+}
+
+void DicteeApp::set_status(const QString& message, bool is_error) {
+    status_bar->setText(message);
+    set_text_color(status_bar, QString::fromLatin1(is_error ? STATUS_ERROR_COLOR : STATUS_NORMAL_COLOR));
+}
+
+QWidget* DicteeApp::tab_by_title(const QString& title) const {
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i) == title) {
+            return tabs->widget(i);
+        }
+    }
+    return nullptr;
+}
+
+void DicteeApp::show_tab(const QString& title) {
+    if (QWidget* page = tab_by_title(title)) {
+        tabs->setCurrentWidget(page);
+    }
+}
+
+void DicteeApp::add_above_status_line(QWidget* widget) {
+    window_layout_->insertWidget(window_layout_->indexOf(status_bar), widget, 0, Qt::AlignRight);
+}
+
+void DicteeApp::on_close() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    // Silence and free the music here once playback exists; failures are ignored.
+    release_lock();
+    poster_->detach();
+}
+
+void DicteeApp::closeEvent(QCloseEvent* event) {
+    on_close();
+    event->accept();
+}
+
+} // namespace velora

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/install_config.h"
+#include "app/paths.h"
+#include "app/single_instance_lock.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/ui_poster.h"
+#include "dictation/live_settings.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QTabWidget;
+class QVBoxLayout;
+
+namespace velora {
+
+// What the window needs from its installation: the folders of its root, its configuration and
+// the dialogs it shows boxes through (a fake one in tests).
+struct AppContext {
+    AppPaths paths;
+    InstallConfig config;
+    std::shared_ptr<Dialogs> dialogs;
+};
+
+// The main window. It owns every widget and all program state; its methods are defined in the
+// ui/ folder of the subsystem they belong to.
+class DicteeApp : public QWidget {
+    Q_OBJECT
+
+public:
+    // Takes the lock (or ends the process with code 1), creates the tables, reads the settings,
+    // builds the window and loads the class list.
+    explicit DicteeApp(AppContext context);
+    ~DicteeApp() override;
+
+    // ---------------------------------------------------------------- application shell
+    const AppContext& context() const { return context_; }
+    const AppPaths& paths() const { return context_.paths; }
+    const InstallConfig& config() const { return context_.config; }
+    Dialogs& dialogs() const { return *context_.dialogs; }
+
+    // Replaces the status line's text; error colour when is_error, else the normal colour.
+    void set_status(const QString& message, bool is_error = false);
+
+    // Runs fn on the UI thread after everything posted before it. Safe from any thread; dropped
+    // once the window is gone. Workers take poster() and post through it.
+    void post(std::function<void()> fn) { poster_->post(std::move(fn)); }
+    std::shared_ptr<UiPoster> poster() const { return poster_; }
+
+    void release_lock();
+    void on_close();
+
+    // The page widget of the tab with that title, or nullptr.
+    QWidget* tab_by_title(const QString& title) const;
+    void show_tab(const QString& title);
+
+    // Puts a widget just above the status line, at the window's right edge (the pre-generation bar).
+    void add_above_status_line(QWidget* widget);
+
+    InstanceLock lock_file;
+    std::shared_ptr<LiveReadingSettings> live_settings = std::make_shared<LiveReadingSettings>();
+    std::string teacher_password_hash;
+
+    QTabWidget* tabs = nullptr;
+    QLabel* status_bar = nullptr;
+
+    // ---------------------------------------------------------------- student tab and runner
+
+    // ---------------------------------------------------------------- correction
+
+    // ---------------------------------------------------------------- teacher area
+
+    // ---------------------------------------------------------------- settings and pre-generation
+
+    // ---------------------------------------------------------------- content update
+
+    // ---------------------------------------------------------------- revision, support and about
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void acquire_lock();
+    void build_after_lock();
+    void _build_ui();
+    void _build_header(QVBoxLayout* layout);
+
+    // Tab builders, each given its tab's page; defined in the subsystems' ui/ folders.
+    void _build_student_tab(QWidget* tab_frame);
+    void _build_teacher_tab(QWidget* tab_frame);
+    void _build_settings_tab(QWidget* tab_frame);
+    void _build_revision_tab(QWidget* tab_frame);
+    void _build_coffee_tab(QWidget* tab_frame);
+    void _build_about_tab(QWidget* tab_frame);
+
+    AppContext context_;
+    std::shared_ptr<UiPoster> poster_;
+    QVBoxLayout* window_layout_ = nullptr;
+    bool closed_ = false;
+};
+
+} // namespace velora

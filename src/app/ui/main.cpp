@@ -1,0 +1,151 @@
+// velora-zivov: the dictation trainer's window.
+#include "app/install_config.h"
+#include "app/paths.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/dictee_app.h"
+#include "app/ui/theme.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#if !defined(_WIN32)
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+using namespace velora;
+
+namespace {
+
+#if !defined(_WIN32)
+int termination_pipe[2] = {-1, -1};
+
+extern "C" void on_termination_signal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(termination_pipe[0], &byte, 1);
+}
+
+// SIGTERM and SIGINT close the window as its close button does, so the lock is released. The
+// handler is installed first thing; a signal that comes before the window exists waits in the pipe.
+void catch_termination_signals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, termination_pipe) != 0) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = on_termination_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void close_window_on_termination(QWidget* window) {
+    if (termination_pipe[1] < 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(termination_pipe[1], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(termination_pipe[1], &byte, 1);
+        window->close();
+    });
+}
+#else
+void catch_termination_signals() {}
+void close_window_on_termination(QWidget*) {}
+#endif
+
+[[noreturn]] void end_process(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer since_start;
+    since_start.start();
+    catch_termination_signals();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velora Zivov"));
+    QApplication::setApplicationVersion(QStringLiteral(VELORA_VERSION));
+    apply_dark_theme(app);
+
+    const bool headless = qEnvironmentVariableIntValue("VELORA_HEADLESS_DIALOGS") == 1;
+    std::shared_ptr<Dialogs> dialogs = headless ? make_console_dialogs() : make_widget_dialogs();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Velora Zivov, entraîneur de dictées"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption root_option(QStringLiteral("root"), QStringLiteral("Dossier des données (par défaut : celui du programme)."),
+                                         QStringLiteral("DIR"));
+    const QCommandLineOption config_option(QStringLiteral("config"), QStringLiteral("Fichier de configuration (par défaut : velora.toml à côté du programme)."),
+                                           QStringLiteral("FILE"));
+    parser.addOption(root_option);
+    parser.addOption(config_option);
+    parser.process(app);
+
+    const std::filesystem::path exe_dir = get_app_root();
+    const std::filesystem::path root = parser.isSet(root_option)
+                                           ? std::filesystem::absolute(path_from_utf8(parser.value(root_option).toStdString()))
+                                           : exe_dir;
+    const std::filesystem::path config_file = parser.isSet(config_option)
+                                                  ? path_from_utf8(parser.value(config_option).toStdString())
+                                                  : default_config_path(exe_dir);
+
+    AppContext context;
+    context.paths = AppPaths::from_root(root);
+    context.dialogs = dialogs;
+    try {
+        LoadedConfig loaded = load_install_config(config_file);
+        for (const std::string& warning : loaded.warnings) {
+            std::cout << warning << std::endl;
+        }
+        context.config = std::move(loaded.config);
+    } catch (const ConfigError& e) {
+        dialogs->show_error(nullptr, QStringLiteral("Erreur de configuration"), QString::fromStdString(e.what()));
+        end_process(1);
+    }
+
+    try {
+        create_data_folders(context.paths);
+    } catch (const std::exception& e) {
+        dialogs->show_error(nullptr, QStringLiteral("Erreur"),
+                            QStringLiteral("Impossible de créer les dossiers de données : ") + QString::fromLocal8Bit(e.what()));
+        end_process(1);
+    }
+
+    std::unique_ptr<DicteeApp> window;
+    try {
+        window = std::make_unique<DicteeApp>(std::move(context));
+    } catch (const std::exception& e) {
+        dialogs->show_error(nullptr, QStringLiteral("Erreur"),
+                            QStringLiteral("Démarrage impossible : ") + QString::fromUtf8(e.what()));
+        end_process(1);
+    }
+
+    close_window_on_termination(window.get());
+    window->show();
+    if (qEnvironmentVariableIntValue("VELORA_TRACE_STARTUP") == 1) {
+        QTimer::singleShot(0, window.get(), [&since_start] {
+            std::cout << "[DÉMARRAGE] fenêtre affichée après " << since_start.elapsed() << " ms" << std::endl;
+        });
+    }
+    const int code = app.exec();
+
+    // Workers still running are abandoned: end without static destructors so none of them ever
+    // touches destroyed state.
+    window->release_lock();
+    end_process(code);
+}

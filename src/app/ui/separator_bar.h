@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+
+namespace velora {
+
+// A thin rule filled with one colour. Horizontal: `thickness` high, stretched in width by the
+// parent's layout; any other orientation: `thickness` wide, stretched in height.
+class SeparatorBar : public QFrame {
+public:
+    explicit SeparatorBar(QWidget* parent, const QString& orient = QStringLiteral("horizontal"),
+                          const QColor& color = QColor(QStringLiteral("#2B2B2B")), int thickness = 2);
+};
+
+} // namespace velora

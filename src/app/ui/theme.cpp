@@ -1,0 +1,141 @@
+#include "app/ui/theme.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace velora {
+
+namespace {
+
+QString c(const char* color) {
+    return QString::fromLatin1(color);
+}
+
+// A frame painted as a rounded rectangle: cheaper than a style sheet per frame, and it does not
+// cascade into the labels (which are frames too) inside it.
+class RoundedFrame final : public QFrame {
+public:
+    RoundedFrame(QWidget* parent, int radius, const QColor& background)
+        : QFrame(parent), radius_(radius), background_(background) {
+        setFrameShape(QFrame::NoFrame);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(background_);
+        if (radius_ == 0) {
+            painter.drawRect(rect());
+        } else {
+            painter.drawRoundedRect(rect(), radius_, radius_);
+        }
+    }
+
+private:
+    int radius_;
+    QColor background_;
+};
+
+const char* const STYLE_SHEET = R"(
+QPushButton {
+    background-color: #1F6AA5; color: #DCE4EE; border: none; border-radius: 6px;
+    padding: 6px 14px; min-height: 20px;
+}
+QPushButton:hover { background-color: #144870; }
+QPushButton:disabled { background-color: #3A5A78; color: #8A9099; }
+QComboBox {
+    background-color: #1F6AA5; color: #DCE4EE; border: none; border-radius: 6px; padding: 4px 10px;
+    min-height: 20px;
+}
+QComboBox:hover { background-color: #144870; }
+QComboBox:disabled { background-color: #3A5A78; color: #8A9099; }
+QComboBox QAbstractItemView {
+    background-color: #2B2B2B; color: #DCE4EE; selection-background-color: #1F6AA5; border: 1px solid #4A4D4F;
+}
+QLineEdit {
+    background-color: #343638; color: #DCE4EE; border: 2px solid #565B5E; border-radius: 6px; padding: 4px 8px;
+}
+QLineEdit:focus { border-color: #1F6AA5; }
+QPlainTextEdit, QTextEdit {
+    background-color: #1D1E1E; color: #DCE4EE; border: 2px solid #565B5E; border-radius: 6px;
+}
+QTabWidget::pane { border: none; background: #2B2B2B; border-radius: 8px; }
+QTabBar::tab {
+    background: #4A4D50; color: #DCE4EE; padding: 7px 14px; margin: 0 1px; border-radius: 6px;
+}
+QTabBar::tab:selected { background: #1F6AA5; }
+QTabBar::tab:hover:!selected { background: #144870; }
+QCheckBox { color: #DCE4EE; spacing: 8px; }
+QCheckBox::indicator { width: 20px; height: 20px; border: 2px solid #1F6AA5; border-radius: 5px; background: #343638; }
+QCheckBox::indicator:checked { background: #1F6AA5; }
+QProgressBar { background: #4A4D50; border: none; border-radius: 4px; max-height: 10px; }
+QProgressBar::chunk { background: #1F6AA5; border-radius: 4px; }
+QScrollBar:vertical { background: transparent; width: 14px; }
+QScrollBar::handle:vertical { background: #5F6367; border-radius: 6px; min-height: 24px; margin: 2px; }
+QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }
+)";
+
+} // namespace
+
+void apply_dark_theme(QApplication& app) {
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(c(THEME_BG_COLOR)));
+    p.setColor(QPalette::WindowText, QColor(c(THEME_TEXT_COLOR)));
+    p.setColor(QPalette::Base, QColor(c(THEME_BG_COLOR_TEXT)));
+    p.setColor(QPalette::AlternateBase, QColor(c(THEME_FG_COLOR)));
+    p.setColor(QPalette::Text, QColor(c(THEME_TEXT_COLOR)));
+    p.setColor(QPalette::Button, QColor(c(THEME_ACCENT)));
+    p.setColor(QPalette::ButtonText, QColor(c(THEME_TEXT_COLOR)));
+    p.setColor(QPalette::Highlight, QColor(c(THEME_ACCENT)));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor(c(THEME_FG_COLOR)));
+    p.setColor(QPalette::ToolTipText, QColor(c(THEME_TEXT_COLOR)));
+    p.setColor(QPalette::PlaceholderText, QColor(0x8A, 0x90, 0x99));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x8A, 0x90, 0x99));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x8A, 0x90, 0x99));
+    app.setPalette(p);
+    app.setFont(verdana(10));
+    app.setStyleSheet(QString::fromLatin1(STYLE_SHEET));
+}
+
+QColor theme_color(const QString& element) {
+    if (element == u"fg_color") {
+        return QColor(c(THEME_FG_COLOR));
+    }
+    if (element == u"bg_color") {
+        return QColor(c(THEME_BG_COLOR));
+    }
+    if (element == u"bg_color_text") {
+        return QColor(c(THEME_BG_COLOR_TEXT));
+    }
+    if (element == u"text_color") {
+        return QColor(c(THEME_TEXT_COLOR));
+    }
+    return QColor(Qt::white);
+}
+
+QFont verdana(int point_size, bool bold) {
+    QFont font(QStringLiteral("Verdana"), point_size, bold ? QFont::Bold : QFont::Normal);
+    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
+    return font;
+}
+
+QFrame* make_rounded_frame(QWidget* parent, int radius, const QString& background) {
+    return new RoundedFrame(parent, radius, QColor(background));
+}
+
+void set_text_color(QLabel* label, const QString& color) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, QColor(color));
+    label->setPalette(p);
+}
+
+} // namespace velora

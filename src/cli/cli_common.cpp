@@ -1,0 +1,28 @@
+#include "cli/cli_common.h"
+
+#include <iostream>
+
+namespace velora::cli {
+
+Installation load_installation(const GlobalOptions& options) {
+    const std::filesystem::path exe_dir = get_app_root();
+    Installation inst;
+    const std::filesystem::path root =
+        options.root.empty() ? exe_dir : std::filesystem::absolute(path_from_utf8(options.root));
+    inst.paths = AppPaths::from_root(root);
+    const std::filesystem::path config_file =
+        options.config.empty() ? default_config_path(exe_dir) : path_from_utf8(options.config);
+    try {
+        LoadedConfig loaded = load_install_config(config_file);
+        for (const std::string& warning : loaded.warnings) {
+            std::cerr << warning << '\n';
+        }
+        inst.config = std::move(loaded.config);
+    } catch (const ConfigError& e) {
+        std::cerr << e.what() << '\n';
+        throw CommandFailed{};
+    }
+    return inst;
+}
+
+} // namespace velora::cli

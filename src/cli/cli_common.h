@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/install_config.h"
+#include "app/paths.h"
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velora::cli {
+
+// Exit codes of velora-cli: other programs read them.
+inline constexpr int EXIT_OK = 0;
+inline constexpr int EXIT_FAILURE_CODE = 1;
+inline constexpr int EXIT_USAGE = 2;
+
+// The two global options, accepted before or after the command.
+struct GlobalOptions {
+    std::string root;   // empty: the folder of the executable
+    std::string config; // empty: velora.toml beside the executable
+};
+
+// What a command works on once the global options are resolved.
+struct Installation {
+    AppPaths paths;
+    InstallConfig config;
+};
+
+// Resolves the root and loads the configuration; prints a French message on stderr and throws
+// CommandFailed when the configuration is missing or invalid.
+Installation load_installation(const GlobalOptions& options);
+
+// Ends a command with exit code 1 after its message was printed.
+struct CommandFailed {
+    int code = EXIT_FAILURE_CODE;
+};
+
+// A subcommand's action, run after parsing; returns the exit code.
+using CommandAction = std::function<int()>;
+
+// Each command file adds its subcommand to the app and sets `action` when it is chosen.
+struct CommandRegistry {
+    CLI::App& app;
+    GlobalOptions& globals;
+    CommandAction& action;
+};
+
+} // namespace velora::cli

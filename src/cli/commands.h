@@ -1,0 +1,10 @@
+#pragma once
+
+#include "cli/cli_common.h"
+
+namespace velora::cli {
+
+// Adds every subcommand; each command lives in its own file of this folder.
+void register_commands(CommandRegistry& registry);
+
+} // namespace velora::cli

@@ -1,0 +1,108 @@
+#include "store/settings_store.h"
+
+#include "app/constants.h"
+#include "store/database.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <openssl/evp.h>
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+namespace velora {
+
+namespace {
+
+// The stored value; `null_as_missing` makes a NULL value count as no row instead of "".
+std::optional<std::string> read_setting(const std::filesystem::path& db_path, const std::string& key,
+                                        bool null_as_missing) {
+    SQLite::Database db = open_database(db_path);
+    SQLite::Statement query(db, "SELECT value FROM settings WHERE key = ?");
+    query.bind(1, key);
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    const SQLite::Column value = query.getColumn(0);
+    if (value.isNull()) {
+        return null_as_missing ? std::nullopt : std::optional<std::string>(std::string());
+    }
+    return value.getString();
+}
+
+} // namespace
+
+std::optional<std::string> get_setting(const std::filesystem::path& db_path, const std::string& key) {
+    return read_setting(db_path, key, false);
+}
+
+void set_setting(const std::filesystem::path& db_path, const std::string& key, const std::string& value) {
+    SQLite::Database db = open_database(db_path);
+    SQLite::Statement insert(db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)");
+    insert.bind(1, key);
+    insert.bind(2, value);
+    insert.exec();
+}
+
+void set_setting(const std::filesystem::path& db_path, const std::string& key, long long value) {
+    set_setting(db_path, key, std::to_string(value));
+}
+
+std::string hash_password(const std::string& password) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(password.data(), password.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("SHA-256 indisponible");
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 0x0F]);
+    }
+    return out;
+}
+
+namespace {
+
+int read_integer_setting(const std::filesystem::path& db_path, const char* key, int fallback) {
+    const auto stored = get_setting(db_path, key);
+    if (!stored || stored->empty()) {
+        return fallback;
+    }
+    // Decimal integer with an optional sign, as the settings tab writes it.
+    const std::string& text = *stored;
+    int value = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+') {
+        ++begin;
+    }
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || begin == end) {
+        std::cout << "[⚠️] Réglage « " << key << " » illisible (« " << text << " ») : valeur par défaut " << fallback
+                  << " utilisée." << std::endl;
+        return fallback;
+    }
+    return value;
+}
+
+} // namespace
+
+StartupSettings read_startup_settings(const std::filesystem::path& db_path, const std::string& default_password) {
+    StartupSettings s;
+    s.pause_seconds = read_integer_setting(db_path, "pause", DEFAULT_PAUSE);
+    s.read_repetitions = read_integer_setting(db_path, "reps", READ_REPETITIONS);
+    const auto lang = get_setting(db_path, "lang");
+    s.lang_code = (!lang || lang->empty()) ? std::string(DEFAULT_LANG) : *lang;
+    const auto slow = read_setting(db_path, "slow", true);
+    s.slow = slow ? *slow == "1" : DEFAULT_SLOW;
+    const auto hash = get_setting(db_path, std::string(TEACHER_PASSWORD_KEY));
+    s.teacher_password_hash = hash ? *hash : hash_password(default_password);
+    return s;
+}
+
+} // namespace velora

@@ -1,0 +1,71 @@
+#include "app/install_config.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace velora {
+namespace {
+
+TEST(InstallConfigTest, ShippedFileIsValid) {
+    const LoadedConfig loaded = load_install_config(std::filesystem::path(VELORA_SOURCE_DIR) / "config" / "velora.toml");
+    const InstallConfig& c = loaded.config;
+    EXPECT_TRUE(loaded.warnings.empty());
+    EXPECT_EQ(c.default_password.size(), 7u);
+    for (char ch : c.default_password) {
+        EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(ch)));
+    }
+    EXPECT_TRUE(c.data_server_url.starts_with("https://"));
+    EXPECT_TRUE(c.data_server_url.ends_with("/updates/"));
+    EXPECT_EQ(c.manifest_url, c.data_server_url + "manifest.json");
+    EXPECT_TRUE(c.conf_url.ends_with("/pc.html"));
+    EXPECT_NE(c.data_server_url.find(".example/"), std::string::npos);
+    EXPECT_EQ(c.speech.engine, "espeak");
+    EXPECT_EQ(c.network.manifest_timeout_s, 15);
+    EXPECT_EQ(c.network.download_timeout_s, 30);
+    EXPECT_EQ(c.speech.timeout_s, 15);
+}
+
+TEST(InstallConfigTest, InvalidConfigurationsAreRefusedWithAFrenchMessage) {
+    const std::string base = test::test_config_toml();
+    struct Case {
+        const char* name;
+        std::string toml;
+        const char* message_part;
+    } cases[] = {
+        {"not TOML", "default_password = ", "illisible"},
+        {"missing key", "data_server_url = \"https://a.example/updates/\"", "default_password"},
+        {"http server", "default_password=\"abc\"\ndata_server_url=\"http://a.example/updates/\"\nconf_url=\"https://a.example/pc.html\"\ndeveloper=\"d\"\nsupport_email=\"s\"", "data_server_url"},
+        {"wrong path", "default_password=\"abc\"\ndata_server_url=\"https://a.example/files/\"\nconf_url=\"https://a.example/pc.html\"\ndeveloper=\"d\"\nsupport_email=\"s\"", "data_server_url"},
+        {"wrong privacy page", "default_password=\"abc\"\ndata_server_url=\"https://a.example/updates/\"\nconf_url=\"https://a.example/privacy.html\"\ndeveloper=\"d\"\nsupport_email=\"s\"", "conf_url"},
+        {"number as text", base + "[network]\nmanifest_timeout_s = \"15\"\n", "manifest_timeout_s"},
+        {"unknown engine", base + "[speech]\nengine = \"festival\"\n", "speech.engine"},
+        {"http engine without url", base + "[speech]\nengine = \"http\"\n", "http_url"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            parse_install_config(c.toml, "velora.toml");
+            ADD_FAILURE() << "accepted";
+        } catch (const ConfigError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(InstallConfigTest, MissingFileIsAnError) {
+    EXPECT_THROW(load_install_config("/nonexistent/velora.toml"), ConfigError);
+}
+
+TEST(InstallConfigTest, UnknownKeysAreWarningsAndRelativeCaBundleFollowsTheFile) {
+    const std::string toml = test::test_config_toml("colour = \"blue\"\n[network]\nca_bundle = \"certs/school.pem\"\n"
+                                                    "manifest_timeout_s = 2\nretries = 3\n");
+    const LoadedConfig loaded = parse_install_config(toml, "/opt/velora/velora.toml");
+    ASSERT_EQ(loaded.warnings.size(), 2u);
+    EXPECT_NE(loaded.warnings[0].find("network.retries"), std::string::npos);
+    EXPECT_NE(loaded.warnings[1].find("colour"), std::string::npos);
+    EXPECT_EQ(loaded.config.network.ca_bundle, std::filesystem::path("/opt/velora/certs/school.pem"));
+    EXPECT_EQ(loaded.config.network.manifest_timeout_s, 2);
+}
+
+} // namespace
+} // namespace velora

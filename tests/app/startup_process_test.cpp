@@ -1,0 +1,156 @@
+// Start-up, single-instance lock and close, with the real window program in real processes.
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace velora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::ChildProcess;
+using test::eventually;
+
+const fs::path WINDOW = fs::path(VELORA_BIN_DIR) / "velora-zivov";
+
+class StartupProcessTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ChildProcess> start() {
+        return std::make_unique<ChildProcess>(
+            WINDOW, std::vector<std::string>{"--root", root.path().string(), "--config", config.string()},
+            test::headless_gui_env());
+    }
+    fs::path lock() const { return root / "VLrun.lock"; }
+    static std::string lock_text(int pid) { return "PID: " + std::to_string(pid); }
+
+    // The window is up once the lock holds its pid and the database exists.
+    bool started(const ChildProcess& p) const {
+        return fs::exists(root / "Velora_Q.db") && test::read_file(lock()) == lock_text(p.pid());
+    }
+
+    test::TempDir root;
+    test::TempDir config_dir;
+    fs::path config = test::write_test_config(config_dir.path());
+};
+
+TEST_F(StartupProcessTest, FirstStartCreatesFoldersLockAndDatabaseInOrder) {
+    const int fd = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(inotify_add_watch(fd, root.path().c_str(), IN_CREATE), 0);
+
+    auto app = start();
+    ASSERT_TRUE(eventually([&] { return started(*app); })) << app->stderr_text();
+
+    std::vector<std::string> created;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(p);
+            const std::string name = ev->len ? ev->name : "";
+            if (!name.ends_with("-journal") && !name.ends_with("-wal") && !name.ends_with("-shm")) {
+                created.push_back(name);
+            }
+            p += sizeof(inotify_event) + ev->len;
+        }
+    }
+    close(fd);
+    EXPECT_EQ(created, (std::vector<std::string>{"VL_Cours", "VL_Dictées", "VL_CacheAudio", "VLrun.lock", "Velora_Q.db"}));
+    EXPECT_FALSE(fs::exists(root / "VL_Offir_un_café"));
+    EXPECT_EQ(test::read_file(lock()), lock_text(app->pid())); // no line end
+}
+
+TEST_F(StartupProcessTest, SecondCopyIsRefusedAndLeavesTheFirstCopysLock) {
+    auto first = start();
+    ASSERT_TRUE(eventually([&] { return started(*first); })) << first->stderr_text();
+
+    auto second = start();
+    EXPECT_EQ(second->wait(20s), 1);
+    EXPECT_NE(second->stderr_text().find("[BOX error] Application en cours: DicteeApp est déjà en cours d'exécution."),
+              std::string::npos)
+        << second->stderr_text();
+    EXPECT_TRUE(first->running());
+    EXPECT_EQ(test::read_file(lock()), lock_text(first->pid()));
+}
+
+TEST_F(StartupProcessTest, NormalCloseRemovesTheLockAndAnImmediateRestartSucceeds) {
+    auto first = start();
+    ASSERT_TRUE(eventually([&] { return started(*first); }));
+    first->signal(SIGTERM); // closes the window as its close button does
+    EXPECT_EQ(first->wait(20s), 0);
+    EXPECT_FALSE(fs::exists(lock()));
+
+    auto again = start();
+    EXPECT_TRUE(eventually([&] { return started(*again); })) << again->stderr_text();
+    EXPECT_TRUE(again->running());
+}
+
+TEST_F(StartupProcessTest, StaleLockOfAKilledCopyIsTakenOver) {
+    auto first = start();
+    ASSERT_TRUE(eventually([&] { return started(*first); }));
+    first->signal(SIGKILL);
+    first->wait(10s);
+    ASSERT_TRUE(fs::exists(lock())); // the killed copy could not delete it
+
+    auto next = start();
+    EXPECT_TRUE(eventually([&] { return started(*next); })) << next->stderr_text();
+    EXPECT_TRUE(next->running());
+}
+
+TEST_F(StartupProcessTest, LockFileLeftEmptyDoesNotBlockTheNextStart) {
+    test::write_file(lock(), ""); // created but never written: a crash or a full disk
+    auto app = start();
+    EXPECT_TRUE(eventually([&] { return started(*app); })) << app->stderr_text();
+}
+
+TEST_F(StartupProcessTest, UnwritableRootReportsTheLockFailure) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only folders";
+    }
+    fs::create_directories(root / "VL_Cours");
+    fs::create_directories(root / "VL_Dictées");
+    fs::create_directories(root / "VL_CacheAudio");
+    fs::permissions(root.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    auto app = start();
+    EXPECT_EQ(app->wait(20s), 1);
+    EXPECT_NE(app->stderr_text().find("Impossible d'acquérir le verrou : "), std::string::npos);
+}
+
+TEST_F(StartupProcessTest, LockPathThatCannotBeOpenedReportsTheSystemsDescription) {
+    fs::create_directories(lock()); // a folder where the lock file should be
+    auto app = start();
+    EXPECT_EQ(app->wait(20s), 1);
+    EXPECT_NE(app->stderr_text().find("[BOX error] Erreur: Impossible d'acquérir le verrou : Is a directory"),
+              std::string::npos)
+        << app->stderr_text();
+}
+
+TEST_F(StartupProcessTest, InvalidConfigurationIsAnErrorBoxAndExitCodeOne) {
+    test::write_file(config, "default_password = \"x\"\n");
+    auto app = start();
+    EXPECT_EQ(app->wait(20s), 1);
+    EXPECT_NE(app->stderr_text().find("[BOX error] Erreur de configuration:"), std::string::npos) << app->stderr_text();
+    EXPECT_FALSE(fs::exists(lock()));
+}
+
+TEST_F(StartupProcessTest, WithoutRootTheExecutableFolderIsTheRoot) {
+    // A copy of the installation elsewhere, started from an unrelated working folder.
+    test::TempDir install;
+    fs::copy_file(WINDOW, install / "velora-zivov");
+    fs::copy_file(config, install / "velora.toml");
+    test::TempDir elsewhere;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(elsewhere.path());
+    ChildProcess app(install / "velora-zivov", {}, test::headless_gui_env());
+    fs::current_path(cwd);
+    EXPECT_TRUE(eventually([&] { return fs::exists(install / "Velora_Q.db") && fs::exists(install / "VLrun.lock"); }))
+        << app.stderr_text();
+    EXPECT_FALSE(fs::exists(elsewhere / "VL_Dictées"));
+}
+
+} // namespace
+} // namespace velora

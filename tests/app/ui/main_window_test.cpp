@@ -1,0 +1,113 @@
+#include "app/ui/separator_bar.h"
+#include "app/ui/tab_titles.h"
+#include "app/ui/theme.h"
+#include "support/ui/app_fixture.h"
+#include "support/ui/qtest_main.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace velora;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void window_has_title_sizes_and_six_tabs_in_order() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        QCOMPARE(app.windowTitle(), QStringLiteral("Velora Zivov - Pro"));
+        QCOMPARE(app.size(), QSize(1150, 760));
+        QCOMPARE(app.minimumSize(), QSize(1000, 650));
+        QCOMPARE(app.tabs->count(), 6);
+        const QString expected[] = {
+            QString::fromUtf8("Mode Élève \xF0\x9F\xA7\x91\xE2\x80\x8D\xF0\x9F\x8E\x93"),
+            QString::fromUtf8("Mode Révision \xF0\x9F\x93\x96"),
+            QString::fromUtf8("Mode Professeur \xF0\x9F\xA7\x91\xE2\x80\x8D\xF0\x9F\x8F\xAB"),
+            QString::fromUtf8("Paramètres \xE2\x9A\x99\xEF\xB8\x8F"),
+            QString::fromUtf8("Offrir un Café \xE2\x98\x95"),
+            QString::fromUtf8("À Propos \xE2\x84\xB9\xEF\xB8\x8F"),
+        };
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(app.tabs->tabText(i), expected[i]);
+        }
+        QCOMPARE(app.tabs->currentIndex(), 0);
+        QVERIFY(app.tab_by_title(teacher_tab_title()) == app.tabs->widget(2));
+    }
+
+    void header_shows_title_and_subtitle() {
+        test::AppFixture f;
+        auto* title = f.app().findChild<QLabel*>(QStringLiteral("header_title"));
+        auto* subtitle = f.app().findChild<QLabel*>(QStringLiteral("header_subtitle"));
+        QVERIFY(title && subtitle);
+        QCOMPARE(title->text(), QString::fromUtf8("\xF0\x9F\x8E\x93 Velora Zivov"));
+        QVERIFY(title->font().bold());
+        QCOMPARE(title->font().pointSize(), 22);
+        QCOMPARE(title->palette().color(QPalette::WindowText), QColor(QStringLiteral("#BFE1FF")));
+        QCOMPARE(subtitle->text(), QStringLiteral("Écoutez. Écrivez. Maîtrisez ..."));
+    }
+
+    void status_line_colours_follow_is_error() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        QCOMPARE(app.status_bar->height(), 28);
+        app.set_status(QStringLiteral("Oups"), true);
+        QCOMPARE(app.status_bar->text(), QStringLiteral("Oups"));
+        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        app.set_status(QStringLiteral("Bien"));
+        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#9CCCF6")));
+    }
+
+    void posts_run_in_order_and_are_dropped_after_the_window_is_gone() {
+        std::vector<int> order;
+        std::shared_ptr<UiPoster> poster;
+        {
+            test::AppFixture f;
+            poster = f.app().poster();
+            std::thread worker([&] {
+                for (int i = 0; i < 100; ++i) {
+                    poster->post([&order, i] { order.push_back(i); });
+                }
+            });
+            worker.join();
+            QVERIFY(test::AppFixture::wait_until([&] { return order.size() == 100; }));
+            for (int i = 0; i < 100; ++i) {
+                QCOMPARE(order[static_cast<size_t>(i)], i);
+            }
+        }
+        poster->post([&order] { order.push_back(-1); });
+        QCoreApplication::processEvents();
+        QCOMPARE(order.size(), size_t(100));
+    }
+
+    void theme_color_names() {
+        QCOMPARE(theme_color(QStringLiteral("fg_color")), QColor(QStringLiteral("#2B2B2B")));
+        QCOMPARE(theme_color(QStringLiteral("bg_color")), QColor(QStringLiteral("#242424")));
+        QCOMPARE(theme_color(QStringLiteral("bg_color_text")), QColor(QStringLiteral("#1D1E1E")));
+        QCOMPARE(theme_color(QStringLiteral("text_color")), QColor(QStringLiteral("#DCE4EE")));
+        QCOMPARE(theme_color(QStringLiteral("border_color")), QColor(Qt::white));
+    }
+
+    void separator_bar_thickness_follows_orientation() {
+        QWidget parent;
+        auto* layout = new QVBoxLayout(&parent);
+        auto* horizontal = new SeparatorBar(&parent);
+        auto* vertical = new SeparatorBar(&parent, QStringLiteral("vertical"), QColor(Qt::red), 5);
+        layout->addWidget(horizontal);
+        layout->addWidget(vertical);
+        parent.resize(300, 200);
+        parent.show();
+        QCOMPARE(horizontal->height(), 2);
+        QVERIFY(horizontal->width() > 200);
+        QCOMPARE(vertical->width(), 5);
+        QCOMPARE(vertical->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(horizontal->palette().color(QPalette::Window), QColor(QStringLiteral("#2B2B2B")));
+        QCOMPARE(vertical->palette().color(QPalette::Window), QColor(Qt::red));
+    }
+};
+
+VELORA_QTEST_MAIN(MainWindowTest)
+
+#include "main_window_test.moc"

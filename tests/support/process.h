@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velora::test {
+
+// A child process started from a test, with extra environment variables; its stdout and stderr
+// go to files so a test can read them. Killed (SIGKILL) at destruction if still running.
+class ChildProcess {
+public:
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& env = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    int pid() const { return pid_; }
+    void signal(int sig) const;
+    // The exit code once the process ended within the time-out; -signal when killed by one.
+    std::optional<int> wait(std::chrono::milliseconds timeout);
+    bool running();
+    std::string stdout_text() const;
+    std::string stderr_text() const;
+
+private:
+    int pid_ = -1;
+    std::optional<int> exit_code_;
+    std::filesystem::path out_path_;
+    std::filesystem::path err_path_;
+};
+
+// Polls until pred holds or the time-out passes.
+bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// The environment every GUI child gets: offscreen platform, dummy audio, boxes as stderr lines.
+std::map<std::string, std::string> headless_gui_env();
+
+} // namespace velora::test

@@ -1,0 +1,41 @@
+#include "support/ui/app_fixture.h"
+
+#include "app/install_config.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace velora::test {
+
+AppFixture::AppFixture(const std::function<void(const AppPaths&)>& prepare_root, const std::string& extra_config)
+    : paths_(AppPaths::from_root(dir_.path())), dialogs_(std::make_shared<FakeDialogs>()) {
+    create_data_folders(paths_);
+    if (prepare_root) {
+        prepare_root(paths_);
+    }
+    AppContext context;
+    context.paths = paths_;
+    context.config = parse_install_config(test_config_toml(extra_config), dir_.path() / "velora.toml").config;
+    context.dialogs = dialogs_;
+    app_ = std::make_unique<DicteeApp>(std::move(context));
+}
+
+AppFixture::~AppFixture() {
+    app_.reset();
+}
+
+bool AppFixture::wait_until(const std::function<bool()>& done, int timeout_ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout_ms) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+} // namespace velora::test

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/ui/dictee_app.h"
+#include "support/temp_dir.h"
+#include "support/ui/fake_dialogs.h"
+
+#include <functional>
+#include <memory>
+
+namespace velora::test {
+
+// A DicteeApp on a fresh temporary root with fake dialogs, for Qt Test cases.
+// `prepare_root` runs before the window is built (to lay out classes, courses, settings...).
+class AppFixture {
+public:
+    explicit AppFixture(const std::function<void(const AppPaths&)>& prepare_root = {},
+                        const std::string& extra_config = "");
+    ~AppFixture();
+
+    DicteeApp& app() { return *app_; }
+    FakeDialogs& dialogs() { return *dialogs_; }
+    const AppPaths& paths() const { return paths_; }
+    const std::filesystem::path& root() const { return dir_.path(); }
+
+    // Runs posted calls until `done` holds or the time-out passes; false on time-out.
+    static bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000);
+
+private:
+    TempDir dir_;
+    AppPaths paths_;
+    std::shared_ptr<FakeDialogs> dialogs_;
+    std::unique_ptr<DicteeApp> app_;
+};
+
+} // namespace velora::test

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/ui/dialogs.h"
+
+#include <QString>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace velora::test {
+
+// Records every box and answers questions and save dialogs from a script; never blocks.
+class FakeDialogs final : public Dialogs {
+public:
+    struct Box {
+        QString kind; // "error", "warning", "info", "question", "save"
+        QString title;
+        QString text;
+    };
+
+    void show_error(QWidget*, const QString& title, const QString& text) override { boxes.push_back({QStringLiteral("error"), title, text}); }
+    void show_warning(QWidget*, const QString& title, const QString& text) override { boxes.push_back({QStringLiteral("warning"), title, text}); }
+    void show_info(QWidget*, const QString& title, const QString& text) override { boxes.push_back({QStringLiteral("info"), title, text}); }
+    bool ask_yes_no(QWidget*, const QString& title, const QString& text) override {
+        boxes.push_back({QStringLiteral("question"), title, text});
+        if (yes_no_answers.empty()) {
+            return false;
+        }
+        const bool answer = yes_no_answers.front();
+        yes_no_answers.pop_front();
+        return answer;
+    }
+    std::optional<QString> ask_save_file(QWidget*, const SaveFileRequest& request) override {
+        boxes.push_back({QStringLiteral("save"), request.default_suffix, request.filter});
+        last_save_request = request;
+        if (save_answers.empty()) {
+            return std::nullopt;
+        }
+        auto answer = save_answers.front();
+        save_answers.pop_front();
+        return answer;
+    }
+
+    std::vector<Box> boxes;
+    std::deque<bool> yes_no_answers;                  // answers for ask_yes_no, in order; no when empty
+    std::deque<std::optional<QString>> save_answers; // answers for ask_save_file; cancel when empty
+    std::optional<SaveFileRequest> last_save_request;
+};
+
+} // namespace velora::test
