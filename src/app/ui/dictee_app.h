@@ -5,16 +5,24 @@
 #include "app/single_instance_lock.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/ui_poster.h"
+#include "dictation/audio_cache.h"
 #include "dictation/live_settings.h"
+#include "dictation/speech_service.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QTabWidget;
+class QTextEdit;
 class QVBoxLayout;
 
 namespace velora {
@@ -25,6 +33,7 @@ struct AppContext {
     AppPaths paths;
     InstallConfig config;
     std::shared_ptr<Dialogs> dialogs;
+    std::shared_ptr<SpeechService> speech; // nullptr: the engine the configuration names
 };
 
 // The main window. It owns every widget and all program state; its methods are defined in the
@@ -70,16 +79,63 @@ public:
     QLabel* status_bar = nullptr;
 
     // ---------------------------------------------------------------- student tab and runner
+    void load_classes();
+    void update_controls();
+    void start_dictation();
+    void stop_dictation();
+    void listen_full();
+
+    std::vector<std::string> classes;
+    std::optional<std::string> current_class;
+    std::optional<std::string> current_dictation_name; // file name, with its ".txt"
+    std::string current_text;
+    std::vector<std::string> sentences;
+    bool is_running = false;
+    std::shared_ptr<AudioCache> audio_cache;
+
+    QComboBox* class_combo = nullptr;
+    QComboBox* dict_combo = nullptr;
+    QLineEdit* student_name_entry = nullptr;
+    QPushButton* listen_full_btn = nullptr;
+    QPushButton* start_btn = nullptr;
+    QPushButton* stop_btn = nullptr;
+    QPushButton* correct_button = nullptr;
+    QTextEdit* dictation_text_entry = nullptr;
+    QLabel* result_label = nullptr;
+
+
 
     // ---------------------------------------------------------------- correction
+    void correct_student_dictation();
+
+
 
     // ---------------------------------------------------------------- teacher area
+    void save_teacher_password();
+
+    // The settings tab lays these two out; the teacher area reads them.
+    QLineEdit* new_pass_entry = nullptr;
+    QLineEdit* confirm_pass_entry = nullptr;
+
+
 
     // ---------------------------------------------------------------- settings and pre-generation
+    QLabel* pred_status = nullptr; // shared with the content update: the last text wins
+    QPushButton* pred_btn = nullptr;
+    QPushButton* update_button = nullptr;
+
+
 
     // ---------------------------------------------------------------- content update
+    void update_dictations();
+
+
 
     // ---------------------------------------------------------------- revision, support and about
+    void load_pdf_list();
+    void update_coffee_tab();
+
+
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velora {
+
+// One operation of the alignment: ref_words[i1, i2) against stu_words[j1, j2).
+struct DiffOp {
+    std::string tag; // "equal", "replace", "delete" or "insert"
+    int i1 = 0;
+    int i2 = 0;
+    int j1 = 0;
+    int j2 = 0;
+    bool operator==(const DiffOp&) const = default;
+};
+
+struct ComparisonResult {
+    int score = 0;       // 0 to 100
+    int mistakes = 0;    // error count
+    int total_words = 0; // reference tokens, punctuation included
+    std::vector<std::string> ref_words;
+    std::vector<std::string> stu_words;
+    std::vector<DiffOp> diff_ops;
+};
+
+// Tokenises both texts, aligns them, counts the errors and scores them. Pure.
+ComparisonResult compare_texts(std::string_view reference, std::string_view student);
+
+// The form both texts take just before comparison: ASCII apostrophes made typographic, and NFC.
+std::string prepare_for_comparison(std::string_view text);
+
+// The pupil's typing as the correction takes it: trimmed, ASCII apostrophes made typographic.
+// This is also the text that is stored with the result.
+std::string prepare_student_text(std::string_view typed);
+
+} // namespace velora
