@@ -3,7 +3,8 @@
 namespace velora::cli {
 
 void register_commands(CommandRegistry& registry) {
-    (void)registry;
+    add_sentences_command(registry);
+    add_compare_command(registry);
 }
 
 } // namespace velora::cli

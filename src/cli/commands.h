@@ -7,4 +7,7 @@ namespace velora::cli {
 // Adds every subcommand; each command lives in its own file of this folder.
 void register_commands(CommandRegistry& registry);
 
+void add_sentences_command(CommandRegistry& r);
+void add_compare_command(CommandRegistry& r);
+
 } // namespace velora::cli
