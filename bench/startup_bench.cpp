@@ -25,8 +25,8 @@ void BM_StartToWindowShown(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         velora::test::ChildProcess app(fs::path(VELORA_BIN_DIR) / "velora-zivov",
                                        {"--root", root.string(), "--config", config.string()}, env);
-        const bool shown = velora::test::eventually(
-            [&] { return app.stdout_text().find("[DÉMARRAGE]") != std::string::npos; }, 20s);
+        const bool shown =
+            velora::test::eventually([&] { return app.stdout_text().find("[DÉMARRAGE]") != std::string::npos; }, 20s);
         const auto t1 = std::chrono::steady_clock::now();
         if (!shown) {
             state.SkipWithError("window not shown");
