@@ -103,8 +103,12 @@ public:
     QTextEdit* dictation_text_entry = nullptr;
     QLabel* result_label = nullptr;
 
+
+
     // ---------------------------------------------------------------- correction
     void correct_student_dictation();
+
+
 
     // ---------------------------------------------------------------- teacher area
     void save_teacher_password();
@@ -113,17 +117,25 @@ public:
     QLineEdit* new_pass_entry = nullptr;
     QLineEdit* confirm_pass_entry = nullptr;
 
+
+
     // ---------------------------------------------------------------- settings and pre-generation
     QLabel* pred_status = nullptr; // shared with the content update: the last text wins
     QPushButton* pred_btn = nullptr;
     QPushButton* update_button = nullptr;
 
+
+
     // ---------------------------------------------------------------- content update
     void update_dictations();
+
+
 
     // ---------------------------------------------------------------- revision, support and about
     void load_pdf_list();
     void update_coffee_tab();
+
+
 
 protected:
     void closeEvent(QCloseEvent* event) override;
