@@ -6,7 +6,9 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/ui_poster.h"
 #include "dictation/audio_cache.h"
+#include "dictation/catalogue.h"
 #include "dictation/live_settings.h"
+#include "dictation/runner.h"
 #include "dictation/speech_service.h"
 
 #include <QWidget>
@@ -102,6 +104,19 @@ public:
     QPushButton* correct_button = nullptr;
     QTextEdit* dictation_text_entry = nullptr;
     QLabel* result_label = nullptr;
+
+    void _on_class_selected(const QString& val);
+    void _on_dictation_selected(const QString& val);
+    void _apply_dictation(const QString& shown_name, const std::string& file_name, const LoadedDictation& loaded);
+    // True when the text area may be emptied: it holds no typing of the pupil, or the pupil
+    // agreed to lose it.
+    bool _confirm_clear_typed_text();
+    // Hands the selection's copy and reading_token to a new worker (listening or dictation).
+    void start_reading_worker(bool listen);
+
+    std::shared_ptr<StopToken> reading_token;                            // the latest reading's
+    std::shared_ptr<AudioPlayer> audio_player = make_sdl_audio_player(); // tests put a fake one
+    double pause_unit_seconds = 1.0;                                     // tests shorten the pauses
 
 
 
