@@ -109,8 +109,12 @@ public:
     QTextEdit* dictation_text_entry = nullptr;
     QLabel* result_label = nullptr;
 
+
+
     // ---------------------------------------------------------------- correction
     void correct_student_dictation();
+
+
 
     // ---------------------------------------------------------------- teacher area
     void save_teacher_password();
@@ -139,13 +143,19 @@ public:
     QPushButton* export_btn = nullptr;
     QPushButton* logout_btn = nullptr;
 
+
+
     // ---------------------------------------------------------------- settings and pre-generation
     QLabel* pred_status = nullptr; // shared with the content update: the last text wins
     QPushButton* pred_btn = nullptr;
     QPushButton* update_button = nullptr;
 
+
+
     // ---------------------------------------------------------------- content update
     void update_dictations();
+
+
 
     // ---------------------------------------------------------------- revision, support and about
     void load_pdf_list();
