@@ -72,7 +72,8 @@ void DicteeApp::acquire_lock() {
         break;
     case LockAcquisition::Outcome::failed:
         dialogs().show_error(nullptr, QStringLiteral("Erreur"),
-                             QStringLiteral("Impossible d'acquérir le verrou : ") + QString::fromStdString(result.message));
+                             QStringLiteral("Impossible d'acquérir le verrou : ") +
+                                 QString::fromStdString(result.message));
         break;
     }
     // A refused start ends here and now: no window, no exit hook, nothing else.
