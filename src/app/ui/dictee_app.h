@@ -10,24 +10,30 @@
 #include "dictation/live_settings.h"
 #include "dictation/runner.h"
 #include "dictation/speech_service.h"
+#include "store/results_store.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTextEdit;
 class QVBoxLayout;
 
 namespace velora {
+
+class ResultsTableModel;
 
 // What the window needs from its installation: the folders of its root, its configuration and
 // the dialogs it shows boxes through (a fake one in tests).
@@ -127,10 +133,30 @@ public:
 
     // ---------------------------------------------------------------- teacher area
     void save_teacher_password();
+    void teacher_login();
+    void teacher_logout();
+    void load_results();
+    void display_detailed_result();
+    void export_csv();
+
+    bool teacher_area_open = false;                  // locked at start; in memory only
+    std::map<long long, ResultRow> all_results_data; // as of the last load, by result id
 
     // The settings tab lays these two out; the teacher area reads them.
     QLineEdit* new_pass_entry = nullptr;
     QLineEdit* confirm_pass_entry = nullptr;
+
+    QFrame* login_panel = nullptr;
+    QLineEdit* teacher_password_entry = nullptr;
+    QPushButton* teacher_login_btn = nullptr;
+    QLabel* teacher_error_label = nullptr;
+    QFrame* results_panel = nullptr;
+    QTableView* results_tree = nullptr;
+    ResultsTableModel* results_model = nullptr;
+    QTextEdit* detail_text = nullptr;
+    QPushButton* reload_btn = nullptr;
+    QPushButton* export_btn = nullptr;
+    QPushButton* logout_btn = nullptr;
 
 
 
@@ -149,8 +175,6 @@ public:
     // ---------------------------------------------------------------- revision, support and about
     void load_pdf_list();
     void update_coffee_tab();
-
-
 
 protected:
     void closeEvent(QCloseEvent* event) override;
