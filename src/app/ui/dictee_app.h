@@ -8,6 +8,7 @@
 #include "dictation/audio_cache.h"
 #include "dictation/live_settings.h"
 #include "dictation/speech_service.h"
+#include "maintenance/pregen_worker.h"
 
 #include <QWidget>
 
@@ -17,9 +18,11 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTextEdit;
@@ -103,12 +106,8 @@ public:
     QTextEdit* dictation_text_entry = nullptr;
     QLabel* result_label = nullptr;
 
-
-
     // ---------------------------------------------------------------- correction
     void correct_student_dictation();
-
-
 
     // ---------------------------------------------------------------- teacher area
     void save_teacher_password();
@@ -117,25 +116,39 @@ public:
     QLineEdit* new_pass_entry = nullptr;
     QLineEdit* confirm_pass_entry = nullptr;
 
-
-
     // ---------------------------------------------------------------- settings and pre-generation
     QLabel* pred_status = nullptr; // shared with the content update: the last text wins
     QPushButton* pred_btn = nullptr;
     QPushButton* update_button = nullptr;
 
+    void _save_pause(const QString& val);
+    void _save_reps(const QString& val);
+    void _save_lang(const QString& selected_name);
+    void _save_slow();
+    // The speech engine's short name, as "Accent/Langue {name}:" shows it.
+    QString speech_short_name() const;
 
+    void confirm_predownload();
+    void start_predownload_thread();
+    void _predownload_finished(int done, int total);
+    // The bar lives from the start of a run until its end is applied.
+    bool predownload_under_way() const { return preddownload_progress != nullptr; }
+
+    QComboBox* pause_menu = nullptr;
+    QComboBox* reps_menu = nullptr;
+    QComboBox* lang_menu = nullptr;
+    QCheckBox* slow_check = nullptr;
+    QLabel* lang_label = nullptr;
+    QPushButton* change_password_btn = nullptr;
+    QProgressBar* preddownload_progress = nullptr; // only while a run is under way
+    PregenWorker predownload_thread;               // the current or last run; asked to stop with the window
 
     // ---------------------------------------------------------------- content update
     void update_dictations();
 
-
-
     // ---------------------------------------------------------------- revision, support and about
     void load_pdf_list();
     void update_coffee_tab();
-
-
 
 protected:
     void closeEvent(QCloseEvent* event) override;
