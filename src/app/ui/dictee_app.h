@@ -11,6 +11,7 @@
 #include "dictation/runner.h"
 #include "dictation/speech_service.h"
 #include "store/results_store.h"
+#include "maintenance/pregen_worker.h"
 
 #include <QWidget>
 
@@ -21,10 +22,12 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -129,8 +132,6 @@ public:
     // ---------------------------------------------------------------- correction
     void correct_student_dictation();
 
-
-
     // ---------------------------------------------------------------- teacher area
     void save_teacher_password();
     void teacher_login();
@@ -165,12 +166,30 @@ public:
     QPushButton* pred_btn = nullptr;
     QPushButton* update_button = nullptr;
 
+    void _save_pause(const QString& val);
+    void _save_reps(const QString& val);
+    void _save_lang(const QString& selected_name);
+    void _save_slow();
+    // The speech engine's short name, as "Accent/Langue {name}:" shows it.
+    QString speech_short_name() const;
 
+    void confirm_predownload();
+    void start_predownload_thread();
+    void _predownload_finished(int done, int total);
+    // The bar lives from the start of a run until its end is applied.
+    bool predownload_under_way() const { return preddownload_progress != nullptr; }
+
+    QComboBox* pause_menu = nullptr;
+    QComboBox* reps_menu = nullptr;
+    QComboBox* lang_menu = nullptr;
+    QCheckBox* slow_check = nullptr;
+    QLabel* lang_label = nullptr;
+    QPushButton* change_password_btn = nullptr;
+    QProgressBar* preddownload_progress = nullptr; // only while a run is under way
+    PregenWorker predownload_thread;               // the current or last run; asked to stop with the window
 
     // ---------------------------------------------------------------- content update
     void update_dictations();
-
-
 
     // ---------------------------------------------------------------- revision, support and about
     void load_pdf_list();
