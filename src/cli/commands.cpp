@@ -5,6 +5,7 @@ namespace velora::cli {
 void register_commands(CommandRegistry& registry) {
     add_sentences_command(registry);
     add_compare_command(registry);
+    add_reset_password_command(registry);
 }
 
 } // namespace velora::cli
