@@ -1,0 +1,254 @@
+#include "dictation/runner.h"
+
+#include "dictation/test_fakes.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace velora {
+namespace {
+
+using namespace std::chrono_literals;
+using Events = std::vector<std::string>;
+
+// A runner on a temporary cache with recording fakes; one pause second lasts 1 ms.
+struct RunnerRig {
+    test::TempDir dir;
+    test::EventLog log;
+    std::shared_ptr<test::RecordingSpeech> speech = std::make_shared<test::RecordingSpeech>();
+    std::shared_ptr<test::RecordingPlayer> player = std::make_shared<test::RecordingPlayer>(&log);
+    std::shared_ptr<LiveReadingSettings> settings = std::make_shared<LiveReadingSettings>();
+    test::RecordingObserver observer{&log};
+    RunnerEnv env;
+    ReadingCopy copy;
+
+    explicit RunnerRig(std::vector<std::string> sentences, int reps = 3, int pause = 5) {
+        settings->set_read_repetitions(reps);
+        settings->set_pause_seconds(pause);
+        env = RunnerEnv{std::make_shared<AudioCache>(dir / "cache", speech), player, settings, 0.001};
+        copy = ReadingCopy{std::make_shared<StopToken>(), "CM1", "Dictée 1.txt", std::move(sentences)};
+    }
+    ReadingEnd dictate() { return run_dictation_thread(copy, env, observer); }
+    ReadingEnd listen() { return run_listen_worker(copy, env, observer); }
+};
+
+TEST(RunnerTest, TwoSentencesThreeRepetitionsReadPausePatternThenTheEnd) {
+    RunnerRig rig({"Le chat dort.", "Il pleut."}, 3, 5);
+    EXPECT_EQ(rig.dictate(), ReadingEnd::completed);
+    const Events expected = {
+        "status Lecture phrase 1/2 (Rép 1/3)",
+        "play phrase_00.mp3",
+        "pause 5",
+        "status Lecture phrase 1/2 (Rép 2/3)",
+        "play phrase_00.mp3",
+        "pause 5",
+        "status Lecture phrase 1/2 (Rép 3/3)",
+        "play phrase_00.mp3",
+        "status Lecture phrase 2/2 (Rép 1/3)",
+        "play phrase_01.mp3",
+        "pause 5",
+        "status Lecture phrase 2/2 (Rép 2/3)",
+        "play phrase_01.mp3",
+        "pause 5",
+        "status Lecture phrase 2/2 (Rép 3/3)",
+        "play phrase_01.mp3",
+        "play Fin de la dictée.mp3",
+        "status Dictée terminée. Relisez et corrigez.",
+        "finished",
+    };
+    EXPECT_EQ(rig.log.events(), expected);
+    // Two sentences and the announcement, each made once, the announcement in "fr" at normal speed.
+    ASSERT_EQ(rig.speech->calls, 3);
+    EXPECT_EQ(rig.speech->langs.back(), "fr");
+    EXPECT_FALSE(rig.speech->slows.back());
+    EXPECT_TRUE(std::filesystem::exists(rig.dir / "cache" / "CM1" / "Dictée 1" / "phrase_01.mp3"));
+}
+
+TEST(RunnerTest, OneRepetitionHasNoPauseAtAll) {
+    RunnerRig rig({"Un.", "Deux.", "Trois."}, 1, 12);
+    rig.dictate();
+    for (const std::string& e : rig.log.events()) {
+        EXPECT_NE(e.rfind("pause", 0), 0u) << e;
+    }
+    EXPECT_EQ(rig.player->calls, 4);
+}
+
+TEST(RunnerTest, LiveSettingsApplyFromTheirNextUse) {
+    RunnerRig rig({"Un.", "Deux."}, 3, 12);
+    // Repetitions 3 -> 1 during the second reading of sentence 1; pause 12 -> 2 once the first pause began.
+    rig.player->on_play = [&](int call) {
+        if (call == 2) {
+            rig.settings->set_read_repetitions(1);
+        }
+    };
+    rig.observer.on_pause = [&](int) {
+        rig.settings->set_pause_seconds(2);
+    };
+    rig.settings->set_lang_code("fr-be");
+    rig.dictate();
+    const Events expected = {
+        "status Lecture phrase 1/2 (Rép 1/3)",
+        "play phrase_00.mp3",
+        "pause 12",
+        "status Lecture phrase 1/2 (Rép 2/3)",
+        "play phrase_00.mp3",
+        "status Lecture phrase 1/2 (Rép 3/1)",
+        "play phrase_00.mp3",
+        "status Lecture phrase 2/2 (Rép 1/1)",
+        "play phrase_01.mp3",
+        "play Fin de la dictée.mp3",
+        "status Dictée terminée. Relisez et corrigez.",
+        "finished",
+    };
+    EXPECT_EQ(rig.log.events(), expected);
+    EXPECT_EQ(rig.speech->langs.front(), "fr-be");
+}
+
+TEST(RunnerTest, NextPauseTakesTheNewLength) {
+    RunnerRig rig({"Un."}, 3, 12);
+    rig.observer.on_pause = [&](int) {
+        rig.settings->set_pause_seconds(2);
+    };
+    rig.dictate();
+    Events pauses;
+    for (const std::string& e : rig.log.events()) {
+        if (e.rfind("pause", 0) == 0) {
+            pauses.push_back(e);
+        }
+    }
+    EXPECT_EQ(pauses, (Events{"pause 12", "pause 2"}));
+}
+
+TEST(RunnerTest, FailedSynthesisSkipsPlaybackAndPauseAndIsTriedAgain) {
+    RunnerRig rig({"Un."}, 2, 5);
+    rig.speech->fail_when = [](int call) {
+        return call == 1;
+    };
+    EXPECT_EQ(rig.dictate(), ReadingEnd::completed);
+    const Events expected = {
+        "status Lecture phrase 1/1 (Rép 1/2)",
+        "ERROR Erreur audio: service en panne",
+        "status Lecture phrase 1/1 (Rép 2/2)",
+        "play phrase_00.mp3",
+        "play Fin de la dictée.mp3",
+        "status Dictée terminée. Relisez et corrigez.",
+        "finished",
+    };
+    EXPECT_EQ(rig.log.events(), expected);
+}
+
+TEST(RunnerTest, NoServiceAtAllStillReachesTheEndWithoutPauses) {
+    RunnerRig rig({"Un.", "Deux."}, 3, 20);
+    rig.speech->fail_when = [](int) {
+        return true;
+    };
+    rig.env.pause_unit_seconds = 1.0; // a pause would show as a 20 s wait
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(rig.dictate(), ReadingEnd::completed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(rig.player->calls, 1); // only the end announcement's path is tried
+    EXPECT_EQ(rig.log.events().at(rig.log.events().size() - 2), "status Dictée terminée. Relisez et corrigez.");
+}
+
+TEST(RunnerTest, FailedPlaybackIsReportedAndStillFollowedByThePause) {
+    RunnerRig rig({"Un."}, 2, 5);
+    rig.player->fail_when = [](int call) {
+        return call == 1;
+    };
+    rig.dictate();
+    const Events events = rig.log.events();
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[1], "play phrase_00.mp3");
+    EXPECT_EQ(events[2], "ERROR Erreur lecture: sortie en panne");
+    EXPECT_EQ(events[3], "pause 5");
+}
+
+TEST(RunnerTest, EmptyDictationAndUnwritableCacheEndTheReading) {
+    RunnerRig empty({}, 3, 5);
+    EXPECT_EQ(empty.dictate(), ReadingEnd::failed);
+    EXPECT_EQ(empty.log.events(), (Events{"ERROR Erreur: Aucune phrase à dicter.", "finished"}));
+
+    RunnerRig blocked({"Un."}, 3, 5);
+    test::write_file(blocked.dir / "cache", "not a folder");
+    EXPECT_EQ(blocked.dictate(), ReadingEnd::failed);
+    const Events events = blocked.log.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].rfind("ERROR Erreur critique: Impossible de créer le dossier du cache", 0), 0u) << events[0];
+    EXPECT_EQ(events[1], "finished");
+}
+
+TEST(RunnerTest, StopDuringAPauseEndsAtOnceWithNothingMoreHeard) {
+    RunnerRig rig({"Un.", "Deux."}, 3, 20);
+    rig.env.pause_unit_seconds = 1.0;
+    std::thread reader([&] { rig.dictate(); });
+    ASSERT_TRUE(test::eventually([&] { return rig.log.events().size() >= 3; }, 5s));
+    const auto stopped_at = std::chrono::steady_clock::now();
+    rig.copy.token->set();
+    reader.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 500ms);
+    EXPECT_EQ(rig.log.events(),
+              (Events{"status Lecture phrase 1/2 (Rép 1/3)", "play phrase_00.mp3", "pause 20", "finished"}));
+}
+
+TEST(RunnerTest, StopDuringASentenceHearsNothingMoreNotEvenTheEnd) {
+    RunnerRig rig({"Un.", "Deux."}, 1, 5);
+    rig.player->seconds = 10;
+    ReadingEnd end{};
+    std::thread reader([&] { end = rig.dictate(); });
+    ASSERT_TRUE(test::eventually([&] { return rig.player->playing.load(); }, 5s));
+    rig.copy.token->set();
+    reader.join();
+    EXPECT_EQ(end, ReadingEnd::stopped);
+    EXPECT_EQ(rig.log.events(), (Events{"status Lecture phrase 1/2 (Rép 1/1)", "play phrase_00.mp3", "finished"}));
+}
+
+TEST(RunnerTest, StoppedReaderWaitingForTheServicePlaysNothingOfItsOwn) {
+    RunnerRig rig({"Un.", "Deux."}, 2, 5);
+    rig.speech->close_gate();
+    std::thread old_reader([&] { rig.dictate(); });
+    ASSERT_TRUE(test::eventually([&] { return rig.speech->waiting.load(); }, 5s));
+    rig.copy.token->set(); // Stop, then a new reading of another dictation
+    rig.speech->open_gate();
+    old_reader.join();
+    const Events events = rig.log.events();
+    EXPECT_EQ(events, (Events{"status Lecture phrase 1/2 (Rép 1/2)", "finished"}));
+    // What it made stays in the cache for later.
+    EXPECT_TRUE(std::filesystem::exists(rig.dir / "cache" / "CM1" / "Dictée 1" / "phrase_00.mp3"));
+}
+
+TEST(RunnerTest, ListeningReadsEachSentenceOnceWithoutPauseOrAnnouncement) {
+    RunnerRig rig({"Un.", "Deux.", "Trois."}, 3, 5);
+    EXPECT_EQ(rig.listen(), ReadingEnd::completed);
+    EXPECT_EQ(rig.log.events(), (Events{"status Lecture complète...", "play phrase_00.mp3", "play phrase_01.mp3",
+                                        "play phrase_02.mp3", "status Lecture complète terminée.", "finished"}));
+}
+
+TEST(RunnerTest, ListeningEndsAtTheFirstFailedSynthesis) {
+    RunnerRig rig({"Un.", "Deux.", "Trois.", "Quatre."}, 3, 5);
+    rig.speech->fail_when = [](int call) {
+        return call == 3;
+    };
+    rig.player->fail_when = [](int call) {
+        return call == 1;
+    }; // passed over in silence
+    EXPECT_EQ(rig.listen(), ReadingEnd::failed);
+    EXPECT_EQ(rig.log.events(), (Events{"status Lecture complète...", "play phrase_00.mp3", "play phrase_01.mp3",
+                                        "ERROR Erreur lecture complète (phrase 3): service en panne", "finished"}));
+}
+
+TEST(RunnerTest, StoppedListeningNeverSaysItIsComplete) {
+    RunnerRig rig({"Un.", "Deux."}, 3, 5);
+    rig.player->seconds = 10;
+    std::thread listener([&] { rig.listen(); });
+    ASSERT_TRUE(test::eventually([&] { return rig.player->playing.load(); }, 5s));
+    rig.copy.token->set();
+    listener.join();
+    EXPECT_EQ(rig.log.events(), (Events{"status Lecture complète...", "play phrase_00.mp3", "finished"}));
+}
+
+} // namespace
+} // namespace velora

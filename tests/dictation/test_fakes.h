@@ -1,0 +1,171 @@
+#pragma once
+
+// Recording fakes shared by the dictation tests: a speech service, a player and an observer that
+// write into one ordered event log.
+#include "dictation/mp3_encoder.h"
+#include "dictation/runner.h"
+#include "dictation/speech_service.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velora::test {
+
+// A sine tone of `seconds` as MP3 (a real, decodable file).
+inline std::vector<unsigned char> tone_mp3(double seconds, int rate = 22050) {
+    PcmAudio pcm;
+    pcm.sample_rate = rate;
+    pcm.samples.resize(static_cast<std::size_t>(seconds * rate));
+    for (std::size_t i = 0; i < pcm.samples.size(); ++i) {
+        pcm.samples[i] =
+            static_cast<std::int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * static_cast<double>(i) / rate));
+    }
+    return encode_mp3(pcm);
+}
+
+class EventLog {
+public:
+    void add(std::string e) {
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(e));
+    }
+    std::vector<std::string> events() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> events_;
+};
+
+// Writes a 200-byte stand-in for MP3 (the fake player never decodes it). `fail_when` decides
+// per call (1-based) whether to fail; `gate` blocks each call until opened.
+class RecordingSpeech final : public SpeechService {
+public:
+    explicit RecordingSpeech(EventLog* log = nullptr) : log_(log) {}
+
+    SpeechResult synthesize_to_file(const std::string& text, const std::string& lang, bool slow,
+                                    const std::filesystem::path& mp3_path) override {
+        const int call = ++calls;
+        {
+            std::lock_guard lock(mutex_);
+            texts.push_back(text);
+            langs.push_back(lang);
+            slows.push_back(slow);
+        }
+        if (log_) {
+            log_->add("synth " + text);
+        }
+        waiting = true;
+        {
+            std::unique_lock lock(mutex_);
+            gate_cv_.wait(lock, [this] { return gate_open_; });
+        }
+        waiting = false;
+        if (delay.count() > 0) {
+            std::this_thread::sleep_for(delay);
+        }
+        if (fail_when && fail_when(call)) {
+            return {false, "service en panne"};
+        }
+        std::ofstream(mp3_path, std::ios::binary) << std::string(200, 'x');
+        return {true, {}};
+    }
+    std::string short_name() const override { return "fake"; }
+
+    void close_gate() {
+        std::lock_guard lock(mutex_);
+        gate_open_ = false;
+    }
+    void open_gate() {
+        {
+            std::lock_guard lock(mutex_);
+            gate_open_ = true;
+        }
+        gate_cv_.notify_all();
+    }
+
+    std::atomic<int> calls{0};
+    std::atomic<bool> waiting{false};
+    std::function<bool(int)> fail_when;
+    std::chrono::milliseconds delay{0};
+    std::vector<std::string> texts, langs;
+    std::vector<bool> slows;
+
+private:
+    EventLog* log_;
+    std::mutex mutex_;
+    std::condition_variable gate_cv_;
+    bool gate_open_ = true;
+};
+
+// Records "play <file name>" for each playback that would be heard (a set token plays nothing,
+// as play_audio_blocking does); `seconds` of "sound" are a wait on the token.
+class RecordingPlayer final : public AudioPlayer {
+public:
+    explicit RecordingPlayer(EventLog* log) : log_(log) {}
+
+    PlayResult play(const std::filesystem::path& path, const std::shared_ptr<StopToken>& token) override {
+        const int call = ++calls;
+        if (on_play) {
+            on_play(call);
+        }
+        if (token && token->is_set()) {
+            return {true, {}};
+        }
+        log_->add("play " + path.filename().string());
+        playing = true;
+        if (token && seconds > 0) {
+            token->wait_for(seconds);
+        }
+        playing = false;
+        if (fail_when && fail_when(call)) {
+            return {false, "sortie en panne"};
+        }
+        return {true, {}};
+    }
+
+    std::atomic<int> calls{0};
+    std::atomic<bool> playing{false};
+    double seconds = 0;
+    std::function<void(int)> on_play;
+    std::function<bool(int)> fail_when;
+
+private:
+    EventLog* log_;
+};
+
+class RecordingObserver final : public RunnerObserver {
+public:
+    explicit RecordingObserver(EventLog* log) : log_(log) {}
+    void status(const std::string& text, bool is_error) override {
+        log_->add((is_error ? "ERROR " : "status ") + text);
+    }
+    void pause_started(int seconds) override {
+        log_->add("pause " + std::to_string(seconds));
+        if (on_pause) {
+            on_pause(seconds);
+        }
+    }
+    void finished() override {
+        log_->add("finished");
+        done = true;
+    }
+
+    std::function<void(int)> on_pause;
+    std::atomic<bool> done{false};
+
+private:
+    EventLog* log_;
+};
+
+} // namespace velora::test
