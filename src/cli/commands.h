@@ -10,5 +10,6 @@ void register_commands(CommandRegistry& registry);
 void add_sentences_command(CommandRegistry& r);
 void add_compare_command(CommandRegistry& r);
 void add_reset_password_command(CommandRegistry& registry);
+void add_export_csv_command(CommandRegistry& registry);
 
 } // namespace velora::cli

@@ -37,6 +37,7 @@ class QVBoxLayout;
 namespace velora {
 
 class ResultsTableModel;
+struct ComparisonResult;
 
 // What the window needs from its installation: the folders of its root, its configuration and
 // the dialogs it shows boxes through (a fake one in tests).
@@ -131,6 +132,9 @@ public:
 
     // ---------------------------------------------------------------- correction
     void correct_student_dictation();
+    void _display_detailed_correction_in_text_area(const ComparisonResult& results);
+
+    ResultClock result_clock; // the moment a result is dated; empty: the system clock
 
     // ---------------------------------------------------------------- teacher area
     void save_teacher_password();

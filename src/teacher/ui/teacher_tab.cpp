@@ -147,8 +147,12 @@ void DicteeApp::_build_teacher_tab(QWidget* tab_frame) {
     // The settings tab moves these into its own form; until then they wait here, hidden.
     new_pass_entry = make_masked_entry(tab_frame, QStringLiteral("new_pass_entry"));
     confirm_pass_entry = make_masked_entry(tab_frame, QStringLiteral("confirm_pass_entry"));
-    new_pass_entry->hide();
-    confirm_pass_entry->hide();
+    // Hidden, but not "explicitly" so: a layout that adopts them later shows them as it would any
+    // new child, without having to know they were hidden here.
+    for (QLineEdit* entry : {new_pass_entry, confirm_pass_entry}) {
+        entry->hide();
+        entry->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+    }
 }
 
 } // namespace velora

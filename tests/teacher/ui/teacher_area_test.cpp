@@ -133,6 +133,13 @@ private Q_SLOTS:
         QVERIFY(app.findChild<QLineEdit*>(QStringLiteral("confirm_pass_entry")) == app.confirm_pass_entry);
         QCOMPARE(app.new_pass_entry->echoMode(), QLineEdit::Password);
         QCOMPARE(app.confirm_pass_entry->echoMode(), QLineEdit::Password);
+        // Once the window shows, wherever they were laid out, they are not left hidden; on the
+        // teacher page (where nobody laid them out) they would stay out of sight.
+        app.show();
+        for (QLineEdit* entry : {app.new_pass_entry, app.confirm_pass_entry}) {
+            const bool on_teacher_page = entry->parentWidget() == app.tab_by_title(teacher_tab_title());
+            QCOMPARE(entry->isHidden(), on_teacher_page);
+        }
     }
 
     void login_refuses_empty_wrong_and_trailing_space_passwords() {
@@ -267,7 +274,10 @@ private Q_SLOTS:
         const QString new_password = QStringLiteral("éàüç");
         app.new_pass_entry->setText(new_password);
         app.confirm_pass_entry->setText(new_password);
-        app.save_teacher_password();
+        // Through the settings tab's button, as the teacher does it.
+        auto* change = app.findChild<QPushButton*>(QStringLiteral("change_password_btn"));
+        QVERIFY(change != nullptr);
+        QTest::mouseClick(change, Qt::LeftButton);
         QCOMPARE(f.dialogs().boxes.size(), size_t(1));
         QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("info"));
         QCOMPARE(f.dialogs().boxes[0].title, QStringLiteral("Succès"));
