@@ -76,6 +76,7 @@ QLineEdit* masked_entry(QWidget* parent, QLineEdit* entry, const QString& name) 
         entry->setObjectName(name);
     }
     entry->setParent(parent);
+    entry->setVisible(true); // the teacher area keeps them hidden until this tab lays them out
     entry->setEchoMode(QLineEdit::Password);
     entry->setFixedWidth(260);
     return entry;
