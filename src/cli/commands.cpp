@@ -7,6 +7,7 @@ void register_commands(CommandRegistry& registry) {
     add_compare_command(registry);
     add_reset_password_command(registry);
     add_export_csv_command(registry);
+    add_pregen_command(registry);
 }
 
 } // namespace velora::cli

@@ -11,5 +11,6 @@ void add_sentences_command(CommandRegistry& r);
 void add_compare_command(CommandRegistry& r);
 void add_reset_password_command(CommandRegistry& registry);
 void add_export_csv_command(CommandRegistry& registry);
+void add_pregen_command(CommandRegistry& registry);
 
 } // namespace velora::cli

@@ -73,13 +73,8 @@ void DicteeApp::start_predownload_thread() {
         return;
     }
     if (!audio_cache) {
-        std::shared_ptr<SpeechService> speech =
-            context().speech ? context().speech : make_speech_service(config().speech, config().network);
-        if (!speech) {
-            set_status(QStringLiteral("Synthèse vocale indisponible."), true);
-            return;
-        }
-        audio_cache = std::make_shared<AudioCache>(paths().cache_dir, std::move(speech));
+        set_status(QStringLiteral("Synthèse vocale indisponible."), true);
+        return;
     }
 
     pred_status->setText(QStringLiteral("Statut : Préchargement des dictées en cours..."));

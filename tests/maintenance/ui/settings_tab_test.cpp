@@ -213,8 +213,14 @@ private Q_SLOTS:
             QVERIFY(tab->isAncestorOf(entry));
             QCOMPARE(entry->echoMode(), QLineEdit::Password);
             QCOMPARE(entry->width(), 260);
+            QVERIFY(entry->isVisibleTo(tab));
         }
         QCOMPARE(app.change_password_btn->text(), QStringLiteral("Modifier le mot de passe"));
+        // The button hands the form to the teacher area, which asks for a login first.
+        app.change_password_btn->click();
+        QCOMPARE(f.dialogs().boxes.size(), size_t(1));
+        QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("error"));
+        QVERIFY(f.dialogs().boxes.back().text.startsWith(QStringLiteral("Connectez-vous")));
     }
 };
 
