@@ -13,6 +13,7 @@
 #include "store/results_store.h"
 #include "maintenance/pregen_worker.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -29,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTableView;
 class QTextEdit;
@@ -196,8 +198,25 @@ public:
     void update_dictations();
 
     // ---------------------------------------------------------------- revision, support and about
+    // Reloads the course menu from the course folder: "(Aucun PDF)" first, then the courses.
     void load_pdf_list();
+    // Rebuilds the support content (the QR image read afresh) and says so on the status line.
     void update_coffee_tab();
+    // The open button: renders every page of the chosen course into the page column.
+    void display_pdf_in_tab();
+    // Empties parent_frame and builds the support content in it.
+    void _create_coffee_content(QWidget* parent_frame);
+
+    QString pdf_var;   // the course menu's chosen entry
+    QString COURS_DIR; // the viewer's course folder, fixed when the tab is built; empty if it was none
+    QComboBox* pdf_combo = nullptr;
+    QPushButton* pdf_open_btn = nullptr;
+    QLabel* revision_status = nullptr;
+    QScrollArea* pdf_canvas = nullptr; // the page area, scrolled vertically
+    QWidget* pdf_frame = nullptr;      // the white column inside it, one label per page
+    std::vector<QImage> pdf_images;    // the pages on show, shared with their labels
+    bool pdf_display_running = false;
+    QFrame* coffee_center_frame = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
