@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <exception>
 #include <mutex>
 
@@ -31,7 +32,31 @@ struct Transfer {
     bool started = false;
     long refused_status = 0;
     std::exception_ptr failure;
+    // The time-out of each wait for data. libcurl's own low-speed limit averages over several
+    // seconds, so a stall right after a burst would be noticed seconds late.
+    std::chrono::seconds idle_limit{30};
+    std::chrono::steady_clock::time_point last_data = std::chrono::steady_clock::now();
+    curl_off_t last_received = 0;
+    bool idle_timeout = false;
 };
+
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (received != t->last_received) {
+        t->last_received = received;
+        t->last_data = now;
+    } else if (now - t->last_data > t->idle_limit) {
+        t->idle_timeout = true;
+        return 1;
+    }
+    return 0;
+}
+
+std::size_t on_header(char*, std::size_t size, std::size_t count, void* user) {
+    static_cast<Transfer*>(user)->last_data = std::chrono::steady_clock::now();
+    return size * count;
+}
 
 long response_status(CURL* curl) {
     long status = 0;
@@ -116,9 +141,14 @@ struct HttpSession::Handle {
         }
         const long timeout = std::max(1, options.timeout_s);
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
-        // No byte for `timeout` seconds ends the transfer; a slow but moving one goes on.
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
+        // No byte for `timeout` seconds ends the transfer; a slow but moving one goes on, however long.
+        transfer.idle_limit = std::chrono::seconds(timeout);
+        transfer.last_data = std::chrono::steady_clock::now();
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(HTTP_PIECE_SIZE));
         curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
@@ -128,6 +158,8 @@ struct HttpSession::Handle {
         // Nothing of the options may point at this call's locals once it returns.
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
         if (transfer.failure) {
             std::rethrow_exception(transfer.failure);
         }
@@ -137,6 +169,9 @@ struct HttpSession::Handle {
         if (code == CURLE_HTTP_RETURNED_ERROR) {
             const long status = response_status(c);
             throw HttpError(status_message(status, url), status);
+        }
+        if (transfer.idle_timeout) {
+            throw HttpError("délai dépassé pour " + url + " (aucune donnée depuis " + std::to_string(timeout) + " s)");
         }
         if (code != CURLE_OK) {
             const std::string detail = error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(code));

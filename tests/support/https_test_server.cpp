@@ -116,6 +116,8 @@ void HttpsTestServer::start() {
         throw std::runtime_error("test HTTPS server: invalid certificate or key");
     }
     server_->set_keep_alive_timeout(2);
+    server_->set_keep_alive_max_count(1000);
+    server_->set_tcp_nodelay(true);
     server_->Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
         std::shared_ptr<const Reply> reply;
         {
