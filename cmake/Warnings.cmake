@@ -2,9 +2,9 @@
 add_library(velora_warnings INTERFACE)
 target_compile_options(velora_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
-# GCC 12 reports false positives of this one through std::optional and Qt's containers at -O2.
+# GCC 12 reports false positives of these two through std::optional and Qt's containers at -O2.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(velora_warnings INTERFACE -Wno-maybe-uninitialized)
+  target_compile_options(velora_warnings INTERFACE -Wno-maybe-uninitialized -Wno-restrict)
 endif()
 if(VELORA_WERROR)
   target_compile_options(velora_warnings INTERFACE -Werror)

@@ -92,7 +92,8 @@ void warn_unknown_keys(const toml::table& table, const std::set<std::string>& kn
     for (const auto& [key, node] : table) {
         const std::string name(key.str());
         if (!known.contains(name)) {
-            warnings.push_back("[⚠️] Configuration " + origin + " : clé inconnue « " + prefix + name + " » ignorée.");
+            warnings.push_back("[⚠️] Configuration " + origin + " : clé inconnue « " + prefix + name +
+                               " » ignorée.");
         }
     }
 }
@@ -106,8 +107,8 @@ LoadedConfig parse_install_config(std::string_view toml_text, const fs::path& or
         root = toml::parse(toml_text, origin_text);
     } catch (const toml::parse_error& e) {
         std::ostringstream msg;
-        msg << "Configuration " << origin_text << " illisible (ligne " << e.source().begin.line << ") : "
-            << e.description();
+        msg << "Configuration " << origin_text << " illisible (ligne " << e.source().begin.line
+            << ") : " << e.description();
         throw ConfigError(msg.str());
     }
 
@@ -143,8 +144,8 @@ LoadedConfig parse_install_config(std::string_view toml_text, const fs::path& or
         }
         c.network.manifest_timeout_s = r.optional_seconds(*network, "manifest_timeout_s", 15);
         c.network.download_timeout_s = r.optional_seconds(*network, "download_timeout_s", 30);
-        warn_unknown_keys(*network, {"ca_bundle", "manifest_timeout_s", "download_timeout_s"}, "network.",
-                          origin_text, loaded.warnings);
+        warn_unknown_keys(*network, {"ca_bundle", "manifest_timeout_s", "download_timeout_s"}, "network.", origin_text,
+                          loaded.warnings);
     }
 
     if (const auto* speech = r.optional_table("speech")) {
@@ -168,10 +169,9 @@ LoadedConfig parse_install_config(std::string_view toml_text, const fs::path& or
         }
     }
 
-    warn_unknown_keys(root,
-                      {"default_password", "data_server_url", "conf_url", "developer", "support_email", "network",
-                       "speech"},
-                      "", origin_text, loaded.warnings);
+    warn_unknown_keys(
+        root, {"default_password", "data_server_url", "conf_url", "developer", "support_email", "network", "speech"},
+        "", origin_text, loaded.warnings);
     return loaded;
 }
 

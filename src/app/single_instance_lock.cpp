@@ -18,8 +18,7 @@ namespace velora {
 
 namespace fs = std::filesystem;
 
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : handle_(other.handle_), path_(std::move(other.path_)) {
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
     other.handle_ = -1;
 }
 
@@ -62,8 +61,9 @@ void InstanceLock::release() noexcept {
 
 LockAcquisition acquire_instance_lock(const fs::path& path) {
     LockAcquisition result;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         result.message = std::system_category().message(static_cast<int>(GetLastError()));
         return result;
@@ -126,10 +126,10 @@ bool write_pid(int fd) {
 
 // True when fd still names the file at path (a closing copy may have deleted it meanwhile).
 bool still_at_path(int fd, const fs::path& path) {
-    struct stat open_file{};
-    struct stat at_path{};
-    return ::fstat(fd, &open_file) == 0 && ::stat(path.c_str(), &at_path) == 0 &&
-           open_file.st_dev == at_path.st_dev && open_file.st_ino == at_path.st_ino;
+    struct stat open_file {};
+    struct stat at_path {};
+    return ::fstat(fd, &open_file) == 0 && ::stat(path.c_str(), &at_path) == 0 && open_file.st_dev == at_path.st_dev &&
+           open_file.st_ino == at_path.st_ino;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 namespace velora::cli {
 
 void register_commands(CommandRegistry& registry) {
-    (void)registry;
+    add_reset_password_command(registry);
 }
 
 } // namespace velora::cli

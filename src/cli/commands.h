@@ -7,4 +7,6 @@ namespace velora::cli {
 // Adds every subcommand; each command lives in its own file of this folder.
 void register_commands(CommandRegistry& registry);
 
+void add_reset_password_command(CommandRegistry& registry);
+
 } // namespace velora::cli

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
 
     GlobalOptions globals;
     app.add_option("--root", globals.root, "Dossier des données (par défaut : celui du programme)")->type_name("DIR");
-    app.add_option("--config", globals.config, "Fichier de configuration (par défaut : velora.toml à côté du programme)")
+    app.add_option("--config", globals.config,
+                   "Fichier de configuration (par défaut : velora.toml à côté du programme)")
         ->type_name("FILE");
 
     CommandAction action;

@@ -1,20 +1,97 @@
-// Placeholder bodies until the audio cache lands.
 #include "dictation/audio_cache.h"
 
+#include "app/constants.h"
+#include "app/paths.h"
+#include "dictation/catalogue.h"
+#include "dictation/sentences.h"
+
+#include <cstdio>
+#include <mutex>
 #include <stdexcept>
 
 namespace velora {
 
-AudioCache::AudioCache(std::filesystem::path cache_dir, std::shared_ptr<SpeechService> speech)
-    : cache_dir_(std::move(cache_dir)), speech_(std::move(speech)) {}
+namespace fs = std::filesystem;
 
-std::filesystem::path AudioCache::get_audio_path(const std::string&, const std::string&, int, bool) const {
-    throw std::logic_error("get_audio_path: not built yet");
+namespace {
+
+// One lock for the whole process around the making of any cache file, from the second presence
+// test to the rename: readers and pre-generation never make the same file twice at once.
+std::mutex making_lock;
+
+constexpr std::uintmax_t PRESENT_MIN_SIZE = 100; // a file of this size or less counts as missing
+
+bool is_present(const fs::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    return !ec && size > PRESENT_MIN_SIZE;
 }
 
-AudioResult AudioCache::ensure_audio_for_sentence(const std::string&, const std::string&, int, const std::string&,
-                                                  const std::string&, bool, bool) {
-    return {false, {}, "not built yet"};
+std::string index_part(int sentence_index) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "phrase_%02d.mp3", sentence_index);
+    return buffer;
+}
+
+} // namespace
+
+AudioCache::AudioCache(fs::path cache_dir, std::shared_ptr<SpeechService> speech)
+    : cache_dir_(std::move(cache_dir)), speech_(std::move(speech)) {}
+
+fs::path AudioCache::get_audio_path(const std::string& class_name, const std::string& dict_name, int sentence_index,
+                                    bool is_end_message) const {
+    if (is_end_message) {
+        return cache_dir_ / path_from_utf8(END_MESSAGE_FILENAME);
+    }
+    const std::string class_part = class_name.empty() ? std::string("global") : class_name;
+    const std::string dict_part = dict_name.empty() ? std::string("dict") : strip_last_extension(dict_name);
+    const fs::path folder = cache_dir_ / path_from_utf8(class_part) / path_from_utf8(dict_part);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        throw std::runtime_error("Impossible de créer le dossier du cache « " + path_to_utf8(folder) +
+                                 " » : " + ec.message());
+    }
+    return folder / index_part(sentence_index);
+}
+
+AudioResult AudioCache::ensure_audio_for_sentence(const std::string& class_name, const std::string& dict_name,
+                                                  int sentence_index, const std::string& sentence_text,
+                                                  const std::string& lang_code, bool slow, bool is_end_message) {
+    try {
+        const fs::path path = get_audio_path(class_name, dict_name, sentence_index, is_end_message);
+        if (is_present(path)) {
+            return {true, path, {}};
+        }
+        if (!speech_) {
+            return {false, {}, "Aucun moteur de synthèse vocale n'est configuré."};
+        }
+        const std::string spoken = prepare_spoken_text(sentence_text);
+
+        std::lock_guard lock(making_lock);
+        // Someone else may have made it while this caller waited for the lock.
+        if (is_present(path)) {
+            return {true, path, {}};
+        }
+        fs::path tmp = path;
+        tmp += ".tmp";
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        const SpeechResult made = speech_->synthesize_to_file(spoken, lang_code, slow, tmp);
+        if (!made.ok) {
+            return {false, {}, made.message};
+        }
+        if (!fs::exists(tmp, ec)) {
+            return {false, {}, "La synthèse vocale n'a écrit aucun fichier."};
+        }
+        fs::rename(tmp, path, ec);
+        if (ec) {
+            return {false, {}, "Impossible d'enregistrer « " + path_to_utf8(path) + " » : " + ec.message()};
+        }
+        return {true, path, {}};
+    } catch (const std::exception& e) {
+        return {false, {}, e.what()};
+    }
 }
 
 } // namespace velora

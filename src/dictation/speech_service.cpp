@@ -1,12 +1,17 @@
-// Placeholder body until the speech engines land.
 #include "dictation/speech_service.h"
 
-#include <stdexcept>
+#include "dictation/espeak_engine.h"
+#include "dictation/http_speech_engine.h"
 
 namespace velora {
 
-std::shared_ptr<SpeechService> make_speech_service(const SpeechConfig&, const NetworkConfig&) {
-    return nullptr;
+std::shared_ptr<SpeechService> make_speech_service(const SpeechConfig& speech, const NetworkConfig& network) {
+    if (speech.engine == "http") {
+        return std::make_shared<HttpSpeechService>(speech.http_url, network, speech.timeout_s,
+                                                   speech.name.empty() ? std::string("serveur") : speech.name);
+    }
+    // "espeak", the shipped default; the configuration check refuses any other engine name.
+    return std::make_shared<EspeakSpeechService>(speech.name.empty() ? std::string("espeak-ng") : speech.name);
 }
 
 } // namespace velora

@@ -26,4 +26,20 @@ std::string read_utf8_text_file(const std::filesystem::path& path);
 // A dictation file as the student tab reads it: read_utf8_text_file, then trimmed.
 std::string read_dictation_file(const std::filesystem::path& path);
 
+// A letter or number of any script (Unicode categories L* and N*), or "_".
+bool is_word_character(char32_t code_point);
+
+// Code points of a UTF-8 text. Text from outside is validated before it gets here; should a
+// byte that starts no valid sequence slip through anyway, it reads as U+FFFD.
+std::u32string utf8_to_code_points(std::string_view utf8);
+std::string code_points_to_utf8(std::u32string_view code_points);
+void append_utf8(std::string& out, char32_t code_point);
+
+// Offset of the first byte that is not part of a valid UTF-8 sequence (overlong forms, surrogates
+// and values above U+10FFFF are invalid), or npos when the whole text is valid.
+std::size_t find_invalid_utf8(std::string_view bytes);
+
+// CR LF and lone CR become LF.
+std::string normalize_line_ends(std::string_view text);
+
 } // namespace velora

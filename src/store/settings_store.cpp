@@ -50,6 +50,13 @@ void set_setting(const std::filesystem::path& db_path, const std::string& key, l
     set_setting(db_path, key, std::to_string(value));
 }
 
+void delete_setting(const std::filesystem::path& db_path, const std::string& key) {
+    SQLite::Database db = open_database(db_path);
+    SQLite::Statement del(db, "DELETE FROM settings WHERE key = ?");
+    del.bind(1, key);
+    del.exec();
+}
+
 std::string hash_password(const std::string& password) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -83,8 +90,8 @@ int read_integer_setting(const std::filesystem::path& db_path, const char* key, 
     }
     const auto [ptr, ec] = std::from_chars(begin, end, value);
     if (ec != std::errc() || ptr != end || begin == end) {
-        std::cout << "[⚠️] Réglage « " << key << " » illisible (« " << text << " ») : valeur par défaut " << fallback
-                  << " utilisée." << std::endl;
+        std::cout << "[⚠️] Réglage « " << key << " » illisible (« " << text << " ») : valeur par défaut "
+                  << fallback << " utilisée." << std::endl;
         return fallback;
     }
     return value;

@@ -13,6 +13,9 @@ std::optional<std::string> get_setting(const std::filesystem::path& db_path, con
 void set_setting(const std::filesystem::path& db_path, const std::string& key, const std::string& value);
 void set_setting(const std::filesystem::path& db_path, const std::string& key, long long value);
 
+// Removes a setting, so its default applies again. Throws SQLite::Exception on failure.
+void delete_setting(const std::filesystem::path& db_path, const std::string& key);
+
 // SHA-256 of the password's UTF-8 bytes, as 64 lowercase hexadecimal characters.
 std::string hash_password(const std::string& password);
 

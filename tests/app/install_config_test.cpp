@@ -7,7 +7,8 @@ namespace velora {
 namespace {
 
 TEST(InstallConfigTest, ShippedFileIsValid) {
-    const LoadedConfig loaded = load_install_config(std::filesystem::path(VELORA_SOURCE_DIR) / "config" / "velora.toml");
+    const LoadedConfig loaded =
+        load_install_config(std::filesystem::path(VELORA_SOURCE_DIR) / "config" / "velora.toml");
     const InstallConfig& c = loaded.config;
     EXPECT_TRUE(loaded.warnings.empty());
     EXPECT_EQ(c.default_password.size(), 7u);
@@ -34,9 +35,18 @@ TEST(InstallConfigTest, InvalidConfigurationsAreRefusedWithAFrenchMessage) {
     } cases[] = {
         {"not TOML", "default_password = ", "illisible"},
         {"missing key", "data_server_url = \"https://a.example/updates/\"", "default_password"},
-        {"http server", "default_password=\"abc\"\ndata_server_url=\"http://a.example/updates/\"\nconf_url=\"https://a.example/pc.html\"\ndeveloper=\"d\"\nsupport_email=\"s\"", "data_server_url"},
-        {"wrong path", "default_password=\"abc\"\ndata_server_url=\"https://a.example/files/\"\nconf_url=\"https://a.example/pc.html\"\ndeveloper=\"d\"\nsupport_email=\"s\"", "data_server_url"},
-        {"wrong privacy page", "default_password=\"abc\"\ndata_server_url=\"https://a.example/updates/\"\nconf_url=\"https://a.example/privacy.html\"\ndeveloper=\"d\"\nsupport_email=\"s\"", "conf_url"},
+        {"http server",
+         "default_password=\"abc\"\ndata_server_url=\"http://a.example/updates/\"\nconf_url=\"https://a.example/"
+         "pc.html\"\ndeveloper=\"d\"\nsupport_email=\"s\"",
+         "data_server_url"},
+        {"wrong path",
+         "default_password=\"abc\"\ndata_server_url=\"https://a.example/files/\"\nconf_url=\"https://a.example/"
+         "pc.html\"\ndeveloper=\"d\"\nsupport_email=\"s\"",
+         "data_server_url"},
+        {"wrong privacy page",
+         "default_password=\"abc\"\ndata_server_url=\"https://a.example/updates/\"\nconf_url=\"https://a.example/"
+         "privacy.html\"\ndeveloper=\"d\"\nsupport_email=\"s\"",
+         "conf_url"},
         {"number as text", base + "[network]\nmanifest_timeout_s = \"15\"\n", "manifest_timeout_s"},
         {"unknown engine", base + "[speech]\nengine = \"festival\"\n", "speech.engine"},
         {"http engine without url", base + "[speech]\nengine = \"http\"\n", "http_url"},

@@ -59,7 +59,8 @@ TEST_F(StartupProcessTest, FirstStartCreatesFoldersLockAndDatabaseInOrder) {
         }
     }
     close(fd);
-    EXPECT_EQ(created, (std::vector<std::string>{"VL_Cours", "VL_Dictées", "VL_CacheAudio", "VLrun.lock", "Velora_Q.db"}));
+    EXPECT_EQ(created,
+              (std::vector<std::string>{"VL_Cours", "VL_Dictées", "VL_CacheAudio", "VLrun.lock", "Velora_Q.db"}));
     EXPECT_FALSE(fs::exists(root / "VL_Offir_un_café"));
     EXPECT_EQ(test::read_file(lock()), lock_text(app->pid())); // no line end
 }

@@ -105,6 +105,13 @@ std::string ChildProcess::stderr_text() const {
     return slurp(err_path_);
 }
 
+ProgramRun run_program(const fs::path& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env, std::chrono::milliseconds timeout) {
+    ChildProcess p(program, args, env);
+    const auto code = p.wait(timeout);
+    return {code.value_or(-999), p.stdout_text(), p.stderr_text()};
+}
+
 bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!pred()) {

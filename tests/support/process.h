@@ -1,8 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,6 +34,16 @@ private:
     std::filesystem::path out_path_;
     std::filesystem::path err_path_;
 };
+
+// Runs a program to its end (killed after the time-out, code -999) and returns what it printed.
+struct ProgramRun {
+    int code = -999;
+    std::string out;
+    std::string err;
+};
+ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env = {},
+                       std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Polls until pred holds or the time-out passes.
 bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -40,9 +40,7 @@ public:
 class ConsoleDialogs final : public Dialogs {
 public:
     void show_error(QWidget*, const QString& title, const QString& text) override { print("error", title, text); }
-    void show_warning(QWidget*, const QString& title, const QString& text) override {
-        print("warning", title, text);
-    }
+    void show_warning(QWidget*, const QString& title, const QString& text) override { print("warning", title, text); }
     void show_info(QWidget*, const QString& title, const QString& text) override { print("info", title, text); }
     bool ask_yes_no(QWidget*, const QString& title, const QString& text) override {
         print("question", title, text);

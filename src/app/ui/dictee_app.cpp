@@ -52,7 +52,10 @@ void DicteeApp::build_after_lock() {
     live_settings->set_slow(settings.slow);
     teacher_password_hash = settings.teacher_password_hash;
 
+    audio_cache = std::make_shared<AudioCache>(
+        paths().cache_dir, context_.speech ? context_.speech : make_speech_service(config().speech, config().network));
     _build_ui();
+    load_classes();
 }
 
 DicteeApp::~DicteeApp() {
@@ -72,7 +75,8 @@ void DicteeApp::acquire_lock() {
         break;
     case LockAcquisition::Outcome::failed:
         dialogs().show_error(nullptr, QStringLiteral("Erreur"),
-                             QStringLiteral("Impossible d'acquérir le verrou : ") + QString::fromStdString(result.message));
+                             QStringLiteral("Impossible d'acquérir le verrou : ") +
+                                 QString::fromStdString(result.message));
         break;
     }
     // A refused start ends here and now: no window, no exit hook, nothing else.
@@ -176,7 +180,7 @@ void DicteeApp::on_close() {
         return;
     }
     closed_ = true;
-    // Silence and free the music here once playback exists; failures are ignored.
+    stop_audio(nullptr, true);
     release_lock();
     poster_->detach();
 }

@@ -6,26 +6,37 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/ui_poster.h"
 #include "dictation/audio_cache.h"
+#include "dictation/catalogue.h"
 #include "dictation/live_settings.h"
+#include "dictation/runner.h"
 #include "dictation/speech_service.h"
+#include "store/results_store.h"
+#include "maintenance/pregen_worker.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTextEdit;
 class QVBoxLayout;
 
 namespace velora {
+
+class ResultsTableModel;
 
 // What the window needs from its installation: the folders of its root, its configuration and
 // the dialogs it shows boxes through (a fake one in tests).
@@ -103,19 +114,50 @@ public:
     QTextEdit* dictation_text_entry = nullptr;
     QLabel* result_label = nullptr;
 
+    void _on_class_selected(const QString& val);
+    void _on_dictation_selected(const QString& val);
+    void _apply_dictation(const QString& shown_name, const std::string& file_name, const LoadedDictation& loaded);
+    // True when the text area may be emptied: it holds no typing of the pupil, or the pupil
+    // agreed to lose it.
+    bool _confirm_clear_typed_text();
+    // Hands the selection's copy and reading_token to a new worker (listening or dictation).
+    void start_reading_worker(bool listen);
+
+    std::shared_ptr<StopToken> reading_token;                            // the latest reading's
+    std::shared_ptr<AudioPlayer> audio_player = make_sdl_audio_player(); // tests put a fake one
+    double pause_unit_seconds = 1.0;                                     // tests shorten the pauses
+
 
 
     // ---------------------------------------------------------------- correction
     void correct_student_dictation();
 
-
-
     // ---------------------------------------------------------------- teacher area
     void save_teacher_password();
+    void teacher_login();
+    void teacher_logout();
+    void load_results();
+    void display_detailed_result();
+    void export_csv();
+
+    bool teacher_area_open = false;                  // locked at start; in memory only
+    std::map<long long, ResultRow> all_results_data; // as of the last load, by result id
 
     // The settings tab lays these two out; the teacher area reads them.
     QLineEdit* new_pass_entry = nullptr;
     QLineEdit* confirm_pass_entry = nullptr;
+
+    QFrame* login_panel = nullptr;
+    QLineEdit* teacher_password_entry = nullptr;
+    QPushButton* teacher_login_btn = nullptr;
+    QLabel* teacher_error_label = nullptr;
+    QFrame* results_panel = nullptr;
+    QTableView* results_tree = nullptr;
+    ResultsTableModel* results_model = nullptr;
+    QTextEdit* detail_text = nullptr;
+    QPushButton* reload_btn = nullptr;
+    QPushButton* export_btn = nullptr;
+    QPushButton* logout_btn = nullptr;
 
 
 
@@ -124,18 +166,34 @@ public:
     QPushButton* pred_btn = nullptr;
     QPushButton* update_button = nullptr;
 
+    void _save_pause(const QString& val);
+    void _save_reps(const QString& val);
+    void _save_lang(const QString& selected_name);
+    void _save_slow();
+    // The speech engine's short name, as "Accent/Langue {name}:" shows it.
+    QString speech_short_name() const;
 
+    void confirm_predownload();
+    void start_predownload_thread();
+    void _predownload_finished(int done, int total);
+    // The bar lives from the start of a run until its end is applied.
+    bool predownload_under_way() const { return preddownload_progress != nullptr; }
+
+    QComboBox* pause_menu = nullptr;
+    QComboBox* reps_menu = nullptr;
+    QComboBox* lang_menu = nullptr;
+    QCheckBox* slow_check = nullptr;
+    QLabel* lang_label = nullptr;
+    QPushButton* change_password_btn = nullptr;
+    QProgressBar* preddownload_progress = nullptr; // only while a run is under way
+    PregenWorker predownload_thread;               // the current or last run; asked to stop with the window
 
     // ---------------------------------------------------------------- content update
     void update_dictations();
 
-
-
     // ---------------------------------------------------------------- revision, support and about
     void load_pdf_list();
     void update_coffee_tab();
-
-
 
 protected:
     void closeEvent(QCloseEvent* event) override;

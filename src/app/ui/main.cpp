@@ -88,18 +88,21 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Velora Zivov, entraîneur de dictées"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption root_option(QStringLiteral("root"), QStringLiteral("Dossier des données (par défaut : celui du programme)."),
+    const QCommandLineOption root_option(QStringLiteral("root"),
+                                         QStringLiteral("Dossier des données (par défaut : celui du programme)."),
                                          QStringLiteral("DIR"));
-    const QCommandLineOption config_option(QStringLiteral("config"), QStringLiteral("Fichier de configuration (par défaut : velora.toml à côté du programme)."),
-                                           QStringLiteral("FILE"));
+    const QCommandLineOption config_option(
+        QStringLiteral("config"),
+        QStringLiteral("Fichier de configuration (par défaut : velora.toml à côté du programme)."),
+        QStringLiteral("FILE"));
     parser.addOption(root_option);
     parser.addOption(config_option);
     parser.process(app);
 
     const std::filesystem::path exe_dir = get_app_root();
-    const std::filesystem::path root = parser.isSet(root_option)
-                                           ? std::filesystem::absolute(path_from_utf8(parser.value(root_option).toStdString()))
-                                           : exe_dir;
+    const std::filesystem::path root =
+        parser.isSet(root_option) ? std::filesystem::absolute(path_from_utf8(parser.value(root_option).toStdString()))
+                                  : exe_dir;
     const std::filesystem::path config_file = parser.isSet(config_option)
                                                   ? path_from_utf8(parser.value(config_option).toStdString())
                                                   : default_config_path(exe_dir);
@@ -122,7 +125,8 @@ int main(int argc, char** argv) {
         create_data_folders(context.paths);
     } catch (const std::exception& e) {
         dialogs->show_error(nullptr, QStringLiteral("Erreur"),
-                            QStringLiteral("Impossible de créer les dossiers de données : ") + QString::fromLocal8Bit(e.what()));
+                            QStringLiteral("Impossible de créer les dossiers de données : ") +
+                                QString::fromLocal8Bit(e.what()));
         end_process(1);
     }
 

@@ -36,7 +36,8 @@ QColor theme_color(const QString& element);
 QFont verdana(int point_size, bool bold = false);
 
 // A frame in the theme's frame colour with rounded corners (radius 0 for square corners).
-QFrame* make_rounded_frame(QWidget* parent, int radius, const QString& background = QString::fromLatin1(THEME_FG_COLOR));
+QFrame* make_rounded_frame(QWidget* parent, int radius,
+                           const QString& background = QString::fromLatin1(THEME_FG_COLOR));
 
 // Sets a label's text colour without touching the rest of its look.
 void set_text_color(QLabel* label, const QString& color);

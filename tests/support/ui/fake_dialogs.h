@@ -19,9 +19,15 @@ public:
         QString text;
     };
 
-    void show_error(QWidget*, const QString& title, const QString& text) override { boxes.push_back({QStringLiteral("error"), title, text}); }
-    void show_warning(QWidget*, const QString& title, const QString& text) override { boxes.push_back({QStringLiteral("warning"), title, text}); }
-    void show_info(QWidget*, const QString& title, const QString& text) override { boxes.push_back({QStringLiteral("info"), title, text}); }
+    void show_error(QWidget*, const QString& title, const QString& text) override {
+        boxes.push_back({QStringLiteral("error"), title, text});
+    }
+    void show_warning(QWidget*, const QString& title, const QString& text) override {
+        boxes.push_back({QStringLiteral("warning"), title, text});
+    }
+    void show_info(QWidget*, const QString& title, const QString& text) override {
+        boxes.push_back({QStringLiteral("info"), title, text});
+    }
     bool ask_yes_no(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({QStringLiteral("question"), title, text});
         if (yes_no_answers.empty()) {
@@ -43,7 +49,7 @@ public:
     }
 
     std::vector<Box> boxes;
-    std::deque<bool> yes_no_answers;                  // answers for ask_yes_no, in order; no when empty
+    std::deque<bool> yes_no_answers;                 // answers for ask_yes_no, in order; no when empty
     std::deque<std::optional<QString>> save_answers; // answers for ask_save_file; cancel when empty
     std::optional<SaveFileRequest> last_save_request;
 };

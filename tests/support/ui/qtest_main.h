@@ -6,7 +6,7 @@
 #include <QtTest>
 
 // Like QTEST_MAIN, with the program's dark theme applied as at start.
-#define VELORA_QTEST_MAIN(TestClass)                                                                                  \
+#define VELORA_QTEST_MAIN(TestClass)                                                                                   \
     int main(int argc, char** argv) {                                                                                  \
         QApplication app(argc, argv);                                                                                  \
         velora::apply_dark_theme(app);                                                                                 \

@@ -1,0 +1,36 @@
+#include "app/constants.h"
+#include "cli/commands.h"
+#include "store/database.h"
+#include "store/settings_store.h"
+
+#include <iostream>
+
+namespace velora::cli {
+
+// Forgets the teacher password set in the settings tab, so the installation's initial password
+// (default_password of velora.toml) opens the teacher area again.
+void add_reset_password_command(CommandRegistry& r) {
+    CLI::App* cmd = r.app.add_subcommand(
+        "reset-teacher-password", "Oublie le mot de passe professeur : celui de velora.toml s'applique de nouveau");
+    cmd->callback([&r] {
+        r.action = [&r] {
+            const Installation inst = load_installation(r.globals);
+            if (!std::filesystem::exists(inst.paths.db_path)) {
+                std::cout << "Aucune base de données : le mot de passe initial s'applique déjà.\n";
+                return EXIT_OK;
+            }
+            try {
+                init_db(inst.paths.db_path);
+                delete_setting(inst.paths.db_path, std::string(TEACHER_PASSWORD_KEY));
+            } catch (const std::exception& e) {
+                std::cerr << "Erreur : " << e.what() << '\n';
+                return EXIT_FAILURE_CODE;
+            }
+            std::cout
+                << "Mot de passe professeur réinitialisé : le mot de passe initial de la configuration s'applique.\n";
+            return EXIT_OK;
+        };
+    });
+}
+
+} // namespace velora::cli

@@ -1,0 +1,108 @@
+#include "dictation/catalogue.h"
+
+#include "app/paths.h"
+#include "dictation/sentences.h"
+#include "dictation/text.h"
+
+#include <fstream>
+
+namespace velora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail_listing(const fs::path& folder, const std::error_code& ec) {
+    throw CatalogueError("Impossible de lire le dossier « " + path_to_utf8(folder) + " » : " + ec.message());
+}
+
+} // namespace
+
+std::vector<std::string> list_classes(const fs::path& dictees_dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(dictees_dir, ec);
+    if (ec) {
+        fail_listing(dictees_dir, ec);
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code type_ec;
+        if (it->is_directory(type_ec)) {
+            names.push_back(path_to_utf8(it->path().filename()));
+        }
+    }
+    if (ec) {
+        fail_listing(dictees_dir, ec);
+    }
+    return names;
+}
+
+std::vector<std::string> load_class_list(const fs::path& dictees_dir) {
+    std::vector<std::string> names = list_classes(dictees_dir);
+    if (!names.empty()) {
+        return names;
+    }
+    const fs::path folder = dictees_dir / path_from_utf8(WELCOME_CLASS);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        throw CatalogueError("Impossible de créer le dossier « " + path_to_utf8(folder) + " » : " + ec.message());
+    }
+    const fs::path file = folder / path_from_utf8(WELCOME_FILE);
+    if (!fs::exists(file, ec)) {
+        std::ofstream out(file, std::ios::binary);
+        out << WELCOME_TEXT;
+        out.close();
+        if (!out) {
+            throw CatalogueError("Impossible d'écrire le fichier « " + path_to_utf8(file) + " »");
+        }
+    }
+    return list_classes(dictees_dir);
+}
+
+std::vector<std::string> list_dictations(const fs::path& class_dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(class_dir, ec);
+    if (ec) {
+        fail_listing(class_dir, ec);
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        std::string name = path_to_utf8(it->path().filename());
+        if (name.size() >= 4 && name.ends_with(".txt")) {
+            names.push_back(std::move(name));
+        }
+    }
+    if (ec) {
+        fail_listing(class_dir, ec);
+    }
+    return names;
+}
+
+std::string strip_last_extension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        return name;
+    }
+    // Dots that begin the name belong to it ("..txt" keeps its last dot too).
+    if (name.find_first_not_of('.') >= dot) {
+        return name;
+    }
+    return name.substr(0, dot);
+}
+
+LoadedDictation read_dictation(const fs::path& dictees_dir, const std::string& class_name,
+                               const std::string& file_name) {
+    LoadedDictation loaded;
+    try {
+        loaded.text = read_dictation_file(dictees_dir / path_from_utf8(class_name) / path_from_utf8(file_name));
+        loaded.sentences = split_into_sentences(loaded.text);
+        loaded.ok = true;
+    } catch (const std::exception& e) {
+        loaded = LoadedDictation{};
+        loaded.error = e.what();
+    }
+    return loaded;
+}
+
+} // namespace velora

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velora {
+
+// The class that a first start shows when the dictation folder holds no class at all.
+inline constexpr std::string_view WELCOME_CLASS = "_ Instructions";
+inline constexpr std::string_view WELCOME_FILE = "Comment utiliser Velora Zivov.txt";
+inline constexpr std::string_view WELCOME_TEXT =
+    "Bienvenue sur Velora Zivov ! Pour garantir une écoute parfaite, rends-toi dans l'onglet Paramètres pour "
+    "effectuer la mise à jour de l'application avant de commencer ta première dictée.";
+
+// The first entry of both menus, standing for "nothing chosen".
+inline constexpr std::string_view NO_CHOICE = "(Aucune)";
+
+// A folder of the catalogue that cannot be listed or created; what() is French.
+class CatalogueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The class names: the folders of `dictees_dir`, in the order the file system lists them.
+std::vector<std::string> list_classes(const std::filesystem::path& dictees_dir);
+
+// The class names, after creating the welcome class when there is none at all (the welcome
+// file is written only when it does not exist yet).
+std::vector<std::string> load_class_list(const std::filesystem::path& dictees_dir);
+
+// The dictation file names of a class folder: entries ending in ".txt" (case-sensitive), in
+// listing order.
+std::vector<std::string> list_dictations(const std::filesystem::path& class_dir);
+
+// A name less its last extension, dots that begin the name excepted ("a.b.txt" gives "a.b",
+// ".txt" stays ".txt").
+std::string strip_last_extension(const std::string& name);
+
+// The name a dictation file shows in the menu.
+inline std::string dictation_shown_name(const std::string& file_name) {
+    return strip_last_extension(file_name);
+}
+
+// A dictation file read ahead of the change of selection, so the pupil can still say no.
+struct LoadedDictation {
+    bool ok = false;
+    std::string text;                   // trimmed; empty on failure
+    std::vector<std::string> sentences; // empty on failure
+    std::string error;                  // French description when !ok
+};
+
+// Reads DICTEES_DIR/class/file as strict UTF-8, trims it and cuts it into sentences. Never throws.
+LoadedDictation read_dictation(const std::filesystem::path& dictees_dir, const std::string& class_name,
+                               const std::string& file_name);
+
+} // namespace velora

@@ -1,0 +1,81 @@
+#include "dictation/espeak_engine.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace velora {
+
+namespace {
+
+// espeak-ng keeps global state: every call goes through this one lock.
+std::mutex espeak_lock;
+int espeak_sample_rate = 0; // 0 until initialised
+
+extern "C" int collect_samples(short* wav, int count, espeak_EVENT* events) {
+    if (wav != nullptr && count > 0 && events != nullptr && events->user_data != nullptr) {
+        auto* out = static_cast<std::vector<std::int16_t>*>(events->user_data);
+        out->insert(out->end(), wav, wav + count);
+    }
+    return 0; // go on
+}
+
+void initialise_locked() {
+    if (espeak_sample_rate > 0) {
+        return;
+    }
+    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+    if (rate <= 0) {
+        throw std::runtime_error("Synthèse vocale indisponible : espeak-ng ne trouve pas ses données");
+    }
+    espeak_SetSynthCallback(collect_samples);
+    espeak_sample_rate = rate;
+}
+
+} // namespace
+
+EspeakSpeechService::EspeakSpeechService(std::string short_name) : short_name_(std::move(short_name)) {}
+
+const char* EspeakSpeechService::voice_for(const std::string& lang_code) {
+    if (lang_code == "fr-be") {
+        return "fr-be";
+    }
+    return "fr";
+}
+
+PcmAudio EspeakSpeechService::synthesize_pcm(const std::string& spoken_text, const std::string& lang_code, bool slow) {
+    std::lock_guard lock(espeak_lock);
+    initialise_locked();
+    // Right after start no voice is loaded and espeak-ng would speak English: set it every time.
+    if (espeak_SetVoiceByName(voice_for(lang_code)) != EE_OK && espeak_SetVoiceByName("fr") != EE_OK) {
+        throw std::runtime_error("Synthèse vocale impossible : voix française introuvable");
+    }
+    espeak_SetParameter(espeakRATE, slow ? SLOW_RATE : NORMAL_RATE, 0);
+    PcmAudio pcm;
+    pcm.sample_rate = espeak_sample_rate;
+    pcm.channels = 1;
+    const espeak_ERROR result = espeak_Synth(spoken_text.c_str(), spoken_text.size() + 1, 0, POS_CHARACTER, 0,
+                                             espeakCHARS_UTF8, nullptr, &pcm.samples);
+    if (result != EE_OK) {
+        throw std::runtime_error("Synthèse vocale impossible (espeak-ng, code " + std::to_string(result) + ")");
+    }
+    espeak_Synchronize();
+    if (pcm.samples.empty()) {
+        // A sentence with nothing to say (a run of dots) still gets a short silence to play.
+        pcm.samples.assign(static_cast<std::size_t>(pcm.sample_rate / 4), 0);
+    }
+    return pcm;
+}
+
+SpeechResult EspeakSpeechService::synthesize_to_file(const std::string& spoken_text, const std::string& lang_code,
+                                                     bool slow, const std::filesystem::path& mp3_path) {
+    try {
+        write_binary_file(mp3_path, encode_mp3(synthesize_pcm(spoken_text, lang_code, slow)));
+        return {true, {}};
+    } catch (const std::exception& e) {
+        return {false, e.what()};
+    }
+}
+
+} // namespace velora

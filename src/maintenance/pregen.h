@@ -1,0 +1,75 @@
+#pragma once
+
+#include "dictation/audio_cache.h"
+#include "dictation/live_settings.h"
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velora {
+
+// One synthesis to do ahead of time: the class, dictation file name, sentence index and text that
+// a reading of that dictation uses, so the file made here is the very file the reading looks for.
+struct PregenTask {
+    std::string class_name;
+    std::string dict_name; // file name with its ".txt"
+    int sentence_index = 0;
+    std::string text;
+    bool is_end_message = false;
+};
+
+// Where a run stands after a task: `attempted` of `total` tasks are through, and `done` of them
+// ended with their file in the cache.
+struct PregenProgress {
+    int attempted = 0;
+    int done = 0;
+    int total = 0;
+};
+
+// The end of a run. A run is complete only when every task left its file in the cache.
+struct PregenOutcome {
+    int done = 0;
+    int total = 0;
+    int failed = 0;
+    bool cancelled = false;
+    bool complete() const { return total > 0 && done == total; }
+};
+
+// Hears about a run while it goes on; called on the thread that runs it.
+class PregenObserver {
+public:
+    virtual ~PregenObserver() = default;
+    // One line for people: a class folder or a dictation file that was skipped.
+    virtual void diagnostic(const std::string& line) = 0;
+    virtual void task_finished(const PregenTask& task, const AudioResult& result, const PregenProgress& progress) = 0;
+};
+
+// The task list of a run: for each class in order, its ".txt" files (letter case counting) in
+// listing order, one task per sentence; last, the end announcement. A class folder that cannot be
+// listed and a file that cannot be read each give one diagnostic line and add no task.
+std::vector<PregenTask> build_pregen_tasks(const std::filesystem::path& dictees_dir,
+                                           const std::vector<std::string>& classes, PregenObserver& observer);
+
+// Makes the file of one task with the given accent and speed; never fails outward.
+using EnsureTaskAudio = std::function<AudioResult(const PregenTask& task, const std::string& lang_code, bool slow)>;
+
+// Works through the tasks one after the other. The accent and speed are read from `settings` at
+// each task, so a change applies from the next one; the end announcement keeps its own. Stops
+// before the next task once `stop` is set.
+PregenOutcome run_pregen_tasks(const std::vector<PregenTask>& tasks, const LiveReadingSettings& settings,
+                               const EnsureTaskAudio& ensure, PregenObserver& observer,
+                               const std::atomic<bool>* stop = nullptr);
+
+// A whole run into an audio cache: builds the task list, then works through it.
+PregenOutcome run_pregen(const std::filesystem::path& dictees_dir, const std::vector<std::string>& classes,
+                         AudioCache& cache, const LiveReadingSettings& settings, PregenObserver& observer,
+                         const std::atomic<bool>* stop = nullptr);
+
+// The class folders of the dictation folder, in listing order, as the student tab lists them.
+// Throws std::filesystem::filesystem_error when the folder cannot be listed.
+std::vector<std::string> list_class_folders(const std::filesystem::path& dictees_dir);
+
+} // namespace velora

@@ -1,0 +1,84 @@
+#include "store/results_store.h"
+
+#include "store/database.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace velora {
+
+namespace {
+
+// Text of a column, NULL read as "", embedded NUL bytes kept.
+std::string text_of(const SQLite::Column& column) {
+    const char* text = column.getText();
+    return std::string(text, static_cast<std::size_t>(column.getBytes()));
+}
+
+} // namespace
+
+std::string format_result_date(std::chrono::system_clock::time_point moment) {
+    using namespace std::chrono;
+    // Floor, not round: a moment just before a whole second must not be written as the next one.
+    const auto micros = floor<microseconds>(moment);
+    const auto day = floor<days>(micros);
+    const year_month_day ymd{day};
+    const hh_mm_ss<microseconds> time{micros - day};
+    char buffer[64];
+    int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(ymd.year()),
+                          static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                          static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                          static_cast<int>(time.seconds().count()));
+    std::string out(buffer, static_cast<std::size_t>(n));
+    if (const long long fraction = time.subseconds().count(); fraction != 0) {
+        n = std::snprintf(buffer, sizeof buffer, ".%06lld", fraction);
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    out += "+00:00";
+    return out;
+}
+
+void save_result(const std::filesystem::path& db_path, const std::string& student, const std::string& cls,
+                 const std::string& dict_name, int score, int total_words, int mistakes,
+                 const std::string& student_text, const ResultClock& clock) {
+    const auto now = clock ? clock() : std::chrono::system_clock::now();
+    SQLite::Database db = open_database(db_path);
+    SQLite::Statement insert(db, "INSERT INTO results "
+                                 "(student, class, dictation, date, score, total_words, mistakes, student_text) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.bind(1, student);
+    insert.bind(2, cls);
+    insert.bind(3, dict_name);
+    insert.bind(4, format_result_date(now));
+    insert.bind(5, score);
+    insert.bind(6, total_words);
+    insert.bind(7, mistakes);
+    insert.bind(8, student_text);
+    // Autocommit: the single statement is its own transaction.
+    insert.exec();
+}
+
+std::vector<ResultRow> query_results(const std::filesystem::path& db_path) {
+    SQLite::Database db = open_database(db_path);
+    SQLite::Statement query(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, "
+                                "student_text FROM results ORDER BY id DESC");
+    std::vector<ResultRow> rows;
+    while (query.executeStep()) {
+        ResultRow row;
+        row.id = query.getColumn(0).getInt64();
+        row.student = text_of(query.getColumn(1));
+        row.cls = text_of(query.getColumn(2));
+        row.dictation = text_of(query.getColumn(3));
+        row.date = text_of(query.getColumn(4));
+        row.score = query.getColumn(5).getInt();
+        row.total_words = query.getColumn(6).getInt();
+        row.mistakes = query.getColumn(7).getInt();
+        row.student_text = text_of(query.getColumn(8));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace velora

@@ -1,0 +1,274 @@
+#include "teacher/csv_export.h"
+
+#include "app/paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <system_error>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+namespace velora {
+
+namespace {
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+constexpr std::string_view CRLF = "\r\n";
+
+void append_field(std::string& out, std::string_view value) {
+    if (value.find_first_of(";\"\r\n") == std::string_view::npos) {
+        out += value;
+        return;
+    }
+    out += '"';
+    for (char c : value) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
+void append_header(std::string& out) {
+    out += BOM;
+    out += "ID;Élève;Classe;Dictée;Date;Score;MotsTotaux;Erreurs;Texte de l'Élève";
+    out += CRLF;
+}
+
+void append_record(std::string& out, const ResultRow& row) {
+    out += std::to_string(row.id);
+    out += ';';
+    append_field(out, row.student);
+    out += ';';
+    append_field(out, row.cls);
+    out += ';';
+    append_field(out, row.dictation);
+    out += ';';
+    const auto date = csv_date(row.date);
+    append_field(out, date ? std::string_view(*date) : std::string_view(row.date));
+    out += ';';
+    out += std::to_string(row.score);
+    out += ';';
+    out += std::to_string(row.total_words);
+    out += ';';
+    out += std::to_string(row.mistakes);
+    out += ';';
+    append_field(out, row.student_text);
+    out += CRLF;
+}
+
+// Reads `width` decimal digits at `pos`; advances `pos`.
+bool read_digits(std::string_view s, std::size_t& pos, std::size_t width, int& value) {
+    if (pos + width > s.size()) {
+        return false;
+    }
+    value = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        const char c = s[pos + i];
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    pos += width;
+    return true;
+}
+
+bool accept(std::string_view s, std::size_t& pos, char c) {
+    if (pos < s.size() && s[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+int days_in_month(int y, int m) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : days[m - 1];
+}
+
+// A UTC offset: "Z", or a sign and hours with optional minutes (":MM" or "MM"), within a day.
+bool read_offset(std::string_view s, std::size_t& pos) {
+    if (accept(s, pos, 'Z') || accept(s, pos, 'z')) {
+        return true;
+    }
+    if (!accept(s, pos, '+') && !accept(s, pos, '-')) {
+        return false;
+    }
+    int hh = 0;
+    int mm = 0;
+    if (!read_digits(s, pos, 2, hh) || hh > 23) {
+        return false;
+    }
+    if (pos == s.size()) {
+        return true;
+    }
+    accept(s, pos, ':');
+    return read_digits(s, pos, 2, mm) && mm <= 59;
+}
+
+void write_all(std::FILE* file, const std::string& bytes, const std::string& shown_path) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        const int error = errno;
+        throw CsvExportError("Écriture impossible dans « " + shown_path +
+                             " » : " + std::generic_category().message(error));
+    }
+}
+
+std::string temporary_name_for(const std::filesystem::path& target) {
+    std::random_device entropy;
+    std::mt19937_64 generator((static_cast<unsigned long long>(entropy()) << 32) ^ entropy());
+    char suffix[20];
+    std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFull));
+    return "." + path_to_utf8(target.filename()) + "." + suffix + ".tmp";
+}
+
+// Removes the temporary file unless the export got as far as renaming it.
+struct TemporaryFile {
+    std::filesystem::path path;
+    std::FILE* file = nullptr;
+    bool kept = false;
+    ~TemporaryFile() {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        if (!kept) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    }
+};
+
+} // namespace
+
+std::string csv_field(std::string_view value) {
+    std::string out;
+    append_field(out, value);
+    return out;
+}
+
+std::optional<std::string> csv_date(std::string_view s) {
+    std::size_t pos = 0;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    if (!read_digits(s, pos, 4, y) || !accept(s, pos, '-') || !read_digits(s, pos, 2, mo) || !accept(s, pos, '-') ||
+        !read_digits(s, pos, 2, d)) {
+        return std::nullopt;
+    }
+    if (mo < 1 || mo > 12 || d < 1 || d > days_in_month(y, mo)) {
+        return std::nullopt;
+    }
+    if (pos < s.size()) {
+        // The time: "T" or a space, HH, then optional :MM, :SS and a fraction, then an optional offset.
+        if (!accept(s, pos, 'T') && !accept(s, pos, ' ')) {
+            return std::nullopt;
+        }
+        if (!read_digits(s, pos, 2, h) || h > 23) {
+            return std::nullopt;
+        }
+        if (accept(s, pos, ':')) {
+            if (!read_digits(s, pos, 2, mi) || mi > 59) {
+                return std::nullopt;
+            }
+            if (accept(s, pos, ':')) {
+                if (!read_digits(s, pos, 2, sec) || sec > 59) {
+                    return std::nullopt;
+                }
+                if (accept(s, pos, '.') || accept(s, pos, ',')) {
+                    const std::size_t start = pos;
+                    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+                        ++pos;
+                    }
+                    if (pos == start || pos - start > 9) {
+                        return std::nullopt;
+                    }
+                }
+            }
+        }
+        if (pos < s.size() && (!read_offset(s, pos) || pos != s.size())) {
+            return std::nullopt;
+        }
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, sec);
+    return std::string(buffer);
+}
+
+std::string results_csv(const std::vector<ResultRow>& rows) {
+    std::string out;
+    append_header(out);
+    for (const ResultRow& row : rows) {
+        append_record(out, row);
+    }
+    return out;
+}
+
+void export_results_csv(const std::filesystem::path& target, const std::vector<ResultRow>& rows) {
+    const std::string shown = path_to_utf8(target);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    TemporaryFile tmp;
+    tmp.path = folder / path_from_utf8(temporary_name_for(target));
+    // "x": never reuse a file that happens to carry the same name.
+#if defined(_WIN32)
+    tmp.file = ::_wfopen(tmp.path.c_str(), L"wbx");
+#else
+    tmp.file = std::fopen(tmp.path.c_str(), "wbx");
+#endif
+    if (tmp.file == nullptr) {
+        const int error = errno;
+        tmp.kept = true; // nothing of ours to remove
+        throw CsvExportError("Impossible de créer le fichier dans le dossier « " + path_to_utf8(folder) +
+                             " » : " + std::generic_category().message(error));
+    }
+
+    // Written in slices so a large export never holds the whole file in memory.
+    constexpr std::size_t SLICE = 1 << 20;
+    std::string buffer;
+    buffer.reserve(SLICE + 4096);
+    append_header(buffer);
+    for (const ResultRow& row : rows) {
+        append_record(buffer, row);
+        if (buffer.size() >= SLICE) {
+            write_all(tmp.file, buffer, shown);
+            buffer.clear();
+        }
+    }
+    write_all(tmp.file, buffer, shown);
+    if (std::fflush(tmp.file) != 0) {
+        const int error = errno;
+        throw CsvExportError("Écriture impossible dans « " + shown + " » : " + std::generic_category().message(error));
+    }
+#if !defined(_WIN32)
+    // On disk before the rename, so a power cut cannot leave an empty file in place of the old one.
+    if (::fsync(::fileno(tmp.file)) != 0) {
+        const int error = errno;
+        throw CsvExportError("Écriture impossible dans « " + shown + " » : " + std::generic_category().message(error));
+    }
+#endif
+    const int closed = std::fclose(tmp.file);
+    tmp.file = nullptr;
+    if (closed != 0) {
+        const int error = errno;
+        throw CsvExportError("Écriture impossible dans « " + shown + " » : " + std::generic_category().message(error));
+    }
+
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(target, ec)) {
+        // A replaced file keeps the permissions it had.
+        const auto perms = std::filesystem::status(target, ec).permissions();
+        if (!ec) {
+            std::filesystem::permissions(tmp.path, perms, ec);
+        }
+    }
+    std::filesystem::rename(tmp.path, target, ec);
+    if (ec) {
+        throw CsvExportError("Impossible de remplacer « " + shown + " » : " + ec.message());
+    }
+    tmp.kept = true;
+}
+
+} // namespace velora

@@ -1,0 +1,88 @@
+#include "teacher/result_views.h"
+
+namespace velora {
+
+namespace {
+
+bool is_continuation_byte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+std::string utf8_prefix(std::string_view utf8, std::size_t count) {
+    std::size_t i = 0;
+    for (std::size_t seen = 0; i < utf8.size(); ++i) {
+        if (!is_continuation_byte(utf8[i]) && seen++ == count) {
+            break;
+        }
+    }
+    return std::string(utf8.substr(0, i));
+}
+
+std::string shorten_dictation_name(std::string_view name) {
+    const std::size_t separator = name.find_last_of("/\\");
+    const std::size_t base = separator == std::string_view::npos ? 0 : separator + 1;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot < base) {
+        return std::string(name);
+    }
+    // A leading run of dots is part of the name (".cache"), not an extension.
+    const std::string_view stem = name.substr(base, dot - base);
+    if (stem.find_first_not_of('.') == std::string_view::npos) {
+        return std::string(name);
+    }
+    return std::string(name.substr(0, dot));
+}
+
+std::string result_table_cell(const ResultRow& row, std::size_t column) {
+    switch (column) {
+    case 0:
+        return std::to_string(row.id);
+    case 1:
+        return row.student;
+    case 2:
+        return row.cls;
+    case 3:
+        return shorten_dictation_name(row.dictation);
+    case 4:
+        return utf8_prefix(row.date, 10);
+    case 5:
+        return std::to_string(row.score) + "%";
+    case 6:
+        return std::to_string(row.mistakes) + "/" + std::to_string(row.total_words);
+    default:
+        return {};
+    }
+}
+
+std::array<std::string, RESULT_COLUMN_COUNT> result_table_cells(const ResultRow& row) {
+    std::array<std::string, RESULT_COLUMN_COUNT> cells;
+    for (std::size_t i = 0; i < RESULT_COLUMN_COUNT; ++i) {
+        cells[i] = result_table_cell(row, i);
+    }
+    return cells;
+}
+
+std::string format_result_detail(const ResultRow& row) {
+    std::string date = utf8_prefix(row.date, 16);
+    for (char& c : date) {
+        if (c == 'T') {
+            c = ' ';
+        }
+    }
+    std::string text;
+    text.reserve(row.student_text.size() + 320);
+    text += "ID: " + std::to_string(row.id) + " | Dictée: " + shorten_dictation_name(row.dictation) + "\n";
+    text += "Élève: " + row.student + " (" + row.cls + ") | Score: " + std::to_string(row.score) +
+            "% | Erreurs: " + std::to_string(row.mistakes) + "/" + std::to_string(row.total_words) + "\n";
+    text += "Date: " + date + "\n";
+    text += std::string(80, '=') + "\n";
+    text += "Texte de l'élève (Complet) :\n";
+    text += row.student_text + "\n";
+    text += "\n";
+    text += std::string(77, '=') + "\n";
+    return text;
+}
+
+} // namespace velora

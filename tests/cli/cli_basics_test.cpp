@@ -1,0 +1,59 @@
+#include "store/database.h"
+#include "store/settings_store.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace velora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path CLI = fs::path(VELORA_BIN_DIR) / "velora-cli";
+
+test::ProgramRun run_cli(const std::vector<std::string>& args) {
+    return test::run_program(CLI, args);
+}
+
+TEST(CliBasicsTest, VersionHelpAndUsageErrors) {
+    const test::ProgramRun version = run_cli({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_NE(version.out.find("velora-cli 2.0"), std::string::npos);
+
+    const test::ProgramRun help = run_cli({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("--root"), std::string::npos);
+    EXPECT_NE(help.out.find("--config"), std::string::npos);
+
+    EXPECT_EQ(run_cli({"no-such-command"}).code, 2);
+    EXPECT_EQ(run_cli({"--no-such-option"}).code, 2);
+}
+
+TEST(CliBasicsTest, ResetTeacherPasswordForgetsTheStoredHashWithOptionsAfterTheCommand) {
+    test::TempDir root;
+    test::TempDir conf;
+    const fs::path config = test::write_test_config(conf.path());
+    const fs::path db = root / "Velora_Q.db";
+    init_db(db);
+    set_setting(db, "teacher_password_hash", hash_password("secret"));
+    set_setting(db, "pause", 5);
+
+    const test::ProgramRun r =
+        run_cli({"reset-teacher-password", "--root", root.path().string(), "--config", config.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(get_setting(db, "teacher_password_hash"), std::nullopt);
+    EXPECT_EQ(get_setting(db, "pause"), "5");
+}
+
+TEST(CliBasicsTest, InvalidConfigurationFailsWithAMessage) {
+    test::TempDir root;
+    const test::ProgramRun r = run_cli(
+        {"--root", root.path().string(), "--config", (root / "missing.toml").string(), "reset-teacher-password"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("configuration"), std::string::npos) << r.err;
+}
+
+} // namespace
+} // namespace velora

@@ -1,0 +1,130 @@
+#include "app/constants.h"
+#include "maintenance/pregen.h"
+#include "maintenance/pregen_worker.h"
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+
+namespace velora {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct RecordingObserver : PregenObserver {
+    void diagnostic(const std::string& line) override { lines.push_back(line); }
+    void task_finished(const PregenTask&, const AudioResult&, const PregenProgress& p) override {
+        progress.push_back(p);
+    }
+    std::vector<std::string> lines;
+    std::vector<PregenProgress> progress;
+};
+
+struct Call {
+    std::string dict_name;
+    int index;
+    std::string lang;
+    bool slow;
+};
+
+std::vector<PregenTask> three_sentences_and_end() {
+    return {{"CM1", "a.txt", 0, "Un.", false},
+            {"CM1", "a.txt", 1, "Deux.", false},
+            {"CM1", "b.txt", 0, "Trois.", false},
+            {"", "global_end", -1, std::string(END_MESSAGE_TEXT), true}};
+}
+
+TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
+    LiveReadingSettings settings;
+    settings.set_lang_code("fr");
+    settings.set_slow(true);
+    std::vector<Call> calls;
+    const EnsureTaskAudio ensure = [&](const PregenTask& t, const std::string& lang, bool slow) {
+        calls.push_back({t.dict_name, t.sentence_index, lang, slow});
+        // The teacher changes the accent and the speed while the first task runs.
+        settings.set_lang_code("fr-be");
+        settings.set_slow(false);
+        return AudioResult{true, "x.mp3", ""};
+    };
+    RecordingObserver observer;
+    const PregenOutcome outcome = run_pregen_tasks(three_sentences_and_end(), settings, ensure, observer);
+
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].lang, "fr");
+    EXPECT_TRUE(calls[0].slow);
+    EXPECT_EQ(calls[1].lang, "fr-be");
+    EXPECT_FALSE(calls[1].slow);
+    EXPECT_EQ(calls[3].index, -1);
+    EXPECT_EQ(calls[3].lang, END_MESSAGE_LANG);
+    EXPECT_EQ(calls[3].slow, END_MESSAGE_SLOW);
+    EXPECT_EQ(outcome.done, 4);
+    EXPECT_EQ(outcome.total, 4);
+    EXPECT_TRUE(outcome.complete());
+}
+
+TEST(PregenRunTest, FailedSynthesesAreNotCountedDoneButTheBarStillAdvances) {
+    LiveReadingSettings settings;
+    const EnsureTaskAudio ensure = [](const PregenTask& t, const std::string&, bool) {
+        if (t.dict_name == "a.txt") {
+            return AudioResult{false, {}, "Service injoignable"};
+        }
+        return AudioResult{true, "x.mp3", ""};
+    };
+    RecordingObserver observer;
+    const PregenOutcome outcome = run_pregen_tasks(three_sentences_and_end(), settings, ensure, observer);
+
+    EXPECT_EQ(outcome.done, 2);
+    EXPECT_EQ(outcome.total, 4);
+    EXPECT_EQ(outcome.failed, 2);
+    EXPECT_FALSE(outcome.complete());
+    ASSERT_EQ(observer.progress.size(), 4u);
+    const int expected_done[] = {0, 0, 1, 2};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(observer.progress[static_cast<size_t>(i)].attempted, i + 1);
+        EXPECT_EQ(observer.progress[static_cast<size_t>(i)].done, expected_done[i]);
+        EXPECT_EQ(observer.progress[static_cast<size_t>(i)].total, 4);
+    }
+}
+
+TEST(PregenRunTest, StopsBeforeTheNextTaskOnceAsked) {
+    LiveReadingSettings settings;
+    std::atomic<bool> stop{false};
+    int calls = 0;
+    const EnsureTaskAudio ensure = [&](const PregenTask&, const std::string&, bool) {
+        ++calls;
+        stop = true;
+        return AudioResult{true, "x.mp3", ""};
+    };
+    RecordingObserver observer;
+    const PregenOutcome outcome = run_pregen_tasks(three_sentences_and_end(), settings, ensure, observer, &stop);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_FALSE(outcome.complete());
+}
+
+TEST(PregenWorkerTest, RunsOnAnotherThreadAndIsAskedToStopWhenDropped) {
+    std::atomic<bool> saw_stop{false};
+    std::atomic<bool> release{false};
+    const auto caller = std::this_thread::get_id();
+    std::atomic<bool> other_thread{false};
+    {
+        PregenWorker worker = PregenWorker::start([&](const std::atomic<bool>& stop) {
+            other_thread = std::this_thread::get_id() != caller;
+            while (!release.load()) {
+                std::this_thread::sleep_for(1ms);
+            }
+            saw_stop = stop.load();
+        });
+        EXPECT_TRUE(worker.alive());
+        // Dropping the handle does not wait for the thread.
+    }
+    release = true;
+    EXPECT_TRUE(test::eventually([&] { return saw_stop.load(); }, 5s));
+    EXPECT_TRUE(other_thread.load());
+
+    PregenWorker quick = PregenWorker::start([](const std::atomic<bool>&) {});
+    EXPECT_TRUE(test::eventually([&] { return !quick.alive(); }, 5s));
+    EXPECT_FALSE(PregenWorker().alive());
+}
+
+} // namespace
+} // namespace velora

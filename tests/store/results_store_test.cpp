@@ -1,0 +1,173 @@
+#include "store/database.h"
+#include "store/results_store.h"
+#include "support/sqlite_lock.h"
+#include "support/temp_dir.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace velora {
+namespace {
+
+using namespace std::chrono;
+
+system_clock::time_point utc(int y, unsigned mo, unsigned d, int h, int mi, int s, long long micros = 0,
+                             long long extra_nanos = 0) {
+    return sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s} + microseconds{micros} +
+           duration_cast<system_clock::duration>(nanoseconds{extra_nanos});
+}
+
+ResultClock fixed(system_clock::time_point t) {
+    return [t] {
+        return t;
+    };
+}
+
+class ResultsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { init_db(db); }
+    void save(const std::string& student, system_clock::time_point when = utc(2025, 10, 26, 14, 3, 9)) {
+        save_result(db, student, "CM1", "Dictée 1", 71, 7, 2, "Le chat dors", fixed(when));
+    }
+    test::TempDir dir;
+    std::filesystem::path db = dir / "Velora_Q.db";
+};
+
+TEST(ResultDateTest, FractionOnlyWhenMicrosecondsAreNotZero) {
+    struct Case {
+        system_clock::time_point moment;
+        const char* expected;
+    } cases[] = {
+        {utc(2025, 10, 26, 14, 3, 9), "2025-10-26T14:03:09+00:00"},
+        {utc(2025, 10, 26, 14, 3, 9, 123456), "2025-10-26T14:03:09.123456+00:00"},
+        {utc(2025, 10, 26, 14, 3, 9, 1), "2025-10-26T14:03:09.000001+00:00"},
+        {utc(2025, 10, 26, 23, 59, 59, 999999), "2025-10-26T23:59:59.999999+00:00"},
+        {utc(2024, 2, 29, 0, 0, 0), "2024-02-29T00:00:00+00:00"},
+        // Below a microsecond the clock is cut, not rounded: still a whole second.
+        {utc(2025, 1, 2, 3, 4, 5, 0, 999), "2025-01-02T03:04:05+00:00"},
+        {utc(2025, 12, 31, 23, 59, 59, 999999, 999), "2025-12-31T23:59:59.999999+00:00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(format_result_date(c.moment), c.expected);
+    }
+}
+
+TEST(ResultDateTest, SystemClockGivesTodayInUtc) {
+    const std::string date = format_result_date(system_clock::now());
+    ASSERT_GE(date.size(), 25u);
+    EXPECT_EQ(date.substr(date.size() - 6), "+00:00");
+    EXPECT_EQ(date[10], 'T');
+    EXPECT_TRUE(date.size() == 25 || date.size() == 32) << date;
+}
+
+TEST_F(ResultsStoreTest, EmptyTableGivesEmptyList) {
+    EXPECT_TRUE(query_results(db).empty());
+}
+
+TEST_F(ResultsStoreTest, SavedRowReadsBackWithEveryColumn) {
+    save_result(db, "Léa", "CE2", "Le loup", 83, 6, 1, "L’école est fermée.", fixed(utc(2025, 10, 26, 14, 3, 9, 42)));
+    const auto rows = query_results(db);
+    ASSERT_EQ(rows.size(), 1u);
+    const ResultRow expected{
+        1, "Léa", "CE2", "Le loup", "2025-10-26T14:03:09.000042+00:00", 83, 6, 1, "L’école est fermée."};
+    EXPECT_EQ(rows[0], expected);
+}
+
+TEST_F(ResultsStoreTest, IdsAscendNeverReusedAndRowsComeNewestFirstWhateverTheirDates) {
+    // The clock goes backwards: the order follows the ids, not the dates.
+    save("A", utc(2025, 10, 26, 12, 0, 0));
+    save("B", utc(2020, 1, 1, 0, 0, 0));
+    save("C", utc(2030, 1, 1, 0, 0, 0));
+    {
+        SQLite::Database conn(db.string(), SQLite::OPEN_READWRITE);
+        conn.exec("DELETE FROM results WHERE student = 'C'");
+    }
+    save("D");
+    const auto rows = query_results(db);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].student, "D");
+    EXPECT_EQ(rows[0].id, 4); // AUTOINCREMENT: the deleted 3 is not given again
+    EXPECT_EQ(rows[1].student, "B");
+    EXPECT_EQ(rows[1].id, 2);
+    EXPECT_EQ(rows[2].student, "A");
+    EXPECT_EQ(rows[2].id, 1);
+}
+
+TEST_F(ResultsStoreTest, HostileTextIsStoredExactlyAndNeverInterpreted) {
+    const std::string texts[] = {
+        "Robert'); DROP TABLE results; --",
+        "a;b\"c\"\r\nd\ne",
+        "Emoji 🧑‍🎓 👍🏽 ✅",
+        std::string("nul\0inside", 10),
+        "",
+        std::string(50000, 'x') + "é",
+    };
+    for (const std::string& t : texts) {
+        save_result(db, t, t, t, 0, 0, 0, t, fixed(utc(2025, 1, 1, 0, 0, 0)));
+    }
+    const auto rows = query_results(db);
+    ASSERT_EQ(rows.size(), std::size(texts));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string& t = texts[std::size(texts) - 1 - i];
+        EXPECT_EQ(rows[i].student, t);
+        EXPECT_EQ(rows[i].cls, t);
+        EXPECT_EQ(rows[i].dictation, t);
+        EXPECT_EQ(rows[i].student_text, t);
+    }
+    SQLite::Database conn(db.string());
+    EXPECT_TRUE(conn.tableExists("results"));
+}
+
+TEST_F(ResultsStoreTest, NullValuesWrittenByOthersReadAsEmptyText) {
+    {
+        SQLite::Database conn(db.string(), SQLite::OPEN_READWRITE);
+        conn.exec("INSERT INTO results (student) VALUES (NULL)");
+    }
+    const auto rows = query_results(db);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].student, "");
+    EXPECT_EQ(rows[0].cls, "");
+    EXPECT_EQ(rows[0].score, 0);
+}
+
+TEST_F(ResultsStoreTest, SaveWaitsForALockShorterThanFiveSeconds) {
+    {
+        test::HeldDatabaseLock lock(db, milliseconds(800));
+        save("Patient");
+    }
+    const auto rows = query_results(db);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].student, "Patient");
+}
+
+TEST_F(ResultsStoreTest, LockHeldPastTheBusyTimeoutFailsWithTheDatabaseDescriptionAndStoresNothing) {
+    {
+        test::HeldDatabaseLock lock(db, seconds(30));
+        try {
+            save("Bloqué");
+            FAIL() << "the save should have failed";
+        } catch (const SQLite::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_TRUE(query_results(db).empty());
+}
+
+TEST_F(ResultsStoreTest, MissingTableOrUnopenableFileReachesTheCaller) {
+    {
+        SQLite::Database conn(db.string(), SQLite::OPEN_READWRITE);
+        conn.exec("DROP TABLE results");
+    }
+    EXPECT_THROW(save("X"), SQLite::Exception);
+    EXPECT_THROW(query_results(db), SQLite::Exception);
+
+    const auto folder = dir / "a folder";
+    std::filesystem::create_directory(folder);
+    EXPECT_THROW(save_result(folder, "X", "", "", 0, 0, 0, ""), SQLite::Exception);
+}
+
+} // namespace
+} // namespace velora

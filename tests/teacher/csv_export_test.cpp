@@ -1,0 +1,174 @@
+#include "support/temp_dir.h"
+#include "teacher/csv_export.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace velora {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string HEADER = "\xEF\xBB\xBFID;Élève;Classe;Dictée;Date;Score;MotsTotaux;Erreurs;Texte de l'Élève\r\n";
+
+std::vector<ResultRow> fixture_rows() {
+    return {
+        {3, "Zoé", "", "Dictée 1.2", "2025-10-26T23:59:59.999999+00:00", 71, 7, 2, "Il a dit \"non\" ; puis\nparti"},
+        {2, "Tom;Jr", "CE2", "Le loup", "2025-10-26T14:03:09+00:00", 100, 5, 0, "Le loup court."},
+        {1, "Léa", "CM1", "Conte", "pas une date", 0, 3, 4, ""},
+    };
+}
+
+TEST(CsvFieldTest, QuotesOnlyWhatNeedsIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain text", "plain text"},
+        {"", ""},
+        {"a;b", "\"a;b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"line\nbreak", "\"line\nbreak\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {"l'école, oui", "l'école, oui"},
+        {"🧑‍🎓", "🧑‍🎓"},
+    };
+    for (const auto& [value, written] : cases) {
+        EXPECT_EQ(csv_field(value), written) << value;
+    }
+}
+
+TEST(CsvDateTest, IsoDatesAreRewrittenWithTheirOwnClockFields) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2025-10-26T23:59:59.999999+00:00", "2025-10-26 23:59:59"},
+        {"2025-10-26T14:03:09+00:00", "2025-10-26 14:03:09"},
+        {"2025-10-26T14:03:09Z", "2025-10-26 14:03:09"},
+        {"2025-10-26T14:03:09.5-05:00", "2025-10-26 14:03:09"}, // no conversion between zones
+        {"2025-10-26T14:03:09+0530", "2025-10-26 14:03:09"},
+        {"2025-10-26 14:03:09", "2025-10-26 14:03:09"},
+        {"2025-10-26T14:03", "2025-10-26 14:03:00"},
+        {"2025-10-26", "2025-10-26 00:00:00"},
+        {"2024-02-29T00:00:00+00:00", "2024-02-29 00:00:00"},
+    };
+    for (const auto& [stored, written] : cases) {
+        EXPECT_EQ(csv_date(stored), std::optional<std::string>(written)) << stored;
+    }
+}
+
+TEST(CsvDateTest, WhatDoesNotReadAsADateIsRefused) {
+    const char* cases[] = {"",
+                           "pas une date",
+                           "2025-13-01T00:00:00+00:00",
+                           "2025-02-29T00:00:00+00:00",
+                           "2025-10-26T24:00:00+00:00",
+                           "2025-10-26T14:60:00",
+                           "2025-10-26T14:03:09+00:00 et plus",
+                           "2025-10-26T14:03:09.",
+                           "2025/10/26 14:03:09",
+                           "26/10/2025"};
+    for (const char* stored : cases) {
+        EXPECT_EQ(csv_date(stored), std::nullopt) << stored;
+    }
+}
+
+TEST(ResultsCsvTest, BytesForTheFixture) {
+    const std::string expected =
+        HEADER + "3;Zoé;;Dictée 1.2;2025-10-26 23:59:59;71;7;2;\"Il a dit \"\"non\"\" ; puis\nparti\"\r\n"
+                 "2;\"Tom;Jr\";CE2;Le loup;2025-10-26 14:03:09;100;5;0;Le loup court.\r\n"
+                 "1;Léa;CM1;Conte;pas une date;0;3;4;\r\n";
+    EXPECT_EQ(results_csv(fixture_rows()), expected);
+    EXPECT_EQ(results_csv({}), HEADER);
+}
+
+class CsvFileTest : public ::testing::Test {
+protected:
+    std::vector<fs::path> files_in_dir() const {
+        std::vector<fs::path> out;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            out.push_back(entry.path().filename());
+        }
+        return out;
+    }
+    test::TempDir dir;
+};
+
+TEST_F(CsvFileTest, WritesExactBytesAndReplacesAnExistingFile) {
+    const fs::path target = dir / "résultats été.csv";
+    test::write_file(target, "old content");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    export_results_csv(target, fixture_rows());
+    EXPECT_EQ(test::read_file(target), results_csv(fixture_rows()));
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(files_in_dir(), std::vector<fs::path>{target.filename()});
+}
+
+TEST_F(CsvFileTest, LargeExportSpanningManyWriteSlices) {
+    std::vector<ResultRow> rows;
+    for (int i = 0; i < 3000; ++i) {
+        rows.push_back({3000 - i, "Élève " + std::to_string(i), "CM2", "Dictée", "2025-10-26T14:03:09+00:00", 50, 10, 5,
+                        std::string(600, 'a') + ";\n"});
+    }
+    const fs::path target = dir / "big.csv";
+    export_results_csv(target, rows);
+    EXPECT_EQ(test::read_file(target), results_csv(rows));
+}
+
+TEST_F(CsvFileTest, MissingFolderFailsWithoutLeavingAnything) {
+    try {
+        export_results_csv(dir / "no such folder" / "out.csv", fixture_rows());
+        FAIL();
+    } catch (const CsvExportError& e) {
+        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(files_in_dir().empty());
+}
+
+TEST_F(CsvFileTest, FailedRenameKeepsTheTargetAndRemovesTheTemporaryFile) {
+    // The chosen name is a folder: everything is written, and the last step fails.
+    const fs::path target = dir / "a folder.csv";
+    fs::create_directory(target);
+    test::write_file(target / "inside", "keep");
+    EXPECT_THROW(export_results_csv(target, fixture_rows()), CsvExportError);
+    EXPECT_EQ(files_in_dir(), std::vector<fs::path>{target.filename()});
+    EXPECT_EQ(test::read_file(target / "inside"), "keep");
+}
+
+// A disk that fills up midway, made with the file size limit (works for every user, root included).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previous_handler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previous_handler_)(int) = nullptr;
+};
+
+TEST_F(CsvFileTest, DiskFullMidwayLeavesThePreviousFileWholeAndNoTemporaryFile) {
+    const fs::path target = dir / "export.csv";
+    const std::string previous = "previous export, still whole\r\n";
+    test::write_file(target, previous);
+    std::vector<ResultRow> rows(2000, fixture_rows()[0]);
+    {
+        FileSizeLimit limit(64 * 1024);
+        try {
+            export_results_csv(target, rows);
+            FAIL() << "the export should have failed";
+        } catch (const CsvExportError& e) {
+            EXPECT_NE(std::string(e.what()).find("Écriture impossible"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(test::read_file(target), previous);
+    EXPECT_EQ(files_in_dir(), std::vector<fs::path>{target.filename()});
+}
+
+} // namespace
+} // namespace velora
