@@ -4,6 +4,8 @@ namespace velora::cli {
 
 void register_commands(CommandRegistry& registry) {
     add_reset_password_command(registry);
+    add_say_command(registry);
+    add_dictate_command(registry);
 }
 
 } // namespace velora::cli

@@ -8,5 +8,7 @@ namespace velora::cli {
 void register_commands(CommandRegistry& registry);
 
 void add_reset_password_command(CommandRegistry& registry);
+void add_say_command(CommandRegistry& registry);
+void add_dictate_command(CommandRegistry& registry);
 
 } // namespace velora::cli
