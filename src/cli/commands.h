@@ -7,8 +7,12 @@ namespace velora::cli {
 // Adds every subcommand; each command lives in its own file of this folder.
 void register_commands(CommandRegistry& registry);
 
+void add_sentences_command(CommandRegistry& r);
+void add_compare_command(CommandRegistry& r);
 void add_reset_password_command(CommandRegistry& registry);
 void add_say_command(CommandRegistry& registry);
 void add_dictate_command(CommandRegistry& registry);
+void add_export_csv_command(CommandRegistry& registry);
+void add_pregen_command(CommandRegistry& registry);
 
 } // namespace velora::cli

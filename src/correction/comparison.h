@@ -35,4 +35,12 @@ std::string prepare_for_comparison(std::string_view text);
 // This is also the text that is stored with the result.
 std::string prepare_student_text(std::string_view typed);
 
+// What the correction compares: prepare_for_comparison on both texts, then compare_texts. The
+// reference is the dictation text as loaded; the pupil's text is prepare_student_text's result.
+ComparisonResult compare_for_correction(std::string_view reference, std::string_view student);
+
+// The score out of 100 for a count of errors: 100 x (1 - mistakes / total_words) in doubles,
+// rounded half to even, clamped to 0..100; 100 when there is no reference token.
+int score_from_counts(int mistakes, int total_words);
+
 } // namespace velora

@@ -97,8 +97,8 @@ bool is_white_space(char32_t c) {
 }
 
 bool is_word_character(char32_t c) {
-    if (c == U'_') {
-        return true;
+    if (c < 0x80) {
+        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_';
     }
     switch (u_charType(static_cast<UChar32>(c))) {
     case U_UPPERCASE_LETTER:
@@ -115,20 +115,23 @@ bool is_word_character(char32_t c) {
     }
 }
 
+char32_t next_code_point(std::string_view utf8, std::size_t& pos) {
+    char32_t cp = 0;
+    const std::size_t len = decode_at(utf8, pos, cp);
+    if (len == 0) {
+        ++pos;
+        return U'\uFFFD';
+    }
+    pos += len;
+    return cp;
+}
+
 std::u32string utf8_to_code_points(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
-        char32_t cp = 0;
-        const std::size_t len = decode_at(utf8, pos, cp);
-        if (len == 0) {
-            out.push_back(U'\uFFFD');
-            ++pos;
-        } else {
-            out.push_back(cp);
-            pos += len;
-        }
+        out.push_back(next_code_point(utf8, pos));
     }
     return out;
 }

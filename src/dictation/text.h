@@ -35,6 +35,10 @@ std::u32string utf8_to_code_points(std::string_view utf8);
 std::string code_points_to_utf8(std::u32string_view code_points);
 void append_utf8(std::string& out, char32_t code_point);
 
+// The code point that starts at pos, which moves past it (one byte, reading U+FFFD, when no valid
+// sequence starts there). pos must be below utf8.size().
+char32_t next_code_point(std::string_view utf8, std::size_t& pos);
+
 // Offset of the first byte that is not part of a valid UTF-8 sequence (overlong forms, surrogates
 // and values above U+10FFFF are invalid), or npos when the whole text is valid.
 std::size_t find_invalid_utf8(std::string_view bytes);

@@ -35,16 +35,33 @@ std::string shorten_dictation_name(std::string_view name) {
     return std::string(name.substr(0, dot));
 }
 
+std::string result_table_cell(const ResultRow& row, std::size_t column) {
+    switch (column) {
+    case 0:
+        return std::to_string(row.id);
+    case 1:
+        return row.student;
+    case 2:
+        return row.cls;
+    case 3:
+        return shorten_dictation_name(row.dictation);
+    case 4:
+        return utf8_prefix(row.date, 10);
+    case 5:
+        return std::to_string(row.score) + "%";
+    case 6:
+        return std::to_string(row.mistakes) + "/" + std::to_string(row.total_words);
+    default:
+        return {};
+    }
+}
+
 std::array<std::string, RESULT_COLUMN_COUNT> result_table_cells(const ResultRow& row) {
-    return {
-        std::to_string(row.id),
-        row.student,
-        row.cls,
-        shorten_dictation_name(row.dictation),
-        utf8_prefix(row.date, 10),
-        std::to_string(row.score) + "%",
-        std::to_string(row.mistakes) + "/" + std::to_string(row.total_words),
-    };
+    std::array<std::string, RESULT_COLUMN_COUNT> cells;
+    for (std::size_t i = 0; i < RESULT_COLUMN_COUNT; ++i) {
+        cells[i] = result_table_cell(row, i);
+    }
+    return cells;
 }
 
 std::string format_result_detail(const ResultRow& row) {

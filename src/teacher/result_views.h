@@ -18,6 +18,7 @@ std::string shorten_dictation_name(std::string_view name);
 
 // The seven cells of a results table row: ID, Élève, Classe, Dictée, Date (UTC day), Score, Erreurs.
 inline constexpr std::size_t RESULT_COLUMN_COUNT = 7;
+std::string result_table_cell(const ResultRow& row, std::size_t column);
 std::array<std::string, RESULT_COLUMN_COUNT> result_table_cells(const ResultRow& row);
 
 // The detail box's text for one result, each line ending with a line break.

@@ -2,8 +2,11 @@
 #include "maintenance/pregen.h"
 #include "maintenance/pregen_worker.h"
 #include "support/process.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace velora {
 namespace {
@@ -99,6 +102,35 @@ TEST(PregenRunTest, StopsBeforeTheNextTaskOnceAsked) {
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_FALSE(outcome.complete());
+}
+
+// Writes a file larger than a missing one; counts its calls.
+struct WritingSpeech : SpeechService {
+    SpeechResult synthesize_to_file(const std::string&, const std::string&, bool,
+                                    const std::filesystem::path& p) override {
+        ++calls;
+        std::ofstream out(p, std::ios::binary);
+        out << std::string(300, 'M');
+        return {static_cast<bool>(out), out ? "" : "écriture impossible"};
+    }
+    std::string short_name() const override { return "test"; }
+    std::atomic<int> calls{0};
+};
+
+TEST(PregenRunTest, ACacheFolderThatCannotBeWrittenEndsIncompleteWithoutSynthesis) {
+    test::TempDir dir;
+    // A plain file where the cache folder should be: no class folder can be made under it.
+    test::write_file(dir / "VL_CacheAudio", "not a folder");
+    test::write_file(dir / "dictees" / "CM1" / "a.txt", "Un. Deux.");
+    auto speech = std::make_shared<WritingSpeech>();
+    AudioCache cache(dir / "VL_CacheAudio", speech);
+    LiveReadingSettings settings;
+    RecordingObserver observer;
+    const PregenOutcome outcome = run_pregen(dir / "dictees", {"CM1"}, cache, settings, observer);
+    EXPECT_EQ(outcome.total, 3);
+    EXPECT_EQ(outcome.done, 0);
+    EXPECT_FALSE(outcome.complete());
+    EXPECT_EQ(observer.progress.size(), 3u);
 }
 
 TEST(PregenWorkerTest, RunsOnAnotherThreadAndIsAskedToStopWhenDropped) {

@@ -10,24 +10,36 @@
 #include "dictation/live_settings.h"
 #include "dictation/runner.h"
 #include "dictation/speech_service.h"
+#include "store/results_store.h"
+#include "maintenance/pregen_worker.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
+class QTableView;
 class QTextEdit;
 class QVBoxLayout;
 
 namespace velora {
+
+class ResultsTableModel;
+struct ComparisonResult;
 
 // What the window needs from its installation: the folders of its root, its configuration and
 // the dialogs it shows boxes through (a fake one in tests).
@@ -122,15 +134,36 @@ public:
 
     // ---------------------------------------------------------------- correction
     void correct_student_dictation();
+    void _display_detailed_correction_in_text_area(const ComparisonResult& results);
 
-
+    ResultClock result_clock; // the moment a result is dated; empty: the system clock
 
     // ---------------------------------------------------------------- teacher area
     void save_teacher_password();
+    void teacher_login();
+    void teacher_logout();
+    void load_results();
+    void display_detailed_result();
+    void export_csv();
+
+    bool teacher_area_open = false;                  // locked at start; in memory only
+    std::map<long long, ResultRow> all_results_data; // as of the last load, by result id
 
     // The settings tab lays these two out; the teacher area reads them.
     QLineEdit* new_pass_entry = nullptr;
     QLineEdit* confirm_pass_entry = nullptr;
+
+    QFrame* login_panel = nullptr;
+    QLineEdit* teacher_password_entry = nullptr;
+    QPushButton* teacher_login_btn = nullptr;
+    QLabel* teacher_error_label = nullptr;
+    QFrame* results_panel = nullptr;
+    QTableView* results_tree = nullptr;
+    ResultsTableModel* results_model = nullptr;
+    QTextEdit* detail_text = nullptr;
+    QPushButton* reload_btn = nullptr;
+    QPushButton* export_btn = nullptr;
+    QPushButton* logout_btn = nullptr;
 
 
 
@@ -139,18 +172,51 @@ public:
     QPushButton* pred_btn = nullptr;
     QPushButton* update_button = nullptr;
 
+    void _save_pause(const QString& val);
+    void _save_reps(const QString& val);
+    void _save_lang(const QString& selected_name);
+    void _save_slow();
+    // The speech engine's short name, as "Accent/Langue {name}:" shows it.
+    QString speech_short_name() const;
 
+    void confirm_predownload();
+    void start_predownload_thread();
+    void _predownload_finished(int done, int total);
+    // The bar lives from the start of a run until its end is applied.
+    bool predownload_under_way() const { return preddownload_progress != nullptr; }
+
+    QComboBox* pause_menu = nullptr;
+    QComboBox* reps_menu = nullptr;
+    QComboBox* lang_menu = nullptr;
+    QCheckBox* slow_check = nullptr;
+    QLabel* lang_label = nullptr;
+    QPushButton* change_password_btn = nullptr;
+    QProgressBar* preddownload_progress = nullptr; // only while a run is under way
+    PregenWorker predownload_thread;               // the current or last run; asked to stop with the window
 
     // ---------------------------------------------------------------- content update
     void update_dictations();
 
-
-
     // ---------------------------------------------------------------- revision, support and about
+    // Reloads the course menu from the course folder: "(Aucun PDF)" first, then the courses.
     void load_pdf_list();
+    // Rebuilds the support content (the QR image read afresh) and says so on the status line.
     void update_coffee_tab();
+    // The open button: renders every page of the chosen course into the page column.
+    void display_pdf_in_tab();
+    // Empties parent_frame and builds the support content in it.
+    void _create_coffee_content(QWidget* parent_frame);
 
-
+    QString pdf_var;   // the course menu's chosen entry
+    QString COURS_DIR; // the viewer's course folder, fixed when the tab is built; empty if it was none
+    QComboBox* pdf_combo = nullptr;
+    QPushButton* pdf_open_btn = nullptr;
+    QLabel* revision_status = nullptr;
+    QScrollArea* pdf_canvas = nullptr; // the page area, scrolled vertically
+    QWidget* pdf_frame = nullptr;      // the white column inside it, one label per page
+    std::vector<QImage> pdf_images;    // the pages on show, shared with their labels
+    bool pdf_display_running = false;
+    QFrame* coffee_center_frame = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

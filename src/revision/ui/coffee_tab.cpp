@@ -1,16 +1,109 @@
+#include "app/paths.h"
 #include "app/ui/dictee_app.h"
-
 #include "app/ui/theme.h"
+#include "revision/qr_image.h"
 
 #include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLayout>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include <iostream>
+#include <system_error>
 
 namespace velora {
 
+namespace {
+
+QLabel* make_placeholder(QWidget* parent) {
+    auto* label = new QLabel(QStringLiteral("[ IMAGE QR INDISPONIBLE ]"), parent);
+    label->setObjectName(QStringLiteral("qr_placeholder_label"));
+    QFont courier(QStringLiteral("Courier"), 18);
+    courier.setStyleHint(QFont::TypeWriter);
+    courier.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono")});
+    label->setFont(courier);
+    label->setFixedSize(250, 150);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("QLabel { background-color: #34495E; color: #ECF0F1; border-radius: 8px; }"));
+    return label;
+}
+
+// The QR image scaled into its square, or nullptr (with one diagnostic line) when the file is
+// there but cannot be shown.
+QLabel* make_qr_image(QWidget* parent, const std::filesystem::path& file) {
+    RgbaImage image;
+    try {
+        image = load_image_fitted(file);
+    } catch (const ImageError& e) {
+        std::cout << "[⚠️] Image QR non affichée (" << path_to_utf8(file) << ") : " << e.what() << '\n'
+                  << std::flush;
+        return nullptr;
+    }
+    const QImage view(image.pixels.data(), image.width, image.height, static_cast<qsizetype>(image.width) * 4,
+                      QImage::Format_RGBA8888);
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("qr_image_label"));
+    label->setPixmap(QPixmap::fromImage(view)); // converts, so `image` may go
+    label->setFixedSize(image.width, image.height);
+    return label;
+}
+
+} // namespace
+
 void DicteeApp::_build_coffee_tab(QWidget* tab_frame) {
-    QFrame* container = make_rounded_frame(tab_frame, 12);
-    container->setObjectName(QStringLiteral("coffee_container"));
-    tab_frame->layout()->addWidget(container);
+    QFrame* main_frame = make_rounded_frame(tab_frame, 12);
+    main_frame->setObjectName(QStringLiteral("coffee_container"));
+    tab_frame->layout()->addWidget(main_frame);
+    auto* centre = new QGridLayout(main_frame);
+
+    coffee_center_frame = make_rounded_frame(main_frame, 6);
+    coffee_center_frame->setObjectName(QStringLiteral("coffee_center_frame"));
+    centre->addWidget(coffee_center_frame, 0, 0, Qt::AlignCenter);
+    _create_coffee_content(coffee_center_frame);
+}
+
+void DicteeApp::_create_coffee_content(QWidget* parent_frame) {
+    for (QWidget* child : parent_frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        delete child;
+    }
+    auto* layout = qobject_cast<QVBoxLayout*>(parent_frame->layout());
+    if (layout == nullptr) {
+        delete parent_frame->layout();
+        layout = new QVBoxLayout(parent_frame);
+        layout->setContentsMargins(30, 24, 30, 24);
+        layout->setSpacing(16);
+    }
+
+    auto* title = new QLabel(QStringLiteral("\U0001F496 Soutenez Velora Zivov \U0001F496"), parent_frame);
+    title->setObjectName(QStringLiteral("coffee_title_label"));
+    title->setFont(verdana(24, true));
+    set_text_color(title, QStringLiteral("#F39C12"));
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+
+    auto* text = new QLabel(QStringLiteral("Votre soutien aide à maintenir et améliorer l'application."), parent_frame);
+    text->setObjectName(QStringLiteral("coffee_text_label"));
+    text->setFont(verdana(14));
+    set_text_color(text, QString::fromLatin1(THEME_TEXT_COLOR));
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+
+    const std::filesystem::path& qr_file = paths().coffee_qr_code;
+    std::error_code ec;
+    QLabel* image = nullptr;
+    if (std::filesystem::exists(qr_file, ec)) {
+        image = make_qr_image(parent_frame, qr_file);
+    }
+    layout->addWidget(image != nullptr ? image : make_placeholder(parent_frame), 0, Qt::AlignHCenter);
+}
+
+void DicteeApp::update_coffee_tab() {
+    if (coffee_center_frame != nullptr) {
+        _create_coffee_content(coffee_center_frame);
+        set_status(QStringLiteral("Onglet 'Offrir un Café' actualisé."));
+    } else {
+        set_status(QStringLiteral("Avertissement : L'onglet Café n'est pas encore initialisé."));
+    }
 }
 
 } // namespace velora

@@ -1,0 +1,174 @@
+// Speed of the text rules: the comparison behind every correction and the sentence rules over a
+// large file.
+#include "correction/comparison.h"
+#include "dictation/sentences.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velora;
+
+const std::vector<std::string> WORDS = {
+    "le",       "la",      "les",         "un",        "une",     "des",     "petit",      "enfant",    "maison",
+    "jardin",   "école",   "maître",      "élève",     "chat",    "chien",   "arbre",      "forêt",     "rivière",
+    "soleil",   "pluie",   "matin",       "soir",      "hiver",   "été",     "automne",    "printemps", "joue",
+    "marche",   "regarde", "écrit",       "lit",       "chante",  "attend",  "découvre",   "traverse",  "ouvre",
+    "dans",     "sur",     "sous",        "avec",      "sans",    "pour",    "vers",       "près",      "loin",
+    "et",       "mais",    "ou",          "donc",      "car",     "qui",     "que",        "dont",      "où",
+    "grand",    "beau",    "vieux",       "nouvelle",  "blanche", "heureux", "silencieux", "toujours",  "souvent",
+    "l’oiseau", "d’abord", "aujourd’hui", "peut-être", "c’est",   "qu’il",   "jusqu’au",   "lorsqu’on", "s’envole"};
+
+// French-looking text: words with commas and sentence ends, about `tokens` tokens long.
+std::string french_text(int tokens, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string text;
+    int count = 0;
+    int in_sentence = 0;
+    while (count < tokens) {
+        text += WORDS[rng() % WORDS.size()];
+        ++count;
+        ++in_sentence;
+        if (in_sentence > 6 && rng() % 8 == 0) {
+            text += ".";
+            ++count;
+            in_sentence = 0;
+        } else if (rng() % 9 == 0) {
+            text += ",";
+            ++count;
+        }
+        text += " ";
+    }
+    return text;
+}
+
+// The pupil's copy: `errors` words misspelt, dropped or doubled.
+std::string with_errors(const std::string& text, int errors, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find(' ', start);
+        words.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    for (int k = 0; k < errors; ++k) {
+        std::string& w = words[rng() % words.size()];
+        switch (rng() % 3) {
+        case 0:
+            w += "e";
+            break;
+        case 1:
+            w.clear();
+            break;
+        default:
+            w += " " + w;
+            break;
+        }
+    }
+    std::string out;
+    for (const std::string& w : words) {
+        out += w + " ";
+    }
+    return out;
+}
+
+void BM_CompareRealistic600(benchmark::State& state) {
+    const std::string ref = french_text(600, 1);
+    const std::string stu = with_errors(ref, static_cast<int>(state.range(0)), 2);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(compare_texts(ref, stu));
+    }
+    state.counters["mistakes"] = compare_texts(ref, stu).mistakes;
+}
+BENCHMARK(BM_CompareRealistic600)->Arg(10)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// The correction as the window runs it: preparation of both texts, then the comparison.
+void BM_CorrectionRealistic600(benchmark::State& state) {
+    const std::string ref = french_text(600, 1);
+    const std::string stu = with_errors(ref, 40, 2);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(compare_for_correction(ref, prepare_student_text(stu)));
+    }
+}
+BENCHMARK(BM_CorrectionRealistic600)->Unit(benchmark::kMicrosecond);
+
+std::string join(const std::vector<std::string>& tokens) {
+    std::string out;
+    for (const std::string& t : tokens) {
+        out += t + " ";
+    }
+    return out;
+}
+
+// 2,000-token pairs of a handful of distinct tokens: the alignment's worst cases.
+std::pair<std::string, std::string> pathological_pair(int kind) {
+    constexpr int n = 2000;
+    std::mt19937 rng(7);
+    std::vector<std::string> a;
+    std::vector<std::string> b;
+    const std::vector<std::string> few = {"x", "y", "z", ",", "."};
+    switch (kind) {
+    case 0: // random over five tokens, with 60 errors
+        for (int k = 0; k < n; ++k) {
+            a.push_back(few[rng() % 5]);
+        }
+        b = a;
+        for (int k = 0; k < 60; ++k) {
+            b[rng() % n] = few[rng() % 5];
+        }
+        break;
+    case 1: // random over three tokens, unrelated texts
+        for (int k = 0; k < n; ++k) {
+            a.push_back(few[rng() % 3]);
+            b.push_back(few[rng() % 3]);
+        }
+        break;
+    case 2: // "x x y ..." against "x y ...": hundreds of short blocks
+        for (int k = 0; k < n; ++k) {
+            a.push_back(k % 3 == 2 ? "y" : "x");
+            b.push_back(k % 2 == 1 ? "y" : "x");
+        }
+        break;
+    default: // one token repeated against two alternating
+        for (int k = 0; k < n; ++k) {
+            a.push_back("x");
+            b.push_back(k % 2 == 1 ? "y" : "x");
+        }
+        break;
+    }
+    return {join(a), join(b)};
+}
+
+void BM_ComparePathological2000(benchmark::State& state) {
+    const auto [ref, stu] = pathological_pair(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(compare_texts(ref, stu));
+    }
+}
+BENCHMARK(BM_ComparePathological2000)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_SplitAndSpeak1MB(benchmark::State& state) {
+    std::string text;
+    unsigned seed = 3;
+    while (text.size() < 1000000) {
+        text += french_text(200, seed++) + "\n« Viens ici ! » dit-elle; M. Dupont (le maître) répondit : oui…\n";
+    }
+    for (auto _ : state) {
+        std::size_t chars = 0;
+        for (const std::string& sentence : split_into_sentences(text)) {
+            chars += prepare_spoken_text(sentence).size();
+        }
+        benchmark::DoNotOptimize(chars);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_SplitAndSpeak1MB)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

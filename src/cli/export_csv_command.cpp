@@ -1,0 +1,45 @@
+#include "cli/commands.h"
+#include "store/results_store.h"
+#include "teacher/csv_export.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+
+namespace velora::cli {
+
+// The teacher tab's CSV export, for a teacher who collects results by script: the same bytes,
+// written the same way (a temporary file renamed over FILE at the end).
+void add_export_csv_command(CommandRegistry& r) {
+    CLI::App* cmd = r.app.add_subcommand("export-csv", "Exporte tous les résultats dans un fichier CSV");
+    auto file = std::make_shared<std::string>();
+    cmd->add_option("FILE", *file, "Fichier CSV à écrire (remplacé s'il existe)")->required();
+    cmd->callback([&r, file] {
+        r.action = [&r, file] {
+            const Installation inst = load_installation(r.globals);
+            if (!std::filesystem::exists(inst.paths.db_path)) {
+                std::cerr << "Erreur : aucune base de données « " << path_to_utf8(inst.paths.db_path) << " ».\n";
+                return EXIT_FAILURE_CODE;
+            }
+            std::vector<ResultRow> rows;
+            try {
+                rows = query_results(inst.paths.db_path);
+            } catch (const std::exception& e) {
+                std::cerr << "Erreur : lecture des résultats impossible : " << e.what() << '\n';
+                return EXIT_FAILURE_CODE;
+            }
+            const std::filesystem::path target = std::filesystem::absolute(path_from_utf8(*file));
+            try {
+                export_results_csv(target, rows);
+            } catch (const CsvExportError& e) {
+                std::cerr << "Erreur export : " << e.what() << '\n';
+                return EXIT_FAILURE_CODE;
+            }
+            std::cout << nlohmann::json{{"file", path_to_utf8(target)}, {"results", rows.size()}}.dump() << '\n';
+            std::cerr << rows.size() << " résultat(s) exporté(s).\n";
+            return EXIT_OK;
+        };
+    });
+}
+
+} // namespace velora::cli

@@ -1,0 +1,144 @@
+#include "app/single_instance_lock.h"
+#include "cli/commands.h"
+#include "dictation/audio_cache.h"
+#include "dictation/live_settings.h"
+#include "dictation/speech_service.h"
+#include "maintenance/pregen.h"
+#include "store/settings_store.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#if defined(_WIN32)
+#include <io.h>
+#define velora_isatty _isatty
+#define velora_fileno _fileno
+#else
+#include <unistd.h>
+#define velora_isatty isatty
+#define velora_fileno fileno
+#endif
+
+namespace velora::cli {
+
+namespace {
+
+// Progress on stderr: a bar redrawn in place on a terminal, one plain line per task otherwise.
+class TerminalObserver final : public PregenObserver {
+public:
+    explicit TerminalObserver(bool tty) : tty_(tty) {}
+
+    void diagnostic(const std::string& line) override {
+        clear_bar();
+        std::cerr << line << '\n';
+    }
+
+    void task_finished(const PregenTask& task, const AudioResult& result, const PregenProgress& p) override {
+        if (!result.ok) {
+            clear_bar();
+            const std::string where = task.is_end_message ? std::string("annonce de fin")
+                                                          : task.class_name + "/" + task.dict_name + " phrase " +
+                                                                std::to_string(task.sentence_index);
+            std::cerr << "Échec : " << where << " : " << result.message << '\n';
+        }
+        if (!tty_) {
+            std::cerr << "Préchargement " << p.attempted << '/' << p.total << '\n';
+            return;
+        }
+        constexpr int width = 30;
+        const int filled = p.total > 0 ? p.attempted * width / p.total : width;
+        std::cerr << "\r[" << std::string(static_cast<size_t>(filled), '#')
+                  << std::string(static_cast<size_t>(width - filled), '-') << "] " << p.attempted << '/' << p.total
+                  << std::flush;
+        bar_shown_ = true;
+    }
+
+    void finish() { clear_bar(); }
+
+private:
+    void clear_bar() {
+        if (bar_shown_) {
+            std::cerr << '\n';
+            bar_shown_ = false;
+        }
+    }
+
+    bool tty_;
+    bool bar_shown_ = false;
+};
+
+// The reading settings as the window would use them; defaults without a database.
+void load_settings(const Installation& inst, LiveReadingSettings& live) {
+    if (!std::filesystem::exists(inst.paths.db_path)) {
+        return;
+    }
+    try {
+        const StartupSettings s = read_startup_settings(inst.paths.db_path, inst.config.default_password);
+        live.set_lang_code(s.lang_code);
+        live.set_slow(s.slow);
+    } catch (const std::exception& e) {
+        std::cerr << "Réglages illisibles, accent et vitesse par défaut : " << e.what() << '\n';
+    }
+}
+
+int run_pregen_command(const GlobalOptions& globals) {
+    const Installation inst = load_installation(globals);
+
+    // One writer of the cache at a time: the window and this command make the same files.
+    LockAcquisition lock = acquire_instance_lock(inst.paths.lock_file);
+    if (lock.outcome == LockAcquisition::Outcome::already_running) {
+        std::cerr << "Velora Zivov est déjà en cours d'exécution : lancez le préchargement depuis ses Paramètres, "
+                     "ou fermez-le d'abord.\n";
+        return EXIT_FAILURE_CODE;
+    }
+    if (lock.outcome == LockAcquisition::Outcome::failed) {
+        std::cerr << "Impossible d'acquérir le verrou : " << lock.message << '\n';
+        return EXIT_FAILURE_CODE;
+    }
+
+    std::vector<std::string> classes;
+    try {
+        std::filesystem::create_directories(inst.paths.cache_dir);
+        classes = list_class_folders(inst.paths.dictees_dir);
+    } catch (const std::exception& e) {
+        std::cerr << "Erreur : dossier des dictées illisible : " << e.what() << '\n';
+        lock.lock.release();
+        return EXIT_FAILURE_CODE;
+    }
+
+    LiveReadingSettings live;
+    load_settings(inst, live);
+    std::shared_ptr<SpeechService> speech = make_speech_service(inst.config.speech, inst.config.network);
+    if (!speech) {
+        std::cerr << "Erreur : aucun moteur de synthèse vocale disponible.\n";
+        lock.lock.release();
+        return EXIT_FAILURE_CODE;
+    }
+    AudioCache cache(inst.paths.cache_dir, std::move(speech));
+    TerminalObserver observer(velora_isatty(velora_fileno(stderr)) != 0);
+    const PregenOutcome outcome = run_pregen(inst.paths.dictees_dir, classes, cache, live, observer);
+    observer.finish();
+    lock.lock.release();
+
+    if (outcome.complete()) {
+        std::cout << "Statut : Préchargement terminé (" << outcome.done << '/' << outcome.total << ")\n";
+        return EXIT_OK;
+    }
+    std::cout << "Statut : Incomplet (" << outcome.done << '/' << outcome.total << ")\n";
+    return EXIT_FAILURE_CODE;
+}
+
+} // namespace
+
+void add_pregen_command(CommandRegistry& r) {
+    CLI::App* cmd = r.app.add_subcommand(
+        "pregen", "Génère tous les MP3 pour fonctionnement hors-ligne (code 0 complet, 1 incomplet)");
+    cmd->callback([&r] {
+        r.action = [&r] {
+            return run_pregen_command(r.globals);
+        };
+    });
+}
+
+} // namespace velora::cli

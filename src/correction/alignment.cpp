@@ -1,0 +1,281 @@
+#include "correction/alignment.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+namespace velora {
+
+namespace {
+
+struct Block {
+    int a = 0;
+    int b = 0;
+    int size = 0;
+};
+
+// Polynomial hashes of every prefix of a sequence under two prime moduli, so that the hash of any
+// run of tokens is had in constant time.
+class PrefixHash {
+public:
+    static constexpr std::uint64_t P1 = 2147483647ULL; // 2^31 - 1
+    static constexpr std::uint64_t P2 = 1000000007ULL;
+    static constexpr std::uint64_t B1 = 1000003ULL;
+    static constexpr std::uint64_t B2 = 911382323ULL;
+
+    PrefixHash(const std::vector<int>& tokens, std::size_t max_len)
+        : h1_(tokens.size() + 1, 0), h2_(tokens.size() + 1, 0), pow1_(max_len + 1, 1), pow2_(max_len + 1, 1) {
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const auto v = static_cast<std::uint64_t>(tokens[i]) + 1;
+            h1_[i + 1] = (h1_[i] * B1 + v) % P1;
+            h2_[i + 1] = (h2_[i] * B2 + v) % P2;
+        }
+        for (std::size_t k = 1; k <= max_len; ++k) {
+            pow1_[k] = pow1_[k - 1] * B1 % P1;
+            pow2_[k] = pow2_[k - 1] * B2 % P2;
+        }
+    }
+
+    // Hash of tokens [start, start + len).
+    std::uint64_t run(int start, int len) const {
+        const auto s = static_cast<std::size_t>(start);
+        const auto e = s + static_cast<std::size_t>(len);
+        const auto l = static_cast<std::size_t>(len);
+        const std::uint64_t x = (h1_[e] + P1 * P1 - h1_[s] * pow1_[l]) % P1;
+        const std::uint64_t y = (h2_[e] + P2 * P2 - h2_[s] * pow2_[l]) % P2;
+        return (x << 32U) | y;
+    }
+
+private:
+    std::vector<std::uint64_t> h1_;
+    std::vector<std::uint64_t> h2_;
+    std::vector<std::uint64_t> pow1_;
+    std::vector<std::uint64_t> pow2_;
+};
+
+// The classic procedure also drops "popular" tokens (more than 1% of a long text) from its index.
+// That rule is left out on purpose: it made a correctly typed comma count as an error in long
+// dictations. Every token of B is in the index.
+class Aligner {
+public:
+    Aligner(const std::vector<int>& a, const std::vector<int>& b, MatchSearch search)
+        : a_(a), b_(b), search_(search), run_(2, std::vector<int>(b.size(), 0)),
+          stamp_(2, std::vector<std::int64_t>(b.size(), -1)) {
+        int distinct = 0;
+        for (const int t : a_) {
+            distinct = std::max(distinct, t + 1);
+        }
+        for (const int t : b_) {
+            distinct = std::max(distinct, t + 1);
+        }
+        positions_.resize(static_cast<std::size_t>(distinct));
+        for (int j = 0; j < static_cast<int>(b_.size()); ++j) {
+            positions_[static_cast<std::size_t>(b_at(j))].push_back(j);
+        }
+    }
+
+    std::vector<Block> matching_blocks() {
+        const int la = static_cast<int>(a_.size());
+        const int lb = static_cast<int>(b_.size());
+        std::vector<Block> blocks;
+        // A window inside another has no longer match than the one found there: that bound lets
+        // the search stop early without changing its result.
+        struct Window {
+            int alo, ahi, blo, bhi, bound;
+        };
+        std::vector<Window> pending{{0, la, 0, lb, std::min(la, lb)}};
+        while (!pending.empty()) {
+            const Window w = pending.back();
+            pending.pop_back();
+            const Block m = longest_match(w.alo, w.ahi, w.blo, w.bhi, w.bound);
+            if (m.size == 0) {
+                continue;
+            }
+            blocks.push_back(m);
+            if (w.alo < m.a && w.blo < m.b) {
+                pending.push_back({w.alo, m.a, w.blo, m.b, m.size});
+            }
+            if (m.a + m.size < w.ahi && m.b + m.size < w.bhi) {
+                pending.push_back({m.a + m.size, w.ahi, m.b + m.size, w.bhi, m.size});
+            }
+        }
+        std::sort(blocks.begin(), blocks.end(),
+                  [](const Block& x, const Block& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+        std::vector<Block> merged;
+        for (const Block& blk : blocks) {
+            if (!merged.empty() && merged.back().a + merged.back().size == blk.a &&
+                merged.back().b + merged.back().size == blk.b) {
+                merged.back().size += blk.size;
+            } else {
+                merged.push_back(blk);
+            }
+        }
+        merged.push_back({la, lb, 0});
+        return merged;
+    }
+
+private:
+    int a_at(int i) const { return a_[static_cast<std::size_t>(i)]; }
+    int b_at(int j) const { return b_[static_cast<std::size_t>(j)]; }
+
+    // Longest common run in [alo, ahi) x [blo, bhi); of the longest, the one that starts first in
+    // A, then first in B.
+    Block longest_match(int alo, int ahi, int blo, int bhi, int bound) {
+        std::optional<Block> best;
+        if (search_ != MatchSearch::hashing) {
+            // Scanning costs one step per pair of equal tokens in the window; hashing costs a few
+            // steps per token and per halving of the bound. Past this budget, hashing is cheaper.
+            const std::int64_t width = (ahi - alo) + (bhi - blo);
+            const std::int64_t budget =
+                search_ == MatchSearch::scan
+                    ? INT64_MAX
+                    : SCAN_STEPS_PER_HASHED_TOKEN * width * (std::bit_width(static_cast<unsigned>(bound)) + 1);
+            best = scan(alo, ahi, blo, bhi, bound, budget);
+        }
+        if (!best) {
+            best = hashed(alo, ahi, blo, bhi, bound);
+        }
+        if (!best) {
+            best = scan(alo, ahi, blo, bhi, bound, INT64_MAX); // a hash collision: scan after all
+        }
+        Block m = *best;
+        // Every token of B is in the index, so each run found is already maximal; the extensions
+        // of the classic procedure are kept all the same and find nothing.
+        while (m.a > alo && m.b > blo && a_at(m.a - 1) == b_at(m.b - 1)) {
+            --m.a;
+            --m.b;
+            ++m.size;
+        }
+        while (m.a + m.size < ahi && m.b + m.size < bhi && a_at(m.a + m.size) == b_at(m.b + m.size)) {
+            ++m.size;
+        }
+        return m;
+    }
+
+    // The classic search: for each row of A, the runs ending at each equal token of B extend the
+    // runs of the previous row. Only a strictly longer run replaces the best one, which gives the
+    // tie-breaks, and lets the scan stop once the best reaches `bound`. Gives up (no value) after
+    // `budget` pairs.
+    std::optional<Block> scan(int alo, int ahi, int blo, int bhi, int bound, std::int64_t budget) {
+        Block best{alo, blo, 0};
+        std::int64_t steps = 0;
+        // Runs of the previous row live in one buffer, the current row's in the other; a stamp
+        // tells whether an entry was written by the previous row of this very window.
+        row_ += 2;
+        for (int i = alo; i < ahi && best.size < bound; ++i) {
+            ++row_;
+            const auto cur = static_cast<std::size_t>(row_ & 1);
+            std::vector<int>& cur_run = run_[cur];
+            std::vector<std::int64_t>& cur_stamp = stamp_[cur];
+            const std::vector<int>& prev_run = run_[1 - cur];
+            const std::vector<std::int64_t>& prev_stamp = stamp_[1 - cur];
+            const std::vector<int>& js = positions_[static_cast<std::size_t>(a_at(i))];
+            for (auto it = std::lower_bound(js.begin(), js.end(), blo); it != js.end() && *it < bhi; ++it) {
+                const auto j = static_cast<std::size_t>(*it);
+                const int k = (j > 0 && prev_stamp[j - 1] == row_ - 1 ? prev_run[j - 1] : 0) + 1;
+                cur_run[j] = k;
+                cur_stamp[j] = row_;
+                if (k > best.size) {
+                    best = {i - k + 1, *it - k + 1, k};
+                }
+                if (++steps > budget) {
+                    return std::nullopt;
+                }
+            }
+        }
+        return best;
+    }
+
+    // The same match found by length: the longest L for which a run of L tokens of the A window
+    // also occurs in the B window (binary search, runs compared by hash), then the first such run
+    // in A and its first occurrence in B. The match is checked token by token; a hash collision
+    // gives no value.
+    std::optional<Block> hashed(int alo, int ahi, int blo, int bhi, int bound) {
+        if (!hash_a_) {
+            const std::size_t longest = std::max(a_.size(), b_.size());
+            hash_a_.emplace(a_, longest);
+            hash_b_.emplace(b_, longest);
+        }
+        int lo = 0;
+        int hi = std::min({bound, ahi - alo, bhi - blo});
+        std::optional<Block> found;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo + 1) / 2;
+            if (std::optional<Block> m = first_run_of_length(alo, ahi, blo, bhi, mid)) {
+                lo = mid;
+                found = m;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        if (lo == 0) {
+            return Block{alo, blo, 0};
+        }
+        if (!found || found->size != lo) {
+            found = first_run_of_length(alo, ahi, blo, bhi, lo);
+        }
+        if (!found || !std::equal(a_.begin() + found->a, a_.begin() + found->a + lo, b_.begin() + found->b)) {
+            return std::nullopt;
+        }
+        return found;
+    }
+
+    std::optional<Block> first_run_of_length(int alo, int ahi, int blo, int bhi, int len) {
+        first_in_b_.clear();
+        for (int j = blo; j + len <= bhi; ++j) {
+            first_in_b_.try_emplace(hash_b_->run(j, len), j);
+        }
+        for (int i = alo; i + len <= ahi; ++i) {
+            const auto it = first_in_b_.find(hash_a_->run(i, len));
+            if (it != first_in_b_.end()) {
+                return Block{i, it->second, len};
+            }
+        }
+        return std::nullopt;
+    }
+
+    static constexpr std::int64_t SCAN_STEPS_PER_HASHED_TOKEN = 16;
+
+    const std::vector<int>& a_;
+    const std::vector<int>& b_;
+    const MatchSearch search_;
+    std::vector<std::vector<int>> positions_;
+    std::vector<std::vector<int>> run_;
+    std::vector<std::vector<std::int64_t>> stamp_;
+    std::int64_t row_ = 0;
+    std::optional<PrefixHash> hash_a_;
+    std::optional<PrefixHash> hash_b_;
+    std::unordered_map<std::uint64_t, int> first_in_b_;
+};
+
+std::vector<DiffOp> operations(const std::vector<Block>& blocks) {
+    std::vector<DiffOp> ops;
+    int i = 0;
+    int j = 0;
+    for (const Block& blk : blocks) {
+        if (i < blk.a && j < blk.b) {
+            ops.push_back({"replace", i, blk.a, j, blk.b});
+        } else if (i < blk.a) {
+            ops.push_back({"delete", i, blk.a, j, blk.b});
+        } else if (j < blk.b) {
+            ops.push_back({"insert", i, blk.a, j, blk.b});
+        }
+        if (blk.size > 0) {
+            ops.push_back({"equal", blk.a, blk.a + blk.size, blk.b, blk.b + blk.size});
+        }
+        i = blk.a + blk.size;
+        j = blk.b + blk.size;
+    }
+    return ops;
+}
+
+} // namespace
+
+std::vector<DiffOp> align_tokens(const std::vector<int>& a, const std::vector<int>& b, MatchSearch search) {
+    Aligner aligner(a, b, search);
+    return operations(aligner.matching_blocks());
+}
+
+} // namespace velora

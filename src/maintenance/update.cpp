@@ -1,0 +1,375 @@
+#include "maintenance/update.h"
+
+#include "app/paths.h"
+#include "maintenance/update_http.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+namespace velora {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// The wait between closing a download and releasing its response.
+constexpr auto SETTLE_DELAY = std::chrono::milliseconds(50);
+
+class Sha256 {
+public:
+    Sha256() : ctx_(EVP_MD_CTX_new()) {
+        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) {
+            throw std::runtime_error("SHA-256 indisponible");
+        }
+    }
+    void update(std::string_view bytes) {
+        if (EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) != 1) {
+            throw std::runtime_error("échec du calcul SHA-256");
+        }
+    }
+    std::string hex_upper() {
+        std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+        unsigned int size = 0;
+        if (EVP_DigestFinal_ex(ctx_.get(), digest.data(), &size) != 1) {
+            throw std::runtime_error("échec du calcul SHA-256");
+        }
+        static constexpr char digits[] = "0123456789ABCDEF";
+        std::string hex;
+        hex.reserve(size * 2);
+        for (unsigned int i = 0; i < size; ++i) {
+            hex.push_back(digits[digest[i] >> 4]);
+            hex.push_back(digits[digest[i] & 0xF]);
+        }
+        return hex;
+    }
+
+private:
+    struct Free {
+        void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+    };
+    std::unique_ptr<EVP_MD_CTX, Free> ctx_;
+};
+
+std::string ascii_upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+// Python's idea of an empty value: null, false, 0, "", [] and {}.
+bool is_falsy(const json& value) {
+    if (value.is_null()) {
+        return true;
+    }
+    if (value.is_boolean()) {
+        return !value.get<bool>();
+    }
+    if (value.is_number()) {
+        return value.get<double>() == 0.0;
+    }
+    if (value.is_string()) {
+        return value.get_ref<const std::string&>().empty();
+    }
+    if (value.is_array() || value.is_object()) {
+        return value.empty();
+    }
+    return false;
+}
+
+std::string json_type(const json& value) {
+    switch (value.type()) {
+    case json::value_t::null:
+        return "null";
+    case json::value_t::boolean:
+        return "booléen";
+    case json::value_t::string:
+        return "texte";
+    case json::value_t::array:
+        return "liste";
+    case json::value_t::object:
+        return "objet";
+    default:
+        return "nombre";
+    }
+}
+
+class ContentUpdate {
+public:
+    ContentUpdate(const UpdateRequest& request, UpdateObserver& observer) : request_(request), observer_(observer) {}
+
+    UpdateOutcome run() {
+        try {
+            run_steps();
+        } catch (const std::exception& e) {
+            fatal(e.what());
+        } catch (...) {
+            fatal("erreur inconnue");
+        }
+        return std::move(outcome_);
+    }
+
+private:
+    void run_steps() {
+        observer_.status("Statut : Recherche du manifeste...", StatusTone::working);
+
+        json manifest;
+        try {
+            session_ = std::make_unique<HttpSession>();
+            const std::string body =
+                session_->get_text(request_.manifest_url, options(request_.network.manifest_timeout_s));
+            manifest = json::parse(body);
+        } catch (const json::parse_error& e) {
+            manifest_failure("le manifeste n'est pas du JSON valide (octet " + std::to_string(e.byte) + ")");
+            return;
+        } catch (const std::exception& e) {
+            manifest_failure(e.what());
+            return;
+        }
+
+        const std::vector<json> entries = manifest_entries(manifest);
+        if (entries.empty()) {
+            outcome_.end = UpdateOutcome::End::nothing_to_update;
+            observer_.status("Statut : Synchronisation terminée (Aucune mise à jour).", StatusTone::done);
+            return;
+        }
+
+        for (const json& raw : entries) {
+            handle_entry(read_manifest_entry(raw));
+        }
+
+        if (!outcome_.zip_files_downloaded.empty()) {
+            observer_.status("Statut : Décompression des mises à jour...", StatusTone::info);
+            outcome_.extraction = unzip_files(outcome_.zip_files_downloaded, observer_);
+        }
+        outcome_.end = UpdateOutcome::End::completed;
+        observer_.status("Statut : Synchronisation terminée (" + std::to_string(outcome_.zip_files_downloaded.size()) +
+                             " fichiers traités).",
+                         StatusTone::done);
+    }
+
+    HttpOptions options(int timeout_s) const { return HttpOptions{request_.network.ca_bundle, timeout_s}; }
+
+    void handle_entry(const ManifestEntry& entry) {
+        const std::string& filename = entry.filename;
+        if (!is_plain_file_name(filename)) {
+            entry_failure(filename,
+                          "nom de fichier refusé (un simple nom de fichier est attendu) : « " + filename + " »",
+                          nullptr);
+            return;
+        }
+        const fs::path target = request_.root / path_from_utf8(filename);
+        fs::path part = target;
+        part += ".part";
+
+        std::error_code ec;
+        if (!entry.checksum.empty() && fs::exists(target, ec)) {
+            try {
+                if (sha256_file_hex(target) == entry.checksum) {
+                    ++outcome_.up_to_date;
+                    observer_.status("Statut : " + filename + " déjà à jour (Checksum OK).", StatusTone::info);
+                    return;
+                }
+            } catch (const std::exception& e) {
+                observer_.diagnostic("[⚠️] Checksum local échec (" + filename + "): " + e.what() +
+                                     ". Téléchargement forcé.");
+            }
+        }
+
+        observer_.status("Statut : Téléchargement de " + filename + "...", StatusTone::working);
+        try {
+            download(entry, target, part);
+            outcome_.zip_files_downloaded.push_back(target);
+        } catch (const std::exception& e) {
+            entry_failure(filename, e.what(), &part);
+        }
+    }
+
+    void download(const ManifestEntry& entry, const fs::path& target, const fs::path& part) {
+        if (fs::exists(target)) {
+            if (fs::is_directory(target)) {
+                throw std::runtime_error("« " + entry.filename + " » est un dossier");
+            }
+            fs::remove(target);
+        }
+        if (!entry.url) {
+            throw HttpError("l'adresse (url) de " + entry.filename + " n'est pas un texte");
+        }
+
+        Sha256 digest;
+        {
+            std::ofstream out;
+            session_->get_streamed(
+                *entry.url, options(request_.network.download_timeout_s),
+                [&] {
+                    out.open(part, std::ios::binary | std::ios::trunc);
+                    if (!out) {
+                        throw std::runtime_error("impossible de créer " + path_to_utf8(part));
+                    }
+                },
+                [&](std::string_view piece) {
+                    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+                    if (!out) {
+                        throw std::runtime_error("échec d'écriture de " + path_to_utf8(part));
+                    }
+                    digest.update(piece);
+                });
+            out.close();
+            if (!out) {
+                throw std::runtime_error("échec d'écriture de " + path_to_utf8(part));
+            }
+            std::this_thread::sleep_for(SETTLE_DELAY);
+        }
+
+        if (!entry.checksum.empty() && digest.hex_upper() != entry.checksum) {
+            fs::remove(part);
+            throw std::runtime_error("Checksum invalide pour " + entry.filename + " (fichier corrompu).");
+        }
+        fs::rename(part, target);
+    }
+
+    // `part` is nullptr for an entry refused before anything on disk was touched. A failure to
+    // clean up leaves this function and ends the run on the fatal path.
+    void entry_failure(const std::string& filename, const std::string& error, const fs::path* part) {
+        outcome_.failed_entries.push_back(filename);
+        observer_.diagnostic("");
+        observer_.diagnostic("[ERREUR TÉLÉCHARGEMENT/VÉRIFICATION - " + filename + "]");
+        observer_.trace(error);
+        observer_.status("Erreur téléchargement/vérification : " + filename, StatusTone::error);
+        if (part != nullptr) {
+            std::error_code ec;
+            if (fs::exists(*part, ec)) {
+                fs::remove(*part);
+            }
+        }
+    }
+
+    void manifest_failure(const std::string& error) {
+        outcome_.end = UpdateOutcome::End::manifest_error;
+        observer_.diagnostic("");
+        observer_.diagnostic("[ERREUR CRITIQUE MANIFESTE]");
+        observer_.trace(error);
+        observer_.status("Erreur réseau : impossible de lire le manifeste (" + error + ")", StatusTone::error);
+    }
+
+    void fatal(const std::string& error) {
+        outcome_.end = UpdateOutcome::End::fatal;
+        try {
+            observer_.diagnostic("");
+            observer_.diagnostic("[ERREUR FATALE DU THREAD WORKER]");
+            observer_.trace(error);
+            observer_.status("Erreur critique de mise à jour : " + error, StatusTone::error);
+            observer_.post_box(BoxKind::error, "Erreur", "Impossible de mettre à jour. Veuillez redémarrer.");
+        } catch (...) {
+            // The observer itself failed; there is nobody left to tell.
+        }
+    }
+
+    const UpdateRequest& request_;
+    UpdateObserver& observer_;
+    std::unique_ptr<HttpSession> session_;
+    UpdateOutcome outcome_;
+};
+
+} // namespace
+
+std::string_view status_colour(StatusTone tone) {
+    switch (tone) {
+    case StatusTone::working:
+        return "#F7DC6F";
+    case StatusTone::done:
+        return "#2ECC71";
+    case StatusTone::error:
+        return "#FF6B6B";
+    case StatusTone::info:
+        break;
+    }
+    return "#9CCCF6";
+}
+
+std::vector<json> manifest_entries(const json& manifest) {
+    if (!manifest.is_object()) {
+        throw ManifestShapeError("le manifeste n'est pas un objet JSON (" + json_type(manifest) + ")");
+    }
+    const auto it = manifest.find("files_to_download");
+    if (it == manifest.end() || is_falsy(*it)) {
+        return {};
+    }
+    if (!it->is_array()) {
+        throw ManifestShapeError("« files_to_download » n'est pas une liste (" + json_type(*it) + ")");
+    }
+    return it->get<std::vector<json>>();
+}
+
+ManifestEntry read_manifest_entry(const json& entry) {
+    if (!entry.is_object()) {
+        throw ManifestShapeError("une entrée du manifeste n'est pas un objet (" + json_type(entry) + ")");
+    }
+    const auto filename = entry.find("filename");
+    if (filename == entry.end()) {
+        throw ManifestShapeError("une entrée du manifeste n'a pas de « filename »");
+    }
+    if (!filename->is_string()) {
+        throw ManifestShapeError("« filename » n'est pas un texte (" + json_type(*filename) + ")");
+    }
+    ManifestEntry result;
+    result.filename = filename->get<std::string>();
+    const auto url = entry.find("url");
+    if (url == entry.end()) {
+        throw ManifestShapeError("l'entrée « " + result.filename + " » n'a pas d'« url »");
+    }
+    if (url->is_string()) {
+        result.url = url->get<std::string>();
+    }
+    const auto checksum = entry.find("checksum_sha256");
+    if (checksum != entry.end()) {
+        if (!checksum->is_string()) {
+            throw ManifestShapeError("« checksum_sha256 » de « " + result.filename + " » n'est pas un texte (" +
+                                     json_type(*checksum) + ")");
+        }
+        result.checksum = ascii_upper(checksum->get<std::string>());
+    }
+    return result;
+}
+
+bool is_plain_file_name(std::string_view filename) {
+    if (filename.empty() || filename == "." || filename == "..") {
+        return false;
+    }
+    return filename.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+std::string sha256_file_hex(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("lecture impossible de " + path_to_utf8(file));
+    }
+    Sha256 digest;
+    std::array<char, 65536> buffer{};
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::streamsize n = in.gcount();
+        if (n > 0) {
+            digest.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        }
+    }
+    if (in.bad() || !in.eof()) {
+        throw std::runtime_error("lecture impossible de " + path_to_utf8(file));
+    }
+    return digest.hex_upper();
+}
+
+UpdateOutcome run_content_update(const UpdateRequest& request, UpdateObserver& observer) {
+    return ContentUpdate(request, observer).run();
+}
+
+} // namespace velora

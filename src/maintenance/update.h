@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/install_config.h"
+#include "maintenance/extract.h"
+#include "maintenance/update_observer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velora {
+
+// A manifest of the wrong shape (a wrong type, a missing key); what() says where, in French.
+class ManifestShapeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One entry of `files_to_download`, as read.
+struct ManifestEntry {
+    std::string filename;
+    std::optional<std::string> url; // nullopt when the manifest's `url` is not a string
+    std::string checksum;           // upper case; empty when absent or empty (no verification)
+};
+
+// The entries of `files_to_download`, in array order; empty when the key is absent or its value
+// is null, false, 0, "", [] or {}. Throws ManifestShapeError for a top level that is not an object
+// or a non-empty value that is not an array.
+std::vector<nlohmann::json> manifest_entries(const nlohmann::json& manifest);
+
+// Reads one entry. Throws ManifestShapeError for an entry that is not an object, a missing
+// `filename` or `url`, or a `filename` or `checksum_sha256` that is not a string.
+ManifestEntry read_manifest_entry(const nlohmann::json& entry);
+
+// A name that stays in the root folder: not empty, not "." or "..", and without a slash,
+// backslash, colon or NUL.
+bool is_plain_file_name(std::string_view filename);
+
+// SHA-256 of a whole file, as 64 upper-case hexadecimal digits. Throws std::runtime_error when the
+// file cannot be read.
+std::string sha256_file_hex(const std::filesystem::path& file);
+
+struct UpdateRequest {
+    std::string manifest_url;
+    std::filesystem::path root; // receives every download
+    NetworkConfig network;
+};
+
+// How a run ended, for the caller (velora-cli's exit code) and the tests.
+struct UpdateOutcome {
+    enum class End { nothing_to_update, completed, manifest_error, fatal };
+    End end = End::fatal;
+    std::vector<std::filesystem::path> zip_files_downloaded;
+    std::vector<std::string> failed_entries; // file names, in manifest order
+    int up_to_date = 0;
+    std::optional<ExtractionSummary> extraction;
+
+    bool normal_end() const { return end == End::nothing_to_update || end == End::completed; }
+};
+
+// The whole content update, on the calling thread: reads the manifest, downloads and verifies each
+// entry into the root, hands the downloads to unzip_files, and reports through the observer.
+// Never throws.
+UpdateOutcome run_content_update(const UpdateRequest& request, UpdateObserver& observer);
+
+} // namespace velora

@@ -1,0 +1,229 @@
+#include "maintenance/update_http.h"
+
+#include "app/paths.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <exception>
+#include <mutex>
+
+namespace velora {
+
+namespace {
+
+// curl_global_init is not thread-safe before 7.84; do it once, whoever comes first.
+void init_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+struct Transfer {
+    const std::function<void()>* on_start = nullptr;
+    const std::function<void(std::string_view)>* on_piece = nullptr;
+    std::string* text = nullptr;
+    CURL* curl = nullptr;
+    bool started = false;
+    long refused_status = 0;
+    std::exception_ptr failure;
+    // The time-out of each wait for data. libcurl's own low-speed limit averages over several
+    // seconds, so a stall right after a burst would be noticed seconds late.
+    std::chrono::seconds idle_limit{30};
+    std::chrono::steady_clock::time_point last_data = std::chrono::steady_clock::now();
+    curl_off_t last_received = 0;
+    bool idle_timeout = false;
+};
+
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (received != t->last_received) {
+        t->last_received = received;
+        t->last_data = now;
+    } else if (now - t->last_data > t->idle_limit) {
+        t->idle_timeout = true;
+        return 1;
+    }
+    return 0;
+}
+
+std::size_t on_header(char*, std::size_t size, std::size_t count, void* user) {
+    static_cast<Transfer*>(user)->last_data = std::chrono::steady_clock::now();
+    return size * count;
+}
+
+long response_status(CURL* curl) {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t total = size * count;
+    try {
+        if (!t->started) {
+            // Redirect bodies are never handed over, so the first piece belongs to the final
+            // response; a failure status stops here, before the receiver sees anything.
+            const long status = response_status(t->curl);
+            if (status >= 400) {
+                t->refused_status = status;
+                return 0;
+            }
+            t->started = true;
+            if (t->on_start != nullptr && *t->on_start) {
+                (*t->on_start)();
+            }
+        }
+        for (std::size_t done = 0; done < total;) {
+            const std::size_t n = std::min(HTTP_PIECE_SIZE, total - done);
+            if (t->text != nullptr) {
+                t->text->append(data + done, n);
+            } else if (t->on_piece != nullptr) {
+                (*t->on_piece)(std::string_view(data + done, n));
+            }
+            done += n;
+        }
+    } catch (...) {
+        t->failure = std::current_exception();
+        return 0;
+    }
+    return total;
+}
+
+std::string status_message(long status, const std::string& url) {
+    return "le serveur a répondu " + std::to_string(status) + " pour " + url;
+}
+
+} // namespace
+
+bool is_http_url(std::string_view url) {
+    std::string head(url.substr(0, 8));
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+    return head.starts_with("http://") || head.starts_with("https://");
+}
+
+struct HttpSession::Handle {
+    std::unique_ptr<CURL, CurlDeleter> curl;
+    char error[CURL_ERROR_SIZE] = {};
+
+    void perform(const std::string& url, const HttpOptions& options, Transfer& transfer) {
+        if (!is_http_url(url)) {
+            throw HttpError("adresse non prise en charge (http ou https attendu) : " + url);
+        }
+        CURL* c = curl.get();
+        // A reset keeps the connection cache, so the next request to the same server reuses it.
+        curl_easy_reset(c);
+        error[0] = '\0';
+        transfer.curl = c;
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+        curl_easy_setopt(c, CURLOPT_USERAGENT, "Velora-Zivov/" VELORA_VERSION);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        // Without this OpenSSL trusts any certificate of the bundle as an anchor, a leaf included.
+        curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NO_PARTIALCHAIN));
+        const std::string ca = path_to_utf8(options.ca_bundle);
+        if (!ca.empty()) {
+            curl_easy_setopt(c, CURLOPT_CAINFO, ca.c_str());
+        }
+        const long timeout = std::max(1, options.timeout_s);
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
+        // No byte for `timeout` seconds ends the transfer; a slow but moving one goes on, however long.
+        transfer.idle_limit = std::chrono::seconds(timeout);
+        transfer.last_data = std::chrono::steady_clock::now();
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+        curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(HTTP_PIECE_SIZE));
+        curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+
+        const CURLcode code = curl_easy_perform(c);
+        // Nothing of the options may point at this call's locals once it returns.
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
+        curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
+        if (transfer.failure) {
+            std::rethrow_exception(transfer.failure);
+        }
+        if (transfer.refused_status != 0) {
+            throw HttpError(status_message(transfer.refused_status, url), transfer.refused_status);
+        }
+        if (code == CURLE_HTTP_RETURNED_ERROR) {
+            const long status = response_status(c);
+            throw HttpError(status_message(status, url), status);
+        }
+        if (transfer.idle_timeout) {
+            throw HttpError("délai dépassé pour " + url + " (aucune donnée depuis " + std::to_string(timeout) + " s)");
+        }
+        if (code != CURLE_OK) {
+            const std::string detail = error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(code));
+            switch (code) {
+            case CURLE_OPERATION_TIMEDOUT:
+                throw HttpError("délai dépassé pour " + url + " (" + detail + ")");
+            case CURLE_PEER_FAILED_VERIFICATION:
+            case CURLE_SSL_CACERT_BADFILE:
+            case CURLE_SSL_CONNECT_ERROR:
+                throw HttpError("connexion sécurisée refusée pour " + url + " (" + detail + ")");
+            default:
+                throw HttpError("échec de la connexion à " + url + " (" + detail + ")");
+            }
+        }
+        const long status = response_status(c);
+        if (status >= 400) {
+            throw HttpError(status_message(status, url), status);
+        }
+        if (!transfer.started) {
+            transfer.started = true;
+            if (transfer.on_start != nullptr && *transfer.on_start) {
+                (*transfer.on_start)();
+            }
+        }
+    }
+};
+
+HttpSession::HttpSession() : handle_(std::make_unique<Handle>()) {
+    init_curl_once();
+    handle_->curl.reset(curl_easy_init());
+    if (!handle_->curl) {
+        throw HttpError("impossible d'initialiser le client HTTP");
+    }
+}
+
+HttpSession::~HttpSession() = default;
+
+std::string HttpSession::get_text(const std::string& url, const HttpOptions& options) {
+    std::string body;
+    Transfer transfer;
+    transfer.text = &body;
+    handle_->perform(url, options, transfer);
+    return body;
+}
+
+void HttpSession::get_streamed(const std::string& url, const HttpOptions& options,
+                               const std::function<void()>& on_start,
+                               const std::function<void(std::string_view)>& on_piece) {
+    Transfer transfer;
+    transfer.on_start = &on_start;
+    transfer.on_piece = &on_piece;
+    handle_->perform(url, options, transfer);
+}
+
+} // namespace velora

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace velora {
+
+// A transfer that failed: no connection, time-out, refused certificate, a status of 400 or above,
+// or a failure of the receiver itself. what() is a French sentence carrying the library's words.
+class HttpError : public std::runtime_error {
+public:
+    explicit HttpError(const std::string& message, long status = 0) : std::runtime_error(message), status_(status) {}
+    // The response status when the server answered 400 or above, else 0.
+    long status() const { return status_; }
+
+private:
+    long status_;
+};
+
+struct HttpOptions {
+    std::filesystem::path ca_bundle; // extra trusted authorities (PEM); empty: the system's store only
+    int timeout_s = 30;              // for setting up the connection and for each wait for data
+};
+
+// The largest piece a streamed body is handed over in.
+inline constexpr std::size_t HTTP_PIECE_SIZE = 8192;
+
+// One libcurl handle, reused for every request of a run so that the connection to the server
+// is kept. Certificates are always verified (partial chains refused), redirects are followed
+// between http and https only. Not for use by two threads at once.
+class HttpSession {
+public:
+    HttpSession();
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    // The body of a GET. Throws HttpError.
+    std::string get_text(const std::string& url, const HttpOptions& options);
+
+    // A GET whose body is read as a stream. `on_start` runs once the response is known to be a
+    // success, before the first piece (also for an empty body); `on_piece` then gets each
+    // non-empty piece of at most HTTP_PIECE_SIZE bytes, in order. Nothing is called for a status
+    // of 400 or above. An exception thrown by a callback ends the transfer and comes out of here;
+    // transfer failures throw HttpError.
+    void get_streamed(const std::string& url, const HttpOptions& options, const std::function<void()>& on_start,
+                      const std::function<void(std::string_view)>& on_piece);
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+};
+
+// True when the URL names http or https (in any letter case).
+bool is_http_url(std::string_view url);
+
+} // namespace velora

@@ -1,0 +1,63 @@
+#include "store/database.h"
+#include "store/results_store.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "teacher/csv_export.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace velora {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path CLI = fs::path(VELORA_BIN_DIR) / "velora-cli";
+
+class ExportCsvCommandTest : public ::testing::Test {
+protected:
+    test::ProgramRun export_to(const fs::path& file) {
+        return test::run_program(
+            CLI, {"--root", root.path().string(), "export-csv", file.string(), "--config", config.string()});
+    }
+    test::TempDir root;
+    test::TempDir conf;
+    fs::path config = test::write_test_config(conf.path());
+    fs::path db = root / "Velora_Q.db";
+};
+
+TEST_F(ExportCsvCommandTest, WritesTheSameBytesAsTheTeacherTabAndReportsJson) {
+    init_db(db);
+    save_result(db, "Léa", "", "Dictée 1.2", 71, 7, 2, "a;b\n\"c\"");
+    save_result(db, "Tom", "CM1", "Le loup", 100, 3, 0, "Le loup.");
+    const fs::path out = root / "résultats.csv";
+    test::write_file(out, "old");
+    const test::ProgramRun r = export_to(out);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(test::read_file(out), results_csv(query_results(db)));
+    const auto report = nlohmann::json::parse(r.out);
+    EXPECT_EQ(report["results"], 2);
+    EXPECT_EQ(report["file"], out.string());
+}
+
+TEST_F(ExportCsvCommandTest, FailuresExitOneWithAMessageAndNoFile) {
+    const fs::path out = root / "out.csv";
+    test::ProgramRun r = export_to(out); // no database yet
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("aucune base"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(db));
+
+    init_db(db);
+    r = export_to(root / "absent" / "out.csv");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Erreur export"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(ExportCsvCommandTest, MissingFileArgumentIsAUsageError) {
+    EXPECT_EQ(test::run_program(CLI, {"--root", root.path().string(), "export-csv"}).code, 2);
+}
+
+} // namespace
+} // namespace velora

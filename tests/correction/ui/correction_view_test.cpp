@@ -1,0 +1,337 @@
+#include "correction/ui/correction_view.h"
+#include "store/results_store.h"
+#include "support/sqlite_lock.h"
+#include "support/ui/app_fixture.h"
+#include "support/ui/qtest_main.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace velora;
+
+namespace {
+
+// One class with one dictation, so the window picks it at start.
+std::function<void(const AppPaths&)> one_dictation(const std::string& text, const std::string& cls = "CM1",
+                                                   const std::string& name = "Le chat.txt") {
+    return [=](const AppPaths& paths) {
+        test::write_file(paths.dictees_dir / cls / name, text);
+    };
+}
+
+void type_in(DicteeApp& app, const QString& name, const QString& text) {
+    app.student_name_entry->setText(name);
+    app.dictation_text_entry->setPlainText(text);
+    app.update_controls();
+}
+
+QString status_of(DicteeApp& app) {
+    return app.status_bar->text();
+}
+
+// The text area read back one character at a time with the tag of its format; block ends as "\n".
+std::vector<std::pair<QChar, QString>> tagged_characters(QTextDocument* doc) {
+    std::vector<std::pair<QChar, QString>> out;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString tag = fragment.charFormat().property(CORRECTION_TAG_PROPERTY).toString();
+            for (const QChar c : fragment.text()) {
+                out.emplace_back(c, tag);
+            }
+        }
+        if (block.next().isValid()) {
+            out.emplace_back(QLatin1Char('\n'), QString());
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<QChar, QString>> expected_characters(const std::vector<CorrectionPiece>& pieces) {
+    std::vector<std::pair<QChar, QString>> out;
+    for (const CorrectionPiece& piece : pieces) {
+        for (const QChar c : QString::fromStdString(piece.text)) {
+            // A line break is a block end in the document: it carries no tag of its own.
+            out.emplace_back(c, c == QLatin1Char('\n') ? QString() : QString::fromStdString(piece.tag));
+        }
+    }
+    return out;
+}
+
+QString joined(const std::vector<CorrectionPiece>& pieces) {
+    QString out;
+    for (const CorrectionPiece& piece : pieces) {
+        out += QString::fromStdString(piece.text);
+    }
+    return out;
+}
+
+ResultClock fixed_clock() {
+    using namespace std::chrono;
+    return [] {
+        return system_clock::time_point(sys_days{year{2025} / 10 / 26} + hours{14} + minutes{3} + seconds{9});
+    };
+}
+
+} // namespace
+
+class CorrectionViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pieces_of_the_example() {
+        const ComparisonResult r = compare_for_correction("Le chat dort sur le tapis.", "Le chat dors sur le tapis");
+        const std::vector<CorrectionPiece> pieces = correction_view_pieces(r);
+        const std::vector<CorrectionPiece> head = {
+            {"✅ CORRECTION DÉTAILLÉE :\n\n", "equal"},
+            {"Le chat ", "equal"},
+            {"dors", "mistake"},
+            {" (dort) ", "equal"},
+            {"sur le tapis ", "equal"},
+            {" . ", "missing"},
+            {"\n\n" + std::string(60, '=') + "\n", "equal"},
+            {"RÉSUMÉ DES ERREURS :\n", "equal"},
+            {"Score final : 71%\n", "equal"},
+            {"Mots totaux : 7\n", "equal"},
+            {"Erreurs comptées : 2\n\n", "equal"},
+        };
+        QVERIFY(pieces.size() > head.size());
+        for (std::size_t i = 0; i < head.size(); ++i) {
+            QCOMPARE(pieces[i], head[i]);
+        }
+        const std::vector<CorrectionPiece> legend(pieces.end() - 10, pieces.end());
+        const std::vector<CorrectionPiece> expected_legend = {
+            {"LÉGENDE COULEURS :\n", "equal"},
+            {"[MANQUANT: mot(s)] : ", "missing"},
+            {"Mot(s) oublié(s) par l'élève\n", "equal"},
+            {"Mot(s) en trop : ", "extra"},
+            {"Mot(s) ajouté(s) par l'élève\n", "equal"},
+            {"[FAUTE: mot(s)] (Correction): ", "mistake"},
+            {"Mot(s) mal orthographié(s) ou remplacé(s). La correction est entre parenthèses.\n", "equal"},
+            {"Texte correct : ", "equal"},
+            {"Votre texte", "equal"},
+        };
+        QCOMPARE(std::vector<CorrectionPiece>(legend.begin() + 1, legend.end()), expected_legend);
+        QCOMPARE(pieces.size(), head.size() + expected_legend.size());
+    }
+
+    void an_insert_is_extra() {
+        const ComparisonResult r = compare_for_correction("x", "x x");
+        const auto pieces = correction_view_pieces(r);
+        QCOMPARE(pieces[1], (CorrectionPiece{"x ", "equal"}));
+        QCOMPARE(pieces[2], (CorrectionPiece{"x ", "extra"}));
+    }
+
+    void formats_of_the_four_tags() {
+        const struct {
+            const char* tag;
+            const char* fg;
+            const char* bg;
+        } cases[] = {
+            {"mistake", "#FFFFFF", "#C0392B"}, {"missing", "#000000", "#F39C12"}, {"extra", "#000000", "#2ECC71"}};
+        for (const auto& c : cases) {
+            const QTextCharFormat f = correction_format(QString::fromLatin1(c.tag));
+            QCOMPARE(f.foreground().color(), QColor(QString::fromLatin1(c.fg)));
+            QCOMPARE(f.background().color(), QColor(QString::fromLatin1(c.bg)));
+        }
+        const QTextCharFormat equal = correction_format(QStringLiteral("equal"));
+        QCOMPARE(equal.foreground().color(), QColor(QStringLiteral("#DCE4EE")));
+        QVERIFY(!equal.hasProperty(QTextFormat::BackgroundBrush));
+    }
+
+    void correction_shows_score_status_view_and_stores_one_row() {
+        test::AppFixture f(one_dictation("Le chat dort sur le tapis.\n"));
+        DicteeApp& app = f.app();
+        app.result_clock = fixed_clock();
+        type_in(app, QStringLiteral("  Léa  "), QStringLiteral("\n\n  Le chat dors sur le tapis  \n"));
+        QVERIFY(app.correct_button->isEnabled());
+        QTest::mouseClick(app.correct_button, Qt::LeftButton);
+
+        QCOMPARE(app.result_label->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
+        QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 71%"));
+        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#9CCCF6")));
+
+        const auto expected =
+            correction_view_pieces(compare_for_correction("Le chat dort sur le tapis.", "Le chat dors sur le tapis"));
+        QCOMPARE(app.dictation_text_entry->toPlainText(), joined(expected));
+        QVERIFY(tagged_characters(app.dictation_text_entry->document()) == expected_characters(expected));
+        QVERIFY(app.dictation_text_entry->isReadOnly());
+        QVERIFY(!app.correct_button->isEnabled());
+        // The view stays put: the enabling rule leaves the button alone while it shows.
+        app.update_controls();
+        QVERIFY(!app.correct_button->isEnabled());
+
+        const auto rows = query_results(f.paths().db_path);
+        QCOMPARE(rows.size(), size_t(1));
+        const ResultRow stored{
+            1, "Léa", "CM1", "Le chat", "2025-10-26T14:03:09+00:00", 71, 7, 2, "Le chat dors sur le tapis"};
+        QCOMPARE(rows[0], stored);
+    }
+
+    void apostrophes_data() {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("mistakes");
+        QTest::addColumn<QString>("stored");
+        QTest::addRow("ASCII in the file, typed the same")
+            << QStringLiteral("L'école est fermée.") << QStringLiteral("L'école est fermée.") << 0
+            << QStringLiteral("L’école est fermée.");
+        QTest::addRow("typographic in the file, ASCII typed")
+            << QStringLiteral("L’école est fermée.") << QStringLiteral("L'école est fermée.") << 0
+            << QStringLiteral("L’école est fermée.");
+        QTest::addRow("typographic both")
+            << QStringLiteral("L’école est fermée.") << QStringLiteral("L’école est fermée.") << 0
+            << QStringLiteral("L’école est fermée.");
+        QTest::addRow("apostrophe left out")
+            << QStringLiteral("L'école est fermée.") << QStringLiteral("Lécole est fermée.") << 3
+            << QStringLiteral("Lécole est fermée.");
+    }
+    void apostrophes() {
+        QFETCH(QString, reference);
+        QFETCH(QString, typed);
+        QFETCH(int, mistakes);
+        QFETCH(QString, stored);
+        test::AppFixture f(one_dictation(reference.toStdString()));
+        DicteeApp& app = f.app();
+        type_in(app, QStringLiteral("Léa"), typed);
+        app.correct_student_dictation();
+        const auto rows = query_results(f.paths().db_path);
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0].mistakes, mistakes);
+        QCOMPARE(rows[0].total_words, 6);
+        QCOMPARE(QString::fromStdString(rows[0].student_text), stored);
+    }
+
+    void refusals_change_nothing_but_the_button_data() {
+        QTest::addColumn<bool>("choose_no_class");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString no_name = QStringLiteral("Sélectionnez une dictée et saisissez le prénom.");
+        const QString no_text = QStringLiteral("Veuillez entrer du texte avant de corriger.");
+        QTest::addRow("first name of blanks")
+            << false << QStringLiteral(" \t\u00A0 ") << QStringLiteral("Le chat") << no_name;
+        QTest::addRow("no dictation") << true << QStringLiteral("Léa") << QStringLiteral("Le chat") << no_name;
+        QTest::addRow("white space only")
+            << false << QStringLiteral("Léa") << QStringLiteral("  \n\t \u202F\n") << no_text;
+        QTest::addRow("nothing typed") << false << QStringLiteral("Léa") << QString() << no_text;
+    }
+    void refusals_change_nothing_but_the_button() {
+        QFETCH(bool, choose_no_class);
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        test::AppFixture f(one_dictation("Le chat dort."));
+        DicteeApp& app = f.app();
+        if (choose_no_class) {
+            app.class_combo->setCurrentIndex(0);
+            app._on_class_selected(app.class_combo->itemText(0));
+        }
+        type_in(app, name, typed);
+        app.result_label->setText(QStringLiteral("avant"));
+        app.correct_button->setEnabled(true);
+        app.correct_student_dictation();
+        QCOMPARE(status_of(app), message);
+        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QVERIFY(!app.correct_button->isEnabled());
+        QCOMPARE(app.dictation_text_entry->toPlainText(), typed);
+        QVERIFY(!app.dictation_text_entry->isReadOnly());
+        QCOMPARE(app.result_label->text(), QStringLiteral("avant"));
+        QVERIFY(query_results(f.paths().db_path).empty());
+    }
+
+    void stored_text_keeps_inner_line_breaks_and_hostile_characters() {
+        test::AppFixture f(one_dictation("Le chat dort. Il rêve ; il sourit.", "CE2 \"A\"", "Le rêve.2.txt"));
+        DicteeApp& app = f.app();
+        const QString typed =
+            QStringLiteral("\n \nLe chat dort.\nIl rêve ; il \"sourit\" 🧑‍🎓'); DROP TABLE results;--\n\n ");
+        type_in(app, QStringLiteral("Zoé;\"x\""), typed);
+        app.correct_student_dictation();
+        const auto rows = query_results(f.paths().db_path);
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(rows[0].student_text),
+                 QStringLiteral("Le chat dort.\nIl rêve ; il \"sourit\" 🧑‍🎓’); DROP TABLE results;--"));
+        QCOMPARE(rows[0].student, std::string("Zoé;\"x\""));
+        QCOMPARE(rows[0].cls, std::string("CE2 \"A\""));
+        QCOMPARE(rows[0].dictation, std::string("Le rêve.2"));
+    }
+
+    void a_reading_under_way_is_stopped_first() {
+        test::AppFixture f(one_dictation("Le chat dort."));
+        DicteeApp& app = f.app();
+        type_in(app, QStringLiteral("Léa"), QStringLiteral("Le chat dort."));
+        app.is_running = true;
+        app.update_controls();
+        app.correct_student_dictation();
+        QVERIFY(!app.is_running);
+        QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 100%"));
+        QVERIFY(!app.correct_button->isEnabled());
+        QVERIFY(app.dictation_text_entry->toPlainText().startsWith(QStringLiteral("✅ CORRECTION")));
+        QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));
+    }
+
+    void a_long_text_is_corrected_and_stored_whole() {
+        std::string reference;
+        for (int i = 0; i < 8000; ++i) {
+            reference += "mot" + std::to_string(i % 97) + (i % 10 == 9 ? ". " : " ");
+        }
+        test::AppFixture f(one_dictation(reference));
+        DicteeApp& app = f.app();
+        const QString typed = QString::fromStdString(reference).trimmed();
+        type_in(app, QStringLiteral("Léa"), typed);
+        app.correct_student_dictation();
+        const auto rows = query_results(f.paths().db_path);
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0].mistakes, 0);
+        QCOMPARE(QString::fromStdString(rows[0].student_text), typed);
+        QVERIFY(app.dictation_text_entry->isReadOnly());
+    }
+
+    // A database held by another program past the busy time-out: the pupil is told, keeps the
+    // typing and can try again once the database is free.
+    void result_not_stored_is_reported_and_can_be_retried() {
+        test::AppFixture f(one_dictation("Le chat dort sur le tapis."));
+        DicteeApp& app = f.app();
+        const QString typed = QStringLiteral("Le chat dors sur le tapis");
+        type_in(app, QStringLiteral("Léa"), typed);
+        {
+            test::HeldDatabaseLock lock(f.paths().db_path, std::chrono::seconds(30));
+            QTest::mouseClick(app.correct_button, Qt::LeftButton);
+        }
+        QCOMPARE(app.result_label->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
+        QCOMPARE(status_of(app), QStringLiteral("Erreur : résultat non enregistré (database is locked)"));
+        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(app.dictation_text_entry->toPlainText(), typed);
+        QVERIFY(!app.dictation_text_entry->isReadOnly());
+        QVERIFY(app.correct_button->isEnabled());
+        QVERIFY(query_results(f.paths().db_path).empty());
+
+        QTest::mouseClick(app.correct_button, Qt::LeftButton);
+        QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 71%"));
+        QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));
+        QVERIFY(app.dictation_text_entry->toPlainText().startsWith(QStringLiteral("✅ CORRECTION DÉTAILLÉE")));
+    }
+
+    void a_short_lock_only_delays_the_save() {
+        test::AppFixture f(one_dictation("Le chat dort."));
+        DicteeApp& app = f.app();
+        type_in(app, QStringLiteral("Léa"), QStringLiteral("Le chat dort."));
+        {
+            test::HeldDatabaseLock lock(f.paths().db_path, std::chrono::milliseconds(600));
+            app.correct_student_dictation();
+        }
+        QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 100%"));
+        QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));
+    }
+};
+
+VELORA_QTEST_MAIN(CorrectionViewTest)
+
+#include "correction_view_test.moc"

@@ -1,0 +1,404 @@
+#include "maintenance/extract.h"
+
+#include "app/paths.h"
+#include "support/temp_dir.h"
+#include "support/update_recorder.h"
+#include "support/zip_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace velora;
+using namespace velora::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path u8(std::string_view text) {
+    return path_from_utf8(text);
+}
+
+std::vector<std::string> files_below(const fs::path& dir) {
+    std::vector<std::string> names;
+    if (!fs::exists(dir)) {
+        return names;
+    }
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        names.push_back(path_to_utf8(e.path().lexically_relative(dir)) + (e.is_directory() ? "/" : ""));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+fs::path fixture(const char* name) {
+    return fs::path(VELORA_FIXTURES_DIR) / "maintenance" / name;
+}
+
+} // namespace
+
+TEST(MemberPath, ResolvesInsideOrRefuses) {
+    const fs::path dest = "/data/VL_Cours";
+    struct Case {
+        std::string name;
+        std::optional<std::string> expected; // relative path, or nullopt for refused
+    } cases[] = {
+        {"cours.pdf", "cours.pdf"},
+        {"CE1/Les saisons.txt", "CE1/Les saisons.txt"},
+        {"./a.txt", "a.txt"},
+        {"a//b.txt", "a/b.txt"},
+        {"CE1/", "CE1"},
+        {"a/../b.txt", "b.txt"}, // down and back up before the file: inside
+        {"a\\b.txt", "a/b.txt"},
+        {"./", ""},
+        {"a/..", ""},
+        {"../VL_Cours/x.pdf", "x.pdf"}, // leaves and comes back: the resolved path is inside
+        {"/data/VL_Cours/x.pdf", "x.pdf"},
+        {"../x.txt", std::nullopt},
+        {"..", std::nullopt},
+        {"../VL_Cours2/x.pdf", std::nullopt}, // the sibling whose name begins with the destination's
+        {"../VL_Cours_old/x.pdf", std::nullopt},
+        {"..\\x.txt", std::nullopt},
+        {"a\\..\\..\\x.txt", std::nullopt},
+        {"a/b/../../../x.txt", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {"\\evil.txt", std::nullopt},
+        {"C:\\Windows\\x.dll", std::nullopt},
+        {"c:evil.txt", std::nullopt},
+        {"/data/VL_Cours2/x.pdf", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto resolved = resolve_member_path(dest, c.name);
+        if (c.expected) {
+            ASSERT_TRUE(resolved.has_value()) << c.name;
+            EXPECT_EQ(path_to_utf8(*resolved), *c.expected) << c.name;
+        } else {
+            EXPECT_FALSE(resolved.has_value()) << c.name << " -> " << path_to_utf8(resolved.value_or(""));
+        }
+    }
+}
+
+TEST(ArchiveDestination, LosesOnlyTheLastExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/r/VL_Cours.zip", "/r/VL_Cours"}, {"/r/VL_Dictées.zip", "/r/VL_Dictées"},
+        {"/r/a.b.zip", "/r/a.b"},           {"/r/.zip", "/r/.zip"},
+        {"/r/VL_Cours", "/r/VL_Cours"},     {"/r/paquet.ZIP", "/r/paquet"},
+    };
+    for (const auto& [archive, expected] : cases) {
+        EXPECT_EQ(path_to_utf8(archive_destination(u8(archive))), expected) << archive;
+    }
+}
+
+TEST(ExtractArchive, WritesMembersWithTheirNamesAndMethods) {
+    TempDir dir;
+    const fs::path dest = dir / "VL_Dictées";
+    fs::create_directories(dest);
+    write_file(dest / "CE1" / "ancienne.txt", "garde-moi");
+    write_file(dest / "CE1" / "Les saisons.txt", "ancien texte");
+
+    std::vector<ZipMember> members = plain_members({{"CE1/", ""}, {"CE1/Les saisons.txt", "nouveau texte"}});
+    ZipMember flagged;
+    flagged.name = "CE2/Été à la mer.txt";
+    flagged.data = "Il fait chaud.";
+    flagged.utf8_flag = true;
+    flagged.deflate = true;
+    members.push_back(flagged);
+    ZipMember cp437;
+    cp437.name = "CM1/\x82t\x82 \x85 No\x89l.txt"; // "été à Noël" in code page 437, no UTF-8 flag
+    cp437.data = "Neige.";
+    members.push_back(cp437);
+    members.push_back(plain_members({{"./", ""}})[0]);
+    write_zip(dir / "VL_Dictées.zip", members);
+
+    extract_archive(dir / "VL_Dictées.zip", dest);
+
+    EXPECT_EQ(read_file(dest / "CE1" / "Les saisons.txt"), "nouveau texte");
+    EXPECT_EQ(read_file(dest / "CE1" / "ancienne.txt"), "garde-moi");
+    EXPECT_EQ(read_file(dest / u8("CE2/Été à la mer.txt")), "Il fait chaud.");
+    EXPECT_EQ(read_file(dest / u8("CM1/été à Noël.txt")), "Neige.");
+    EXPECT_EQ(files_below(dest).size(), 7u) << "no temporary file is left";
+
+    for (const char* name : {"bzip2_members.zip", "lzma_members.zip"}) {
+        TempDir other;
+        extract_archive(fixture(name), other.path());
+        EXPECT_EQ(read_file(other / "CE1" / "Les saisons.txt").size(), 800u) << name;
+    }
+}
+
+TEST(ExtractArchive, ListsMembersInCentralDirectoryOrder) {
+    TempDir dir;
+    write_zip(dir / "a.zip", plain_members({{"z.txt", "1"}, {"a/", ""}, {"a/m.txt", "2"}}));
+    EXPECT_EQ(list_archive_members(dir / "a.zip"), (std::vector<std::string>{"z.txt", "a/", "a/m.txt"}));
+}
+
+TEST(ExtractArchive, RefusedMemberWritesNothing) {
+    const char* hostile[] = {"../evil.txt",  "..\\evil.txt",     "/tmp/evil.txt",
+                             "C:\\evil.txt", "x/../../evil.txt", "../dest2/evil.txt"};
+    for (const char* name : hostile) {
+        TempDir dir;
+        const fs::path dest = dir / "dest";
+        fs::create_directories(dest);
+        // Good members come first: the check runs before any of them is written.
+        write_zip(dir / "a.zip", plain_members({{"ok.txt", "1"}, {"sub/ok.txt", "2"}, {name, "pwned"}}));
+        try {
+            extract_archive(dir / "a.zip", dest);
+            ADD_FAILURE() << name << " was accepted";
+        } catch (const ArchiveExtractionError& e) {
+            // The reader gives back-slashed names with forward slashes.
+            std::string shown = name;
+            std::replace(shown.begin(), shown.end(), '\\', '/');
+            EXPECT_EQ(std::string(e.what()), "Archive ZIP invalide (chemin dangereux) : " + shown);
+        }
+        EXPECT_TRUE(files_below(dest).empty()) << name;
+        EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+        EXPECT_FALSE(fs::exists(dir / "dest2"));
+    }
+}
+
+TEST(ExtractArchive, BadArchivesFailWithTheirKind) {
+    const std::string good = make_zip(plain_members({{"a.txt", "contenu du fichier a"}}));
+    ZipMember bad_crc;
+    bad_crc.name = "a.txt";
+    bad_crc.data = "contenu";
+    bad_crc.crc = 0x12345678;
+    ZipMember bad_crc_deflated = bad_crc;
+    bad_crc_deflated.deflate = true;
+    ZipMember xz;
+    xz.name = "a.txt";
+    xz.data = "pas du xz";
+    xz.method = 95;
+    ZipMember ppmd = xz;
+    ppmd.method = 98;
+    ZipMember flagged_encrypted;
+    flagged_encrypted.name = "a.txt";
+    flagged_encrypted.data = std::string(40, 'x');
+    flagged_encrypted.encrypted_flag = true;
+
+    enum class Kind { corrupt, other };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Kind kind;
+    } cases[] = {
+        {"a PDF", "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << >>\n%%EOF\n", Kind::corrupt},
+        {"a text file", "bonjour", Kind::corrupt},
+        {"a truncated archive", good.substr(0, good.size() / 2), Kind::corrupt},
+        {"a stored member with a wrong CRC-32", make_zip({bad_crc}), Kind::corrupt},
+        {"a deflated member with a wrong CRC-32", make_zip({bad_crc_deflated}), Kind::corrupt},
+        {"an xz member", make_zip({xz}), Kind::other},
+        {"a PPMd member", make_zip({ppmd}), Kind::other},
+        {"a member flagged encrypted", make_zip({flagged_encrypted}), Kind::other},
+        {"a ZipCrypto archive", read_file(fixture("encrypted_zipcrypto.zip")), Kind::other},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir / "a.zip", c.bytes);
+        fs::create_directories(dir / "dest");
+        try {
+            extract_archive(dir / "a.zip", dir / "dest");
+            ADD_FAILURE() << c.what << " was extracted";
+        } catch (const CorruptArchiveError& e) {
+            EXPECT_EQ(c.kind, Kind::corrupt) << c.what << ": " << e.what();
+        } catch (const ArchiveExtractionError& e) {
+            EXPECT_EQ(c.kind, Kind::other) << c.what << ": " << e.what();
+        }
+        EXPECT_FALSE(fs::exists(dir / "dest" / "a.txt")) << c.what;
+    }
+}
+
+TEST(ExtractArchive, DamagedMemberNeverReplacesAGoodFile) {
+    TempDir dir;
+    write_file(dir / "dest" / "CE1" / "dictee.txt", "bonne version");
+    ZipMember damaged;
+    damaged.name = "CE1/dictee.txt";
+    damaged.data = std::string(200000, 'z');
+    damaged.deflate = true;
+    damaged.crc = 1;
+    write_zip(dir / "a.zip", {damaged});
+    EXPECT_THROW(extract_archive(dir / "a.zip", dir / "dest"), CorruptArchiveError);
+    EXPECT_EQ(read_file(dir / "dest" / "CE1" / "dictee.txt"), "bonne version");
+    EXPECT_EQ(files_below(dir / "dest"), (std::vector<std::string>{"CE1/", "CE1/dictee.txt"}));
+}
+
+TEST(ExtractArchive, MemberPathOccupiedByAFolderFails) {
+    TempDir dir;
+    fs::create_directories(dir / "dest" / "CE1" / "dictee.txt");
+    write_zip(dir / "a.zip", plain_members({{"premier.txt", "1"}, {"CE1/dictee.txt", "texte"}}));
+    EXPECT_THROW(extract_archive(dir / "a.zip", dir / "dest"), ArchiveExtractionError);
+    EXPECT_EQ(read_file(dir / "dest" / "premier.txt"), "1") << "members before the failure stay";
+    EXPECT_TRUE(fs::is_directory(dir / "dest" / "CE1" / "dictee.txt"));
+    EXPECT_EQ(files_below(dir / "dest").size(), 3u);
+}
+
+TEST(ExtractArchive, EmptyArchiveWritesNothing) {
+    TempDir dir;
+    write_zip(dir / "a.zip", {});
+    fs::create_directories(dir / "dest");
+    EXPECT_NO_THROW(extract_archive(dir / "a.zip", dir / "dest"));
+    EXPECT_TRUE(files_below(dir / "dest").empty());
+}
+
+// ---------------------------------------------------------------- unzip_files
+
+namespace {
+
+struct Expected {
+    BoxKind kind;
+    std::string title;
+    std::string text;
+};
+
+void expect_boxes(const UpdateRecorder& r, const std::vector<Expected>& expected) {
+    ASSERT_EQ(r.boxes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(r.boxes[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(r.boxes[i].title, expected[i].title) << i;
+        EXPECT_EQ(r.boxes[i].text, expected[i].text) << i;
+        EXPECT_TRUE(r.boxes[i].waited) << i;
+    }
+}
+
+} // namespace
+
+TEST(UnzipFiles, FeedsTheDataFoldersAndDeletesTheArchives) {
+    TempDir root;
+    const AppPaths paths = AppPaths::from_root(root.path());
+    create_data_folders(paths);
+    write_file(paths.dictees_dir / "CE1" / "vieille.txt", "reste là");
+    write_zip(root / u8("VL_Dictées.zip"), plain_members({{"CE1/Nouvelle.txt", "Une nouvelle dictée."}}));
+    write_zip(root / "VL_Cours.zip", plain_members({{"Conjugaison.pdf", "%PDF-1.4"}}));
+    write_zip(root / u8("VL_Offir_un_café.zip"), plain_members({{"Qr_Code_Orvane.jpg", "jpeg"}}));
+
+    UpdateRecorder r;
+    const ExtractionSummary s =
+        unzip_files({root / u8("VL_Dictées.zip"), root / "VL_Cours.zip", root / u8("VL_Offir_un_café.zip")}, r);
+
+    EXPECT_EQ(s.zip_found_count, 3);
+    EXPECT_EQ(s.decompressed_count, 3);
+    EXPECT_EQ(s.files_failed, 0);
+    expect_boxes(r, {{BoxKind::info, "Mise à jour réussie", "3 fichiers ZIP décompressés avec succès."}});
+    EXPECT_EQ(r.refreshes, 1);
+    EXPECT_EQ(read_file(paths.dictees_dir / "CE1" / "Nouvelle.txt"), "Une nouvelle dictée.");
+    EXPECT_EQ(read_file(paths.dictees_dir / "CE1" / "vieille.txt"), "reste là");
+    EXPECT_TRUE(fs::exists(paths.cours_dir / "Conjugaison.pdf"));
+    EXPECT_TRUE(fs::exists(paths.coffee_qr_code));
+    EXPECT_FALSE(fs::exists(root / u8("VL_Dictées.zip")));
+    EXPECT_FALSE(fs::exists(root / "VL_Cours.zip"));
+}
+
+TEST(UnzipFiles, SummaryBoxesFollowTheCounts) {
+    struct Case {
+        const char* what;
+        std::function<std::vector<fs::path>(const fs::path&)> prepare;
+        std::vector<Expected> boxes;
+        std::vector<std::string> lines;
+    };
+    const auto good = [](const fs::path& file) {
+        write_zip(file, plain_members({{"a.txt", "a"}}));
+    };
+    const Case cases[] = {
+        {"one extracted, one corrupt",
+         [&](const fs::path& root) {
+             good(root / "bon.zip");
+             write_file(root / "abime.zip", "pas une archive");
+             return std::vector<fs::path>{root / "bon.zip", root / "abime.zip"};
+         },
+         {{BoxKind::error, "Erreur ZIP", "Le fichier abime.zip est corrompu. Il n'a pas été supprimé."},
+          {BoxKind::info, "Mise à jour réussie", "1 fichiers ZIP décompressés avec succès. (1 échec(s))."}},
+         {}},
+        {"a single refused archive",
+         [&](const fs::path& root) {
+             write_zip(root / "VL_Cours.zip", plain_members({{"ok.pdf", "1"}, {"../evil.pdf", "2"}}));
+             return std::vector<fs::path>{root / "VL_Cours.zip"};
+         },
+         {{BoxKind::error, "Erreur Décompression",
+           "Erreur sur VL_Cours.zip : Archive ZIP invalide (chemin dangereux) : ../evil.pdf"},
+          {BoxKind::warning, "Décompression", "1 fichiers ZIP n'ont pas pu être décompressés."}},
+         {}},
+        {"a path listed twice",
+         [&](const fs::path& root) {
+             good(root / "a.zip");
+             return std::vector<fs::path>{root / "a.zip", root / "a.zip"};
+         },
+         {{BoxKind::info, "Mise à jour réussie", "1 fichiers ZIP décompressés avec succès. (1 échec(s))."}},
+         {"[⚠️] a.zip est vide ou manquant, ignoré."}},
+        {"an empty file and a missing one",
+         [&](const fs::path& root) {
+             write_file(root / "vide.zip", "");
+             return std::vector<fs::path>{root / "vide.zip", root / "absent.zip"};
+         },
+         {{BoxKind::warning, "Décompression", "2 fichiers ZIP n'ont pas pu être décompressés."}},
+         {"[⚠️] vide.zip est vide ou manquant, ignoré.", "[⚠️] absent.zip est vide ou manquant, ignoré."}},
+        {"an archive without members",
+         [&](const fs::path& root) {
+             write_zip(root / "rien.zip", {});
+             return std::vector<fs::path>{root / "rien.zip"};
+         },
+         {{BoxKind::info, "Mise à jour réussie", "1 fichiers ZIP décompressés avec succès."}},
+         {}},
+        {"an encrypted archive",
+         [&](const fs::path& root) {
+             fs::copy_file(fixture("encrypted_zipcrypto.zip"), root / "secret.zip");
+             return std::vector<fs::path>{root / "secret.zip"};
+         },
+         {{BoxKind::error, "Erreur Décompression",
+           "Erreur sur secret.zip : « CE2/secret.txt » est chiffré (archive protégée par mot de passe)"},
+          {BoxKind::warning, "Décompression", "1 fichiers ZIP n'ont pas pu être décompressés."}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir root;
+        const std::vector<fs::path> list = c.prepare(root.path());
+        UpdateRecorder r;
+        const ExtractionSummary s = unzip_files(list, r);
+        expect_boxes(r, c.boxes);
+        EXPECT_EQ(r.lines, c.lines);
+        EXPECT_EQ(r.refreshes, 1) << "the refresh follows every call that does not end fatally";
+        EXPECT_FALSE(s.fatal);
+        EXPECT_EQ(s.zip_found_count, static_cast<int>(list.size()));
+        EXPECT_EQ(s.files_failed, s.zip_found_count - s.decompressed_count);
+    }
+}
+
+TEST(UnzipFiles, FailedArchivesStayAndRefusedOnesLeaveAnEmptyDestination) {
+    TempDir root;
+    write_file(root / "document.pdf", "%PDF-1.4 pas une archive");
+    write_zip(root / "VL_Cours.zip", plain_members({{"ok.pdf", "1"}, {"../VL_Cours2/evil.pdf", "2"}}));
+    UpdateRecorder r;
+    unzip_files({root / "document.pdf", root / "VL_Cours.zip"}, r);
+    EXPECT_TRUE(fs::exists(root / "document.pdf"));
+    EXPECT_TRUE(fs::exists(root / "VL_Cours.zip"));
+    EXPECT_TRUE(fs::is_directory(root / "VL_Cours"));
+    EXPECT_TRUE(files_below(root / "VL_Cours").empty());
+    EXPECT_FALSE(fs::exists(root / "VL_Cours2"));
+    ASSERT_EQ(r.boxes.size(), 3u);
+    EXPECT_EQ(r.boxes[0].text, "Le fichier document.pdf est corrompu. Il n'a pas été supprimé.");
+}
+
+TEST(UnzipFiles, DestinationThatCannotBeMadeEndsEverything) {
+    TempDir root;
+    // An archive without extension unpacks into its own path, which the file itself occupies.
+    write_zip(root / "VL_Cours", plain_members({{"a.pdf", "1"}}));
+    write_zip(root / "later.zip", plain_members({{"b.txt", "2"}}));
+    UpdateRecorder r;
+    const ExtractionSummary s = unzip_files({root / "VL_Cours", root / "later.zip"}, r);
+    EXPECT_TRUE(s.fatal);
+    ASSERT_EQ(r.boxes.size(), 1u);
+    EXPECT_EQ(r.boxes[0].title, "Erreur fatale");
+    EXPECT_TRUE(r.boxes[0].text.starts_with("Une erreur est survenue durant la décompression : ")) << r.boxes[0].text;
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"", "[ERREUR FATALE DÉCOMPRESSION]"}));
+    EXPECT_EQ(r.traces.size(), 1u);
+    EXPECT_EQ(r.refreshes, 0);
+    EXPECT_TRUE(fs::exists(root / "later.zip")) << "later archives stay unextracted";
+    EXPECT_FALSE(fs::exists(root / "later"));
+}
+
+TEST(UnzipFiles, RefreshThatCannotBePostedIsADiagnostic) {
+    TempDir root;
+    write_zip(root / "a.zip", plain_members({{"a.txt", "a"}}));
+    UpdateRecorder r;
+    r.refresh_fails = true;
+    unzip_files({root / "a.zip"}, r);
+    EXPECT_TRUE(r.has_line("[⚠️] Erreur lors de l'actualisation de l'interface : la fenêtre est fermée"));
+}

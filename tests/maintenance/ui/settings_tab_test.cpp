@@ -1,0 +1,229 @@
+#include "app/ui/tab_titles.h"
+#include "store/database.h"
+#include "store/settings_store.h"
+#include "support/ui/app_fixture.h"
+#include "support/ui/qtest_main.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <filesystem>
+
+using namespace velora;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What an option menu shows: its current choice, or the value in use outside the choices.
+QString shown(const QComboBox* menu) {
+    return menu->currentIndex() >= 0 ? menu->currentText() : menu->placeholderText();
+}
+
+// A pick by the teacher: the menu changes and reports the picked text.
+void pick(QComboBox* menu, const QString& text) {
+    const int index = menu->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    menu->setCurrentIndex(index);
+    Q_EMIT menu->textActivated(text);
+}
+
+std::function<void(const AppPaths&)> with_settings(std::vector<std::pair<std::string, std::string>> rows) {
+    return [rows](const AppPaths& paths) {
+        init_db(paths.db_path);
+        for (const auto& [key, value] : rows) {
+            set_setting(paths.db_path, key, value);
+        }
+    };
+}
+
+std::optional<std::string> stored(const test::AppFixture& f, const std::string& key) {
+    return get_setting(f.paths().db_path, key);
+}
+
+QColor text_colour(const QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+// Any later database operation fails: a folder stands where the database file was.
+void break_database(const test::AppFixture& f) {
+    fs::remove(f.paths().db_path);
+    fs::create_directory(f.paths().db_path);
+}
+
+} // namespace
+
+class SettingsTabTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void without_stored_settings_the_defaults_are_shown() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        QCOMPARE(shown(app.pause_menu), QStringLiteral("12"));
+        QCOMPARE(shown(app.reps_menu), QStringLiteral("3"));
+        QCOMPARE(shown(app.lang_menu), QStringLiteral("Français (France)"));
+        QVERIFY(app.slow_check->isChecked());
+        QCOMPARE(app.pause_menu->count(), 8);
+        QCOMPARE(app.lang_menu->itemText(1), QStringLiteral("Français (Canada)"));
+        QCOMPARE(app.pred_status->text(), QStringLiteral("Statut : prêt"));
+        QCOMPARE(text_colour(app.pred_status), QColor(QStringLiteral("#9CCCF6")));
+        QCOMPARE(app.pred_btn->text(), QStringLiteral("Précharger toutes les dictées"));
+        QCOMPARE(app.pred_btn->width(), 260);
+        QVERIFY(app.tab_by_title(settings_tab_title())->isAncestorOf(app.pred_status));
+    }
+
+    void stored_values_are_shown_even_outside_the_choices_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("shown_text");
+        QTest::addRow("fr-be") << "lang"
+                               << "fr-be"
+                               << "lang_menu"
+                               << "Français (Belgique)";
+        QTest::addRow("unknown code") << "lang"
+                                      << "de"
+                                      << "lang_menu"
+                                      << "Français (France)";
+        QTest::addRow("pause 3") << "pause"
+                                 << "3"
+                                 << "pause_menu"
+                                 << "3";
+        QTest::addRow("pause 20") << "pause"
+                                  << "20"
+                                  << "pause_menu"
+                                  << "20";
+        QTest::addRow("reps 4") << "reps"
+                                << "4"
+                                << "reps_menu"
+                                << "4";
+    }
+    void stored_values_are_shown_even_outside_the_choices() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, menu);
+        QFETCH(QString, shown_text);
+        test::AppFixture f(with_settings({{key.toStdString(), value.toStdString()}}));
+        auto* combo = f.app().findChild<QComboBox*>(menu);
+        QVERIFY(combo);
+        QCOMPARE(shown(combo), shown_text);
+        // A value outside the choices is shown without becoming a choice, and is the one in use.
+        const int choices = menu == QStringLiteral("pause_menu") ? 8 : menu == QStringLiteral("reps_menu") ? 4 : 3;
+        QCOMPARE(combo->count(), choices);
+        if (key == QStringLiteral("lang")) {
+            QCOMPARE(QString::fromStdString(f.app().live_settings->lang_code()), value);
+        } else if (key == QStringLiteral("pause")) {
+            QCOMPARE(f.app().live_settings->pause_seconds(), value.toInt());
+        }
+    }
+
+    void the_accent_label_names_the_configured_engine() {
+        test::AppFixture f({}, "[speech]\nname = \"Voix Test\"\n");
+        QCOMPARE(f.app().lang_label->text(), QStringLiteral("Accent/Langue Voix Test:"));
+    }
+
+    void picking_the_accent_in_use_stores_nothing_and_leaves_the_status() {
+        test::AppFixture f(with_settings({{"lang", "fr-be"}}), "[speech]\nname = \"Voix Test\"\n");
+        DicteeApp& app = f.app();
+        app.set_status(QStringLiteral("avant"));
+        pick(app.lang_menu, QStringLiteral("Français (Belgique)"));
+        QCOMPARE(app.status_bar->text(), QStringLiteral("avant"));
+        QCOMPARE(stored(f, "lang"), std::optional<std::string>("fr-be"));
+
+        pick(app.lang_menu, QStringLiteral("Français (Canada)"));
+        QCOMPARE(stored(f, "lang"), std::optional<std::string>("fr-ca"));
+        QCOMPARE(app.live_settings->lang_code(), std::string("fr-ca"));
+        QCOMPARE(app.status_bar->text(), QStringLiteral("Langue Voix Test réglée : Français (Canada)"));
+    }
+
+    void picking_france_over_an_unknown_code_stores_fr() {
+        test::AppFixture f(with_settings({{"lang", "de"}}));
+        DicteeApp& app = f.app();
+        pick(app.lang_menu, QStringLiteral("Français (France)"));
+        QCOMPARE(stored(f, "lang"), std::optional<std::string>("fr"));
+        QCOMPARE(app.live_settings->lang_code(), std::string("fr"));
+        QVERIFY(app.status_bar->text().endsWith(QStringLiteral(" réglée : Français (France)")));
+    }
+
+    void pause_reps_and_slow_are_stored_and_used_at_once() {
+        test::AppFixture f(with_settings({{"pause", "3"}}));
+        DicteeApp& app = f.app();
+        pick(app.pause_menu, QStringLiteral("20"));
+        QCOMPARE(stored(f, "pause"), std::optional<std::string>("20"));
+        QCOMPARE(app.live_settings->pause_seconds(), 20);
+        QCOMPARE(shown(app.pause_menu), QStringLiteral("20"));
+        QCOMPARE(app.status_bar->text(), QStringLiteral("Pause réglée à 20s."));
+
+        pick(app.reps_menu, QStringLiteral("1"));
+        QCOMPARE(stored(f, "reps"), std::optional<std::string>("1"));
+        QCOMPARE(app.live_settings->read_repetitions(), 1);
+        QCOMPARE(app.status_bar->text(), QStringLiteral("Répétitions réglées à 1."));
+
+        app.slow_check->click();
+        QCOMPARE(stored(f, "slow"), std::optional<std::string>("0"));
+        QVERIFY(!app.live_settings->slow());
+        QCOMPARE(app.status_bar->text(), QStringLiteral("Lecture lente : Désactivée."));
+        QVERIFY(!read_startup_settings(f.paths().db_path, "x").slow);
+
+        app.slow_check->click();
+        QCOMPARE(stored(f, "slow"), std::optional<std::string>("1"));
+        QCOMPARE(app.status_bar->text(), QStringLiteral("Lecture lente : Activée."));
+    }
+
+    // When storing fails, the error is said and every control shows the value in use again.
+    void a_failed_store_reports_and_shows_the_value_in_use() {
+        test::AppFixture f(with_settings({{"pause", "3"}, {"lang", "fr-be"}}));
+        DicteeApp& app = f.app();
+        break_database(f);
+        const QColor error(QStringLiteral("#FF6B6B"));
+
+        pick(app.pause_menu, QStringLiteral("20"));
+        QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur pause."));
+        QCOMPARE(text_colour(app.status_bar), error);
+        QCOMPARE(app.live_settings->pause_seconds(), 3);
+        QCOMPARE(shown(app.pause_menu), QStringLiteral("3"));
+
+        pick(app.reps_menu, QStringLiteral("1"));
+        QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur répétitions."));
+        QCOMPARE(app.live_settings->read_repetitions(), 3);
+        QCOMPARE(shown(app.reps_menu), QStringLiteral("3"));
+
+        pick(app.lang_menu, QStringLiteral("Français (Canada)"));
+        QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur langue."));
+        QCOMPARE(text_colour(app.status_bar), error);
+        QCOMPARE(app.live_settings->lang_code(), std::string("fr-be"));
+        QCOMPARE(shown(app.lang_menu), QStringLiteral("Français (Belgique)"));
+
+        app.slow_check->click();
+        QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur lecture lente."));
+        QVERIFY(app.live_settings->slow());
+        QVERIFY(app.slow_check->isChecked());
+    }
+
+    void the_password_form_is_laid_out_in_the_settings_tab() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        QWidget* tab = app.tab_by_title(settings_tab_title());
+        for (QLineEdit* entry : {app.new_pass_entry, app.confirm_pass_entry}) {
+            QVERIFY(entry);
+            QVERIFY(tab->isAncestorOf(entry));
+            QCOMPARE(entry->echoMode(), QLineEdit::Password);
+            QCOMPARE(entry->width(), 260);
+            QVERIFY(entry->isVisibleTo(tab));
+        }
+        QCOMPARE(app.change_password_btn->text(), QStringLiteral("Modifier le mot de passe"));
+        // The button hands the form to the teacher area, which asks for a login first.
+        app.change_password_btn->click();
+        QCOMPARE(f.dialogs().boxes.size(), size_t(1));
+        QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("error"));
+        QVERIFY(f.dialogs().boxes.back().text.startsWith(QStringLiteral("Connectez-vous")));
+    }
+};
+
+VELORA_QTEST_MAIN(SettingsTabTest)
+
+#include "settings_tab_test.moc"

@@ -1,0 +1,170 @@
+#include "maintenance/update_http.h"
+
+#include "support/https_test_server.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace velora;
+using namespace velora::test;
+
+namespace {
+
+HttpOptions trusting(const HttpsTestServer& server, int timeout_s = 5) {
+    return HttpOptions{server.certificates().ca_cert, timeout_s};
+}
+
+std::string error_of(const std::function<void()>& call, long* status = nullptr) {
+    try {
+        call();
+    } catch (const HttpError& e) {
+        if (status != nullptr) {
+            *status = e.status();
+        }
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(HttpSession, VerifiesTheServerAgainstTheConfiguredAuthority) {
+    HttpsTestServer server;
+    server.serve("/m.json", 200, "{}");
+    HttpSession session;
+    EXPECT_EQ(session.get_text(server.url("/m.json"), trusting(server)), "{}");
+
+    TempDir other;
+    const TestCertificates stranger = TestCertificates::generate(other / "certs", "Autre autorité");
+    struct Case {
+        const char* what;
+        HttpOptions options;
+    } refused[] = {
+        {"an authority that did not sign the server", HttpOptions{stranger.ca_cert, 5}},
+        {"the system's store alone", HttpOptions{{}, 5}},
+        // OpenSSL would take a leaf of the bundle as a trust anchor unless partial chains are off.
+        {"the server's own certificate as the bundle", HttpOptions{server.certificates().server_cert, 5}},
+    };
+    for (const Case& c : refused) {
+        const std::string error = error_of([&] { session.get_text(server.url("/m.json"), c.options); });
+        EXPECT_TRUE(error.starts_with("connexion sécurisée refusée")) << c.what << ": " << error;
+    }
+}
+
+TEST(HttpSession, StatusesOfFourHundredAndAboveFailBeforeTheBody) {
+    HttpsTestServer server;
+    server.serve("/missing", 404, "page d'erreur");
+    server.serve("/broken", 500, "");
+    HttpSession session;
+    for (const auto& [path, code] :
+         {std::pair{"/missing", 404L}, std::pair{"/broken", 500L}, std::pair{"/none", 404L}}) {
+        bool started = false;
+        std::string body;
+        long status = 0;
+        const std::string error = error_of(
+            [&] {
+                session.get_streamed(
+                    server.url(path), trusting(server), [&] { started = true; },
+                    [&](std::string_view piece) { body += piece; });
+            },
+            &status);
+        EXPECT_EQ(status, code) << path;
+        EXPECT_NE(error.find(std::to_string(code)), std::string::npos) << error;
+        EXPECT_FALSE(started) << path;
+        EXPECT_TRUE(body.empty()) << path;
+    }
+}
+
+TEST(HttpSession, StreamsPiecesOfAtMostEightKibibytesAfterTheStart) {
+    HttpsTestServer server;
+    std::string big(1'000'003, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>(i * 7 % 251);
+    }
+    server.serve("/big.zip", 200, big);
+    server.serve("/empty.zip", 200, "");
+    Reply moved;
+    moved.status = 302;
+    moved.location = server.url("/big.zip");
+    server.serve("/moved.zip", moved);
+
+    HttpSession session;
+    for (const char* path : {"/big.zip", "/moved.zip"}) {
+        std::string received;
+        std::size_t largest = 0;
+        bool started_first = false;
+        session.get_streamed(
+            server.url(path), trusting(server), [&] { started_first = received.empty(); },
+            [&](std::string_view piece) {
+                EXPECT_FALSE(piece.empty());
+                largest = std::max(largest, piece.size());
+                received += piece;
+            });
+        EXPECT_TRUE(started_first) << path;
+        EXPECT_EQ(received, big) << path;
+        EXPECT_LE(largest, HTTP_PIECE_SIZE) << path;
+    }
+
+    bool started = false;
+    session.get_streamed(
+        server.url("/empty.zip"), trusting(server), [&] { started = true; },
+        [](std::string_view) { ADD_FAILURE() << "no piece for an empty body"; });
+    EXPECT_TRUE(started) << "an empty body still starts, so its file gets created";
+}
+
+TEST(HttpSession, SilenceLongerThanTheTimeOutEndsTheTransfer) {
+    HttpsTestServer server;
+    Reply stall;
+    stall.body = std::string(100000, 'x');
+    stall.stall_after = 20000;
+    server.serve("/stall.zip", stall);
+    Reply late;
+    late.body = "{}";
+    late.delay = std::chrono::milliseconds(4000);
+    server.serve("/late.json", late);
+
+    HttpSession session;
+    for (const char* path : {"/stall.zip", "/late.json"}) {
+        std::size_t received = 0;
+        const auto begin = std::chrono::steady_clock::now();
+        const std::string error = error_of([&] {
+            session.get_streamed(server.url(path), trusting(server, 1), {},
+                                 [&](std::string_view piece) { received += piece.size(); });
+        });
+        const auto elapsed = std::chrono::steady_clock::now() - begin;
+        EXPECT_TRUE(error.starts_with("délai dépassé")) << path << ": " << error;
+        EXPECT_LT(elapsed, std::chrono::milliseconds(3500)) << path;
+        if (std::string(path) == "/stall.zip") {
+            EXPECT_EQ(received, 20000u);
+        }
+    }
+}
+
+TEST(HttpSession, OnlyHttpAndHttpsAreFetched) {
+    HttpSession session;
+    for (const char* url : {"ftp://127.0.0.1/a.zip", "file:///etc/passwd", "gopher://x/", "a.zip", ""}) {
+        EXPECT_TRUE(error_of([&] { session.get_text(url, HttpOptions{}); }).starts_with("adresse non prise en charge"))
+            << url;
+    }
+    EXPECT_TRUE(is_http_url("HTTPS://Exemple.org/a.zip"));
+    EXPECT_TRUE(is_http_url("http://exemple.org/"));
+}
+
+TEST(HttpSession, ReceiverFailureEndsTheTransferWithItsOwnError) {
+    HttpsTestServer server;
+    server.serve("/a.zip", 200, std::string(50000, 'a'));
+    HttpSession session;
+    int pieces = 0;
+    EXPECT_THROW(session.get_streamed(server.url("/a.zip"), trusting(server), {},
+                                      [&](std::string_view) {
+                                          ++pieces;
+                                          throw std::runtime_error("disque plein");
+                                      }),
+                 std::runtime_error);
+    EXPECT_EQ(pieces, 1);
+    // The handle stays usable after an aborted transfer.
+    server.serve("/m.json", 200, "ok");
+    EXPECT_EQ(session.get_text(server.url("/m.json"), trusting(server)), "ok");
+}

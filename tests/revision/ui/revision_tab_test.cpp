@@ -1,0 +1,316 @@
+#include "app/ui/tab_titles.h"
+#include "revision/pdf_builder.h"
+#include "support/ui/app_fixture.h"
+#include "support/ui/qtest_main.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <gtest/gtest.h>
+
+using namespace velora;
+using velora::test::build_pdf;
+
+namespace {
+
+const QColor ERROR_COLOR(QStringLiteral("#FF6B6B"));
+const QColor NORMAL_COLOR(QStringLiteral("#9CCCF6"));
+const std::string SQUARE = "0 0 1 rg 50 50 100 100 re f";
+
+QColor color_of(const QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+QStringList menu_entries(const QComboBox* combo) {
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i) {
+        entries << combo->itemText(i);
+    }
+    return entries;
+}
+
+// The window on screen with the revision tab in front, as a pupil sees it.
+void show_revision_tab(DicteeApp& app) {
+    app.show();
+    app.show_tab(revision_tab_title());
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+}
+
+void choose(DicteeApp& app, const QString& entry) {
+    const int index = app.pdf_combo->findText(entry);
+    QVERIFY2(index >= 0, qPrintable(entry));
+    app.pdf_combo->setCurrentIndex(index);
+    QCOMPARE(app.pdf_var, entry);
+}
+
+void open_chosen(DicteeApp& app) {
+    QTest::mouseClick(app.pdf_open_btn, Qt::LeftButton);
+}
+
+int page_labels(const DicteeApp& app) {
+    int count = 0;
+    for (QLabel* label : app.pdf_frame->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        count += label->isVisibleTo(app.pdf_frame) ? 1 : 0;
+    }
+    return count;
+}
+
+void write_mixed_course(const AppPaths& paths, const std::string& name) {
+    // A4, twice as wide, A4 turned a quarter.
+    test::write_file(paths.cours_dir / name,
+                     build_pdf({{595, 842, 0, SQUARE}, {1190, 842, 0, SQUARE}, {595, 842, 90, SQUARE}}));
+}
+
+} // namespace
+
+class RevisionTabTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void with_no_course_the_menu_holds_one_empty_entry() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        QCOMPARE(menu_entries(app.pdf_combo), QStringList{QString()});
+        QCOMPARE(app.pdf_var, QString());
+        QCOMPARE(app.COURS_DIR, QString::fromStdString(path_to_utf8(f.paths().cours_dir)));
+        QCOMPARE(app.pdf_open_btn->text(), QStringLiteral("\U0001F4C4 Ouvrir "));
+        QCOMPARE(app.pdf_open_btn->width(), 200);
+        QCOMPARE(app.revision_status->text(), QString());
+        QCOMPARE(color_of(app.revision_status), NORMAL_COLOR);
+
+        open_chosen(app);
+        QCOMPARE(app.revision_status->text(), QStringLiteral("Aucun PDF sélectionné."));
+        QCOMPARE(color_of(app.revision_status), ERROR_COLOR);
+    }
+
+    void the_build_time_list_has_no_placeholder_and_picks_the_first_course() {
+        test::AppFixture f([](const AppPaths& p) {
+            test::write_file(p.cours_dir / "Homophones.PDF", "x");
+            test::write_file(p.cours_dir / "notes.txt", "x");
+            std::filesystem::create_directories(p.cours_dir / "Anciens.pdf");
+        });
+        QCOMPARE(menu_entries(f.app().pdf_combo), QStringList{QStringLiteral("Homophones.PDF")});
+        QCOMPARE(f.app().pdf_var, QStringLiteral("Homophones.PDF"));
+    }
+
+    void reloads_follow_the_placeholder_rules() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        app.load_pdf_list(); // still no course
+        QCOMPARE(menu_entries(app.pdf_combo), QStringList{QStringLiteral("(Aucun PDF)")});
+        QCOMPARE(app.pdf_var, QStringLiteral("(Aucun PDF)"));
+        QCOMPARE(app.pdf_combo->currentText(), QStringLiteral("(Aucun PDF)"));
+
+        // The placeholder stays chosen when courses arrive: it is still an entry.
+        test::write_file(f.paths().cours_dir / "accords.pdf", "x");
+        app.load_pdf_list();
+        QCOMPARE(menu_entries(app.pdf_combo),
+                 (QStringList{QStringLiteral("(Aucun PDF)"), QStringLiteral("accords.pdf")}));
+        QCOMPARE(app.pdf_var, QStringLiteral("(Aucun PDF)"));
+        open_chosen(app);
+        QCOMPARE(app.revision_status->text(), QStringLiteral("Aucun PDF sélectionné."));
+
+        choose(app, QStringLiteral("accords.pdf"));
+        test::write_file(f.paths().cours_dir / "zèbre.pdf", "x");
+        app.load_pdf_list();
+        QCOMPARE(app.pdf_var, QStringLiteral("accords.pdf")); // still listed: kept
+        QCOMPARE(app.pdf_combo->currentText(), QStringLiteral("accords.pdf"));
+
+        std::filesystem::remove(f.paths().cours_dir / "accords.pdf");
+        app.load_pdf_list();
+        QCOMPARE(app.pdf_var, QStringLiteral("zèbre.pdf")); // gone: the first course
+
+        // The course folder itself disappears: the placeholder alone, and no error.
+        std::filesystem::remove_all(f.paths().cours_dir);
+        app.set_status(QStringLiteral("avant"));
+        app.load_pdf_list();
+        QCOMPARE(menu_entries(app.pdf_combo), QStringList{QStringLiteral("(Aucun PDF)")});
+        QCOMPARE(app.pdf_var, QStringLiteral("(Aucun PDF)"));
+        QCOMPARE(app.status_bar->text(), QStringLiteral("avant"));
+    }
+
+    void after_the_first_courses_arrive_the_first_one_is_chosen() {
+        test::AppFixture f;
+        test::write_file(f.paths().cours_dir / "Fiche.pdf", "x");
+        f.app().load_pdf_list();
+        QCOMPARE(menu_entries(f.app().pdf_combo),
+                 (QStringList{QStringLiteral("(Aucun PDF)"), QStringLiteral("Fiche.pdf")}));
+        QCOMPARE(f.app().pdf_var, QStringLiteral("Fiche.pdf"));
+    }
+
+    void a_viewer_built_without_its_folder_says_so_once_a_course_is_chosen() {
+        testing::internal::CaptureStdout();
+        test::AppFixture f([](const AppPaths& p) { std::filesystem::remove_all(p.cours_dir); });
+        const std::string printed = testing::internal::GetCapturedStdout();
+        QVERIFY(printed.find("ERREUR : Dossier de cours non défini, introuvable ou inaccessible.\n"
+                             "-----------------------------------\n\n") != std::string::npos);
+        DicteeApp& app = f.app();
+        QCOMPARE(app.COURS_DIR, QString());
+
+        write_mixed_course(f.paths(), "cours.pdf");
+        app.load_pdf_list();
+        QCOMPARE(app.pdf_var, QStringLiteral("cours.pdf"));
+        open_chosen(app);
+        QCOMPARE(app.revision_status->text(), QStringLiteral("Erreur : Chemin du dossier (COURS_DIR) non initialisé."));
+        QCOMPARE(color_of(app.revision_status), ERROR_COLOR);
+        QVERIFY(app.pdf_images.empty());
+    }
+
+    void every_page_comes_out_at_the_display_width_and_the_column_follows_the_canvas() {
+        test::AppFixture f([](const AppPaths& p) { write_mixed_course(p, "Participe passé.pdf"); });
+        DicteeApp& app = f.app();
+        show_revision_tab(app);
+
+        // The loading text is on screen before the pages are drawn.
+        QString seen_while_loading;
+        QTimer::singleShot(0, &app, [&] { seen_while_loading = app.revision_status->text(); });
+        open_chosen(app);
+        QCOMPARE(seen_while_loading, QStringLiteral("Chargement de Participe passé.pdf..."));
+
+        QCOMPARE(app.revision_status->text(), QStringLiteral("Participe passé.pdf affiché avec succès ✅"));
+        QCOMPARE(color_of(app.revision_status), NORMAL_COLOR);
+        const int canvas_width = app.pdf_canvas->viewport()->width();
+        QCOMPARE(app.pdf_images.size(), size_t(3));
+        for (const QImage& image : app.pdf_images) {
+            QCOMPARE(image.width(), canvas_width - 20);
+            QVERIFY(!image.hasAlphaChannel());
+        }
+        // The page twice as wide came out at half the zoom: half as tall as the first one.
+        QVERIFY(std::abs(app.pdf_images[1].height() * 2 - app.pdf_images[0].height()) <= 2);
+        QCOMPARE(page_labels(app), 3);
+        QCOMPARE(app.pdf_frame->width(), canvas_width);
+        QVERIFY(app.pdf_frame->height() > app.pdf_canvas->viewport()->height());
+        QCOMPARE(app.pdf_canvas->verticalScrollBar()->maximum(),
+                 app.pdf_frame->height() - app.pdf_canvas->viewport()->height());
+        QCOMPARE(app.pdf_canvas->horizontalScrollBar()->isVisible(), false);
+
+        // A wider window widens the white column; the pages keep their size.
+        app.resize(app.width() + 200, app.height());
+        QTRY_COMPARE(app.pdf_frame->width(), app.pdf_canvas->viewport()->width());
+        QCOMPARE(app.pdf_canvas->viewport()->width(), canvas_width + 200);
+        QCOMPARE(app.pdf_images[0].width(), canvas_width - 20);
+    }
+
+    void a_page_that_fails_leaves_the_pages_before_it_on_show() {
+        test::AppFixture f([](const AppPaths& p) {
+            test::write_file(p.cours_dir / "cassé.pdf", build_pdf({{595, 842, 0, SQUARE}, {595, 842, 0, SQUARE}}, 3));
+        });
+        DicteeApp& app = f.app();
+        show_revision_tab(app);
+        open_chosen(app);
+        QCOMPARE(app.revision_status->text(),
+                 QStringLiteral("Erreur d'affichage PDF : cannot find page 3 in page tree"));
+        QCOMPARE(color_of(app.revision_status), ERROR_COLOR);
+        QCOMPARE(app.pdf_images.size(), size_t(2));
+        QCOMPARE(page_labels(app), 2);
+    }
+
+    void unreadable_files_report_the_reason_and_show_no_page() {
+        test::AppFixture f([](const AppPaths& p) {
+            test::write_file(p.cours_dir / "vide.pdf", "");
+            test::write_file(p.cours_dir / ".pdf", "Ceci n'est pas un PDF.");
+            std::filesystem::copy_file(std::filesystem::path(VELORA_FIXTURES_DIR) / "revision" /
+                                           "EncryptedWithUserPassword.pdf",
+                                       p.cours_dir / "protégé.pdf");
+            write_mixed_course(p, "bon.pdf");
+        });
+        DicteeApp& app = f.app();
+        show_revision_tab(app);
+        for (const QString& name :
+             {QStringLiteral("vide.pdf"), QStringLiteral(".pdf"), QStringLiteral("protégé.pdf")}) {
+            choose(app, QStringLiteral("bon.pdf"));
+            open_chosen(app);
+            QCOMPARE(app.pdf_images.size(), size_t(3));
+
+            choose(app, name);
+            open_chosen(app);
+            const QString status = app.revision_status->text();
+            QVERIFY2(status.startsWith(QStringLiteral("Erreur d'affichage PDF : ")), qPrintable(status));
+            QVERIFY2(status.size() > QStringLiteral("Erreur d'affichage PDF : ").size(), qPrintable(status));
+            QCOMPARE(color_of(app.revision_status), ERROR_COLOR);
+            QVERIFY(app.pdf_images.empty());
+            QCOMPARE(page_labels(app), 0);
+        }
+    }
+
+    void a_file_gone_since_the_listing_leaves_the_pages_on_show() {
+        test::AppFixture f([](const AppPaths& p) {
+            write_mixed_course(p, "a.pdf");
+            write_mixed_course(p, "b.pdf");
+        });
+        DicteeApp& app = f.app();
+        show_revision_tab(app);
+        choose(app, QStringLiteral("a.pdf"));
+        open_chosen(app);
+        QCOMPARE(app.pdf_images.size(), size_t(3));
+        const QImage first = app.pdf_images[0];
+
+        std::filesystem::remove(f.paths().cours_dir / "b.pdf");
+        choose(app, QStringLiteral("b.pdf"));
+        open_chosen(app);
+        QCOMPARE(app.revision_status->text(), QStringLiteral("Fichier introuvable."));
+        QCOMPARE(color_of(app.revision_status), ERROR_COLOR);
+        QCOMPARE(app.pdf_images.size(), size_t(3));
+        QVERIFY(app.pdf_images[0].constBits() == first.constBits());
+        QCOMPARE(page_labels(app), 3);
+    }
+
+    void the_next_document_replaces_the_pages_of_the_last() {
+        test::AppFixture f([](const AppPaths& p) {
+            write_mixed_course(p, "trois.pdf");
+            test::write_file(p.cours_dir / "une.pdf", build_pdf({{420, 595, 0, SQUARE}}));
+        });
+        DicteeApp& app = f.app();
+        show_revision_tab(app);
+        choose(app, QStringLiteral("trois.pdf"));
+        open_chosen(app);
+        QCOMPARE(page_labels(app), 3);
+        choose(app, QStringLiteral("une.pdf"));
+        open_chosen(app);
+        QCOMPARE(app.revision_status->text(), QStringLiteral("une.pdf affiché avec succès ✅"));
+        QCOMPARE(app.pdf_images.size(), size_t(1));
+        QCOMPARE(page_labels(app), 1);
+    }
+
+    void wheel_notches_scroll_whole_units_of_a_tenth_of_the_view() {
+        test::AppFixture f([](const AppPaths& p) { write_mixed_course(p, "long.pdf"); });
+        DicteeApp& app = f.app();
+        show_revision_tab(app);
+        open_chosen(app);
+        QScrollBar* bar = app.pdf_canvas->verticalScrollBar();
+        const int unit = app.pdf_canvas->viewport()->height() / 10;
+        QVERIFY(unit > 0);
+        QVERIFY(bar->maximum() > 3 * unit);
+
+        // Synthesised wheel events do not travel up from a page to its parents (real ones do), so
+        // they go to the canvas's view.
+        QWidget* view = app.pdf_canvas->viewport();
+        auto wheel = [&](int delta) {
+            const QPointF pos(10, 10);
+            QWheelEvent event(pos, view->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &event);
+        };
+        QCOMPARE(bar->value(), 0);
+        wheel(60);
+        QCOMPARE(bar->value(), 0);
+        wheel(-240);
+        QCOMPARE(bar->value(), 2 * unit);
+        wheel(-60);
+        QCOMPARE(bar->value(), 2 * unit);
+        wheel(120);
+        QCOMPARE(bar->value(), unit);
+        wheel(360);
+        QCOMPARE(bar->value(), 0);
+    }
+};
+
+VELORA_QTEST_MAIN(RevisionTabTest)
+
+#include "revision_tab_test.moc"

@@ -1,0 +1,523 @@
+#include "app/constants.h"
+#include "app/install_config.h"
+#include "app/ui/tab_titles.h"
+#include "store/database.h"
+#include "store/results_store.h"
+#include "store/settings_store.h"
+#include "support/sqlite_lock.h"
+#include "support/ui/app_fixture.h"
+#include "support/ui/qtest_main.h"
+#include "teacher/csv_export.h"
+#include "teacher/ui/results_table.h"
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace velora;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The installation's initial password in the tests' configuration.
+std::string initial_password() {
+    return parse_install_config(test::test_config_toml(), "velora.toml").config.default_password;
+}
+
+ResultClock at(int seconds_after, int micros = 0) {
+    using namespace std::chrono;
+    const auto base = sys_days{year{2025} / 10 / 26} + hours{14};
+    return [=] {
+        return system_clock::time_point(base + seconds{seconds_after} + microseconds{micros});
+    };
+}
+
+const std::string LONG_TEXT = std::string(50000, 'e') + " fin";
+
+// Three results: a plain one, one with a hostile name and text, and the newest at a day's end.
+void seed_results(const AppPaths& paths) {
+    init_db(paths.db_path);
+    save_result(paths.db_path, "Léa", "CM1", "Le loup", 100, 5, 0, "Le loup court.", at(0));
+    save_result(paths.db_path, "Tom\"; DROP TABLE results; --", "", "Conte", 50, 4, 2,
+                "Il a dit \"non\" ; puis\nil est parti 🧑‍🎓 " + LONG_TEXT, at(60, 5));
+    {
+        using namespace std::chrono;
+        const auto late = sys_days{year{2025} / 10 / 26} + hours{23} + minutes{59} + seconds{59} + microseconds{999999};
+        save_result(paths.db_path, "Zoé", "CE2", "Dictée 1.2", 71, 7, 2, "Le chat dors sur le tapis",
+                    [late] { return system_clock::time_point(late); });
+    }
+}
+
+QString status_of(DicteeApp& app) {
+    return app.status_bar->text();
+}
+
+QColor text_colour(QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+void type_password(DicteeApp& app, const QString& password) {
+    app.teacher_password_entry->setText(password);
+}
+
+bool login(DicteeApp& app, const QString& password) {
+    type_password(app, password);
+    QTest::mouseClick(app.teacher_login_btn, Qt::LeftButton);
+    return app.teacher_area_open;
+}
+
+QString cell(DicteeApp& app, int row, int column) {
+    return app.results_tree->model()->index(row, column).data().toString();
+}
+
+// A disk that fills up after `bytes`, for every user (root included).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previous_handler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previous_handler_)(int) = nullptr;
+};
+
+// A database that cannot be opened any more: its file replaced by a folder.
+void make_database_unopenable(const AppPaths& paths) {
+    fs::remove(paths.db_path);
+    fs::create_directory(paths.db_path);
+}
+
+} // namespace
+
+class TeacherAreaTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void starts_locked_with_login_panel_and_disabled_buttons() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        QVERIFY(!app.teacher_area_open);
+        QVERIFY(!app.login_panel->isHidden());
+        QVERIFY(app.results_panel->isHidden());
+        QCOMPARE(app.login_panel->width(), 360);
+        QCOMPARE(app.teacher_password_entry->echoMode(), QLineEdit::Password);
+        QCOMPARE(app.teacher_password_entry->width(), 300);
+        QCOMPARE(app.teacher_login_btn->text(), QStringLiteral("Connexion \U0001F511"));
+        QCOMPARE(app.teacher_error_label->text(), QString());
+        for (QPushButton* b : {app.reload_btn, app.export_btn, app.logout_btn}) {
+            QVERIFY(!b->isEnabled());
+        }
+        QCOMPARE(app.detail_text->toPlainText(), QStringLiteral("Sélectionnez une ligne dans le tableau pour voir le "
+                                                                "texte de l'élève et la correction."));
+        QVERIFY(app.detail_text->isReadOnly());
+        // The settings tab lays these out; they exist, masked, named after their field.
+        QVERIFY(app.findChild<QLineEdit*>(QStringLiteral("new_pass_entry")) == app.new_pass_entry);
+        QVERIFY(app.findChild<QLineEdit*>(QStringLiteral("confirm_pass_entry")) == app.confirm_pass_entry);
+        QCOMPARE(app.new_pass_entry->echoMode(), QLineEdit::Password);
+        QCOMPARE(app.confirm_pass_entry->echoMode(), QLineEdit::Password);
+        // Once the window shows, wherever they were laid out, they are not left hidden; on the
+        // teacher page (where nobody laid them out) they would stay out of sight.
+        app.show();
+        for (QLineEdit* entry : {app.new_pass_entry, app.confirm_pass_entry}) {
+            const bool on_teacher_page = entry->parentWidget() == app.tab_by_title(teacher_tab_title());
+            QCOMPARE(entry->isHidden(), on_teacher_page);
+        }
+    }
+
+    void login_refuses_empty_wrong_and_trailing_space_passwords() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        const QString right = QString::fromStdString(initial_password());
+        const std::pair<QString, QString> refused[] = {
+            {QString(), QStringLiteral("Entrez le mot de passe.")},
+            {QStringLiteral("faux"), QStringLiteral("Mot de passe incorrect.")},
+            {right + QStringLiteral(" "), QStringLiteral("Mot de passe incorrect.")},
+            {QStringLiteral(" ") + right, QStringLiteral("Mot de passe incorrect.")},
+            {right.toUpper(), QStringLiteral("Mot de passe incorrect.")},
+        };
+        for (const auto& [typed, message] : refused) {
+            QVERIFY(!login(app, typed));
+            QCOMPARE(app.teacher_error_label->text(), message);
+            QCOMPARE(text_colour(app.teacher_error_label), QColor(QStringLiteral("#FF6B6B")));
+            QVERIFY(app.results_panel->isHidden());
+            QVERIFY(!app.export_btn->isEnabled());
+        }
+        // Enter in the entry does nothing; only the button logs in.
+        type_password(app, right);
+        QTest::keyClick(app.teacher_password_entry, Qt::Key_Return);
+        QVERIFY(!app.teacher_area_open);
+    }
+
+    void login_opens_the_area_and_loads_the_table_logout_locks_it_again() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        app.show_tab(teacher_tab_title());
+        const QString right = QString::fromStdString(initial_password());
+        QVERIFY(login(app, right));
+        QCOMPARE(app.teacher_error_label->text(), QStringLiteral("Connexion réussie."));
+        QCOMPARE(text_colour(app.teacher_error_label), QColor(QStringLiteral("#A8D0FF")));
+        QVERIFY(app.login_panel->isHidden());
+        QVERIFY(!app.results_panel->isHidden());
+        for (QPushButton* b : {app.reload_btn, app.export_btn, app.logout_btn}) {
+            QVERIFY(b->isEnabled());
+        }
+        QCOMPARE(app.teacher_password_entry->text(), right);
+        QCOMPARE(app.results_tree->model()->rowCount(), 3);
+        QCOMPARE(status_of(app), QStringLiteral("Affichage de 3 résultats dans le tableau."));
+
+        // Switching tabs leaves the area open.
+        app.show_tab(settings_tab_title());
+        QVERIFY(app.teacher_area_open);
+        app.show_tab(teacher_tab_title());
+
+        QTest::mouseClick(app.logout_btn, Qt::LeftButton);
+        QVERIFY(!app.teacher_area_open);
+        QCOMPARE(app.teacher_password_entry->text(), QString());
+        QCOMPARE(app.teacher_error_label->text(), QString());
+        QVERIFY(app.results_panel->isHidden());
+        QVERIFY(!app.login_panel->isHidden());
+        for (QPushButton* b : {app.reload_btn, app.export_btn, app.logout_btn}) {
+            QVERIFY(!b->isEnabled());
+        }
+        QCOMPARE(app.tabs->currentWidget(), app.tab_by_title(student_tab_title()));
+        // The table keeps its rows while hidden.
+        QCOMPARE(app.results_tree->model()->rowCount(), 3);
+
+        QTest::mouseClick(app.teacher_login_btn, Qt::LeftButton);
+        QCOMPARE(app.teacher_error_label->text(), QStringLiteral("Entrez le mot de passe."));
+        QCOMPARE(text_colour(app.teacher_error_label), QColor(QStringLiteral("#FF6B6B")));
+    }
+
+    void stored_empty_hash_lets_no_password_in() {
+        test::AppFixture f([](const AppPaths& paths) {
+            init_db(paths.db_path);
+            set_setting(paths.db_path, std::string(TEACHER_PASSWORD_KEY), std::string());
+        });
+        for (const std::string& typed : {initial_password(), std::string(" "), std::string("x")}) {
+            QVERIFY(!login(f.app(), QString::fromStdString(typed)));
+            QCOMPARE(f.app().teacher_error_label->text(), QStringLiteral("Mot de passe incorrect."));
+        }
+    }
+
+    void password_change_refused_while_locked_stores_nothing() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        app.new_pass_entry->setText(QStringLiteral("nouveau"));
+        app.confirm_pass_entry->setText(QStringLiteral("nouveau"));
+        app.save_teacher_password();
+        QCOMPARE(f.dialogs().boxes.size(), size_t(1));
+        QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("error"));
+        QCOMPARE(f.dialogs().boxes[0].title, QStringLiteral("Erreur"));
+        QVERIFY(f.dialogs().boxes[0].text.contains(QStringLiteral("Connectez-vous")));
+        QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_KEY)), std::nullopt);
+        QCOMPARE(app.new_pass_entry->text(), QStringLiteral("nouveau"));
+        QCOMPARE(app.confirm_pass_entry->text(), QStringLiteral("nouveau"));
+    }
+
+    void password_change_refusals_keep_both_entries_data() {
+        QTest::addColumn<QString>("new_password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("message");
+        const QString too_short = QStringLiteral("Mot de passe doit contenir au moins 4 caractères.");
+        QTest::addRow("empty") << QString() << QString() << too_short;
+        QTest::addRow("3 letters") << QStringLiteral("abc") << QStringLiteral("abc") << too_short;
+        // Six bytes in UTF-8, but three characters.
+        QTest::addRow("3 accented letters") << QStringLiteral("éàü") << QStringLiteral("éàü") << too_short;
+        QTest::addRow("differ") << QStringLiteral("abcd") << QStringLiteral("abce")
+                                << QStringLiteral("Mots de passe ne correspondent pas.");
+        QTest::addRow("differ by a trailing space") << QStringLiteral("abcd") << QStringLiteral("abcd ")
+                                                    << QStringLiteral("Mots de passe ne correspondent pas.");
+    }
+    void password_change_refusals_keep_both_entries() {
+        QFETCH(QString, new_password);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, message);
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        const std::string hash_before = app.teacher_password_hash;
+        app.new_pass_entry->setText(new_password);
+        app.confirm_pass_entry->setText(confirmation);
+        app.save_teacher_password();
+        QCOMPARE(f.dialogs().boxes.size(), size_t(1));
+        QCOMPARE(f.dialogs().boxes[0].title, QStringLiteral("Erreur"));
+        QCOMPARE(f.dialogs().boxes[0].text, message);
+        QCOMPARE(app.teacher_password_hash, hash_before);
+        QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_KEY)), std::nullopt);
+        QCOMPARE(app.new_pass_entry->text(), new_password);
+        QCOMPARE(app.confirm_pass_entry->text(), confirmation);
+    }
+
+    void four_accented_letters_become_the_password_at_once() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        const QString old_password = QString::fromStdString(initial_password());
+        QVERIFY(login(app, old_password));
+        const QString new_password = QStringLiteral("éàüç");
+        app.new_pass_entry->setText(new_password);
+        app.confirm_pass_entry->setText(new_password);
+        // Through the settings tab's button, as the teacher does it.
+        auto* change = app.findChild<QPushButton*>(QStringLiteral("change_password_btn"));
+        QVERIFY(change != nullptr);
+        QTest::mouseClick(change, Qt::LeftButton);
+        QCOMPARE(f.dialogs().boxes.size(), size_t(1));
+        QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("info"));
+        QCOMPARE(f.dialogs().boxes[0].title, QStringLiteral("Succès"));
+        QCOMPARE(f.dialogs().boxes[0].text, QStringLiteral("Mot de passe professeur modifié."));
+        QCOMPARE(status_of(app), QStringLiteral("Mot de passe professeur mis à jour."));
+        QCOMPARE(app.new_pass_entry->text(), QString());
+        QCOMPARE(app.confirm_pass_entry->text(), QString());
+        const std::string expected = hash_password("éàüç");
+        QCOMPARE(app.teacher_password_hash, expected);
+        QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_KEY)), std::optional(expected));
+
+        // No restart needed: the old one fails, the new one opens.
+        app.teacher_logout();
+        QVERIFY(!login(app, old_password));
+        QVERIFY(login(app, new_password));
+    }
+
+    void new_password_with_a_trailing_space_needs_that_space() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        app.new_pass_entry->setText(QStringLiteral("abcd "));
+        app.confirm_pass_entry->setText(QStringLiteral("abcd "));
+        app.save_teacher_password();
+        app.teacher_logout();
+        QVERIFY(!login(app, QStringLiteral("abcd")));
+        QVERIFY(login(app, QStringLiteral("abcd ")));
+    }
+
+    void password_that_cannot_be_stored_is_reported_and_changes_nothing() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        app.set_status(QStringLiteral("avant"));
+        const std::string hash_before = app.teacher_password_hash;
+        app.new_pass_entry->setText(QStringLiteral("nouveau"));
+        app.confirm_pass_entry->setText(QStringLiteral("nouveau"));
+        {
+            // Another program holds the database longer than the busy time-out.
+            test::HeldDatabaseLock lock(f.paths().db_path, std::chrono::seconds(30));
+            app.save_teacher_password();
+        }
+        QCOMPARE(f.dialogs().boxes.size(), size_t(1));
+        QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("error"));
+        QCOMPARE(f.dialogs().boxes[0].title, QStringLiteral("Erreur"));
+        QVERIFY2(f.dialogs().boxes[0].text.contains(QStringLiteral("locked")), qPrintable(f.dialogs().boxes[0].text));
+        QCOMPARE(app.teacher_password_hash, hash_before);
+        QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_KEY)), std::nullopt);
+        QCOMPARE(app.new_pass_entry->text(), QStringLiteral("nouveau"));
+        QCOMPARE(app.confirm_pass_entry->text(), QStringLiteral("nouveau"));
+        QCOMPARE(status_of(app), QStringLiteral("avant"));
+    }
+
+    void table_shows_newest_first_with_short_names_days_and_counts() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        QAbstractItemModel* model = app.results_tree->model();
+        QCOMPARE(model->columnCount(), 7);
+        const char* headings[] = {"ID", "Élève", "Classe", "Dictée", "Date", "Score", "Erreurs"};
+        for (int c = 0; c < 7; ++c) {
+            QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(headings[c]));
+            QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                         Qt::AlignHorizontal_Mask,
+                     Qt::AlignLeft);
+            QCOMPARE(app.results_tree->horizontalHeader()->sectionSize(c), RESULT_COLUMN_WIDTHS[c]);
+            const Qt::Alignment expected = (c == 0 || c == 5 || c == 6) ? Qt::AlignHCenter : Qt::AlignLeft;
+            QCOMPARE(model->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+                     expected);
+        }
+        const QStringList newest = {QStringLiteral("3"),        QStringLiteral("Zoé"),        QStringLiteral("CE2"),
+                                    QStringLiteral("Dictée 1"), QStringLiteral("2025-10-26"), QStringLiteral("71%"),
+                                    QStringLiteral("2/7")};
+        for (int c = 0; c < 7; ++c) {
+            QCOMPARE(cell(app, 0, c), newest[c]);
+        }
+        QCOMPARE(cell(app, 1, 1), QStringLiteral("Tom\"; DROP TABLE results; --"));
+        QCOMPARE(cell(app, 1, 2), QString());
+        QCOMPARE(cell(app, 2, 0), QStringLiteral("1"));
+        QCOMPARE(app.all_results_data.size(), size_t(3));
+        QVERIFY(app.results_tree->verticalHeader()->isHidden());
+
+        // A column cannot be dragged narrower than its width.
+        app.results_tree->horizontalHeader()->resizeSection(3, 40);
+        QCOMPARE(app.results_tree->horizontalHeader()->sectionSize(3), 300);
+    }
+
+    void no_results_gives_an_empty_table_and_a_count_of_zero() {
+        test::AppFixture f;
+        QVERIFY(login(f.app(), QString::fromStdString(initial_password())));
+        QCOMPARE(f.app().results_tree->model()->rowCount(), 0);
+        QCOMPARE(status_of(f.app()), QStringLiteral("Affichage de 0 résultats dans le tableau."));
+    }
+
+    void selection_shows_the_detail_reload_puts_the_initial_text_back() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        app.results_tree->selectRow(0);
+        const QString detail = app.detail_text->toPlainText();
+        QVERIFY2(detail.startsWith(QStringLiteral("ID: 3 | Dictée: Dictée 1\nÉlève: Zoé (CE2) | Score: 71% | "
+                                                  "Erreurs: 2/7\nDate: 2025-10-26 23:59\n")),
+                 qPrintable(detail));
+        QVERIFY(detail.contains(QStringLiteral("Texte de l'élève (Complet) :\nLe chat dors sur le tapis\n\n")));
+        QVERIFY(app.detail_text->isReadOnly());
+
+        // The full text, all 50,000 characters of it, line break included.
+        app.results_tree->selectRow(1);
+        QVERIFY(app.detail_text->toPlainText().contains(QStringLiteral("puis\nil est parti")));
+        QVERIFY(app.detail_text->toPlainText().contains(QString::fromStdString(LONG_TEXT)));
+
+        // Several rows: the first in table order wins, whatever the order of the clicks.
+        app.results_tree->clearSelection();
+        auto* selection = app.results_tree->selectionModel();
+        selection->select(app.results_tree->model()->index(2, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->select(app.results_tree->model()->index(1, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QVERIFY(app.detail_text->toPlainText().startsWith(QStringLiteral("ID: 2 |")));
+
+        // A result stored after the load shows only after the next one, which also resets the detail.
+        save_result(f.paths().db_path, "Noé", "CP", "Nouvelle", 90, 10, 1, "texte");
+        QCOMPARE(app.results_tree->model()->rowCount(), 3);
+        QTest::mouseClick(app.reload_btn, Qt::LeftButton);
+        QCOMPARE(app.results_tree->model()->rowCount(), 4);
+        QCOMPARE(cell(app, 0, 1), QStringLiteral("Noé"));
+        QCOMPARE(app.detail_text->toPlainText(), QStringLiteral("Sélectionnez une ligne dans le tableau pour voir le "
+                                                                "texte de l'élève et la correction."));
+    }
+
+    void failed_reload_reports_and_keeps_the_table() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        make_database_unopenable(f.paths());
+        app.load_results();
+        QVERIFY2(status_of(app).startsWith(QStringLiteral("Erreur lors du chargement des résultats: ")),
+                 qPrintable(status_of(app)));
+        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(app.results_tree->model()->rowCount(), 3);
+        QCOMPARE(app.all_results_data.size(), size_t(3));
+        app.results_tree->selectRow(2);
+        QVERIFY(app.detail_text->toPlainText().startsWith(QStringLiteral("ID: 1 |")));
+    }
+
+    void cancelled_export_writes_nothing_and_changes_no_status() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        const QString before = status_of(app);
+        QTest::mouseClick(app.export_btn, Qt::LeftButton);
+        QCOMPARE(f.dialogs().boxes.size(), size_t(1));
+        QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("save"));
+        QCOMPARE(f.dialogs().last_save_request->default_suffix, QStringLiteral("csv"));
+        QCOMPARE(f.dialogs().last_save_request->filter, QStringLiteral("CSV (*.csv)"));
+        QCOMPARE(status_of(app), before);
+    }
+
+    void export_writes_every_result_exactly_and_says_so() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        const fs::path target = f.root() / "exports été" / "résultats.csv";
+        fs::create_directories(target.parent_path());
+        test::write_file(target, "an older export");
+        f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
+        QTest::mouseClick(app.export_btn, Qt::LeftButton);
+
+        QCOMPARE(f.dialogs().boxes.size(), size_t(2));
+        QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("info"));
+        QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Export"));
+        QCOMPARE(f.dialogs().boxes[1].text, QStringLiteral("Exporté: ") + QString::fromStdString(path_to_utf8(target)));
+        QCOMPARE(status_of(app), QStringLiteral("Export CSV réussi."));
+
+        const std::string bytes = test::read_file(target);
+        QCOMPARE(bytes, results_csv(query_results(f.paths().db_path)));
+        // Spot checks of the contract itself: mark, header, newest first, quoting, empty class, dates.
+        QVERIFY(
+            bytes.starts_with("\xEF\xBB\xBFID;Élève;Classe;Dictée;Date;Score;MotsTotaux;Erreurs;Texte de l'Élève\r\n"
+                              "3;Zoé;CE2;Dictée 1.2;2025-10-26 23:59:59;71;7;2;Le chat dors sur le tapis\r\n"
+                              "2;\"Tom\"\"; DROP TABLE results; --\";;Conte;2025-10-26 14:01:00;50;4;2;"
+                              "\"Il a dit \"\"non\"\" ; puis\nil est parti 🧑‍🎓 "));
+        QVERIFY(bytes.ends_with(" fin\"\r\n1;Léa;CM1;Le loup;2025-10-26 14:00:00;100;5;0;Le loup court.\r\n"));
+        QCOMPARE(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+    }
+
+    void export_that_cannot_read_the_results_says_so_and_writes_nothing() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        const QString before = status_of(app);
+        make_database_unopenable(f.paths());
+        const fs::path target = f.root() / "out.csv";
+        f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
+        app.export_csv();
+        QCOMPARE(f.dialogs().boxes.size(), size_t(2));
+        QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("error"));
+        QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Erreur export"));
+        QVERIFY2(f.dialogs().boxes[1].text.contains(QStringLiteral("unable to open database file")),
+                 qPrintable(f.dialogs().boxes[1].text));
+        QVERIFY(!fs::exists(target));
+        QCOMPARE(status_of(app), before);
+    }
+
+    void export_on_a_full_disk_keeps_the_previous_file_whole() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        const fs::path folder = f.root() / "exports";
+        fs::create_directory(folder);
+        const fs::path target = folder / "résultats.csv";
+        test::write_file(target, "previous export\r\n");
+        f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
+        {
+            // The seeded results make a file of some 50 KB: the disk fills at 16 KB.
+            FileSizeLimit limit(16 * 1024);
+            app.export_csv();
+        }
+        QCOMPARE(f.dialogs().boxes.size(), size_t(2));
+        QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("error"));
+        QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Erreur export"));
+        QVERIFY(!f.dialogs().boxes[1].text.isEmpty());
+        QCOMPARE(status_of(app), QStringLiteral("Erreur export CSV."));
+        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(test::read_file(target), std::string("previous export\r\n"));
+        QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+
+    void export_to_a_missing_folder_is_an_export_error() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(f.root() / "absent" / "out.csv")));
+        app.export_csv();
+        QCOMPARE(f.dialogs().boxes.back().title, QStringLiteral("Erreur export"));
+        QCOMPARE(status_of(app), QStringLiteral("Erreur export CSV."));
+        QVERIFY(!fs::exists(f.root() / "absent"));
+    }
+};
+
+VELORA_QTEST_MAIN(TeacherAreaTest)
+
+#include "teacher_area_test.moc"
