@@ -6,6 +6,8 @@ void register_commands(CommandRegistry& registry) {
     add_sentences_command(registry);
     add_compare_command(registry);
     add_reset_password_command(registry);
+    add_say_command(registry);
+    add_dictate_command(registry);
     add_export_csv_command(registry);
     add_pregen_command(registry);
 }

@@ -3,6 +3,7 @@
 #include "dictation/mp3_encoder.h"
 #include "dictation/speech_service.h"
 #include "dictation/test_fakes.h"
+#include "support/https_test_server.h"
 #include "support/temp_dir.h"
 
 #include <httplib.h>
@@ -247,6 +248,29 @@ TEST(HttpSpeechTest, ServerThatNeverAnswersTimesOut) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "Le serveur de synthèse ne répond pas (délai de 1 s dépassé)");
+}
+
+TEST(HttpSpeechTest, HttpsIsVerifiedAgainstTheConfiguredAuthority) {
+    test::HttpsTestServer server;
+    const std::vector<unsigned char> mp3 = test::tone_mp3(0.3);
+    test::Reply reply;
+    reply.body.assign(mp3.begin(), mp3.end());
+    reply.content_type = "audio/mpeg";
+    server.serve("/tts", reply);
+    test::TempDir dir;
+    NetworkConfig trusted;
+    trusted.ca_bundle = server.certificates().ca_cert;
+    const SpeechResult ok = HttpSpeechService(server.url("/tts?t={text}"), trusted, 5, "serveur")
+                                .synthesize_to_file("Bonjour", "fr", false, dir / "ok.mp3");
+    EXPECT_TRUE(ok.ok) << ok.message;
+    EXPECT_EQ(fs::file_size(dir / "ok.mp3"), mp3.size());
+
+    // The system's authorities alone do not know the test authority.
+    const SpeechResult refused = HttpSpeechService(server.url("/tts?t={text}"), NetworkConfig{}, 5, "serveur")
+                                     .synthesize_to_file("Bonjour", "fr", false, dir / "no.mp3");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.message.rfind("Connexion sécurisée au serveur de synthèse refusée", 0), 0u) << refused.message;
+    EXPECT_FALSE(fs::exists(dir / "no.mp3"));
 }
 
 } // namespace

@@ -180,8 +180,10 @@ void DicteeApp::_build_student_tab(QWidget* tab_frame) {
     correct_button->setObjectName(QStringLiteral("correct_button"));
     correct_button->setFixedWidth(240);
     correct_button->setMinimumHeight(40);
-    correct_button->setFont(verdana(12, true));
-    correct_button->setStyleSheet(button_style("#198754", "#146C43", "#2A4F3C"));
+    correct_button->setFont(verdana(11, true));
+    // 240 pixels wide: a narrower padding than the theme's keeps the whole label in view.
+    correct_button->setStyleSheet(button_style("#198754", "#146C43", "#2A4F3C") +
+                                  QStringLiteral(" QPushButton { padding: 6px 4px; }"));
     connect(correct_button, &QPushButton::clicked, this, [this] { correct_student_dictation(); });
 
     result_label = new QLabel(right);

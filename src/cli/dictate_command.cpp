@@ -1,0 +1,125 @@
+// velora-cli dictate: reads a dictation of the catalogue aloud with the window's own runner,
+// printing each status line; Ctrl+C stops it as the Stop button does.
+#include "app/constants.h"
+#include "cli/commands.h"
+#include "dictation/catalogue.h"
+#include "dictation/runner.h"
+#include "store/settings_store.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+namespace velora::cli {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void on_interrupt(int) {
+    interrupted = 1;
+}
+
+class PrintingObserver final : public RunnerObserver {
+public:
+    void status(const std::string& text, bool is_error) override {
+        (void)is_error; // every status line is the command's output, errors included
+        std::cout << text << std::endl;
+    }
+    void finished() override {}
+};
+
+} // namespace
+
+void add_dictate_command(CommandRegistry& r) {
+    struct Options {
+        std::string class_name;
+        std::string dictation;
+        int repetitions = 0; // 0: the settings of the root's database
+        int pause = -1;
+        bool listen = false;
+    };
+    auto options = std::make_shared<Options>();
+    CLI::App* cmd = r.app.add_subcommand("dictate", "Lit une dictée à voix haute, comme le bouton Démarrer");
+    cmd->add_option("CLASS", options->class_name, "La classe (dossier de VL_Dictées)")->required();
+    cmd->add_option("DICTATION", options->dictation, "La dictée (nom affiché ou nom de fichier)")->required();
+    cmd->add_option("--repetitions", options->repetitions, "Lectures de chaque phrase")->check(CLI::Range(1, 4));
+    cmd->add_option("--pause", options->pause, "Pause entre deux lectures, en secondes")->check(CLI::Range(0, 60));
+    cmd->add_flag("--listen", options->listen, "Écoute complète : chaque phrase une fois, sans pause");
+    cmd->callback([&r, options] {
+        r.action = [&r, options] {
+            const Installation inst = load_installation(r.globals);
+            const std::filesystem::path class_dir = inst.paths.dictees_dir / path_from_utf8(options->class_name);
+            std::error_code ec;
+            if (!std::filesystem::is_directory(class_dir, ec)) {
+                std::cerr << "Classe introuvable : " << options->class_name << '\n';
+                return EXIT_FAILURE_CODE;
+            }
+            const std::string file_name =
+                options->dictation.ends_with(".txt") ? options->dictation : options->dictation + ".txt";
+            const LoadedDictation loaded = read_dictation(inst.paths.dictees_dir, options->class_name, file_name);
+            if (!loaded.ok) {
+                std::cerr << "Erreur lecture dictée: " << loaded.error << '\n';
+                return EXIT_FAILURE_CODE;
+            }
+
+            auto settings = std::make_shared<LiveReadingSettings>();
+            if (std::filesystem::exists(inst.paths.db_path, ec)) {
+                const StartupSettings stored = read_startup_settings(inst.paths.db_path, inst.config.default_password);
+                settings->set_pause_seconds(stored.pause_seconds);
+                settings->set_read_repetitions(stored.read_repetitions);
+                settings->set_lang_code(stored.lang_code);
+                settings->set_slow(stored.slow);
+            } else {
+                settings->set_pause_seconds(DEFAULT_PAUSE);
+                settings->set_read_repetitions(READ_REPETITIONS);
+                settings->set_lang_code(std::string(DEFAULT_LANG));
+                settings->set_slow(DEFAULT_SLOW);
+            }
+            if (options->repetitions > 0) {
+                settings->set_read_repetitions(options->repetitions);
+            }
+            if (options->pause >= 0) {
+                settings->set_pause_seconds(options->pause);
+            }
+
+            RunnerEnv env{std::make_shared<AudioCache>(inst.paths.cache_dir,
+                                                       make_speech_service(inst.config.speech, inst.config.network)),
+                          make_sdl_audio_player(), settings, 1.0};
+            ReadingCopy copy{std::make_shared<StopToken>(), options->class_name, file_name, loaded.sentences};
+
+            // Ctrl+C only raises a flag; this watcher turns it into a Stop (token set, music halted).
+            interrupted = 0;
+            std::signal(SIGINT, on_interrupt);
+            std::atomic<bool> done{false};
+            std::thread watcher([&] {
+                while (!done.load()) {
+                    if (interrupted != 0) {
+                        stop_audio(copy.token, false);
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
+
+            PrintingObserver observer;
+            if (!options->listen) {
+                std::cout << "Démarrage : " << file_name << ". Écoutez..." << std::endl;
+            }
+            const ReadingEnd end =
+                options->listen ? run_listen_worker(copy, env, observer) : run_dictation_thread(copy, env, observer);
+            done = true;
+            watcher.join();
+            std::signal(SIGINT, SIG_DFL);
+            if (end == ReadingEnd::stopped || interrupted != 0) {
+                std::cout << "Dictée arrêtée par l'utilisateur." << std::endl;
+                return EXIT_FAILURE_CODE;
+            }
+            return end == ReadingEnd::completed ? EXIT_OK : EXIT_FAILURE_CODE;
+        };
+    });
+}
+
+} // namespace velora::cli

@@ -1,0 +1,118 @@
+// velora-cli say and dictate, run as a user runs them, with SDL's disk driver standing in for the
+// sound card so the test can tell that something was heard.
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+namespace velora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path CLI = fs::path(VELORA_BIN_DIR) / "velora-cli";
+
+// Samples above a whisper in a raw S16 file.
+std::size_t loud_samples(const fs::path& raw) {
+    const std::string bytes = test::read_file(raw);
+    std::size_t loud = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        loud += (sample > 1000 || sample < -1000) ? 1 : 0;
+    }
+    return loud;
+}
+
+struct CliRig {
+    test::TempDir root;
+    test::TempDir conf;
+    fs::path config;
+    fs::path audio = conf / "heard.raw";
+
+    explicit CliRig(const std::string& extra_config = "") {
+        config = test::write_test_config(conf.path(), extra_config);
+        test::write_file(root / "VL_Dictées" / "CE1" / "Le chat.txt", "Le chat dort.");
+    }
+    std::vector<std::string> args(std::vector<std::string> command) const {
+        command.insert(command.end(), {"--root", root.path().string(), "--config", config.string()});
+        return command;
+    }
+    std::map<std::string, std::string> env() const {
+        return {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audio.string()}};
+    }
+};
+
+TEST(CliCommandsTest, SayWritesAnMp3OfTheSpokenSentence) {
+    CliRig rig;
+    const fs::path out = rig.conf / "phrase.mp3";
+    const test::ProgramRun r = test::run_program(
+        CLI, rig.args({"say", "Bonjour, les enfants.", "-o", out.string(), "--lang", "fr-be", "--slow"}));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, out.string() + "\n");
+    EXPECT_GT(fs::file_size(out), 1000u);
+    EXPECT_FALSE(fs::exists(fs::path(out) += ".tmp"));
+
+    EXPECT_EQ(test::run_program(CLI, rig.args({"say", "x", "-o", out.string(), "--lang", "en"})).code, 2);
+    EXPECT_EQ(test::run_program(CLI, rig.args({"say", "x"})).code, 2);
+}
+
+TEST(CliCommandsTest, SayThroughAServerThatIsDownFailsWithItsCause) {
+    CliRig rig("[speech]\nengine = \"http\"\nhttp_url = \"http://127.0.0.1:9/tts?t={text}\"\ntimeout_s = 2\n");
+    const fs::path out = rig.conf / "phrase.mp3";
+    const test::ProgramRun r = test::run_program(CLI, rig.args({"say", "Bonjour.", "-o", out.string()}));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Erreur audio: Serveur de synthèse injoignable"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(CliCommandsTest, DictateReadsEverySentenceAndIsHeard) {
+    CliRig rig;
+    const test::ProgramRun r = test::run_program(
+        CLI, rig.args({"dictate", "CE1", "Le chat", "--repetitions", "2", "--pause", "0"}), rig.env());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Démarrage : Le chat.txt. Écoutez...\n"
+                     "Lecture phrase 1/1 (Rép 1/2)\n"
+                     "Lecture phrase 1/1 (Rép 2/2)\n"
+                     "Dictée terminée. Relisez et corrigez.\n");
+    EXPECT_GT(loud_samples(rig.audio), 10000u);
+    EXPECT_TRUE(fs::exists(rig.root / "VL_CacheAudio" / "CE1" / "Le chat" / "phrase_00.mp3"));
+    EXPECT_TRUE(fs::exists(rig.root / "VL_CacheAudio" / "Fin de la dictée.mp3"));
+}
+
+TEST(CliCommandsTest, DictateStopsCleanlyOnCtrlC) {
+    CliRig rig;
+    test::ChildProcess child(CLI, rig.args({"dictate", "CE1", "Le chat.txt", "--repetitions", "3", "--pause", "30"}),
+                             rig.env());
+    ASSERT_TRUE(test::eventually([&] { return child.stdout_text().find("(Rép 1/3)") != std::string::npos; }, 10s));
+    // Inside the 30 s pause once the first reading has been heard.
+    ASSERT_TRUE(test::eventually([&] { return loud_samples(rig.audio) > 1000; }, 10s));
+    std::this_thread::sleep_for(2s);
+    child.signal(SIGINT);
+    const std::optional<int> code = child.wait(3s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 1);
+    const std::string out = child.stdout_text();
+    EXPECT_EQ(out.substr(out.size() - std::string("Dictée arrêtée par l'utilisateur.\n").size()),
+              "Dictée arrêtée par l'utilisateur.\n");
+    EXPECT_EQ(out.find("(Rép 2/3)"), std::string::npos);
+}
+
+TEST(CliCommandsTest, DictateOfAMissingClassOrDictationFails) {
+    CliRig rig;
+    const test::ProgramRun no_class = test::run_program(CLI, rig.args({"dictate", "CM2", "Le chat"}));
+    EXPECT_EQ(no_class.code, 1);
+    EXPECT_NE(no_class.err.find("Classe introuvable : CM2"), std::string::npos);
+    const test::ProgramRun no_file = test::run_program(CLI, rig.args({"dictate", "CE1", "Absente"}));
+    EXPECT_EQ(no_file.code, 1);
+    EXPECT_NE(no_file.err.find("Erreur lecture dictée: "), std::string::npos);
+    EXPECT_EQ(test::run_program(CLI, rig.args({"dictate", "CE1", "Le chat", "--repetitions", "9"})).code, 2);
+}
+
+} // namespace
+} // namespace velora
