@@ -8,5 +8,6 @@ namespace velora::cli {
 void register_commands(CommandRegistry& registry);
 
 void add_reset_password_command(CommandRegistry& registry);
+void add_update_command(CommandRegistry& registry);
 
 } // namespace velora::cli
