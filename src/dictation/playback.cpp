@@ -86,6 +86,11 @@ bool audio_output_is_open() {
     return output_open;
 }
 
+bool audio_is_playing() {
+    std::lock_guard lock(audio_output_lock);
+    return output_open && Mix_PlayingMusic() != 0;
+}
+
 PlayResult play_audio_blocking(const fs::path& path, const std::shared_ptr<StopToken>& token) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
