@@ -10,6 +10,7 @@ void register_commands(CommandRegistry& registry) {
     add_dictate_command(registry);
     add_export_csv_command(registry);
     add_pregen_command(registry);
+    add_update_command(registry);
 }
 
 } // namespace velora::cli

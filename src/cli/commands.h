@@ -14,5 +14,6 @@ void add_say_command(CommandRegistry& registry);
 void add_dictate_command(CommandRegistry& registry);
 void add_export_csv_command(CommandRegistry& registry);
 void add_pregen_command(CommandRegistry& registry);
+void add_update_command(CommandRegistry& registry);
 
 } // namespace velora::cli

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velora {
@@ -147,6 +148,36 @@ TEST(PrepareSpokenTextTest, TailIsAddedOnceAndOnlyWithoutFinalPeriod) {
     EXPECT_EQ(prepare_spoken_text("\uFEFFLe titre."), "\uFEFFLe titre point. ");
     EXPECT_EQ(prepare_spoken_text(END_MESSAGE_TEXT),
               "La dictée est terminée Relisez votre texte et cliquez sur Correction . . . . . . ");
+}
+
+TEST(SentenceRulesTest, RunOnSeveralThreadsAtOnce) {
+    // The window splits a dictation while workers split files and prepare spoken texts.
+    std::string text;
+    for (int k = 0; k < 200; ++k) {
+        text += "Bonjour, M. Dupont ! « Viens » dit-elle; etc. Texte (rouge)\n";
+    }
+    const Sentences expected = split_into_sentences(text);
+    std::vector<std::string> spoken_expected;
+    for (const std::string& s : expected) {
+        spoken_expected.push_back(prepare_spoken_text(s));
+    }
+    std::vector<int> failures(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                const Sentences got = split_into_sentences(text);
+                failures[static_cast<std::size_t>(t)] += got == expected ? 0 : 1;
+                for (std::size_t k = 0; k < got.size() && k < spoken_expected.size(); ++k) {
+                    failures[static_cast<std::size_t>(t)] += prepare_spoken_text(got[k]) == spoken_expected[k] ? 0 : 1;
+                }
+            }
+        });
+    }
+    for (std::thread& th : threads) {
+        th.join();
+    }
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
 } // namespace

@@ -76,7 +76,7 @@ inline std::string build_pdf(const std::vector<PdfPageSpec>& pages, int declared
     return out;
 }
 
-// A page that looks like a course sheet: a coloured title band, a heading and some forty lines of
+// A page that looks like a course sheet: a coloured title band, a heading and three dozen lines of
 // text, a framed rule box and a few underlines.
 inline std::string course_page_content(int page_number) {
     std::string s;
@@ -90,7 +90,7 @@ inline std::string course_page_content(int page_number) {
         "Attention aux homophones : a / \\340, et / est, son / sont, ou / o\\371.",
     };
     double y = 740;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 36; ++i) {
         s += "BT /F1 11 Tf 56 " + pdf_number(y) + " Td (" + lines[i % 4] + ") Tj ET\n";
         y -= 16;
         if (i == 19) {

@@ -197,6 +197,11 @@ public:
     // ---------------------------------------------------------------- content update
     void update_dictations();
 
+    // Set while an update worker runs; the worker clears it at its end, even once the window is gone.
+    std::shared_ptr<std::atomic<bool>> update_running = std::make_shared<std::atomic<bool>>(false);
+    // One status of the update on pred_status (UI thread).
+    void _show_update_status(const QString& text, const QString& colour);
+
     // ---------------------------------------------------------------- revision, support and about
     // Reloads the course menu from the course folder: "(Aucun PDF)" first, then the courses.
     void load_pdf_list();

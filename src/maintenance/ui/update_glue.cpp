@@ -1,8 +1,105 @@
-// Placeholder body until the content update lands.
+// The window's side of the content update: a worker thread runs the core update, and this file
+// turns what it reports into posted changes of the window.
 #include "app/ui/dictee_app.h"
+
+#include "app/ui/theme.h"
+#include "maintenance/update.h"
+
+#include <QLabel>
+
+#include <future>
+#include <thread>
 
 namespace velora {
 
-void DicteeApp::update_dictations() {}
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void show(DicteeApp* app, BoxKind kind, const QString& title, const QString& text) {
+    switch (kind) {
+    case BoxKind::error:
+        app->dialogs().show_error(app, title, text);
+        break;
+    case BoxKind::warning:
+        app->dialogs().show_warning(app, title, text);
+        break;
+    case BoxKind::info:
+        app->dialogs().show_info(app, title, text);
+        break;
+    }
+}
+
+// Runs on the worker thread. Every change goes through the window's poster, which drops it once
+// the window is gone, so the raw pointer is only ever used on the UI thread while the window lives.
+class WindowUpdateObserver final : public UpdateObserver {
+public:
+    WindowUpdateObserver(DicteeApp* app, std::shared_ptr<UiPoster> poster) : app_(app), poster_(std::move(poster)) {}
+
+    void status(const std::string& text, StatusTone tone) override {
+        poster_->post([app = app_, text = qs(text), colour = qs(std::string(status_colour(tone)))] {
+            app->_show_update_status(text, colour);
+        });
+    }
+
+    void show_box(BoxKind kind, const std::string& title, const std::string& text) override {
+        // The promise lives only in the posted call: if the window goes before showing the box, the
+        // call is dropped, the promise with it, and the wait below ends instead of hanging.
+        auto closed = std::make_shared<std::promise<void>>();
+        std::future<void> done = closed->get_future();
+        poster_->post([app = app_, kind, title = qs(title), text = qs(text), closed]() mutable {
+            show(app, kind, title, text);
+            closed->set_value();
+        });
+        closed.reset();
+        done.wait();
+    }
+
+    void post_box(BoxKind kind, const std::string& title, const std::string& text) override {
+        poster_->post([app = app_, kind, title = qs(title), text = qs(text)] { show(app, kind, title, text); });
+    }
+
+    void refresh() override {
+        poster_->post([app = app_] { app->load_classes(); });
+        poster_->post([app = app_] { app->load_pdf_list(); });
+        poster_->post([app = app_] { app->update_coffee_tab(); });
+    }
+
+private:
+    DicteeApp* app_;
+    std::shared_ptr<UiPoster> poster_;
+};
+
+} // namespace
+
+void DicteeApp::update_dictations() {
+    if (update_running->exchange(true)) {
+        return; // one update at a time; a click meanwhile changes nothing
+    }
+    UpdateRequest request{config().manifest_url, paths().root, config().network};
+    auto observer = std::make_shared<WindowUpdateObserver>(this, poster());
+    try {
+        std::thread([request = std::move(request), observer, running = update_running] {
+            struct ClearOnExit {
+                std::shared_ptr<std::atomic<bool>> flag;
+                ~ClearOnExit() { flag->store(false); }
+            } clear{running};
+            run_content_update(request, *observer);
+        }).detach();
+    } catch (const std::system_error& e) {
+        update_running->store(false);
+        _show_update_status(QStringLiteral("Erreur critique de mise à jour : ") + QString::fromLocal8Bit(e.what()),
+                            QString::fromLatin1(STATUS_ERROR_COLOR));
+    }
+}
+
+void DicteeApp::_show_update_status(const QString& text, const QString& colour) {
+    if (pred_status != nullptr) {
+        pred_status->setText(text);
+        set_text_color(pred_status, colour);
+    }
+}
 
 } // namespace velora

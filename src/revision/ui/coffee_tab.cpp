@@ -26,6 +26,7 @@ QLabel* make_placeholder(QWidget* parent) {
     label->setFont(courier);
     label->setFixedSize(250, 150);
     label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true); // Courier 18 is wider than 250 pixels on one line
     label->setStyleSheet(QStringLiteral("QLabel { background-color: #34495E; color: #ECF0F1; border-radius: 8px; }"));
     return label;
 }

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -21,14 +23,27 @@ namespace {
 // Inner panels stand out a shade from the tab's container.
 const char* const PANEL_COLOR = "#333333";
 
-// Shows each typed character as "*", whatever the platform's own mask.
-const char* const MASKED_ENTRY_STYLE = "QLineEdit { lineedit-password-character: 42; }";
+// Shows each typed character as "*", whatever the platform's own mask; the style sheet's
+// lineedit-password-character is not honoured by this Qt, a style hint is.
+class StarMaskStyle final : public QProxyStyle {
+public:
+    StarMaskStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return '*';
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
 
 QLineEdit* make_masked_entry(QWidget* parent, const QString& name) {
     auto* entry = new QLineEdit(parent);
     entry->setObjectName(name);
+    auto* style = new StarMaskStyle();
+    style->setParent(entry); // the entry does not own its style
+    entry->setStyle(style);
     entry->setEchoMode(QLineEdit::Password);
-    entry->setStyleSheet(QString::fromLatin1(MASKED_ENTRY_STYLE));
     return entry;
 }
 

@@ -119,6 +119,11 @@ private Q_SLOTS:
         QVERIFY(app.results_panel->isHidden());
         QCOMPARE(app.login_panel->width(), 360);
         QCOMPARE(app.teacher_password_entry->echoMode(), QLineEdit::Password);
+        for (QLineEdit* entry : {app.teacher_password_entry, app.new_pass_entry, app.confirm_pass_entry}) {
+            entry->setText(QStringLiteral("abcé"));
+            QCOMPARE(entry->displayText(), QStringLiteral("****"));
+            entry->clear();
+        }
         QCOMPARE(app.teacher_password_entry->width(), 300);
         QCOMPARE(app.teacher_login_btn->text(), QStringLiteral("Connexion \U0001F511"));
         QCOMPARE(app.teacher_error_label->text(), QString());

@@ -1,0 +1,70 @@
+#include "app/constants.h"
+#include "app/paths.h"
+#include "app/single_instance_lock.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace velora {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path CLI = fs::path(VELORA_BIN_DIR) / "velora-cli";
+
+class PregenCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path cm1 = root / path_from_utf8(DICTEES_DIR) / "CM1";
+        test::write_file(cm1 / path_from_utf8("Dictée 1.txt"), "Le chat dort. Il fait beau. Nous partons.");
+        test::write_file(cm1 / path_from_utf8("Dictée 2.txt"), "Un. Deux. Trois. Quatre.");
+        test::write_file(cm1 / "Latin1.txt", "Caf\xe9.");
+    }
+    test::ProgramRun pregen(const std::string& extra_config = "") {
+        const fs::path config = test::write_test_config(conf.path(), extra_config);
+        return test::run_program(CLI, {"pregen", "--root", root.path().string(), "--config", config.string()});
+    }
+    fs::path cache(const std::string& rel) const { return root / path_from_utf8(CACHE_DIR) / path_from_utf8(rel); }
+
+    test::TempDir root;
+    test::TempDir conf;
+};
+
+TEST_F(PregenCommandTest, FillsTheCacheWithTheDefaultEngineAndReportsEachTask) {
+    const test::ProgramRun r = pregen();
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Statut : Préchargement terminé (8/8)\n");
+    // Not a terminal: one plain line per task, and one line for the file that is not UTF-8.
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_NE(r.err.find("Préchargement " + std::to_string(i) + "/8\n"), std::string::npos) << r.err;
+    }
+    EXPECT_NE(r.err.find("Erreur chargement dictée Latin1.txt "), std::string::npos) << r.err;
+    EXPECT_GT(fs::file_size(cache("CM1/Dictée 1/phrase_02.mp3")), 100u);
+    EXPECT_GT(fs::file_size(cache("CM1/Dictée 2/phrase_03.mp3")), 100u);
+    EXPECT_GT(fs::file_size(cache(std::string(END_MESSAGE_FILENAME))), 100u);
+    EXPECT_FALSE(fs::exists(root / path_from_utf8(LOCK_FILE)));
+}
+
+TEST_F(PregenCommandTest, AnUnreachableEngineEndsIncompleteWithCodeOne) {
+    const test::ProgramRun r =
+        pregen("[speech]\nengine = \"http\"\nhttp_url = \"http://127.0.0.1:1/tts?t={text}&l={lang}\"\ntimeout_s = 2\n");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.out, "Statut : Incomplet (0/8)\n");
+    EXPECT_NE(r.err.find("Échec : CM1/"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Préchargement 8/8\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(cache("CM1/Dictée 1/phrase_00.mp3")));
+}
+
+TEST_F(PregenCommandTest, RefusesWhileTheProgramRuns) {
+    LockAcquisition held = acquire_instance_lock(root / path_from_utf8(LOCK_FILE));
+    ASSERT_EQ(held.outcome, LockAcquisition::Outcome::acquired);
+    const test::ProgramRun r = pregen();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("déjà en cours"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(cache("CM1")));
+    held.lock.release();
+}
+
+} // namespace
+} // namespace velora

@@ -1,0 +1,127 @@
+#include "app/paths.h"
+#include "maintenance/update.h"
+#include "support/https_test_server.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/zip_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace velora {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path CLI = fs::path(VELORA_BIN_DIR) / "velora-cli";
+
+std::string utf8_zip(const std::string& member, const std::string& text) {
+    test::ZipMember m;
+    m.name = member;
+    m.data = text;
+    m.utf8_flag = true;
+    return test::make_zip({m});
+}
+
+struct CliRig {
+    test::HttpsTestServer server;
+    test::TempDir root;
+    test::TempDir conf;
+    fs::path config;
+
+    CliRig() {
+        config = conf / "velora.toml";
+        test::write_file(config, "default_password = \"Dictees\"\n"
+                                 "data_server_url = \"" +
+                                     server.url("/updates/") +
+                                     "\"\n"
+                                     "conf_url = \"https://velora.example/pc.html\"\n"
+                                     "developer = \"Test\"\n"
+                                     "support_email = \"support@velora.example\"\n"
+                                     "[network]\n"
+                                     "ca_bundle = \"ca.pem\"\n" // relative: beside the configuration file
+                                     "manifest_timeout_s = 5\n"
+                                     "download_timeout_s = 5\n");
+        fs::copy_file(server.certificates().ca_cert, conf / "ca.pem");
+    }
+
+    // Serves the archives and lists them with their checksums.
+    void publish(const std::vector<std::pair<std::string, std::string>>& archives) {
+        json list = json::array();
+        for (const auto& [name, bytes] : archives) {
+            server.serve("/files/" + name, 200, bytes);
+            test::TempDir tmp;
+            test::write_file(tmp / "f", bytes);
+            list.push_back({{"filename", name},
+                            {"url", server.url("/files/" + name)},
+                            {"checksum_sha256", sha256_file_hex(tmp / "f")}});
+        }
+        server.serve("/updates/manifest.json", 200, json{{"files_to_download", list}}.dump());
+    }
+
+    test::ProgramRun update() {
+        return test::run_program(CLI, {"update", "--root", root.path().string(), "--config", config.string()});
+    }
+};
+
+TEST(UpdateCommandTest, NewDictationsArriveAndTheArchivesAreGone) {
+    CliRig rig;
+    const std::string dictees = utf8_zip("CM1/La forêt.txt", "Les arbres chantent.");
+    const std::string cours = utf8_zip("Accords.pdf", "%PDF-1.4");
+    rig.publish({{"VL_Dictées.zip", dictees}, {"VL_Cours.zip", cours}});
+
+    const test::ProgramRun run = rig.update();
+
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Statut : Recherche du manifeste...\n"
+                       "Statut : Téléchargement de VL_Dictées.zip...\n"
+                       "Statut : Téléchargement de VL_Cours.zip...\n"
+                       "Statut : Décompression des mises à jour...\n"
+                       "[BOX info] Mise à jour réussie: 2 fichiers ZIP décompressés avec succès.\n"
+                       "Statut : Synchronisation terminée (2 fichiers traités).\n");
+    const AppPaths paths = AppPaths::from_root(rig.root.path());
+    EXPECT_EQ(test::read_file(paths.dictees_dir / "CM1" / path_from_utf8("La forêt.txt")), "Les arbres chantent.");
+    EXPECT_TRUE(fs::exists(paths.cours_dir / "Accords.pdf"));
+    EXPECT_FALSE(fs::exists(rig.root / path_from_utf8("VL_Dictées.zip")));
+    EXPECT_FALSE(fs::exists(rig.root / "VL_Cours.zip"));
+}
+
+TEST(UpdateCommandTest, ArchivesAlreadyPresentAreUpToDateAndNothingIsDownloaded) {
+    CliRig rig;
+    const std::string dictees = utf8_zip("CM1/a.txt", "a");
+    rig.publish({{"VL_Dictées.zip", dictees}});
+    test::write_file(rig.root / path_from_utf8("VL_Dictées.zip"), dictees);
+
+    const test::ProgramRun run = rig.update();
+
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Statut : Recherche du manifeste...\n"
+                       "Statut : VL_Dictées.zip déjà à jour (Checksum OK).\n"
+                       "Statut : Synchronisation terminée (0 fichiers traités).\n");
+    EXPECT_EQ(rig.server.hits("/files/VL_Dictées.zip"), 0);
+    EXPECT_TRUE(fs::exists(rig.root / path_from_utf8("VL_Dictées.zip")));
+}
+
+TEST(UpdateCommandTest, UnreadableManifestOrFatalShapeExitsWithOne) {
+    CliRig rig;
+    rig.server.serve("/updates/manifest.json", 404, "absent");
+    test::ProgramRun run = rig.update();
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find("Erreur réseau : impossible de lire le manifeste (le serveur a répondu 404"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("[ERREUR CRITIQUE MANIFESTE]"), std::string::npos);
+
+    rig.server.serve("/updates/manifest.json", 200, R"({"files_to_download": [{"filename": "a.zip"}]})");
+    run = rig.update();
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find("[BOX error] Erreur: Impossible de mettre à jour. Veuillez redémarrer."), std::string::npos)
+        << run.out;
+
+    EXPECT_EQ(test::run_program(CLI, {"update", "en-trop"}).code, 2);
+}
+
+} // namespace
+} // namespace velora

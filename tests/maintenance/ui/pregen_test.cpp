@@ -1,0 +1,249 @@
+#include "app/constants.h"
+#include "app/ui/tab_titles.h"
+#include "support/temp_dir.h"
+#include "support/ui/app_fixture.h"
+#include "support/ui/qtest_main.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+using namespace velora;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A speech engine that writes a small MP3-sized file, or fails, and can hold each call until
+// the test lets it go.
+class FakeSpeech final : public SpeechService {
+public:
+    struct Call {
+        std::string text;
+        std::string lang;
+        bool slow;
+    };
+
+    SpeechResult synthesize_to_file(const std::string& text, const std::string& lang, bool slow,
+                                    const fs::path& mp3_path) override {
+        std::unique_lock lock(mutex_);
+        calls_.push_back({text, lang, slow});
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !held_; });
+        if (fail_) {
+            return {false, "Service de synthèse injoignable"};
+        }
+        std::ofstream out(mp3_path, std::ios::binary);
+        out << std::string(400, 'M');
+        return {static_cast<bool>(out), out ? "" : "écriture impossible"};
+    }
+    std::string short_name() const override { return "Fausse voix"; }
+
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        changed_.notify_all();
+    }
+    void set_failing() { fail_ = true; }
+    std::vector<Call> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    bool wait_for_calls(size_t n) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return calls_.size() >= n; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Call> calls_;
+    bool held_ = false;
+    std::atomic<bool> fail_{false};
+};
+
+// One class, CM1, with two dictations of 3 and 4 sentences: 8 tasks with the end announcement.
+void two_dictations(const AppPaths& paths) {
+    test::write_file(paths.dictees_dir / "CM1" / path_from_utf8("Dictée 1.txt"),
+                     "Le chat dort. Il fait beau. Nous partons.");
+    test::write_file(paths.dictees_dir / "CM1" / path_from_utf8("Dictée 2.txt"), "Un. Deux. Trois. Quatre.");
+    test::write_file(paths.dictees_dir / "CM2" / path_from_utf8("Autre.txt"), "Seule phrase.");
+}
+
+struct Run {
+    explicit Run(const std::function<void(const AppPaths&)>& prepare = two_dictations)
+        : fixture(prepare), speech(std::make_shared<FakeSpeech>()) {
+        DicteeApp& a = fixture.app();
+        a.classes = {"CM1"};
+        a.audio_cache = std::make_shared<AudioCache>(fixture.paths().cache_dir, speech);
+    }
+    DicteeApp& app() { return fixture.app(); }
+    bool finished() {
+        return test::AppFixture::wait_until([this] { return app().preddownload_progress == nullptr; }, 10000);
+    }
+    void confirm_and_start() {
+        fixture.dialogs().yes_no_answers.push_back(true);
+        app().pred_btn->click();
+    }
+
+    test::AppFixture fixture;
+    std::shared_ptr<FakeSpeech> speech;
+};
+
+fs::path cached(const test::AppFixture& f, const std::string& cls, const std::string& dict, const std::string& file) {
+    return f.paths().cache_dir / path_from_utf8(cls) / path_from_utf8(dict) / file;
+}
+
+} // namespace
+
+class PregenTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void a_confirmed_run_shows_its_bar_and_fills_the_cache() {
+        Run run;
+        DicteeApp& app = run.app();
+        app.show_tab(student_tab_title());
+        run.confirm_and_start();
+
+        const auto& question = run.fixture.dialogs().boxes.back();
+        QCOMPARE(question.kind, QStringLiteral("question"));
+        QCOMPARE(question.title, QStringLiteral("Confirmer"));
+        QCOMPARE(question.text, QStringLiteral("Générer tous les MP3 (peut prendre du temps). Continuer ?"));
+        QProgressBar* bar = app.preddownload_progress;
+        QVERIFY(bar);
+        QCOMPARE(bar->parentWidget(), static_cast<QWidget*>(&app));
+        QCOMPARE(bar->width(), 400);
+        QVERIFY(!app.pred_btn->isEnabled());
+        QCOMPARE(app.pred_status->text(), QStringLiteral("Statut : Préchargement des dictées en cours..."));
+
+        std::vector<std::pair<int, int>> values;
+        connect(bar, &QProgressBar::valueChanged, bar,
+                [&values, bar](int v) { values.emplace_back(v, bar->maximum()); });
+        QVERIFY(run.finished());
+
+        std::vector<std::pair<int, int>> expected;
+        for (int i = 1; i <= 8; ++i) {
+            expected.emplace_back(i, 8);
+        }
+        QCOMPARE(values, expected);
+        QVERIFY(app.findChild<QProgressBar*>() == nullptr);
+        QVERIFY(app.pred_btn->isEnabled());
+        QCOMPARE(app.pred_status->text(), QStringLiteral("Statut : Préchargement terminé (8/8)"));
+        QCOMPARE(app.status_bar->text(), QStringLiteral("Préchargement terminé."));
+
+        // The files a reading looks for, and the end announcement a reading plays.
+        QVERIFY(fs::file_size(cached(run.fixture, "CM1", "Dictée 1", "phrase_02.mp3")) > 100);
+        QVERIFY(fs::file_size(cached(run.fixture, "CM1", "Dictée 2", "phrase_03.mp3")) > 100);
+        QVERIFY(!fs::exists(cached(run.fixture, "CM1", "Dictée 2", "phrase_04.mp3")));
+        QVERIFY(!fs::exists(run.fixture.paths().cache_dir / "CM2"));
+        QVERIFY(fs::file_size(run.fixture.paths().cache_dir / path_from_utf8(END_MESSAGE_FILENAME)) > 100);
+        const auto calls = run.speech->calls();
+        QCOMPARE(calls.size(), size_t(8));
+        QCOMPARE(calls.back().lang, std::string(END_MESSAGE_LANG));
+        QCOMPARE(calls.back().slow, END_MESSAGE_SLOW);
+
+        // A second run over a full cache synthesises nothing and is complete at once.
+        run.confirm_and_start();
+        QVERIFY(run.finished());
+        QCOMPARE(run.speech->calls().size(), size_t(8));
+        QCOMPARE(app.pred_status->text(), QStringLiteral("Statut : Préchargement terminé (8/8)"));
+    }
+
+    void answering_no_leaves_everything_as_it_was() {
+        Run run;
+        run.app().pred_btn->click();
+        QCOMPARE(run.fixture.dialogs().boxes.size(), size_t(1));
+        QVERIFY(run.app().preddownload_progress == nullptr);
+        QVERIFY(run.app().pred_btn->isEnabled());
+        QCOMPARE(run.app().pred_status->text(), QStringLiteral("Statut : prêt"));
+    }
+
+    void classes_without_dictations_give_one_task() {
+        Run run([](const AppPaths& paths) {
+            test::write_file(paths.dictees_dir / "CE1" / path_from_utf8("Dictée.TXT"), "Une phrase.");
+        });
+        run.app().classes = {"CE1"};
+        run.confirm_and_start();
+        QVERIFY(run.finished());
+        QCOMPARE(run.app().pred_status->text(), QStringLiteral("Statut : Préchargement terminé (1/1)"));
+    }
+
+    // A run whose syntheses fail made nothing: it must not say it is done.
+    void a_run_whose_syntheses_fail_ends_incomplete() {
+        Run run;
+        run.speech->set_failing();
+        run.confirm_and_start();
+        std::vector<int> values;
+        connect(run.app().preddownload_progress, &QProgressBar::valueChanged, run.app().preddownload_progress,
+                [&values](int v) { values.push_back(v); });
+        QVERIFY(run.finished());
+        QCOMPARE(values.size(), size_t(8));
+        QCOMPARE(run.app().pred_status->text(), QStringLiteral("Statut : Incomplet (0/8)"));
+        QCOMPARE(run.app().status_bar->text(), QStringLiteral("Préchargement incomplet."));
+        QCOMPARE(run.app().status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QVERIFY(run.app().pred_btn->isEnabled());
+        QVERIFY(!fs::exists(cached(run.fixture, "CM1", "Dictée 1", "phrase_00.mp3")));
+    }
+
+    void a_run_under_way_refuses_a_second_and_takes_setting_changes_from_its_next_task() {
+        Run run;
+        DicteeApp& app = run.app();
+        run.speech->hold();
+        run.confirm_and_start();
+        QVERIFY(run.speech->wait_for_calls(1));
+        QProgressBar* bar = app.preddownload_progress;
+
+        app.start_predownload_thread();
+        QCOMPARE(app.status_bar->text(), QStringLiteral("Préchargement déjà en cours."));
+        QCOMPARE(app.preddownload_progress, bar);
+        QCOMPARE(app.findChildren<QProgressBar*>().size(), qsizetype(1));
+
+        // The accent and speed change now; the class list reloaded now waits for the next run.
+        app.lang_menu->setCurrentIndex(2);
+        Q_EMIT app.lang_menu->textActivated(QStringLiteral("Français (Belgique)"));
+        app.slow_check->click();
+        app.classes.push_back("CM2");
+        run.speech->release();
+        QVERIFY(run.finished());
+
+        const auto calls = run.speech->calls();
+        QCOMPARE(calls.size(), size_t(8));
+        QCOMPARE(calls[0].lang, std::string("fr"));
+        QVERIFY(calls[0].slow);
+        QCOMPARE(calls[1].lang, std::string("fr-be"));
+        QVERIFY(!calls[1].slow);
+        QCOMPARE(app.pred_status->text(), QStringLiteral("Statut : Préchargement terminé (8/8)"));
+    }
+
+    // The window goes while a synthesis is under way: nothing it posts is applied, and the run
+    // stops instead of filling the cache of a window that is gone.
+    void closing_the_window_during_a_run_abandons_it() {
+        auto run = std::make_unique<Run>();
+        const std::shared_ptr<FakeSpeech> speech = run->speech;
+        const fs::path cache_dir = run->fixture.paths().cache_dir;
+        speech->hold();
+        run->confirm_and_start();
+        QVERIFY(speech->wait_for_calls(1));
+        run->app().close();
+        run.reset();
+        speech->release();
+        QTest::qWait(100);
+        QCoreApplication::processEvents();
+        QCOMPARE(speech->calls().size(), size_t(1));
+    }
+};
+
+VELORA_QTEST_MAIN(PregenTest)
+
+#include "pregen_test.moc"
