@@ -16,10 +16,12 @@ namespace velora::cli {
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+// Written by the signal handler, read by the watcher thread: a lock-free atomic serves both.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void on_interrupt(int) {
-    interrupted = 1;
+    interrupted.store(true);
 }
 
 class PrintingObserver final : public RunnerObserver {
@@ -91,12 +93,12 @@ void add_dictate_command(CommandRegistry& r) {
             ReadingCopy copy{std::make_shared<StopToken>(), options->class_name, file_name, loaded.sentences};
 
             // Ctrl+C only raises a flag; this watcher turns it into a Stop (token set, music halted).
-            interrupted = 0;
+            interrupted.store(false);
             std::signal(SIGINT, on_interrupt);
             std::atomic<bool> done{false};
             std::thread watcher([&] {
                 while (!done.load()) {
-                    if (interrupted != 0) {
+                    if (interrupted.load()) {
                         stop_audio(copy.token, false);
                         return;
                     }
@@ -113,7 +115,7 @@ void add_dictate_command(CommandRegistry& r) {
             done = true;
             watcher.join();
             std::signal(SIGINT, SIG_DFL);
-            if (end == ReadingEnd::stopped || interrupted != 0) {
+            if (end == ReadingEnd::stopped || interrupted.load()) {
                 std::cout << "Dictée arrêtée par l'utilisateur." << std::endl;
                 return EXIT_FAILURE_CODE;
             }

@@ -8,11 +8,16 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace velora {
 
 namespace {
+
+// LAME fills some shared tables while it sets up an encoder: set-ups go one at a time (the
+// encoding itself works on the encoder's own state).
+std::mutex lame_setup_lock;
 
 struct LameDeleter {
     void operator()(lame_global_flags* gf) const { lame_close(gf); }
@@ -33,6 +38,7 @@ std::vector<unsigned char> encode_mp3(const PcmAudio& pcm) {
     if (pcm.channels != 1 && pcm.channels != 2) {
         throw std::runtime_error("Encodage MP3 impossible : nombre de canaux non pris en charge");
     }
+    std::unique_lock setup(lame_setup_lock);
     std::unique_ptr<lame_global_flags, LameDeleter> gf(lame_init());
     if (!gf) {
         throw std::runtime_error("Encodage MP3 impossible : LAME ne s'initialise pas");
@@ -46,6 +52,7 @@ std::vector<unsigned char> encode_mp3(const PcmAudio& pcm) {
     if (lame_init_params(gf.get()) < 0) {
         throw std::runtime_error("Encodage MP3 impossible : paramètres refusés par LAME");
     }
+    setup.unlock();
 
     const int frames = static_cast<int>(pcm.samples.size() / static_cast<std::size_t>(pcm.channels));
     std::vector<unsigned char> out(static_cast<std::size_t>(1.25 * frames + 7200 + 7200));

@@ -43,6 +43,13 @@ void free_slot_locked() {
 
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
 
+// SDL keeps per-thread data (its error text) that it frees only when asked: a reading thread asks
+// as it ends.
+struct SdlThreadData {
+    ~SdlThreadData() { SDL_TLSCleanup(); }
+};
+thread_local SdlThreadData sdl_thread_data;
+
 std::string sdl_error() {
     const char* e = SDL_GetError();
     return (e != nullptr && *e != '\0') ? std::string(e) : std::string("erreur inconnue");
@@ -79,11 +86,17 @@ bool audio_output_is_open() {
     return output_open;
 }
 
+bool audio_is_playing() {
+    std::lock_guard lock(audio_output_lock);
+    return output_open && Mix_PlayingMusic() != 0;
+}
+
 PlayResult play_audio_blocking(const fs::path& path, const std::shared_ptr<StopToken>& token) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         return {false, "Fichier audio introuvable"};
     }
+    (void)&sdl_thread_data; // constructed on this thread, so cleaned up when it ends
     Mix_Music* mine = nullptr;
     std::uint64_t my_generation = 0;
     try {

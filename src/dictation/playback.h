@@ -21,6 +21,9 @@ void ensure_audio_output();
 // True once the audio output has been opened.
 bool audio_output_is_open();
 
+// True while a music plays (false when the output was never opened).
+bool audio_is_playing();
+
 // Plays an MP3 file once, on the calling worker thread, until it ends, is halted, or `token` is
 // set. Never fails outward.
 PlayResult play_audio_blocking(const std::filesystem::path& path, const std::shared_ptr<StopToken>& token = nullptr);

@@ -1,7 +1,5 @@
 #include "dictation/playback.h"
 
-#include <SDL_mixer.h>
-
 #include "dictation/mp3_encoder.h"
 #include "dictation/test_fakes.h"
 #include "support/temp_dir.h"
@@ -28,7 +26,7 @@ fs::path write_tone(const test::TempDir& dir, const std::string& name, double se
 
 void wait_until_playing() {
     const auto start = Clock::now();
-    while (Mix_PlayingMusic() == 0 && Clock::now() - start < 5s) {
+    while (!audio_is_playing() && Clock::now() - start < 5s) {
         std::this_thread::sleep_for(5ms);
     }
 }
@@ -57,7 +55,7 @@ TEST(PlaybackTest, PlaysARealMp3ToItsEnd) {
     EXPECT_GE(elapsed, 500ms);
     EXPECT_LT(elapsed, 1500ms);
     EXPECT_TRUE(audio_output_is_open());
-    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_FALSE(audio_is_playing());
 }
 
 TEST(PlaybackTest, StopSilencesAtOnceAndThePlaybackReturnsWithinFiftyMilliseconds) {
@@ -66,10 +64,10 @@ TEST(PlaybackTest, StopSilencesAtOnceAndThePlaybackReturnsWithinFiftyMillisecond
     auto token = std::make_shared<StopToken>();
     auto playing = std::async(std::launch::async, [&] { return play_audio_blocking(path, token); });
     wait_until_playing();
-    ASSERT_NE(Mix_PlayingMusic(), 0);
+    ASSERT_TRUE(audio_is_playing());
     const auto stopped_at = Clock::now();
     stop_audio(token);
-    EXPECT_EQ(Mix_PlayingMusic(), 0); // halted under the call itself
+    EXPECT_FALSE(audio_is_playing()); // halted under the call itself
     const PlayResult r = playing.get();
     EXPECT_LT(Clock::now() - stopped_at, 50ms);
     EXPECT_TRUE(r.ok);

@@ -67,6 +67,15 @@ TEST(EspeakSpeechTest, SlowSpeechIsClearlyLonger) {
     EXPECT_GT(static_cast<double>(slow), 1.3 * static_cast<double>(normal));
 }
 
+TEST(EspeakSpeechTest, BelgianVoiceSaysItsOwnNumbers) {
+    // "septante nonante" is shorter than "soixante-dix quatre-vingt-dix".
+    const std::size_t france = EspeakSpeechService::synthesize_pcm("70 90", "fr", false).samples.size();
+    const std::size_t belgium = EspeakSpeechService::synthesize_pcm("70 90", "fr-be", false).samples.size();
+    const std::size_t canada = EspeakSpeechService::synthesize_pcm("70 90", "fr-ca", false).samples.size();
+    EXPECT_LT(static_cast<double>(belgium), 0.8 * static_cast<double>(france));
+    EXPECT_GT(static_cast<double>(canada), 0.9 * static_cast<double>(france));
+}
+
 TEST(EspeakSpeechTest, ConfiguredEngineAndItsShortName) {
     SpeechConfig speech;
     EXPECT_EQ(make_speech_service(speech, {})->short_name(), "espeak-ng");
