@@ -25,4 +25,20 @@ Installation load_installation(const GlobalOptions& options) {
     return inst;
 }
 
+RootLock::RootLock(const Installation& inst) {
+    LockAcquisition acquired = acquire_instance_lock(inst.paths.lock_file);
+    switch (acquired.outcome) {
+    case LockAcquisition::Outcome::acquired:
+        lock_ = std::move(acquired.lock);
+        return;
+    case LockAcquisition::Outcome::already_running:
+        std::cerr << "Velora Zivov est déjà en cours d'exécution sur ce dossier : fermez-le d'abord.\n";
+        break;
+    case LockAcquisition::Outcome::failed:
+        std::cerr << "Impossible d'acquérir le verrou : " << acquired.message << '\n';
+        break;
+    }
+    throw CommandFailed{};
+}
+
 } // namespace velora::cli

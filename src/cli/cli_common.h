@@ -2,6 +2,7 @@
 
 #include "app/install_config.h"
 #include "app/paths.h"
+#include "app/single_instance_lock.h"
 
 #include <CLI/CLI.hpp>
 
@@ -35,6 +36,20 @@ Installation load_installation(const GlobalOptions& options);
 // Ends a command with exit code 1 after its message was printed.
 struct CommandFailed {
     int code = EXIT_FAILURE_CODE;
+};
+
+// The single-instance lock, held by a command that writes into the root (the cache, the
+// catalogue) so that it never works beside the window on the same files; released at scope end.
+// Prints a French message on stderr and throws CommandFailed when it cannot be taken.
+class RootLock {
+public:
+    explicit RootLock(const Installation& inst);
+    ~RootLock() { lock_.release(); }
+    RootLock(const RootLock&) = delete;
+    RootLock& operator=(const RootLock&) = delete;
+
+private:
+    InstanceLock lock_;
 };
 
 // A subcommand's action, run after parsing; returns the exit code.

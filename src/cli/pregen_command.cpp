@@ -1,4 +1,3 @@
-#include "app/single_instance_lock.h"
 #include "cli/commands.h"
 #include "dictation/audio_cache.h"
 #include "dictation/live_settings.h"
@@ -86,16 +85,7 @@ int run_pregen_command(const GlobalOptions& globals) {
     const Installation inst = load_installation(globals);
 
     // One writer of the cache at a time: the window and this command make the same files.
-    LockAcquisition lock = acquire_instance_lock(inst.paths.lock_file);
-    if (lock.outcome == LockAcquisition::Outcome::already_running) {
-        std::cerr << "Velora Zivov est déjà en cours d'exécution : lancez le préchargement depuis ses Paramètres, "
-                     "ou fermez-le d'abord.\n";
-        return EXIT_FAILURE_CODE;
-    }
-    if (lock.outcome == LockAcquisition::Outcome::failed) {
-        std::cerr << "Impossible d'acquérir le verrou : " << lock.message << '\n';
-        return EXIT_FAILURE_CODE;
-    }
+    const RootLock lock(inst);
 
     std::vector<std::string> classes;
     try {
@@ -103,7 +93,6 @@ int run_pregen_command(const GlobalOptions& globals) {
         classes = list_class_folders(inst.paths.dictees_dir);
     } catch (const std::exception& e) {
         std::cerr << "Erreur : dossier des dictées illisible : " << e.what() << '\n';
-        lock.lock.release();
         return EXIT_FAILURE_CODE;
     }
 
@@ -112,14 +101,12 @@ int run_pregen_command(const GlobalOptions& globals) {
     std::shared_ptr<SpeechService> speech = make_speech_service(inst.config.speech, inst.config.network);
     if (!speech) {
         std::cerr << "Erreur : aucun moteur de synthèse vocale disponible.\n";
-        lock.lock.release();
         return EXIT_FAILURE_CODE;
     }
     AudioCache cache(inst.paths.cache_dir, std::move(speech));
     TerminalObserver observer(velora_isatty(velora_fileno(stderr)) != 0);
     const PregenOutcome outcome = run_pregen(inst.paths.dictees_dir, classes, cache, live, observer);
     observer.finish();
-    lock.lock.release();
 
     if (outcome.complete()) {
         std::cout << "Statut : Préchargement terminé (" << outcome.done << '/' << outcome.total << ")\n";

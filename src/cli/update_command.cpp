@@ -50,6 +50,8 @@ void add_update_command(CommandRegistry& r) {
                 std::cerr << "Impossible de créer les dossiers de données : " << e.what() << '\n';
                 return EXIT_FAILURE_CODE;
             }
+            // The update rewrites the catalogue the window reads: never beside a running window.
+            const RootLock lock(inst);
             TerminalUpdateObserver observer;
             const UpdateOutcome outcome = run_content_update(
                 UpdateRequest{inst.config.manifest_url, inst.paths.root, inst.config.network}, observer);

@@ -1,3 +1,4 @@
+#include "app/single_instance_lock.h"
 #include "store/database.h"
 #include "store/settings_store.h"
 #include "support/process.h"
@@ -45,6 +46,22 @@ TEST(CliBasicsTest, ResetTeacherPasswordForgetsTheStoredHashWithOptionsAfterTheC
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(get_setting(db, "teacher_password_hash"), std::nullopt);
     EXPECT_EQ(get_setting(db, "pause"), "5");
+}
+
+TEST(CliBasicsTest, CommandsThatWriteIntoTheRootRefuseWhileTheWindowHoldsTheLock) {
+    test::TempDir root;
+    test::TempDir conf;
+    const fs::path config = test::write_test_config(conf.path());
+    LockAcquisition held = acquire_instance_lock(root / "VLrun.lock");
+    ASSERT_EQ(held.outcome, LockAcquisition::Outcome::acquired);
+    for (const char* command : {"pregen", "update"}) {
+        SCOPED_TRACE(command);
+        const test::ProgramRun r = run_cli({command, "--root", root.path().string(), "--config", config.string()});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("déjà en cours d'exécution"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::exists(root / "VLrun.lock")); // the window's lock stays
+    held.lock.release();
 }
 
 TEST(CliBasicsTest, InvalidConfigurationFailsWithAMessage) {
