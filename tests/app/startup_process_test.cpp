@@ -63,6 +63,15 @@ TEST_F(StartupProcessTest, FirstStartCreatesFoldersLockAndDatabaseInOrder) {
               (std::vector<std::string>{"VL_Cours", "VL_Dictées", "VL_CacheAudio", "VLrun.lock", "Velora_Q.db"}));
     EXPECT_FALSE(fs::exists(root / "VL_Offir_un_café"));
     EXPECT_EQ(test::read_file(lock()), lock_text(app->pid())); // no line end
+
+    // Then the welcome class, once the window lists an empty catalogue.
+    const fs::path welcome = root / "VL_Dictées" / "_ Instructions" / "Comment utiliser Velora Zivov.txt";
+    ASSERT_TRUE(eventually([&] { return fs::exists(welcome); }));
+    EXPECT_EQ(test::read_file(welcome),
+              "Bienvenue sur Velora Zivov ! Pour garantir une écoute parfaite, rends-toi dans l'onglet Paramètres "
+              "pour effectuer la mise à jour de l'application avant de commencer ta première dictée.");
+    EXPECT_LE(fs::last_write_time(lock()), fs::last_write_time(welcome));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "VL_Dictées"), fs::directory_iterator()), 1);
 }
 
 TEST_F(StartupProcessTest, SecondCopyIsRefusedAndLeavesTheFirstCopysLock) {
