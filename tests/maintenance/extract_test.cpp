@@ -169,6 +169,10 @@ TEST(ExtractArchive, BadArchivesFailWithTheirKind) {
     xz.method = 95;
     ZipMember ppmd = xz;
     ppmd.method = 98;
+    ZipMember bad_utf8;
+    bad_utf8.name = "a\xff\xfe.txt";
+    bad_utf8.data = "x";
+    bad_utf8.utf8_flag = true;
     ZipMember flagged_encrypted;
     flagged_encrypted.name = "a.txt";
     flagged_encrypted.data = std::string(40, 'x');
@@ -189,6 +193,7 @@ TEST(ExtractArchive, BadArchivesFailWithTheirKind) {
         {"a PPMd member", make_zip({ppmd}), Kind::other},
         {"a member flagged encrypted", make_zip({flagged_encrypted}), Kind::other},
         {"a ZipCrypto archive", read_file(fixture("encrypted_zipcrypto.zip")), Kind::other},
+        {"a name flagged UTF-8 that is not", make_zip({bad_utf8}), Kind::other},
     };
     for (const Case& c : cases) {
         TempDir dir;
