@@ -56,7 +56,8 @@ Buttons buttons(const DicteeApp& app) {
 // The fixture with a recording speech service and player in place of the real ones.
 struct ReadingRig {
     test::AppFixture fixture;
-    test::EventLog log;
+    std::shared_ptr<test::EventLog> log_owner = std::make_shared<test::EventLog>(); // may outlive the rig
+    test::EventLog& log = *log_owner;
     std::shared_ptr<test::RecordingSpeech> speech = std::make_shared<test::RecordingSpeech>();
     std::shared_ptr<test::RecordingPlayer> player = std::make_shared<test::RecordingPlayer>(&log);
 
@@ -71,13 +72,13 @@ struct ReadingRig {
         app.student_name_entry->setText(QStringLiteral("Paul"));
     }
     ~ReadingRig() {
-        // Let a reading still under way end before the window goes.
+        speech->open_gate();
+        // Let a reading still under way end before the window goes (unless a test abandons it).
         if (fixture.app().reading_token) {
             fixture.app().stop_dictation();
+            test::AppFixture::wait_until([this] { return !fixture.app().is_running; }, 2000);
+            QTest::qWait(50);
         }
-        speech->open_gate();
-        test::AppFixture::wait_until([this] { return !fixture.app().is_running; }, 2000);
-        QTest::qWait(50);
     }
     DicteeApp& app() { return fixture.app(); }
 };
@@ -322,6 +323,25 @@ private Q_SLOTS:
         QCOMPARE(rig.log.events(),
                  (std::vector<std::string>{"play phrase_00.mp3", "play phrase_01.mp3", "play Fin de la dictée.mp3"}));
         QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée terminée. Relisez et corrigez."));
+    }
+
+    void closing_the_window_mid_reading_abandons_the_reading() {
+        auto rig = std::make_unique<ReadingRig>();
+        auto player = rig->player;
+        auto log = rig->log_owner; // the abandoned reading still writes to it
+        player->seconds = 0.3;
+        rig->app().start_dictation();
+        QVERIFY(test::AppFixture::wait_until([&] { return player->playing.load(); }));
+        rig->app().close();
+        QVERIFY(!fs::exists(rig->fixture.paths().lock_file));
+        // The window goes while its reading still plays; what the reading posts later is dropped.
+        auto token = rig->app().reading_token;
+        rig->app().reading_token.reset(); // keeps the rig from stopping it
+        rig.reset();
+        QVERIFY(!token->is_set());
+        QVERIFY(player->calls.load() < 3);
+        QVERIFY(test::AppFixture::wait_until([&] { return player->calls.load() >= 3 && !player->playing; }));
+        QTest::qWait(100);
     }
 
     void listen_keeps_the_correction_and_an_empty_dictation_reports_it() {
