@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include <future>
+#include <iostream>
 #include <thread>
 
 namespace velora {
@@ -62,7 +63,16 @@ public:
     }
 
     void refresh() override {
-        poster_->post([app = app_] { app->load_classes(); });
+        poster_->post([app = app_] {
+            // A catalogue that cannot be listed leaves the class menu as it was; the other two
+            // refreshes still follow.
+            try {
+                app->load_classes();
+            } catch (const std::exception& e) {
+                std::cout << "[ERREUR RAFRAÎCHISSEMENT CLASSES] " << e.what() << std::endl;
+                app->set_status(QStringLiteral("Erreur lecture des classes : ") + QString::fromUtf8(e.what()), true);
+            }
+        });
         poster_->post([app = app_] { app->load_pdf_list(); });
         poster_->post([app = app_] { app->update_coffee_tab(); });
     }

@@ -8,6 +8,7 @@
 #include "support/ui/qtest_main.h"
 #include "support/zip_writer.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -102,6 +103,22 @@ private Q_SLOTS:
         QVERIFY(std::find(w.app->classes.begin(), w.app->classes.end(), "CM2") != w.app->classes.end());
         QVERIFY(fs::exists(w.paths.dictees_dir / "CM2" / path_from_utf8("La rentrée.txt")));
         QVERIFY(!fs::exists(w.paths.root / path_from_utf8("VL_Dictées.zip")));
+    }
+
+    void a_catalogue_that_cannot_be_listed_skips_only_the_class_refresh() {
+        UpdateWindow w;
+        test::ZipMember member;
+        member.name = "notes.txt";
+        member.data = "Cours";
+        w.serve_archive("VL_Cours.zip", test::make_zip({member}));
+        w.manifest({w.entry("VL_Cours.zip")});
+        fs::remove_all(w.paths.dictees_dir);
+        test::write_file(w.paths.dictees_dir, "not a folder"); // the refresh's listing fails
+        w.app->update_button->click();
+        QVERIFY(test::AppFixture::wait_until(
+            [&] { return w.finished() && w.app->status_bar->text() == u("Onglet 'Offrir un Café' actualisé."); },
+            10000));
+        QCOMPARE(w.app->class_combo->currentText(), QStringLiteral("CE1")); // the menu as it was
     }
 
     void a_second_click_while_running_changes_nothing() {
