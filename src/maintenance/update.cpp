@@ -1,7 +1,7 @@
 #include "maintenance/update.h"
 
 #include "app/paths.h"
-#include "maintenance/update_http.h"
+#include "app/http_session.h"
 
 #include <openssl/evp.h>
 

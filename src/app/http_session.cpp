@@ -1,4 +1,4 @@
-#include "maintenance/update_http.h"
+#include "app/http_session.h"
 
 #include "app/paths.h"
 
@@ -28,6 +28,7 @@ struct Transfer {
     const std::function<void()>* on_start = nullptr;
     const std::function<void(std::string_view)>* on_piece = nullptr;
     std::string* text = nullptr;
+    std::size_t max_text_bytes = 0;
     CURL* curl = nullptr;
     bool started = false;
     long refused_status = 0;
@@ -84,6 +85,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         for (std::size_t done = 0; done < total;) {
             const std::size_t n = std::min(HTTP_PIECE_SIZE, total - done);
             if (t->text != nullptr) {
+                if (t->max_text_bytes != 0 && t->text->size() + n > t->max_text_bytes) {
+                    throw HttpError("réponse trop volumineuse", HttpError::Kind::too_large);
+                }
                 t->text->append(data + done, n);
             } else if (t->on_piece != nullptr) {
                 (*t->on_piece)(std::string_view(data + done, n));
@@ -102,6 +106,24 @@ std::string status_message(long status, const std::string& url) {
 }
 
 } // namespace
+
+std::string url_encode(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (alnum || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0x0F]);
+        }
+    }
+    return out;
+}
 
 bool is_http_url(std::string_view url) {
     std::string head(url.substr(0, 8));
@@ -171,17 +193,22 @@ struct HttpSession::Handle {
             throw HttpError(status_message(status, url), status);
         }
         if (transfer.idle_timeout) {
-            throw HttpError("délai dépassé pour " + url + " (aucune donnée depuis " + std::to_string(timeout) + " s)");
+            throw HttpError("délai dépassé pour " + url + " (aucune donnée depuis " + std::to_string(timeout) + " s)",
+                            HttpError::Kind::timeout);
         }
         if (code != CURLE_OK) {
             const std::string detail = error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(code));
             switch (code) {
             case CURLE_OPERATION_TIMEDOUT:
-                throw HttpError("délai dépassé pour " + url + " (" + detail + ")");
+                throw HttpError("délai dépassé pour " + url + " (" + detail + ")", HttpError::Kind::timeout);
             case CURLE_PEER_FAILED_VERIFICATION:
             case CURLE_SSL_CACERT_BADFILE:
             case CURLE_SSL_CONNECT_ERROR:
-                throw HttpError("connexion sécurisée refusée pour " + url + " (" + detail + ")");
+                throw HttpError("connexion sécurisée refusée pour " + url + " (" + detail + ")", HttpError::Kind::tls);
+            case CURLE_COULDNT_CONNECT:
+            case CURLE_COULDNT_RESOLVE_HOST:
+            case CURLE_COULDNT_RESOLVE_PROXY:
+                throw HttpError("échec de la connexion à " + url + " (" + detail + ")", HttpError::Kind::connection);
             default:
                 throw HttpError("échec de la connexion à " + url + " (" + detail + ")");
             }
@@ -213,6 +240,7 @@ std::string HttpSession::get_text(const std::string& url, const HttpOptions& opt
     std::string body;
     Transfer transfer;
     transfer.text = &body;
+    transfer.max_text_bytes = options.max_body_bytes;
     handle_->perform(url, options, transfer);
     return body;
 }

@@ -13,17 +13,24 @@ namespace velora {
 // or a failure of the receiver itself. what() is a French sentence carrying the library's words.
 class HttpError : public std::runtime_error {
 public:
-    explicit HttpError(const std::string& message, long status = 0) : std::runtime_error(message), status_(status) {}
+    enum class Kind { status, timeout, tls, connection, too_large, other };
+
+    explicit HttpError(const std::string& message, long status = 0)
+        : std::runtime_error(message), status_(status), kind_(status != 0 ? Kind::status : Kind::other) {}
+    HttpError(const std::string& message, Kind kind) : std::runtime_error(message), status_(0), kind_(kind) {}
     // The response status when the server answered 400 or above, else 0.
     long status() const { return status_; }
+    Kind kind() const { return kind_; }
 
 private:
     long status_;
+    Kind kind_;
 };
 
 struct HttpOptions {
     std::filesystem::path ca_bundle; // extra trusted authorities (PEM); empty: the system's store only
     int timeout_s = 30;              // for setting up the connection and for each wait for data
+    std::size_t max_body_bytes = 0;  // get_text only: a longer body fails (Kind::too_large); 0 = no limit
 };
 
 // The largest piece a streamed body is handed over in.
@@ -54,6 +61,10 @@ private:
     struct Handle;
     std::unique_ptr<Handle> handle_;
 };
+
+// Percent-encodes everything but the unreserved characters (letters, digits, "-", ".", "_", "~"),
+// byte by byte, so a UTF-8 text can stand in a query.
+std::string url_encode(std::string_view text);
 
 // True when the URL names http or https (in any letter case).
 bool is_http_url(std::string_view url);

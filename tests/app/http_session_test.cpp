@@ -1,4 +1,4 @@
-#include "maintenance/update_http.h"
+#include "app/http_session.h"
 
 #include "support/https_test_server.h"
 #include "support/temp_dir.h"
