@@ -320,7 +320,7 @@ void DicteeApp::_apply_dictation(const QString& shown_name, const std::string& f
     dictation_text_entry->setReadOnly(false);
     dictation_text_entry->clear();
     result_label->clear();
-    set_status(QStringLiteral("Dictée '%1' chargée (%2 phrases).").arg(shown_name).arg(sentences.size()));
+    set_status(QStringLiteral("Dictée '%1' chargée (%2 phrases).").arg(shown_name, QString::number(sentences.size())));
 }
 
 void DicteeApp::update_controls() {

@@ -142,6 +142,13 @@ private Q_SLOTS:
         QCOMPARE(buttons(app), (Buttons{false, false, false, false}));
     }
 
+    void names_with_percent_signs_show_as_they_are() {
+        test::AppFixture f([](const AppPaths& p) {
+            test::write_file(p.dictees_dir / "CM1" / "Soldes %1 %2.txt", "Tout est à moitié prix.");
+        });
+        QCOMPARE(f.app().status_bar->text(), QStringLiteral("Dictée 'Soldes %1 %2' chargée (1 phrases)."));
+    }
+
     void none_in_the_class_menu_keeps_the_pupils_text() {
         test::AppFixture f(two_classes);
         DicteeApp& app = f.app();
