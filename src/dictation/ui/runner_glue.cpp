@@ -15,19 +15,23 @@ namespace velora {
 namespace {
 
 // Posts each report of one reading to the UI thread. A post whose reading is no longer the
-// window's latest is dropped there; so is a status that arrives after its reading was stopped,
-// so "Dictée arrêtée par l'utilisateur." stays on view.
+// window's latest is dropped there. A status posted before a Stop but applied after it is stale,
+// and dropped too, so it never hides "Dictée arrêtée par l'utilisateur."; what the reading posts
+// once stopped still shows (a Stop during the end announcement is followed by "Dictée terminée.
+// Relisez et corrigez.").
 class PostingObserver final : public RunnerObserver {
 public:
     PostingObserver(DicteeApp* app, std::shared_ptr<UiPoster> poster, std::shared_ptr<StopToken> token)
         : app_(app), poster_(std::move(poster)), token_(std::move(token)) {}
 
     void status(const std::string& text, bool is_error) override {
-        poster_->post([app = app_, token = token_, message = QString::fromStdString(text), is_error] {
-            if (app->reading_token == token && !token->is_set()) {
-                app->set_status(message, is_error);
-            }
-        });
+        const bool posted_after_stop = token_->is_set();
+        poster_->post(
+            [app = app_, token = token_, message = QString::fromStdString(text), is_error, posted_after_stop] {
+                if (app->reading_token == token && (posted_after_stop || !token->is_set())) {
+                    app->set_status(message, is_error);
+                }
+            });
     }
 
     void finished() override {

@@ -309,6 +309,24 @@ private Q_SLOTS:
         QCOMPARE(rig.log.events().size(), size_t(4));
     }
 
+    void stop_during_the_end_announcement_still_ends_the_dictation() {
+        ReadingRig rig;
+        DicteeApp& app = rig.app();
+        // Two sentences read once each: the third playback is the end announcement, and it lasts.
+        rig.player->on_play = [&rig](int call) {
+            rig.player->seconds = call == 3 ? 5 : 0;
+        };
+        app.start_dictation();
+        QVERIFY(test::AppFixture::wait_until([&] { return rig.player->calls.load() == 3 && rig.player->playing; }));
+        app.stop_dictation();
+        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
+        // The announcement is cut short; the reading still says that the dictation is over.
+        QVERIFY(test::AppFixture::wait_until(
+            [&] { return app.status_bar->text() == QStringLiteral("Dictée terminée. Relisez et corrigez."); }));
+        QVERIFY(test::AppFixture::wait_until([&] { return !app.is_running; }));
+        QCOMPARE(rig.log.events().back(), std::string("play Fin de la dictée.mp3"));
+    }
+
     void stop_then_start_while_the_old_reading_waits_for_the_service() {
         ReadingRig rig;
         DicteeApp& app = rig.app();
