@@ -126,7 +126,9 @@ ResultsTableView::ResultsTableView(QWidget* parent) : QTableView(parent) {
     QHeaderView* header = horizontalHeader();
     header->setFont(verdana(13, true));
     header->setHighlightSections(false);
-    header->setSectionsClickable(false);
+    // Clickable only so the heading under the pointer is lit (the header paints hover only then);
+    // a click selects nothing, rows being selected whole.
+    header->setSectionsClickable(true);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setMinimumSectionSize(RESULT_COLUMN_WIDTHS[0]);

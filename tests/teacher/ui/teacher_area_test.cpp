@@ -370,6 +370,38 @@ private Q_SLOTS:
         QCOMPARE(app.results_tree->horizontalHeader()->sectionSize(3), 300);
     }
 
+    void heading_under_the_pointer_is_lit() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.show_tab(teacher_tab_title());
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        QHeaderView* header = app.results_tree->horizontalHeader();
+        // Right of each heading's text, clear of the rule between two headings.
+        const auto colour_in = [header](int section) {
+            const QImage image = header->viewport()->grab().toImage();
+            const int x = header->sectionViewportPosition(section) + header->sectionSize(section) - 8;
+            return QColor(image.pixel(x, header->height() / 2));
+        };
+        QCOMPARE(colour_in(3), QColor(QStringLiteral("#343638")));
+        const QPoint over_dictee(header->sectionViewportPosition(3) + 150, header->height() / 2);
+        QTest::mouseMove(header->viewport(), over_dictee);
+        QTest::mouseMove(header->viewport(), over_dictee + QPoint(1, 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(colour_in(3), QColor(QStringLiteral("#3E4346")));
+        QCOMPARE(colour_in(1), QColor(QStringLiteral("#343638")));
+
+        // A click on a heading neither sorts nor changes the selection.
+        app.results_tree->selectRow(1);
+        const QString detail = app.detail_text->toPlainText();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, over_dictee);
+        QCOMPARE(app.results_tree->selectionModel()->selectedRows().size(), qsizetype(1));
+        QCOMPARE(app.results_tree->selectionModel()->selectedRows().first().row(), 1);
+        QCOMPARE(app.detail_text->toPlainText(), detail);
+        QCOMPARE(cell(app, 0, 0), QStringLiteral("3"));
+    }
+
     void no_results_gives_an_empty_table_and_a_count_of_zero() {
         test::AppFixture f;
         QVERIFY(login(f.app(), QString::fromStdString(initial_password())));
