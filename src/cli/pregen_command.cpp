@@ -1,5 +1,7 @@
+#include "app/paths.h"
 #include "cli/commands.h"
 #include "dictation/audio_cache.h"
+#include "dictation/catalogue.h"
 #include "dictation/live_settings.h"
 #include "dictation/speech_service.h"
 #include "maintenance/pregen.h"
@@ -87,10 +89,12 @@ int run_pregen_command(const GlobalOptions& globals) {
     // One writer of the cache at a time: the window and this command make the same files.
     const RootLock lock(inst);
 
+    // The class list as the window's first start makes it: the data folders, and the welcome
+    // class in a catalogue without any class.
     std::vector<std::string> classes;
     try {
-        std::filesystem::create_directories(inst.paths.cache_dir);
-        classes = list_class_folders(inst.paths.dictees_dir);
+        create_data_folders(inst.paths);
+        classes = load_class_list(inst.paths.dictees_dir);
     } catch (const std::exception& e) {
         std::cerr << "Erreur : dossier des dictées illisible : " << e.what() << '\n';
         return EXIT_FAILURE_CODE;

@@ -56,6 +56,22 @@ TEST_F(PregenCommandTest, AnUnreachableEngineEndsIncompleteWithCodeOne) {
     EXPECT_FALSE(fs::exists(cache("CM1/Dictée 1/phrase_00.mp3")));
 }
 
+// A root the window has never started on: the run sets it up as the window would, with the
+// welcome class, and makes that class's audio too.
+TEST(PregenCommandFreshRootTest, SetsUpTheRootAndCoversTheWelcomeClass) {
+    test::TempDir root;
+    test::TempDir conf;
+    const fs::path config = test::write_test_config(conf.path());
+    const test::ProgramRun r =
+        test::run_program(CLI, {"pregen", "--root", root.path().string(), "--config", config.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Statut : Préchargement terminé (3/3)\n");
+    EXPECT_TRUE(fs::is_directory(root / path_from_utf8(COURS_DIR)));
+    const fs::path welcome = root / path_from_utf8(CACHE_DIR) / path_from_utf8("_ Instructions") /
+                             path_from_utf8("Comment utiliser Velora Zivov");
+    EXPECT_GT(fs::file_size(welcome / "phrase_01.mp3"), 100u);
+}
+
 TEST_F(PregenCommandTest, RefusesWhileTheProgramRuns) {
     LockAcquisition held = acquire_instance_lock(root / path_from_utf8(LOCK_FILE));
     ASSERT_EQ(held.outcome, LockAcquisition::Outcome::acquired);

@@ -180,6 +180,8 @@ void DicteeApp::_build_settings_tab(QWidget* tab_frame) {
     pred_status = add_label(right, rv, QStringLiteral("Statut : prêt"));
     pred_status->setObjectName(QStringLiteral("pred_status"));
     pred_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Failures carry their own description, often longer than the panel is wide.
+    pred_status->setWordWrap(true);
     set_text_color(pred_status, QString::fromLatin1(STATUS_NORMAL_COLOR));
 
     rv->addSpacing(6);

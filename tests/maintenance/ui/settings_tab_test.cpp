@@ -204,6 +204,36 @@ private Q_SLOTS:
         QVERIFY(app.slow_check->isChecked());
     }
 
+    // The update writes the failure's own description into the status label: a teacher must be
+    // able to read all of it, at the window's smallest size too.
+    void a_long_status_is_shown_whole() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        app.show_tab(settings_tab_title());
+        app.show();
+        const QString text = QStringLiteral(
+            "Erreur réseau : impossible de lire le manifeste (échec de la connexion à "
+            "https://contenu.velora.example/updates/manifest.json (Could not resolve host: contenu.velora.example))");
+        app._show_update_status(text, QStringLiteral("#FF6B6B"));
+        for (const QSize size : {app.size(), app.minimumSize()}) {
+            app.resize(size);
+            QVERIFY(QTest::qWaitForWindowExposed(&app));
+            QCoreApplication::processEvents();
+            QLabel* label = app.pred_status;
+            const QRect room = label->contentsRect();
+            const QFontMetrics metrics(label->font());
+            const QRect needed =
+                metrics.boundingRect(QRect(0, 0, room.width(), 100000), label->wordWrap() ? Qt::TextWordWrap : 0, text);
+            QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                     qPrintable(QStringLiteral("%1x%2 needed, %3x%4 shown")
+                                    .arg(needed.width())
+                                    .arg(needed.height())
+                                    .arg(room.width())
+                                    .arg(room.height())));
+            QVERIFY(label->parentWidget()->rect().contains(label->geometry()));
+        }
+    }
+
     void the_password_form_is_laid_out_in_the_settings_tab() {
         test::AppFixture f;
         DicteeApp& app = f.app();
