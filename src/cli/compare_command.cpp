@@ -8,10 +8,20 @@
 
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 namespace velora::cli {
 
 namespace {
+
+// A byte-order mark that an editor put at the start of the pupil's file; the pupil never typed it.
+std::string without_byte_order_mark(std::string text) {
+    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    if (text.starts_with(BOM)) {
+        text.erase(0, BOM.size());
+    }
+    return text;
+}
 
 int run_compare(const std::string& ref_file, const std::string& stu_file) {
     std::string reference;
@@ -20,7 +30,7 @@ int run_compare(const std::string& ref_file, const std::string& stu_file) {
         // The reference as the student tab loads a dictation, the pupil's text as the correction
         // takes the typing.
         reference = read_dictation_file(path_from_utf8(ref_file));
-        student = prepare_student_text(read_utf8_text_file(path_from_utf8(stu_file)));
+        student = prepare_student_text(without_byte_order_mark(read_utf8_text_file(path_from_utf8(stu_file))));
     } catch (const TextFileError& e) {
         std::cerr << "Erreur lecture : " << e.what() << '\n';
         return EXIT_FAILURE_CODE;

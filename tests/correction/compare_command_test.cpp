@@ -62,6 +62,17 @@ TEST_F(CompareCommandTest, ApostrophesAndDecomposedAccentsCostNothing) {
     EXPECT_NE(r.out.find("\u00E9cole"), std::string::npos) << "UTF-8 printed as it is";
 }
 
+TEST_F(CompareCommandTest, TheByteOrderMarkOfAPupilsFileIsNotTyping) {
+    // Notepad saves the pupil's copy with a byte-order mark; the pupil never typed it.
+    test::write_file(ref, "Le chat dort.");
+    test::write_file(stu, "\xEF\xBB\xBFLe chat dort.\r\n");
+    const CliRun r = run_cli({"compare", ref.string(), stu.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, R"({"score":100,"mistakes":0,"total_words":4,"ref_words":["Le","chat","dort","."],)"
+                     R"("stu_words":["Le","chat","dort","."],"diff_ops":[["equal",0,4,0,4]]})"
+                     "\n");
+}
+
 TEST_F(CompareCommandTest, EmptyTextsAreAccepted) {
     test::write_file(ref, "");
     test::write_file(stu, " \n");

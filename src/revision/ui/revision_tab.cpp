@@ -100,6 +100,8 @@ void DicteeApp::_build_revision_tab(QWidget* tab_frame) {
 
     revision_status = new QLabel(QString(), left);
     revision_status->setObjectName(QStringLiteral("revision_status"));
+    // Course names and error texts are shown as they are, never read as markup.
+    revision_status->setTextFormat(Qt::PlainText);
     revision_status->setWordWrap(true);
     revision_status->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     set_text_color(revision_status, QString::fromLatin1(STATUS_NORMAL_COLOR));

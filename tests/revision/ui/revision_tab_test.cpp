@@ -197,6 +197,19 @@ private Q_SLOTS:
         QCOMPARE(app.pdf_images[0].width(), canvas_width - 20);
     }
 
+    void a_course_name_that_looks_like_markup_is_shown_as_it_is() {
+        test::AppFixture f([](const AppPaths& p) { write_mixed_course(p, "Les <b>accords.pdf"); });
+        DicteeApp& app = f.app();
+        show_revision_tab(app);
+        open_chosen(app);
+        QLabel* status = app.revision_status;
+        QCOMPARE(status->text(), QStringLiteral("Les <b>accords.pdf affiché avec succès ✅"));
+        // Drawn as plain text: the same pixels as the label forced to plain text.
+        const QImage shown = status->grab().toImage();
+        status->setTextFormat(Qt::PlainText);
+        QCOMPARE(shown, status->grab().toImage());
+    }
+
     void a_page_that_fails_leaves_the_pages_before_it_on_show() {
         test::AppFixture f([](const AppPaths& p) {
             test::write_file(p.cours_dir / "cassé.pdf", build_pdf({{595, 842, 0, SQUARE}, {595, 842, 0, SQUARE}}, 3));
