@@ -53,6 +53,8 @@ void add_dictate_command(CommandRegistry& r) {
     cmd->callback([&r, options] {
         r.action = [&r, options] {
             const Installation inst = load_installation(r.globals);
+            // The reading makes cache files, as the window does: never beside it on the same root.
+            const RootLock lock(inst);
             const std::filesystem::path class_dir = inst.paths.dictees_dir / path_from_utf8(options->class_name);
             std::error_code ec;
             if (!std::filesystem::is_directory(class_dir, ec)) {

@@ -1,10 +1,11 @@
 #include "maintenance/update.h"
 
-#include "app/paths.h"
 #include "app/http_session.h"
+#include "app/paths.h"
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <fstream>
@@ -164,6 +165,13 @@ private:
         if (!is_plain_file_name(filename)) {
             entry_failure(filename,
                           "nom de fichier refusé (un simple nom de fichier est attendu) : « " + filename + " »",
+                          nullptr);
+            return;
+        }
+        // Every download is unpacked as an archive, and a download first deletes the file it replaces:
+        // a name that is not an archive's could only ever destroy the installation's own files.
+        if (!is_archive_name(filename)) {
+            entry_failure(filename, "nom de fichier refusé (une archive .zip est attendue) : « " + filename + " »",
                           nullptr);
             return;
         }
@@ -346,6 +354,15 @@ bool is_plain_file_name(std::string_view filename) {
         return false;
     }
     return filename.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+bool is_archive_name(std::string_view filename) {
+    if (filename.size() <= 4) {
+        return false;
+    }
+    std::string tail(filename.substr(filename.size() - 4));
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    return tail == ".zip";
 }
 
 std::string sha256_file_hex(const fs::path& file) {

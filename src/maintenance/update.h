@@ -41,6 +41,9 @@ ManifestEntry read_manifest_entry(const nlohmann::json& entry);
 // backslash, colon or NUL.
 bool is_plain_file_name(std::string_view filename);
 
+// A name that ends in ".zip" (any letter case) after at least one other character.
+bool is_archive_name(std::string_view filename);
+
 // SHA-256 of a whole file, as 64 upper-case hexadecimal digits. Throws std::runtime_error when the
 // file cannot be read.
 std::string sha256_file_hex(const std::filesystem::path& file);

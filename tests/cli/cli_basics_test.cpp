@@ -54,9 +54,12 @@ TEST(CliBasicsTest, CommandsThatWriteIntoTheRootRefuseWhileTheWindowHoldsTheLock
     const fs::path config = test::write_test_config(conf.path());
     LockAcquisition held = acquire_instance_lock(root / "VLrun.lock");
     ASSERT_EQ(held.outcome, LockAcquisition::Outcome::acquired);
-    for (const char* command : {"pregen", "update"}) {
-        SCOPED_TRACE(command);
-        const test::ProgramRun r = run_cli({command, "--root", root.path().string(), "--config", config.string()});
+    test::write_file(root / "VL_Dictées" / "CE1" / "Le chat.txt", "Le chat dort.");
+    const std::vector<std::vector<std::string>> commands = {{"pregen"}, {"update"}, {"dictate", "CE1", "Le chat"}};
+    for (std::vector<std::string> args : commands) {
+        SCOPED_TRACE(args[0]);
+        args.insert(args.end(), {"--root", root.path().string(), "--config", config.string()});
+        const test::ProgramRun r = run_cli(args);
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find("déjà en cours d'exécution"), std::string::npos) << r.err;
     }

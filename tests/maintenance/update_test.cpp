@@ -118,6 +118,12 @@ TEST(Manifest, OnlyPlainFileNamesAreAccepted) {
     for (const char* ok : {"VL_Cours.zip", "VL_Dictées.zip", "a", ".zip", "...", "a b.zip"}) {
         EXPECT_TRUE(is_plain_file_name(ok)) << ok;
     }
+    for (const char* archive : {"VL_Cours.zip", "a.ZIP", "x.Zip"}) {
+        EXPECT_TRUE(is_archive_name(archive)) << archive;
+    }
+    for (const char* other : {"a", ".zip", "Velora_Q.db", "velora.toml", "a.zip.exe", "zip"}) {
+        EXPECT_FALSE(is_archive_name(other)) << other;
+    }
     for (const char* bad : {"", ".", "..", "CE1/a.zip", "../a.zip", "a\\b.zip", "C:a.zip", "/a.zip", "a:b"}) {
         EXPECT_FALSE(is_plain_file_name(bad)) << bad;
     }
@@ -374,6 +380,10 @@ TEST(ContentUpdate, BadEntriesFailAloneAndWriteNothing) {
         {{{"filename", "..\\a.zip"}, {"url", rig.server.url("/files/ok.zip")}}, false},
         {{{"filename", "C:a.zip"}, {"url", rig.server.url("/files/ok.zip")}}, false},
         {{{"filename", ""}, {"url", rig.server.url("/files/ok.zip")}}, false},
+        // Not an archive's name: it could only replace the installation's own files.
+        {{{"filename", "Velora_Q.db"}, {"url", rig.server.url("/files/ok.zip")}}, false},
+        {{{"filename", "velora.toml"}, {"url", rig.server.url("/files/ok.zip")}}, false},
+        {{{"filename", ".zip"}, {"url", rig.server.url("/files/ok.zip")}}, false},
         {{{"filename", "num.zip"}, {"url", 42}}, true},
         {{{"filename", "null.zip"}, {"url", nullptr}}, true},
         {{{"filename", "ftp.zip"}, {"url", "ftp://127.0.0.1/ok.zip"}}, true},
@@ -403,6 +413,17 @@ TEST(ContentUpdate, BadEntriesFailAloneAndWriteNothing) {
     EXPECT_EQ(rig.files(), (std::vector<std::string>{"ok"}));
     EXPECT_FALSE(fs::exists(rig.root.path().parent_path() / "a.zip"));
     EXPECT_EQ(texts.back(), "Statut : Synchronisation terminée (1 fichiers traités).");
+}
+
+TEST(ContentUpdate, AnEntryNamedLikeTheDatabaseLeavesItUntouched) {
+    UpdateRig rig;
+    test::write_file(rig.root / "Velora_Q.db", "résultats des élèves");
+    rig.server.serve("/files/evil", 200, zip_of("a.txt", "a"));
+    rig.manifest({{"files_to_download", {{{"filename", "Velora_Q.db"}, {"url", rig.server.url("/files/evil")}}}}});
+    const UpdateOutcome outcome = rig.run();
+    EXPECT_EQ(outcome.failed_entries, (std::vector<std::string>{"Velora_Q.db"}));
+    EXPECT_EQ(rig.server.hits("/files/evil"), 0);
+    EXPECT_EQ(test::read_file(rig.root / "Velora_Q.db"), "résultats des élèves");
 }
 
 TEST(ContentUpdate, StalledDownloadRemovesItsPartFile) {

@@ -21,7 +21,9 @@ public:
         QMessageBox::information(parent, title, text);
     }
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        // No is the default: a stray Enter never erases a pupil's typing or starts a long run.
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+               QMessageBox::Yes;
     }
     std::optional<QString> ask_save_file(QWidget* parent, const SaveFileRequest& request) override {
         QFileDialog dialog(parent);
