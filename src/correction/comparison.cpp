@@ -108,6 +108,10 @@ std::string prepare_for_comparison(std::string_view text) {
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(
         icu::StringPiece(text.data(), static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX))));
     u.findAndReplace(icu::UnicodeString(u'\''), icu::UnicodeString(u'\u2019'));
+    // A byte-order mark at the start of a dictation file is invisible: nobody can type it.
+    if (u.length() > 0 && u.charAt(0) == 0xFEFF) {
+        u.remove(0, 1);
+    }
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     icu::UnicodeString normalized;
     if (U_SUCCESS(status)) {

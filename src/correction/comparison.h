@@ -28,7 +28,8 @@ struct ComparisonResult {
 // Tokenises both texts, aligns them, counts the errors and scores them. Pure.
 ComparisonResult compare_texts(std::string_view reference, std::string_view student);
 
-// The form both texts take just before comparison: ASCII apostrophes made typographic, and NFC.
+// The form both texts take just before comparison: a leading byte-order mark dropped, ASCII
+// apostrophes made typographic, and NFC.
 std::string prepare_for_comparison(std::string_view text);
 
 // The pupil's typing as the correction takes it: trimmed, ASCII apostrophes made typographic.

@@ -293,6 +293,8 @@ TEST(CompareForCorrectionTest, TypingWhatIsOnThePageCostsNothing) {
         // A dictation saved decomposed, typed precomposed (every accented word was wrong).
         {"L\u2019e\u0301te\u0301 a\u0300 la mer.", "L’été à la mer.", 0, 7},
         {"L’été à la mer.", "L’ete à la mer.", 1, 7},
+        // A dictation file saved with a byte-order mark (Windows Notepad): the mark is not typed.
+        {"\uFEFFLe chat dort.", "Le chat dort.", 0, 4},
     };
     for (const auto& c : cases) {
         const ComparisonResult r = compare_for_correction(c.ref, prepare_student_text(c.typed));

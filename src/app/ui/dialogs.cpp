@@ -9,21 +9,30 @@ namespace velora {
 
 namespace {
 
+// Texts carry file names and library messages, never markup: every box shows plain text.
+QMessageBox::StandardButton run_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(default_button);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 class WidgetDialogs final : public Dialogs {
 public:
     void show_error(QWidget* parent, const QString& title, const QString& text) override {
-        QMessageBox::critical(parent, title, text);
+        run_box(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
     }
     void show_warning(QWidget* parent, const QString& title, const QString& text) override {
-        QMessageBox::warning(parent, title, text);
+        run_box(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
     }
     void show_info(QWidget* parent, const QString& title, const QString& text) override {
-        QMessageBox::information(parent, title, text);
+        run_box(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
     }
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override {
         // No is the default: a stray Enter never erases a pupil's typing or starts a long run.
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-               QMessageBox::Yes;
+        return run_box(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No) == QMessageBox::Yes;
     }
     std::optional<QString> ask_save_file(QWidget* parent, const SaveFileRequest& request) override {
         QFileDialog dialog(parent);

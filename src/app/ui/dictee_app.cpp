@@ -120,6 +120,7 @@ void DicteeApp::_build_ui() {
     status_bar = new QLabel(QStringLiteral("Bienvenue dans les dictées de Velora"), this);
     status_bar->setObjectName(QStringLiteral("status_bar"));
     status_bar->setFixedHeight(28);
+    status_bar->setTextFormat(Qt::PlainText); // file names and library messages are never markup
     status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status_bar->setAttribute(Qt::WA_TranslucentBackground);
     set_text_color(status_bar, QString::fromLatin1(STATUS_NORMAL_COLOR));

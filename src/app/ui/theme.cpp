@@ -73,8 +73,6 @@ QTabBar::tab {
 QTabBar::tab:selected { background: #1F6AA5; }
 QTabBar::tab:hover:!selected { background: #144870; }
 QCheckBox { color: #DCE4EE; spacing: 8px; }
-QCheckBox::indicator { width: 20px; height: 20px; border: 2px solid #1F6AA5; border-radius: 5px; background: #343638; }
-QCheckBox::indicator:checked { background: #1F6AA5; }
 QProgressBar { background: #4A4D50; border: none; border-radius: 4px; max-height: 10px; }
 QProgressBar::chunk { background: #1F6AA5; border-radius: 4px; }
 QScrollBar:vertical { background: transparent; width: 14px; }

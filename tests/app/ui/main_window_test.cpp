@@ -57,6 +57,7 @@ private Q_SLOTS:
         QCOMPARE(app.status_bar->text(), QStringLiteral("Oups"));
         QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         app.set_status(QStringLiteral("Bien"));
+        QCOMPARE(app.status_bar->textFormat(), Qt::PlainText); // "<b>" in a file name stays as typed
         QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#9CCCF6")));
     }
 
