@@ -7,6 +7,11 @@
 
 #include <chrono>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace velora;
 using namespace velora::test;
 
@@ -139,6 +144,34 @@ TEST(HttpSession, SilenceLongerThanTheTimeOutEndsTheTransfer) {
         if (std::string(path) == "/stall.zip") {
             EXPECT_EQ(received, 20000u);
         }
+    }
+}
+
+// A school PC offline: the teacher reads the reason in French, not libcurl's English.
+TEST(HttpSession, EverydayConnectionFailuresAreExplainedInFrench) {
+    // A port on which nothing listens: bound once to learn it, then closed.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::close(probe);
+    const std::string closed_port = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/m.json";
+
+    struct Case {
+        std::string url;
+        const char* reason;
+    } cases[] = {
+        {"https://serveur-absent.invalid/m.json", "(serveur introuvable ; vérifiez la connexion Internet)"},
+        {closed_port, "(le serveur ne répond pas ou refuse la connexion)"},
+    };
+    HttpSession session;
+    for (const Case& c : cases) {
+        const std::string error = error_of([&] { session.get_text(c.url, HttpOptions{{}, 5}); });
+        EXPECT_EQ(error, "échec de la connexion à " + c.url + " " + c.reason);
     }
 }
 
