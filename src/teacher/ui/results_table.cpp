@@ -18,6 +18,8 @@ bool is_centred(int column) {
     return column == 0 || column == 5 || column == 6;
 }
 
+// Headings keep two pixels of side padding: "Score" in 13-point bold needs nearly all of its
+// 60-pixel column.
 const char* const TABLE_STYLE = R"(
 QTableView {
     background-color: #2a2d2e; color: #DCE4EE; border: 1px solid #4A4D4F;
@@ -27,7 +29,7 @@ QTableView::item { padding: 0 4px; border: none; }
 QTableView::item:selected { background-color: #1F6AA5; color: #DCE4EE; }
 QHeaderView { background-color: #343638; border: none; }
 QHeaderView::section {
-    background-color: #343638; color: #DCE4EE; border: none; border-right: 1px solid #2a2d2e; padding: 4px 4px;
+    background-color: #343638; color: #DCE4EE; border: none; border-right: 1px solid #2a2d2e; padding: 4px 2px;
 }
 QHeaderView::section:hover { background-color: #3E4346; }
 )";

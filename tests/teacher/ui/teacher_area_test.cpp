@@ -12,6 +12,7 @@
 
 #include <QFrame>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -364,6 +365,24 @@ private Q_SLOTS:
         QCOMPARE(cell(app, 2, 0), QStringLiteral("1"));
         QCOMPARE(app.all_results_data.size(), size_t(3));
         QVERIFY(app.results_tree->verticalHeader()->isHidden());
+
+        // Every heading fits whole in its column, the narrow "Score" included: drawn in its own
+        // width it looks exactly as the left part of the same heading drawn much wider.
+        app.show_tab(teacher_tab_title());
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QHeaderView* header = app.results_tree->horizontalHeader();
+        QVERIFY(header->height() > 0);
+        for (int c = 0; c < 7; ++c) {
+            const int width = header->sectionSize(c);
+            const QRect own(header->sectionViewportPosition(c), 0, width - 1, header->height());
+            const QImage shown = header->grab(own).toImage();
+            QVERIFY(!shown.isNull());
+            header->resizeSection(c, width + 100);
+            const QImage whole = header->grab(own).toImage();
+            header->resizeSection(c, width);
+            QVERIFY2(shown == whole, qPrintable(QStringLiteral("%1 is cut off").arg(QString::fromUtf8(headings[c]))));
+        }
 
         // A column cannot be dragged narrower than its width.
         app.results_tree->horizontalHeader()->resizeSection(3, 40);
