@@ -3,16 +3,14 @@
 #include "app/paths.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/dictee_app.h"
+#include "app/ui/french_words.h"
 #include "app/ui/theme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QTranslator>
 
 #include <csignal>
 #include <cstdio>
@@ -83,12 +81,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Velora Zivov"));
     QApplication::setApplicationVersion(QStringLiteral(VELORA_VERSION));
     apply_dark_theme(app);
-    // Qt's own words (Oui/Non in the boxes, the save dialog) in French, as the rest of the window.
-    QTranslator qt_french;
-    if (qt_french.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qt_french);
-    }
+    use_french_words(app);
 
     const bool headless = qEnvironmentVariableIntValue("VELORA_HEADLESS_DIALOGS") == 1;
     std::shared_ptr<Dialogs> dialogs = headless ? make_console_dialogs() : make_widget_dialogs();
