@@ -11,19 +11,8 @@ using namespace std::chrono_literals;
 
 const std::filesystem::path CLI = std::filesystem::path(VELORA_BIN_DIR) / "velora-cli";
 
-struct CliRun {
-    std::optional<int> code;
-    std::string out;
-    std::string err;
-};
-
-CliRun run_cli(const std::vector<std::string>& args) {
-    test::ChildProcess p(CLI, args);
-    CliRun r;
-    r.code = p.wait(20s);
-    r.out = p.stdout_text();
-    r.err = p.stderr_text();
-    return r;
+test::ProgramRun run_cli(const std::vector<std::string>& args) {
+    return test::run_program(CLI, args, {}, 20s);
 }
 
 class CompareCommandTest : public ::testing::Test {
@@ -36,7 +25,7 @@ protected:
 TEST_F(CompareCommandTest, PrintsTheCorrectionAsOneJsonObject) {
     test::write_file(ref, "\r\nLe chat dort sur le tapis.\r\n");
     test::write_file(stu, "\n  Le chat dors\r\nsur le tapis\n\n");
-    const CliRun r = run_cli({"compare", ref.string(), stu.string()});
+    const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, R"({"score":71,"mistakes":2,"total_words":7,)"
                      R"("ref_words":["Le","chat","dort","sur","le","tapis","."],)"
@@ -50,7 +39,7 @@ TEST_F(CompareCommandTest, ApostrophesAndDecomposedAccentsCostNothing) {
     // precomposed letters: both texts are compared in the same form.
     test::write_file(ref, "L'e\u0301cole est ferme\u0301e.");
     test::write_file(stu, "L'école est fermée.");
-    const CliRun r = run_cli({"compare", ref.string(), stu.string(), "--root", dir.path().string()});
+    const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string(), "--root", dir.path().string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto out = nlohmann::json::parse(r.out);
     EXPECT_EQ(out["score"], 100);
@@ -66,7 +55,7 @@ TEST_F(CompareCommandTest, TheByteOrderMarkOfAPupilsFileIsNotTyping) {
     // Notepad saves the pupil's copy with a byte-order mark; the pupil never typed it.
     test::write_file(ref, "Le chat dort.");
     test::write_file(stu, "\xEF\xBB\xBFLe chat dort.\r\n");
-    const CliRun r = run_cli({"compare", ref.string(), stu.string()});
+    const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, R"({"score":100,"mistakes":0,"total_words":4,"ref_words":["Le","chat","dort","."],)"
                      R"("stu_words":["Le","chat","dort","."],"diff_ops":[["equal",0,4,0,4]]})"
@@ -76,7 +65,7 @@ TEST_F(CompareCommandTest, TheByteOrderMarkOfAPupilsFileIsNotTyping) {
 TEST_F(CompareCommandTest, EmptyTextsAreAccepted) {
     test::write_file(ref, "");
     test::write_file(stu, " \n");
-    const CliRun r = run_cli({"compare", ref.string(), stu.string()});
+    const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, R"({"score":100,"mistakes":0,"total_words":0,"ref_words":[],"stu_words":[],"diff_ops":[]})"
                      "\n");
@@ -90,7 +79,7 @@ TEST_F(CompareCommandTest, UnreadableInputFailsWithNoOutput) {
              {"compare", (dir / "absente.txt").string(), ref.string()},
              {"compare", stu.string(), ref.string()},
          }) {
-        const CliRun r = run_cli(args);
+        const test::ProgramRun r = run_cli(args);
         EXPECT_EQ(r.code, 1) << args[1];
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_FALSE(r.err.empty());

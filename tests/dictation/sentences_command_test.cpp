@@ -11,26 +11,15 @@ using namespace std::chrono_literals;
 
 const std::filesystem::path CLI = std::filesystem::path(VELORA_BIN_DIR) / "velora-cli";
 
-struct CliRun {
-    std::optional<int> code;
-    std::string out;
-    std::string err;
-};
-
-CliRun run_cli(const std::vector<std::string>& args) {
-    test::ChildProcess p(CLI, args);
-    CliRun r;
-    r.code = p.wait(20s);
-    r.out = p.stdout_text();
-    r.err = p.stderr_text();
-    return r;
+test::ProgramRun run_cli(const std::vector<std::string>& args) {
+    return test::run_program(CLI, args, {}, 20s);
 }
 
 TEST(SentencesCommandTest, PrintsEachSentenceWithItsSpokenText) {
     test::TempDir dir;
     const std::filesystem::path file = dir / "Classe de CE2" / "Dictée d’été n°1.txt";
     test::write_file(file, "\xEF\xBB\xBFLe chat dort.\r\nBonjour, M. Dupont.\rTexte sans fin\r\n");
-    const CliRun r = run_cli({"sentences", file.string()});
+    const test::ProgramRun r = run_cli({"sentences", file.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto expected = nlohmann::json::parse(R"([
         {"sentence": "\ufeffLe chat dort.", "spoken": "\ufeffLe chat dort point. "},
@@ -48,7 +37,7 @@ TEST(SentencesCommandTest, PrintsEachSentenceWithItsSpokenText) {
 TEST(SentencesCommandTest, EmptyFileGivesAnEmptyList) {
     test::TempDir dir;
     test::write_file(dir / "vide.txt", " \n\u00A0");
-    const CliRun r = run_cli({"--root", dir.path().string(), "sentences", (dir / "vide.txt").string()});
+    const test::ProgramRun r = run_cli({"--root", dir.path().string(), "sentences", (dir / "vide.txt").string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "[]\n");
 }
@@ -65,7 +54,7 @@ TEST(SentencesCommandTest, UnreadableFilesFailWithAFrenchMessageAndNoOutput) {
         {dir.path().string(), "dossier"},
     };
     for (const auto& c : cases) {
-        const CliRun r = run_cli({"sentences", c.file});
+        const test::ProgramRun r = run_cli({"sentences", c.file});
         EXPECT_EQ(r.code, 1) << c.file;
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_NE(r.err.find(c.message_part), std::string::npos) << r.err;
