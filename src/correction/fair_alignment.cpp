@@ -12,6 +12,9 @@ namespace velora {
 
 namespace {
 
+// Texts longer than this are aligned by the edit-distance search alone.
+constexpr std::size_t CLASSIC_ALIGNMENT_MAX_TOKENS = 20000;
+
 // One step of an alignment path.
 enum class Step : std::uint8_t { match, remove, add, substitute };
 
@@ -57,7 +60,7 @@ public:
         for (const int t : b_) {
             distinct = std::max(distinct, t + 1);
         }
-        mask_.assign(static_cast<std::size_t>(distinct), 0);
+        mask_.assign(static_cast<std::size_t>(distinct) * LANES, 0);
     }
 
     // The steps of a cheapest alignment, or no value when it costs more than `limit`.
@@ -79,9 +82,10 @@ private:
     int a_at(int i) const { return a_[static_cast<std::size_t>(i)]; }
     int b_at(int j) const { return b_[static_cast<std::size_t>(j)]; }
 
-    // Appends the steps of a cheapest alignment of a[alo, ahi) with b[blo, bhi). Returns false,
-    // with the steps of this call left unspecified, when that alignment costs more than `limit`.
-    bool solve(int alo, int ahi, int blo, int bhi, int limit) {
+    // Appends the steps of a cheapest alignment of a[alo, ahi) with b[blo, bhi), whose cost is
+    // `known` when known (>= 0). Returns false, with the steps of this call left unspecified, when
+    // that alignment costs more than `limit`.
+    bool solve(int alo, int ahi, int blo, int bhi, int limit, int known = -1) {
         int prefix = 0;
         while (alo + prefix < ahi && blo + prefix < bhi && a_at(alo + prefix) == b_at(blo + prefix)) {
             ++prefix;
@@ -95,14 +99,15 @@ private:
         }
         ahi -= suffix;
         bhi -= suffix;
-        if (!solve_middle(alo, ahi, blo, bhi, limit)) {
+        // Pairing equal tokens at both ends never costs an error, so `known` still holds.
+        if (!solve_middle(alo, ahi, blo, bhi, limit, known)) {
             return false;
         }
         steps_.insert(steps_.end(), static_cast<std::size_t>(suffix), Step::match);
         return true;
     }
 
-    bool solve_middle(int alo, int ahi, int blo, int bhi, int limit) {
+    bool solve_middle(int alo, int ahi, int blo, int bhi, int limit, int known) {
         const int n = ahi - alo;
         const int m = bhi - blo;
         if (n == 0 || m == 0) {
@@ -114,18 +119,27 @@ private:
             return true;
         }
         const int diagonal = std::abs(m - n);
-        if (diagonal > limit) {
+        if (diagonal > limit || known > limit) {
             return false;
         }
-        // Beyond this much banded work, halving with bit-parallel rows (about n * m / 32 word
-        // steps in all) is the cheaper way.
+        // Halving costs about n * m / 32 word steps in all: the band is worth it below that.
         const std::int64_t area = static_cast<std::int64_t>(n) * m;
-        const std::int64_t budget = std::max(SMALL_CELLS, area / 32);
+        const auto band_pays = [&](std::int64_t cells, std::int64_t budget) {
+            return n < 2 || (cells <= std::max(SMALL_CELLS, budget) && cells <= MAX_BAND_CELLS);
+        };
+        if (known >= 0) {
+            if (!band_pays(band_cells(n, m, known), area / 32)) {
+                return halve(alo, ahi, blo, bhi, limit);
+            }
+            banded(alo, ahi, blo, bhi, known); // within this band by construction
+            return true;
+        }
+        // Cost unknown: widen the band while few errors are likely, then halve.
         std::int64_t spent = 0;
         for (int slack = 4;; slack *= 2) {
             const int t = static_cast<int>(std::min<std::int64_t>(std::int64_t{diagonal} + slack, limit));
             const std::int64_t cells = band_cells(n, m, t);
-            if (n >= 2 && (spent + cells > budget || cells > MAX_BAND_CELLS)) {
+            if (!band_pays(spent + cells, area / 128)) {
                 break;
             }
             spent += cells;
@@ -259,65 +273,134 @@ private:
         if (best > limit) {
             return false;
         }
-        return solve(alo, mid, blo, blo + cut, INF) && solve(mid, ahi, blo + cut, bhi, INF);
+        return solve(alo, mid, blo, blo + cut, INF, forward[static_cast<std::size_t>(cut)]) &&
+               solve(mid, ahi, blo + cut, bhi, INF, backward[static_cast<std::size_t>(m - cut)]);
     }
 
     // costs[j] = edit distance of a[alo, ahi) and the first j tokens of b[blo, bhi), j = 0..m;
-    // of the reversed ranges when `reversed`. Myers' bit-vector algorithm in blocks of 64 rows,
-    // each block swept over every column, the horizontal differences carried between blocks.
+    // of the reversed ranges when `reversed`. Myers' bit-vector algorithm in blocks of 64 rows:
+    // each block is swept over every column and hands its bottom row's horizontal differences to
+    // the block below.
     void last_row(int alo, int ahi, int blo, int bhi, bool reversed, std::vector<int>& costs) {
         const int n = ahi - alo;
         const int m = bhi - blo;
-        const auto row_token = [&](int r) {
-            return reversed ? a_at(ahi - 1 - r) : a_at(alo + r);
-        };
-        const auto column_token = [&](int c) {
-            return reversed ? b_at(bhi - 1 - c) : b_at(blo + c);
-        };
-        std::vector<int> column(static_cast<std::size_t>(m));
+        row_tokens_.resize(static_cast<std::size_t>(n));
+        for (int r = 0; r < n; ++r) {
+            row_tokens_[static_cast<std::size_t>(r)] = reversed ? a_at(ahi - 1 - r) : a_at(alo + r);
+        }
+        column_tokens_.resize(static_cast<std::size_t>(m));
         for (int c = 0; c < m; ++c) {
-            column[static_cast<std::size_t>(c)] = column_token(c);
+            column_tokens_[static_cast<std::size_t>(c)] = reversed ? b_at(bhi - 1 - c) : b_at(blo + c);
         }
         // The first row is 0, 1, 2, ...: every horizontal difference entering the top is +1.
-        std::vector<std::int8_t> horizontal(static_cast<std::size_t>(m), 1);
-        for (int r0 = 0; r0 < n; r0 += 64) {
-            const int rows = std::min(64, n - r0);
-            for (int r = 0; r < rows; ++r) {
-                mask_[static_cast<std::size_t>(row_token(r0 + r))] |= std::uint64_t{1} << r;
-            }
-            const std::uint64_t high = std::uint64_t{1} << (rows - 1);
-            std::uint64_t pv = ~std::uint64_t{0}; // first column 0, 1, 2, ...: vertical differences +1
-            std::uint64_t mv = 0;
-            for (int c = 0; c < m; ++c) {
-                std::uint64_t eq = mask_[static_cast<std::size_t>(column[static_cast<std::size_t>(c)])];
-                const int hin = horizontal[static_cast<std::size_t>(c)];
-                const std::uint64_t hin_negative = hin < 0 ? 1 : 0;
-                const std::uint64_t xv = eq | mv;
-                eq |= hin_negative;
-                const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
-                std::uint64_t ph = mv | ~(xh | pv);
-                std::uint64_t mh = pv & xh;
-                horizontal[static_cast<std::size_t>(c)] =
-                    static_cast<std::int8_t>((ph & high) != 0 ? 1 : ((mh & high) != 0 ? -1 : 0));
-                ph = (ph << 1U) | (hin > 0 ? 1 : 0);
-                mh = (mh << 1U) | hin_negative;
-                pv = mh | ~(xv | ph);
-                mv = ph & xv;
-            }
-            for (int r = 0; r < rows; ++r) {
-                mask_[static_cast<std::size_t>(row_token(r0 + r))] = 0;
+        horizontal_.assign(static_cast<std::size_t>(m), 1);
+        for (int r0 = 0; r0 < n;) {
+            if ((n - r0 + 63) / 64 >= LANES) {
+                sweep<LANES>(r0, n, m);
+                r0 += 64 * LANES;
+            } else {
+                sweep<1>(r0, n, m);
+                r0 += 64;
             }
         }
         costs.assign(static_cast<std::size_t>(m) + 1, n);
         for (int c = 0; c < m; ++c) {
             costs[static_cast<std::size_t>(c) + 1] =
-                costs[static_cast<std::size_t>(c)] + horizontal[static_cast<std::size_t>(c)];
+                costs[static_cast<std::size_t>(c)] + horizontal_[static_cast<std::size_t>(c)];
         }
     }
 
+    // L consecutive blocks swept together, block k one column behind block k - 1, so that the
+    // processor works on L independent chains of dependent word operations at once.
+    template <int L> void sweep(int r0, int n, int m) {
+        std::uint64_t pv[L];
+        std::uint64_t mv[L];
+        std::uint64_t high[L];
+        int carry[L] = {};
+        for (int k = 0; k < L; ++k) {
+            const int first = r0 + 64 * k;
+            const int rows = std::min(64, n - first);
+            for (int r = 0; r < rows; ++r) {
+                mask_[lane_slot(row_tokens_[static_cast<std::size_t>(first + r)], k)] |= std::uint64_t{1} << r;
+            }
+            high[k] = std::uint64_t{1} << (rows - 1);
+            pv[k] = ~std::uint64_t{0}; // first column 0, 1, 2, ...: vertical differences +1
+            mv[k] = 0;
+        }
+        // Plain pointers: the byte stores below would otherwise make the compiler reload every
+        // vector's data pointer at each step.
+        std::int8_t* const horizontal = horizontal_.data();
+        const int* const columns = column_tokens_.data();
+        const std::uint64_t* const masks = mask_.data();
+        const auto advance = [&](int k, int c) {
+            const int hin = k == 0 ? horizontal[c] : carry[k - 1];
+            const int hout = advance_block(pv[k], mv[k], high[k], masks[lane_slot(columns[c], k)], hin);
+            if (k == L - 1) {
+                horizontal[c] = static_cast<std::int8_t>(hout);
+            } else {
+                carry[k] = hout;
+            }
+        };
+        // Block k reads what block k - 1 left in carry one step earlier: walk the blocks upwards.
+        const int middle_end = std::max(L - 1, m);
+        for (int step = 0; step < std::min(L - 1, m + L - 1); ++step) {
+            for (int k = L - 1; k >= 0; --k) {
+                if (step - k >= 0 && step - k < m) {
+                    advance(k, step - k);
+                }
+            }
+        }
+        for (int step = L - 1; step < m; ++step) {
+#pragma GCC unroll 4
+            for (int k = L - 1; k >= 0; --k) {
+                advance(k, step - k);
+            }
+        }
+        for (int step = middle_end; step < m + L - 1; ++step) {
+            for (int k = L - 1; k >= 0; --k) {
+                if (step - k >= 0 && step - k < m) {
+                    advance(k, step - k);
+                }
+            }
+        }
+        for (int k = 0; k < L; ++k) {
+            const int first = r0 + 64 * k;
+            for (int r = 0; r < std::min(64, n - first); ++r) {
+                mask_[lane_slot(row_tokens_[static_cast<std::size_t>(first + r)], k)] = 0;
+            }
+        }
+    }
+
+    // One column of one block (Myers 1999): the block's vertical differences move one column on,
+    // given the horizontal difference entering its top; returns the one leaving its bottom row.
+    [[gnu::always_inline]] static inline int advance_block(std::uint64_t& pv, std::uint64_t& mv, std::uint64_t high,
+                                                           std::uint64_t eq, int hin) {
+        const std::uint64_t hin_negative = hin < 0 ? 1 : 0;
+        const std::uint64_t xv = eq | mv;
+        eq |= hin_negative;
+        const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
+        std::uint64_t ph = mv | ~(xh | pv);
+        std::uint64_t mh = pv & xh;
+        const int hout = static_cast<int>((ph & high) != 0) - static_cast<int>((mh & high) != 0);
+        ph = (ph << 1U) | (hin > 0 ? 1 : 0);
+        mh = (mh << 1U) | hin_negative;
+        pv = mh | ~(xv | ph);
+        mv = ph & xv;
+        return hout;
+    }
+
+    static std::size_t lane_slot(int token, int lane) {
+        return static_cast<std::size_t>(token) * LANES + static_cast<std::size_t>(lane);
+    }
+
+    static constexpr int LANES = 4;
+
     const std::vector<int>& a_;
     const std::vector<int>& b_;
-    std::vector<std::uint64_t> mask_; // per token id: its rows in the current block
+    std::vector<std::uint64_t> mask_; // per token id and lane: its rows in that lane's block
+    std::vector<int> row_tokens_;
+    std::vector<int> column_tokens_;
+    std::vector<std::int8_t> horizontal_;
     std::vector<Step> steps_;
     std::vector<Step> from_; // banded programme: the step that reached each cell
 };
@@ -353,6 +436,11 @@ std::vector<DiffOp> fewest_errors_alignment(const std::vector<int>& a, const std
 }
 
 std::vector<DiffOp> fair_alignment(const std::vector<int>& a, const std::vector<int>& b) {
+    // The block alignment's search grows with the square of the text for common words (over a
+    // second for 100,000 tokens of prose); far beyond any dictation it is not tried at all.
+    if (std::max(a.size(), b.size()) > CLASSIC_ALIGNMENT_MAX_TOKENS) {
+        return fewest_errors_alignment(a, b);
+    }
     std::vector<DiffOp> classic = align_tokens(a, b);
     const int classic_count = count_mistakes(classic);
     if (classic_count <= edit_distance_lower_bound(a, b)) {

@@ -10,7 +10,9 @@ namespace velora {
 // the longest common blocks first, which can pair a refrain with the wrong repetition of itself
 // and count dozens of errors for a handful of mistakes. Its count is kept, operations and all,
 // whenever it is already the token edit distance (insertions, deletions and substitutions of one
-// token each cost 1); otherwise an alignment whose count is that distance replaces it.
+// token each cost 1); otherwise an alignment whose count is that distance replaces it. Texts of
+// more than 20,000 tokens, far beyond any dictation, skip the block alignment: their count is the
+// edit distance all the same, only the choice among equally short alignments may differ.
 std::vector<DiffOp> fair_alignment(const std::vector<int>& a, const std::vector<int>& b);
 
 // An alignment whose count is the token edit distance of a and b, found by edit-distance search
