@@ -78,4 +78,30 @@ SpeechResult EspeakSpeechService::synthesize_to_file(const std::string& spoken_t
     }
 }
 
+std::vector<std::string> EspeakSpeechService::phonemes(const std::vector<std::string>& words,
+                                                       const std::string& lang_code) {
+    std::vector<std::string> out(words.size());
+    try {
+        std::lock_guard lock(espeak_lock);
+        initialise_locked();
+        // Without a voice espeak_TextToPhonemes crashes: set it first, as for synthesis.
+        if (espeak_SetVoiceByName(voice_for(lang_code)) != EE_OK && espeak_SetVoiceByName("fr") != EE_OK) {
+            return out;
+        }
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const void* text = words[k].c_str();
+            while (text != nullptr) {
+                const char* clause = espeak_TextToPhonemes(&text, espeakCHARS_UTF8, espeakPHONEMES_IPA);
+                if (clause == nullptr) {
+                    break;
+                }
+                out[k] += clause;
+            }
+        }
+    } catch (const std::exception&) {
+        return std::vector<std::string>(words.size());
+    }
+    return out;
+}
+
 } // namespace velora
