@@ -28,12 +28,19 @@ public:
     }
     int find(int x) {
         while (parent_[static_cast<std::size_t>(x)] != x) {
-            x = parent_[static_cast<std::size_t>(x)] =
-                parent_[static_cast<std::size_t>(parent_[static_cast<std::size_t>(x)])];
+            const int up = parent_[static_cast<std::size_t>(parent_[static_cast<std::size_t>(x)])];
+            parent_[static_cast<std::size_t>(x)] = up; // path halving
+            x = up;
         }
         return x;
     }
-    void join(int x, int y) { parent_[static_cast<std::size_t>(find(x))] = find(y); }
+    // Returns whether x and y were apart.
+    bool join(int x, int y) {
+        const int rx = find(x);
+        const int ry = find(y);
+        parent_[static_cast<std::size_t>(rx)] = ry;
+        return rx != ry;
+    }
 
 private:
     std::vector<int> parent_;
@@ -119,6 +126,7 @@ private:
                 }
             }
         }
+        make_stretches(parts, m, n);
         // One unit per part; the parts are walked in text order on both sides at once.
         std::vector<Unit> of_part(static_cast<std::size_t>(m + n));
         for (int i = op.i1; i < op.i2; ++i) {
@@ -134,6 +142,7 @@ private:
             u.errors.push_back(analysis_.stu_error[static_cast<std::size_t>(j)]);
         }
         std::vector<bool> done(static_cast<std::size_t>(m + n), false);
+        const std::size_t first_unit = units_.size();
         const auto emit = [&](int part) {
             Unit u = std::move(of_part[static_cast<std::size_t>(part)]);
             done[static_cast<std::size_t>(part)] = true;
@@ -141,6 +150,14 @@ private:
             std::sort(u.errors.begin(), u.errors.end());
             u.errors.erase(std::unique(u.errors.begin(), u.errors.end()), u.errors.end());
             u.errors.erase(std::remove(u.errors.begin(), u.errors.end(), -1), u.errors.end());
+            // Words left out one after the other show as one insertion, added ones as one strike.
+            if (units_.size() > first_unit && u.kind != PieceKind::wrong && units_.back().kind == u.kind) {
+                Unit& before = units_.back();
+                before.ref_last = std::max(before.ref_last, u.ref_last);
+                before.stu_last = std::max(before.stu_last, u.stu_last);
+                before.errors.insert(before.errors.end(), u.errors.begin(), u.errors.end());
+                return;
+            }
             units_.push_back(std::move(u));
         };
         int i = op.i1;
@@ -156,6 +173,51 @@ private:
                 emit(pr); // a wrong piece, or reference words left out before the pupil's next
             } else {
                 emit(ps);
+            }
+        }
+    }
+
+    // Parts become runs of consecutive tokens on each side, in the same order on both sides (a
+    // pair reaching into a glued group could otherwise leave a token of another part inside).
+    static void make_stretches(Components& parts, int m, int n) {
+        const int nodes = m + n;
+        for (bool changed = true; changed;) {
+            changed = false;
+            std::vector<int> ref_lo(static_cast<std::size_t>(nodes), nodes);
+            std::vector<int> ref_hi(static_cast<std::size_t>(nodes), -1);
+            std::vector<int> stu_lo(static_cast<std::size_t>(nodes), nodes);
+            std::vector<int> stu_hi(static_cast<std::size_t>(nodes), -1);
+            for (int k = 0; k < nodes; ++k) {
+                const auto root = static_cast<std::size_t>(parts.find(k));
+                if (k < m) {
+                    ref_lo[root] = std::min(ref_lo[root], k);
+                    ref_hi[root] = k;
+                } else {
+                    stu_lo[root] = std::min(stu_lo[root], k);
+                    stu_hi[root] = k;
+                }
+            }
+            // Runs: every token between two of a part's tokens on one side joins it.
+            for (int k = 0; k < nodes; ++k) {
+                const auto root = static_cast<std::size_t>(parts.find(k));
+                const int end = k < m ? ref_hi[root] : stu_hi[root];
+                for (int x = k + 1; x <= end; ++x) {
+                    changed = parts.join(x, k) || changed;
+                }
+                k = std::max(k, end);
+            }
+            // Order: walked by their first reference token, parts must not go back in the pupil's
+            // text.
+            int previous = -1;
+            for (int k = 0; k < m && !changed; ++k) {
+                const auto root = static_cast<std::size_t>(parts.find(k));
+                if (ref_lo[root] != k || stu_hi[root] < 0) {
+                    continue;
+                }
+                if (previous >= 0 && stu_lo[root] < stu_hi[static_cast<std::size_t>(parts.find(previous))]) {
+                    changed = parts.join(k, previous);
+                }
+                previous = k;
             }
         }
     }
@@ -261,12 +323,17 @@ CorrectionReport report_for(ComparisonResult comparison, const ErrorAnalysis& an
             }
         }
         if (tally.errors > 0) {
-            if (!report.category_line.empty()) {
-                report.category_line += " · ";
-            }
-            report.category_line += std::string(category_label(category)) + " : " + std::to_string(tally.errors);
             report.by_category.push_back(tally);
         }
+    }
+    // The most frequent kind of mistake first; equal counts in the order of precedence.
+    std::stable_sort(report.by_category.begin(), report.by_category.end(),
+                     [](const CategoryTally& x, const CategoryTally& y) { return x.errors > y.errors; });
+    for (const CategoryTally& tally : report.by_category) {
+        if (!report.category_line.empty()) {
+            report.category_line += " · ";
+        }
+        report.category_line += std::string(category_label(tally.category)) + " : " + std::to_string(tally.errors);
     }
     report.count_line = counted(static_cast<int>(report.errors.size()), "erreur", "erreurs") + " sur " +
                         counted(report.word_count, "mot", "mots");

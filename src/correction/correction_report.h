@@ -66,7 +66,7 @@ struct CorrectionReport {
     int score = 100;                        // the comparison's formula on `points`
     int word_count = 0;                     // the dictation's words ...
     int mark_count = 0;                     // ... and its punctuation marks and other signs
-    std::vector<CategoryTally> by_category; // categories with errors, in order of precedence
+    std::vector<CategoryTally> by_category; // categories with errors, most errors first
     std::vector<TextPiece> pieces;          // the pupil's text, annotated
     std::string count_line;                 // "2 erreurs sur 31 mots et 8 signes"
     std::string category_line;              // "Accents : 2 · Accords : 1"
