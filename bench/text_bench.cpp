@@ -2,6 +2,7 @@
 // large file.
 #include "correction/alignment.h"
 #include "correction/comparison.h"
+#include "correction/correction_report.h"
 #include "correction/fair_alignment.h"
 #include "dictation/sentences.h"
 
@@ -237,7 +238,41 @@ void BM_ClassicAlignmentLong(benchmark::State& state) {
         benchmark::DoNotOptimize(align_tokens(a, b));
     }
 }
-BENCHMARK(BM_ClassicAlignmentLong)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassicAlignmentLong)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The whole correction as the window will run it: fair count, categories (dictionary and
+// espeak-ng transcription), weights and the view's pieces. The dictionary is loaded before timing.
+void correction_bench(benchmark::State& state, const std::string& ref, const std::string& stu) {
+    const std::string typed = prepare_student_text(stu);
+    CorrectionReport report = correct_dictation(ref, typed);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(correct_dictation(ref, typed));
+    }
+    state.counters["mistakes"] = report.comparison.mistakes;
+    state.counters["homophones"] = 0;
+    for (const ReportedError& e : report.errors) {
+        state.counters["homophones"] += e.category == ErrorCategory::homophone ? 1 : 0;
+    }
+}
+
+void BM_CorrectionWithCategories600(benchmark::State& state) {
+    const std::string ref = french_text(600, 1);
+    correction_bench(state, ref, with_errors(ref, 40, 2));
+}
+BENCHMARK(BM_CorrectionWithCategories600)->Unit(benchmark::kMillisecond);
+
+void BM_CorrectionWithCategoriesRepetitive2000(benchmark::State& state) {
+    const auto [ref, stu] = refrain_pair(2000);
+    correction_bench(state, ref, stu);
+}
+BENCHMARK(BM_CorrectionWithCategoriesRepetitive2000)->Unit(benchmark::kMillisecond);
+
+// 100,000 tokens: 30 scattered mistakes, then an unrelated text as long (every token an error).
+void BM_CorrectionWithCategories100k(benchmark::State& state) {
+    const std::string ref = french_text(100000, 11);
+    correction_bench(state, ref, state.range(0) == 0 ? with_errors(ref, 30, 12) : french_text(100000, 13));
+}
+BENCHMARK(BM_CorrectionWithCategories100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SplitAndSpeak1MB(benchmark::State& state) {
     std::string text;

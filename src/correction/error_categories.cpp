@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -21,7 +22,6 @@ namespace {
 // Beyond these sizes a replaced stretch is paired in order and not searched for glued words: only
 // texts far from any dictation (unrelated texts of thousands of tokens) get there.
 constexpr std::int64_t PAIRING_MAX_CELLS = 250000;
-constexpr std::int64_t GROUP_SEARCH_MAX_CELLS = 4096;
 constexpr int GROUP_MAX_TOKENS = 7;
 // Character comparisons of two very long tokens are estimated, not computed.
 constexpr std::int64_t CHARACTER_COST_MAX_CELLS = 10000;
@@ -119,8 +119,14 @@ public:
             ref_spans_ = spaced_spans(result.ref_words);
             stu_spans_ = spaced_spans(result.stu_words);
         }
-        ref_kind_ = kinds(result.ref_words, ref_spans_);
-        stu_kind_ = kinds(result.stu_words, stu_spans_);
+        for (const std::string& w : result.ref_words) {
+            ref_text_.push_back(&text_of(w));
+        }
+        for (const std::string& w : result.stu_words) {
+            stu_text_.push_back(&text_of(w));
+        }
+        ref_kind_ = kinds(ref_text_, ref_spans_);
+        stu_kind_ = kinds(stu_text_, stu_spans_);
         for (const TokenKind kind : ref_kind_) {
             analysis_.ref_in_word.push_back(belongs_to_words(kind));
         }
@@ -209,10 +215,11 @@ private:
 
     // Hyphens and apostrophes written between two letters, with no space, belong to the words
     // ("peut-être", "aujourd’hui"); elsewhere they are punctuation.
-    std::vector<TokenKind> kinds(const std::vector<std::string>& words, const std::vector<TokenSpan>& spans) {
+    static std::vector<TokenKind> kinds(const std::vector<const TokenText*>& words,
+                                        const std::vector<TokenSpan>& spans) {
         std::vector<TokenKind> out(words.size(), TokenKind::other);
         for (std::size_t k = 0; k < words.size(); ++k) {
-            const TokenText& t = text_of(words[k]);
+            const TokenText& t = *words[k];
             if (t.word) {
                 out[k] = TokenKind::word;
                 continue;
@@ -220,9 +227,8 @@ private:
             if (t.single == 0) {
                 continue;
             }
-            const bool inside_word = k > 0 && k + 1 < words.size() && text_of(words[k - 1]).word &&
-                                     text_of(words[k + 1]).word && spans[k - 1].end == spans[k].begin &&
-                                     spans[k].end == spans[k + 1].begin;
+            const bool inside_word = k > 0 && k + 1 < words.size() && words[k - 1]->word && words[k + 1]->word &&
+                                     spans[k - 1].end == spans[k].begin && spans[k].end == spans[k + 1].begin;
             if (inside_word && is_hyphen(t.single)) {
                 out[k] = TokenKind::hyphen;
             } else if (inside_word && is_apostrophe(t.single)) {
@@ -239,102 +245,83 @@ private:
     }
 
     // Glued or split words inside one replaced stretch: a run of reference tokens and a run of the
-    // pupil's with the same letters once case, accents, hyphens and apostrophes are set aside
-    // ("l ’ école" and "lécole", "alors" and "a lors"). Longest runs first, left to right.
+    // pupil's with the same letters once case, accents, hyphens and apostrophes are set aside,
+    // cut into other words ("l ’ école" and "lécole", "alors" and "a lors"). Each group is the
+    // shortest from where the two texts part; groups are taken left to right.
     void find_groups(const DiffOp& op) {
-        const int m = op.i2 - op.i1;
-        const int n = op.j2 - op.j1;
-        if (m == 0 || n == 0 || static_cast<std::int64_t>(m) * n > GROUP_SEARCH_MAX_CELLS) {
+        if (static_cast<std::int64_t>(op.i2 - op.i1) * (op.j2 - op.j1) > PAIRING_MAX_CELLS) {
             return;
         }
-        const auto folded_words = [this](const std::vector<std::string>& words, const std::vector<TokenKind>& kind,
-                                         int from, int count) {
-            std::vector<std::string> out;
-            for (int k = from; k < from + count; ++k) {
-                if (kind[static_cast<std::size_t>(k)] == TokenKind::word) {
-                    out.push_back(text_of(words[static_cast<std::size_t>(k)]).folded);
-                }
-            }
-            return out;
-        };
-        const auto joined = [](const std::vector<std::string>& words) {
-            std::string out;
-            for (const std::string& w : words) {
-                out += w;
-            }
-            return out;
-        };
-        const auto run_ok = [](const std::vector<TokenKind>& kind, const std::vector<int>& group, int from, int count) {
-            if (kind[static_cast<std::size_t>(from)] != TokenKind::word ||
-                kind[static_cast<std::size_t>(from + count - 1)] != TokenKind::word) {
-                return false;
-            }
-            for (int k = from; k < from + count; ++k) {
-                if (!belongs_to_words(kind[static_cast<std::size_t>(k)]) || group[static_cast<std::size_t>(k)] >= 0) {
-                    return false;
-                }
-            }
-            return true;
-        };
-        int stu_from = op.j1; // groups keep the text order on both sides
+        int stu_from = op.j1;
         for (int i = op.i1; i < op.i2; ++i) {
-            bool found = false;
-            for (int size = std::min(2 * GROUP_MAX_TOKENS, m + n); size >= 3 && !found; --size) {
-                for (int p = std::min(size - 1, std::min(GROUP_MAX_TOKENS, op.i2 - i)); p >= 1 && !found; --p) {
-                    const int q = size - p;
-                    if (q > GROUP_MAX_TOKENS || !run_ok(ref_kind_, analysis_.ref_group, i, p)) {
-                        continue;
-                    }
-                    const std::vector<std::string> ref_words = folded_words(result_.ref_words, ref_kind_, i, p);
-                    const std::string ref_letters = joined(ref_words);
-                    for (int j = stu_from; j + q <= op.j2 && !found; ++j) {
-                        if (!run_ok(stu_kind_, analysis_.stu_group, j, q)) {
-                            continue;
-                        }
-                        // The same letters cut into other words; the same words with only a
-                        // hyphen or an apostrophe more or less are left to the pairing.
-                        const std::vector<std::string> stu_words = folded_words(result_.stu_words, stu_kind_, j, q);
-                        if (joined(stu_words) != ref_letters || stu_words == ref_words) {
-                            continue;
-                        }
-                        mark_group(i, p, j, q);
-                        stu_from = j + q;
-                        i += p - 1;
-                        found = true;
-                    }
+            for (int j = stu_from; j < op.j2; ++j) {
+                if (const std::optional<std::pair<int, int>> ends = group_from(op, i, j)) {
+                    mark_group(i, ends->first, j, ends->second);
+                    i = ends->first;
+                    stu_from = ends->second + 1;
+                    break;
                 }
             }
         }
     }
 
-    // Records a group, less the words written alike at either end, which stand apart ("à
-    // l’école" typed "a lécole": only "l’école" is glued).
-    void mark_group(int i, int p, int j, int q) {
-        const auto word_at = [this](int r, int s) {
-            return ref_kind_[static_cast<std::size_t>(r)] == TokenKind::word &&
-                   stu_kind_[static_cast<std::size_t>(s)] == TokenKind::word;
-        };
-        const auto same_word = [&](int r, int s) {
-            return word_at(r, s) && text_of(ref_word(r)).folded == text_of(stu_word(s)).folded;
-        };
-        while (p > 1 && q > 1 && same_word(i, j) && word_at(i + 1, j + 1)) {
-            ++i;
-            --p;
-            ++j;
-            --q;
+    // The last reference and pupil tokens of the group starting at tokens i and j, if any.
+    std::optional<std::pair<int, int>> group_from(const DiffOp& op, int i, int j) const {
+        if (ref_kind_[static_cast<std::size_t>(i)] != TokenKind::word ||
+            stu_kind_[static_cast<std::size_t>(j)] != TokenKind::word) {
+            return std::nullopt;
         }
-        while (p > 1 && q > 1 && same_word(i + p - 1, j + q - 1) && word_at(i + p - 2, j + q - 2)) {
-            --p;
-            --q;
+        std::string ref_letters = ref_text_[static_cast<std::size_t>(i)]->folded;
+        std::string stu_letters = stu_text_[static_cast<std::size_t>(j)]->folded;
+        if (ref_letters == stu_letters) {
+            return std::nullopt; // the same word: a case or accent matter, not a cut
         }
+        // The next word of a run: over a hyphen or apostrophe inside a word, never over punctuation.
+        const auto next_word = [](const std::vector<TokenKind>& kind, int k, int end) {
+            ++k;
+            if (k < end && kind[static_cast<std::size_t>(k)] != TokenKind::word &&
+                kind[static_cast<std::size_t>(k)] != TokenKind::punctuation &&
+                kind[static_cast<std::size_t>(k)] != TokenKind::other) {
+                ++k;
+            }
+            return k < end && kind[static_cast<std::size_t>(k)] == TokenKind::word ? k : -1;
+        };
+        int a = i;
+        int b = j;
+        while (a - i < GROUP_MAX_TOKENS && b - j < GROUP_MAX_TOKENS) {
+            const std::size_t common = std::min(ref_letters.size(), stu_letters.size());
+            if (ref_letters.compare(0, common, stu_letters, 0, common) != 0) {
+                return std::nullopt;
+            }
+            if (ref_letters.size() == stu_letters.size()) {
+                return std::make_pair(a, b);
+            }
+            if (ref_letters.size() < stu_letters.size()) {
+                a = next_word(ref_kind_, a, op.i2);
+                if (a < 0) {
+                    return std::nullopt;
+                }
+                ref_letters += ref_text_[static_cast<std::size_t>(a)]->folded;
+            } else {
+                b = next_word(stu_kind_, b, op.j2);
+                if (b < 0) {
+                    return std::nullopt;
+                }
+                stu_letters += stu_text_[static_cast<std::size_t>(b)]->folded;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void mark_group(int i, int last_i, int j, int last_j) {
         const int id = group_count_++;
         bool ref_hyphen = false;
         bool stu_hyphen = false;
-        for (int k = i; k < i + p; ++k) {
+        for (int k = i; k <= last_i; ++k) {
             analysis_.ref_group[static_cast<std::size_t>(k)] = id;
             ref_hyphen = ref_hyphen || ref_kind_[static_cast<std::size_t>(k)] == TokenKind::hyphen;
         }
-        for (int k = j; k < j + q; ++k) {
+        for (int k = j; k <= last_j; ++k) {
             analysis_.stu_group[static_cast<std::size_t>(k)] = id;
             stu_hyphen = stu_hyphen || stu_kind_[static_cast<std::size_t>(k)] == TokenKind::hyphen;
         }
@@ -373,7 +360,7 @@ private:
         const int rg = analysis_.ref_group[static_cast<std::size_t>(r)];
         const int sg = analysis_.stu_group[static_cast<std::size_t>(s)];
         const int cross = rg != sg ? CROSS_GROUP_COST : 0;
-        return cross + character_cost(text_of(ref_word(r)), text_of(stu_word(s)));
+        return cross + character_cost(*ref_text_[static_cast<std::size_t>(r)], *stu_text_[static_cast<std::size_t>(s)]);
     }
 
     // Pairs the tokens of one stretch: as many pairs as the shorter side has tokens, in text
@@ -498,7 +485,7 @@ private:
         if (rk != TokenKind::word || sk != TokenKind::word) {
             return ErrorCategory::usage;
         }
-        return word_category(ref_word(r), stu_word(s));
+        return word_category(r, s);
     }
 
     struct Lexeme {
@@ -518,9 +505,11 @@ private:
     }
 
     // Two words that differ; a homophone check is left pending when the pupil wrote a word.
-    ErrorCategory word_category(const std::string& ref, const std::string& typed) {
-        const TokenText& r = text_of(ref);
-        const TokenText& t = text_of(typed);
+    ErrorCategory word_category(int ref_index, int stu_index) {
+        const TokenText& r = *ref_text_[static_cast<std::size_t>(ref_index)];
+        const TokenText& t = *stu_text_[static_cast<std::size_t>(stu_index)];
+        const std::string& ref = ref_word(ref_index);
+        const std::string& typed = stu_word(stu_index);
         if (r.lower == t.lower) {
             return ErrorCategory::majuscule;
         }
@@ -578,6 +567,8 @@ private:
     const LanguageData& data_;
     std::vector<TokenSpan> ref_spans_;
     std::vector<TokenSpan> stu_spans_;
+    std::vector<const TokenText*> ref_text_; // per token; nodes of texts_ never move
+    std::vector<const TokenText*> stu_text_;
     std::vector<TokenKind> ref_kind_;
     std::vector<TokenKind> stu_kind_;
     std::vector<bool> ref_paired_; // false for a reference token left out

@@ -3,6 +3,7 @@
 #include "correction/alignment.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -76,8 +77,6 @@ private:
     static constexpr int INF = std::numeric_limits<int>::max() / 4;
     // Below this many cells a problem is solved whole, whatever its cost.
     static constexpr std::int64_t SMALL_CELLS = 1 << 14;
-    // Band storage never exceeds this many cells (one byte each).
-    static constexpr std::int64_t MAX_BAND_CELLS = std::int64_t{1} << 25;
 
     int a_at(int i) const { return a_[static_cast<std::size_t>(i)]; }
     int b_at(int j) const { return b_[static_cast<std::size_t>(j)]; }
@@ -118,40 +117,126 @@ private:
             steps_.insert(steps_.end(), static_cast<std::size_t>(m), Step::add);
             return true;
         }
-        const int diagonal = std::abs(m - n);
-        if (diagonal > limit || known > limit) {
+        if (std::abs(m - n) > limit || known > limit) {
             return false;
         }
-        // Halving costs about n * m / 32 word steps in all: the band is worth it below that.
         const std::int64_t area = static_cast<std::int64_t>(n) * m;
-        const auto band_pays = [&](std::int64_t cells, std::int64_t budget) {
-            return n < 2 || (cells <= std::max(SMALL_CELLS, budget) && cells <= MAX_BAND_CELLS);
-        };
-        if (known >= 0) {
-            if (!band_pays(band_cells(n, m, known), area / 32)) {
-                return halve(alo, ahi, blo, bhi, limit);
-            }
-            banded(alo, ahi, blo, bhi, known); // within this band by construction
+        if (area <= SMALL_CELLS || n < 2) {
+            return banded(alo, ahi, blo, bhi, n + m) <= limit; // the whole matrix
+        }
+        if (known >= 0 && band_cells(n, m, known) <= SMALL_CELLS) {
+            banded(alo, ahi, blo, bhi, known); // every cheapest path lies in this band
             return true;
         }
-        // Cost unknown: widen the band while few errors are likely, then halve.
-        std::int64_t spent = 0;
-        for (int slack = 4;; slack *= 2) {
-            const int t = static_cast<int>(std::min<std::int64_t>(std::int64_t{diagonal} + slack, limit));
-            const std::int64_t cells = band_cells(n, m, t);
-            if (!band_pays(spent + cells, area / 128)) {
-                break;
-            }
-            spent += cells;
-            const int cost = banded(alo, ahi, blo, bhi, t);
-            if (cost <= t || covers_everything(n, m, t)) {
-                return cost <= limit;
-            }
-            if (t >= limit) {
-                return false; // every path costs more than the limit
-            }
+        // A cell of the middle reference row on a cheapest path: by the diagonal search while it
+        // is cheap (few errors: about d * d steps), else with bit-parallel rows (about n * m / 32
+        // word steps in all, a word step being some six times quicker than a diagonal one). With
+        // the cost unknown, the search is tried only briefly.
+        const std::int64_t fewest = std::max(known, std::abs(m - n));
+        const std::int64_t predicted = fewest * std::min<std::int64_t>(2 * fewest + 1, n + m + 1);
+        const std::int64_t budget = std::max(SMALL_CELLS, known >= 0 ? area / 64 : area / 512);
+        if (predicted > budget) {
+            return halve(alo, ahi, blo, bhi, limit);
         }
-        return halve(alo, ahi, blo, bhi, limit);
+        const Crossing crossing = diagonal_search(alo, ahi, blo, bhi, known >= 0 ? known : limit, budget);
+        switch (crossing.outcome) {
+        case Crossing::over_limit:
+            return false;
+        case Crossing::too_long:
+            return halve(alo, ahi, blo, bhi, limit);
+        case Crossing::found:
+            break;
+        }
+        if (band_cells(n, m, crossing.cost) <= SMALL_CELLS) {
+            banded(alo, ahi, blo, bhi, crossing.cost);
+            return true;
+        }
+        const int mid = alo + n / 2;
+        return solve(alo, mid, blo, blo + crossing.column, INF, crossing.cost_before) &&
+               solve(mid, ahi, blo + crossing.column, bhi, INF, crossing.cost - crossing.cost_before);
+    }
+
+    // The furthest cell of one diagonal reached with some number of errors, and where its path
+    // crossed the middle reference row (column -1 before it does).
+    struct Reach {
+        int row = -1; // -1: no path of this cost on this diagonal
+        int column = -1;
+        int cost_before = -1;
+    };
+
+    // Where a cheapest path crosses the middle reference row: the pupil's column there, with the
+    // cost of the path before that cell and in all.
+    struct Crossing {
+        enum Outcome { found, over_limit, too_long } outcome = too_long;
+        int cost = 0;
+        int column = 0;
+        int cost_before = 0;
+    };
+
+    // Ukkonen's diagonal search: for d = 0, 1, ... errors, the furthest reference row each
+    // diagonal reaches, sliding along equal tokens for free. It costs about d * d steps plus the
+    // slides, so it is quick for long texts with few errors. Each path carries the cell where it
+    // crossed the middle row. Gives up (too_long) past `budget` steps; over_limit when the cost
+    // exceeds `cap`.
+    Crossing diagonal_search(int alo, int ahi, int blo, int bhi, int cap, std::int64_t budget) {
+        const int n = ahi - alo;
+        const int m = bhi - blo;
+        const int mid = n / 2;
+        const int end_diagonal = m - n;
+        std::vector<Reach>& previous = reach_[0];
+        std::vector<Reach>& current = reach_[1];
+        std::int64_t work = 0;
+        for (int d = 0; d <= cap; ++d) {
+            // current[k + d] for diagonals k = -d..d; previous[k + d - 1] for the cost before.
+            current.assign(static_cast<std::size_t>(2 * d + 1), Reach{});
+            const int k_low = std::max(-d, -n);
+            const int k_high = std::min(d, m);
+            for (int k = k_low; k <= k_high; ++k) {
+                int row = d == 0 ? 0 : -1;
+                const Reach* from = nullptr;
+                const auto offer = [&](int delta, int added_rows) {
+                    const int index = k + delta + d - 1;
+                    if (d == 0 || index < 0 || index >= 2 * d - 1) {
+                        return;
+                    }
+                    const Reach& p = previous[static_cast<std::size_t>(index)];
+                    const int i = p.row + added_rows;
+                    if (p.row >= 0 && i <= n && i + k <= m && i + k >= 0 && i > row) {
+                        row = i;
+                        from = &p;
+                    }
+                };
+                offer(0, 1);  // a substitution
+                offer(1, 1);  // a reference token left out
+                offer(-1, 0); // a pupil's token added
+                if (row < 0) {
+                    continue;
+                }
+                Reach r;
+                if (from != nullptr && from->row >= mid) {
+                    r.column = from->column;
+                    r.cost_before = from->cost_before;
+                }
+                while (row < n && row + k < m && a_at(alo + row) == b_at(blo + row + k)) {
+                    ++row;
+                    ++work;
+                }
+                if ((from == nullptr || from->row < mid) && row >= mid) {
+                    r.column = mid + k;
+                    r.cost_before = d;
+                }
+                r.row = row;
+                if (k == end_diagonal && row == n) {
+                    return {Crossing::found, d, r.column, r.cost_before};
+                }
+                current[static_cast<std::size_t>(k + d)] = r;
+                if (++work > budget) {
+                    return {};
+                }
+            }
+            std::swap(previous, current);
+        }
+        return {Crossing::over_limit};
     }
 
     // Diagonals k = j - i of the band for cost t, clipped to the matrix.
@@ -162,7 +247,7 @@ private:
     }
     static std::int64_t band_cells(int n, int m, int t) {
         const auto [kmin, kmax] = band(n, m, t);
-        return static_cast<std::int64_t>(n + 1) * (kmax - kmin + 1);
+        return static_cast<std::int64_t>(n + 1) * std::min(kmax - kmin + 1, m + 1);
     }
     static bool covers_everything(int n, int m, int t) {
         const auto [kmin, kmax] = band(n, m, t);
@@ -175,81 +260,81 @@ private:
         const int n = ahi - alo;
         const int m = bhi - blo;
         const auto [kmin, kmax] = band(n, m, t);
-        const int width = kmax - kmin + 1;
-        std::vector<int> prev(static_cast<std::size_t>(width), INF);
-        std::vector<int> cur(static_cast<std::size_t>(width), INF);
-        from_.assign(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(width), Step::match);
-        const auto at = [width](int i, int c) {
-            return static_cast<std::size_t>(i) * width + c;
+        // Row i holds columns first(i)..last(i); the steps of all rows are stored one after the other.
+        const auto first = [kmin = kmin](int i) {
+            return std::max(0, i + kmin);
         };
-        for (int c = 0; c < width; ++c) {
-            const int j = kmin + c;
-            if (j >= 0 && j <= m) {
-                prev[static_cast<std::size_t>(c)] = j;
-                from_[at(0, c)] = Step::add;
-            }
+        const auto last = [kmax = kmax, m](int i) {
+            return std::min(m, i + kmax);
+        };
+        row_start_.resize(static_cast<std::size_t>(n) + 1);
+        std::size_t cells = 0;
+        for (int i = 0; i <= n; ++i) {
+            row_start_[static_cast<std::size_t>(i)] = cells;
+            cells += static_cast<std::size_t>(std::max(0, last(i) - first(i) + 1));
+        }
+        from_.resize(cells);
+        costs_[0].resize(static_cast<std::size_t>(m) + 1);
+        costs_[1].resize(static_cast<std::size_t>(m) + 1);
+        int* prev = costs_[0].data();
+        int* cur = costs_[1].data();
+        for (int j = first(0); j <= last(0); ++j) {
+            prev[j] = j;
+            from_[row_start_[0] + static_cast<std::size_t>(j)] = Step::add;
         }
         for (int i = 1; i <= n; ++i) {
             const int ai = a_at(alo + i - 1);
-            for (int c = 0; c < width; ++c) {
-                const int j = i + kmin + c;
-                const auto cs = static_cast<std::size_t>(c);
-                if (j < 0 || j > m) {
-                    cur[cs] = INF;
-                    continue;
-                }
+            const int lo = first(i);
+            const int hi = last(i);
+            const int prev_lo = first(i - 1);
+            const int prev_hi = last(i - 1);
+            Step* from = from_.data() + row_start_[static_cast<std::size_t>(i)] - lo;
+            for (int j = lo; j <= hi; ++j) {
                 // Preference on equal costs, as the path is read back from the end: an equal
                 // pair, a left-out reference token, an added token, a substitution.
                 int best = INF;
                 Step step = Step::remove;
+                const bool diagonal = j > 0 && j - 1 >= prev_lo && j - 1 <= prev_hi;
                 const bool equal = j > 0 && ai == b_at(blo + j - 1);
-                if (equal && prev[cs] < best) {
-                    best = prev[cs];
+                if (equal && diagonal && prev[j - 1] < best) {
+                    best = prev[j - 1];
                     step = Step::match;
                 }
-                if (c + 1 < width && prev[cs + 1] + 1 < best) {
-                    best = prev[cs + 1] + 1;
+                if (j >= prev_lo && j <= prev_hi && prev[j] + 1 < best) {
+                    best = prev[j] + 1;
                     step = Step::remove;
                 }
-                if (c > 0 && j > 0 && cur[cs - 1] + 1 < best) {
-                    best = cur[cs - 1] + 1;
+                if (j > lo && cur[j - 1] + 1 < best) {
+                    best = cur[j - 1] + 1;
                     step = Step::add;
                 }
-                if (!equal && j > 0 && prev[cs] + 1 < best) {
-                    best = prev[cs] + 1;
+                if (!equal && diagonal && prev[j - 1] + 1 < best) {
+                    best = prev[j - 1] + 1;
                     step = Step::substitute;
                 }
-                cur[cs] = best;
-                from_[at(i, c)] = step;
+                cur[j] = best;
+                from[j] = step;
             }
             std::swap(prev, cur);
         }
-        const int end_c = m - n - kmin;
-        const int cost = prev[static_cast<std::size_t>(end_c)];
+        const int cost = prev[m];
         if (cost > t && !covers_everything(n, m, t)) {
             return cost;
         }
-        const std::size_t first = steps_.size();
+        const std::size_t appended = steps_.size();
         int i = n;
-        int c = end_c;
-        while (i > 0 || i + kmin + c > 0) {
-            const Step step = from_[at(i, c)];
+        int j = m;
+        while (i > 0 || j > 0) {
+            const Step step = from_[row_start_[static_cast<std::size_t>(i)] + static_cast<std::size_t>(j - first(i))];
             steps_.push_back(step);
-            switch (step) {
-            case Step::match:
-            case Step::substitute:
+            if (step != Step::add) {
                 --i;
-                break;
-            case Step::remove:
-                --i;
-                ++c;
-                break;
-            case Step::add:
-                --c;
-                break;
+            }
+            if (step != Step::remove) {
+                --j;
             }
         }
-        std::reverse(steps_.begin() + static_cast<std::ptrdiff_t>(first), steps_.end());
+        std::reverse(steps_.begin() + static_cast<std::ptrdiff_t>(appended), steps_.end());
         return cost;
     }
 
@@ -295,7 +380,7 @@ private:
         // The first row is 0, 1, 2, ...: every horizontal difference entering the top is +1.
         horizontal_.assign(static_cast<std::size_t>(m), 1);
         for (int r0 = 0; r0 < n;) {
-            if ((n - r0 + 63) / 64 >= LANES) {
+            if (n - r0 >= 64 * LANES) {
                 sweep<LANES>(r0, n, m);
                 r0 += 64 * LANES;
             } else {
@@ -311,19 +396,21 @@ private:
     }
 
     // L consecutive blocks swept together, block k one column behind block k - 1, so that the
-    // processor works on L independent chains of dependent word operations at once.
+    // processor works on L independent chains of dependent word operations at once. Only a single
+    // block may be cut short by the end of the text; its bottom row is then below bit 63.
     template <int L> void sweep(int r0, int n, int m) {
         std::uint64_t pv[L];
         std::uint64_t mv[L];
-        std::uint64_t high[L];
-        int carry[L] = {};
+        // The horizontal difference leaving each block's bottom row at its last column: +1, -1.
+        std::uint64_t out_plus[L] = {};
+        std::uint64_t out_minus[L] = {};
+        const int rows = std::min(64, n - r0); // rows of a single block
+        const unsigned bottom = L == 1 ? static_cast<unsigned>(rows - 1) : 63U;
         for (int k = 0; k < L; ++k) {
             const int first = r0 + 64 * k;
-            const int rows = std::min(64, n - first);
-            for (int r = 0; r < rows; ++r) {
+            for (int r = 0; r < std::min(64, n - first); ++r) {
                 mask_[lane_slot(row_tokens_[static_cast<std::size_t>(first + r)], k)] |= std::uint64_t{1} << r;
             }
-            high[k] = std::uint64_t{1} << (rows - 1);
             pv[k] = ~std::uint64_t{0}; // first column 0, 1, 2, ...: vertical differences +1
             mv[k] = 0;
         }
@@ -332,16 +419,36 @@ private:
         std::int8_t* const horizontal = horizontal_.data();
         const int* const columns = column_tokens_.data();
         const std::uint64_t* const masks = mask_.data();
+        // One column of block k (Myers 1999): its vertical differences move one column on, given
+        // the horizontal difference entering its top row.
         const auto advance = [&](int k, int c) {
-            const int hin = k == 0 ? horizontal[c] : carry[k - 1];
-            const int hout = advance_block(pv[k], mv[k], high[k], masks[lane_slot(columns[c], k)], hin);
-            if (k == L - 1) {
-                horizontal[c] = static_cast<std::int8_t>(hout);
+            std::uint64_t in_plus;
+            std::uint64_t in_minus;
+            if (k == 0) {
+                in_plus = horizontal[c] > 0 ? 1 : 0;
+                in_minus = horizontal[c] < 0 ? 1 : 0;
             } else {
-                carry[k] = hout;
+                in_plus = out_plus[k - 1];
+                in_minus = out_minus[k - 1];
+            }
+            std::uint64_t eq = masks[lane_slot(columns[c], k)];
+            const std::uint64_t xv = eq | mv[k];
+            eq |= in_minus;
+            const std::uint64_t xh = (((eq & pv[k]) + pv[k]) ^ pv[k]) | eq;
+            std::uint64_t ph = mv[k] | ~(xh | pv[k]);
+            std::uint64_t mh = pv[k] & xh;
+            out_plus[k] = (ph >> bottom) & 1U;
+            out_minus[k] = (mh >> bottom) & 1U;
+            ph = (ph << 1U) | in_plus;
+            mh = (mh << 1U) | in_minus;
+            pv[k] = mh | ~(xv | ph);
+            mv[k] = ph & xv;
+            if (k == L - 1) {
+                horizontal[c] =
+                    static_cast<std::int8_t>(static_cast<int>(out_plus[k]) - static_cast<int>(out_minus[k]));
             }
         };
-        // Block k reads what block k - 1 left in carry one step earlier: walk the blocks upwards.
+        // Block k reads what block k - 1 left one step earlier: walk the blocks upwards.
         const int middle_end = std::max(L - 1, m);
         for (int step = 0; step < std::min(L - 1, m + L - 1); ++step) {
             for (int k = L - 1; k >= 0; --k) {
@@ -371,24 +478,6 @@ private:
         }
     }
 
-    // One column of one block (Myers 1999): the block's vertical differences move one column on,
-    // given the horizontal difference entering its top; returns the one leaving its bottom row.
-    [[gnu::always_inline]] static inline int advance_block(std::uint64_t& pv, std::uint64_t& mv, std::uint64_t high,
-                                                           std::uint64_t eq, int hin) {
-        const std::uint64_t hin_negative = hin < 0 ? 1 : 0;
-        const std::uint64_t xv = eq | mv;
-        eq |= hin_negative;
-        const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
-        std::uint64_t ph = mv | ~(xh | pv);
-        std::uint64_t mh = pv & xh;
-        const int hout = static_cast<int>((ph & high) != 0) - static_cast<int>((mh & high) != 0);
-        ph = (ph << 1U) | (hin > 0 ? 1 : 0);
-        mh = (mh << 1U) | hin_negative;
-        pv = mh | ~(xv | ph);
-        mv = ph & xv;
-        return hout;
-    }
-
     static std::size_t lane_slot(int token, int lane) {
         return static_cast<std::size_t>(token) * LANES + static_cast<std::size_t>(lane);
     }
@@ -402,7 +491,10 @@ private:
     std::vector<int> column_tokens_;
     std::vector<std::int8_t> horizontal_;
     std::vector<Step> steps_;
-    std::vector<Step> from_; // banded programme: the step that reached each cell
+    std::vector<Step> from_;                  // banded programme: the step that reached each cell
+    std::vector<std::size_t> row_start_;      // banded programme: where each row's steps start
+    std::array<std::vector<int>, 2> costs_;   // banded programme: two consecutive rows of costs
+    std::array<std::vector<Reach>, 2> reach_; // diagonal search: two consecutive costs
 };
 
 std::vector<DiffOp> operations_from_steps(const std::vector<Step>& steps) {
