@@ -8,6 +8,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace velora {
@@ -147,23 +148,52 @@ TEST(FairAlignmentTest, CountIsTheEditDistanceAndTheClassicAlignmentStaysWhereIt
     EXPECT_GT(mended, 1000);
 }
 
-TEST(FairAlignmentTest, LongUnrelatedTextsGetTheExactDistance) {
-    // Too many errors for the band: the search halves the texts with bit-parallel rows.
+TEST(FairAlignmentTest, LongTextsGetTheExactDistanceWhateverTheirErrors) {
+    // Long copies with few errors go through the diagonal search, unrelated texts through halving
+    // with bit-parallel rows, lopsided pairs through the band.
     std::mt19937 rng(7);
-    for (const auto& [la, lb, distinct] :
-         std::vector<std::tuple<int, int, int>>{{2000, 2000, 3}, {1500, 700, 5}, {130, 2100, 2}, {1000, 1000, 400}}) {
-        Ids a;
-        Ids b;
-        for (int k = 0; k < la; ++k) {
-            a.push_back(static_cast<int>(rng() % static_cast<unsigned>(distinct)));
+    const auto random_ids = [&rng](int length, int distinct) {
+        Ids out;
+        for (int k = 0; k < length; ++k) {
+            out.push_back(static_cast<int>(rng() % static_cast<unsigned>(distinct)));
         }
-        for (int k = 0; k < lb; ++k) {
-            b.push_back(static_cast<int>(rng() % static_cast<unsigned>(distinct)));
+        return out;
+    };
+    const auto edited = [&rng](Ids ids, int edits, int distinct) {
+        for (int e = 0; e < edits; ++e) {
+            const auto at = ids.begin() + static_cast<std::ptrdiff_t>(rng() % ids.size());
+            const int id = static_cast<int>(rng() % static_cast<unsigned>(distinct));
+            switch (rng() % 3) {
+            case 0:
+                ids.insert(at, id);
+                break;
+            case 1:
+                ids.erase(at);
+                break;
+            default:
+                *at = id;
+                break;
+            }
         }
+        return ids;
+    };
+    std::vector<std::pair<Ids, Ids>> pairs;
+    for (const auto& [la, lb, distinct] : std::vector<std::tuple<int, int, int>>{
+             {2000, 2000, 3}, {1500, 700, 5}, {130, 2100, 2}, {1000, 1000, 400}, {4000, 30, 20}}) {
+        pairs.emplace_back(random_ids(la, distinct), random_ids(lb, distinct));
+    }
+    for (const auto& [length, edits, distinct] :
+         std::vector<std::tuple<int, int, int>>{{5000, 40, 300}, {5000, 400, 300}, {4000, 150, 4}, {3000, 900, 50}}) {
+        Ids a = random_ids(length, distinct);
+        pairs.emplace_back(a, edited(a, edits, distinct + 2));
+    }
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE(std::to_string(a.size()) + "x" + std::to_string(b.size()));
+        const int distance = edit_distance(a, b);
         const Ops ops = fewest_errors_alignment(a, b);
         expect_valid(ops, a, b);
-        EXPECT_EQ(count_mistakes(ops), edit_distance(a, b)) << la << "x" << lb;
-        EXPECT_EQ(count_mistakes(fair_alignment(a, b)), edit_distance(a, b)) << la << "x" << lb;
+        EXPECT_EQ(count_mistakes(ops), distance);
+        EXPECT_EQ(count_mistakes(fair_alignment(a, b)), distance);
     }
 }
 
