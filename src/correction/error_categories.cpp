@@ -116,8 +116,8 @@ public:
         stu_spans_ = token_spans(student);
         // The spans cut the same tokens as the comparison unless the caller passed other texts.
         if (ref_spans_.size() != result.ref_words.size() || stu_spans_.size() != result.stu_words.size()) {
-            ref_spans_ = spaced_spans(result.ref_words);
-            stu_spans_ = spaced_spans(result.stu_words);
+            ref_spans_ = touching_spans(result.ref_words);
+            stu_spans_ = touching_spans(result.stu_words);
         }
         for (const std::string& w : result.ref_words) {
             ref_text_.push_back(&text_of(w));
@@ -175,13 +175,14 @@ private:
     const std::string& ref_word(int k) const { return result_.ref_words[static_cast<std::size_t>(k)]; }
     const std::string& stu_word(int k) const { return result_.stu_words[static_cast<std::size_t>(k)]; }
 
-    // Positions as if the tokens had been written with a space between each two.
-    static std::vector<TokenSpan> spaced_spans(const std::vector<std::string>& words) {
+    // Positions as if the tokens had been written without spaces: a hyphen or an apostrophe
+    // between two words then belongs to them, as it mostly does.
+    static std::vector<TokenSpan> touching_spans(const std::vector<std::string>& words) {
         std::vector<TokenSpan> spans;
         std::size_t pos = 0;
         for (const std::string& w : words) {
             spans.push_back({pos, pos + w.size()});
-            pos += w.size() + 1;
+            pos += w.size();
         }
         return spans;
     }

@@ -45,12 +45,12 @@ int edit_distance_lower_bound(const std::vector<int>& a, const std::vector<int>&
     return std::max(surplus_a, surplus_b);
 }
 
-// Least-edit alignment search over sub-ranges of a and b. Small problems and problems with few
-// errors are solved by a banded dynamic programme (Ukkonen: a path of cost <= t never leaves the
-// diagonals whose distance from both corners adds up to <= t), widening the band until the cost
-// found fits inside it. Large problems with many errors are halved (Hirschberg) with bit-parallel
-// rows (Myers' bit-vector algorithm, 64 reference tokens per machine word), so that memory stays
-// linear and two texts of 100,000 unrelated tokens still take well under a second.
+// Least-edit alignment search over sub-ranges of a and b. A problem is solved whole by the dynamic
+// programme when it is small, or inside a band when its cost is known and small (Ukkonen: a path
+// of cost <= t never leaves the diagonals whose distances from both corners add up to <= t).
+// Otherwise it is cut in two at a cell of its middle reference row through which a cheapest path
+// goes (Hirschberg), found by Ukkonen's diagonal search when the errors are few, else with Myers'
+// bit-parallel rows (64 reference tokens a machine word). Memory stays linear in the texts.
 class EditSearch {
 public:
     EditSearch(const std::vector<int>& a, const std::vector<int>& b) : a_(a), b_(b) {

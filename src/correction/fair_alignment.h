@@ -19,11 +19,13 @@ std::vector<DiffOp> fair_alignment(const std::vector<int>& a, const std::vector<
 // alone. Equal ids are equal tokens; ids are small non-negative integers.
 //
 // Tie rule, among the alignments with the fewest errors: equal tokens at the very start and the
-// very end of both texts are paired; in between, walking back from the end of both texts, an
-// equal pair is taken whenever one keeps the count minimal, else a left-out reference token,
-// else an added pupil token, and a substituted pair last. Texts too long to search whole are first
-// halved at the middle reference token, where the pupil's text is cut at the latest place that
-// keeps the count minimal; the same rule then holds inside each half.
+// very end of both texts are paired. A stretch small enough to be solved whole is read back from
+// its end taking, whenever one keeps the count minimal, an equal pair, else a left-out reference
+// token, else an added pupil token, and a substituted pair last. A longer stretch is first cut at
+// its middle reference token: where the diagonal search's cheapest path crosses it (the path that,
+// error count by error count, reaches furthest into the reference, a substitution preferred to a
+// left-out token and that to an added one), or, when the errors are many, at the latest place in
+// the pupil's text that keeps the count minimal. The same rule then holds inside each part.
 std::vector<DiffOp> fewest_errors_alignment(const std::vector<int>& a, const std::vector<int>& b);
 
 } // namespace velora
