@@ -238,7 +238,7 @@ private:
                 continue;
             }
             const std::size_t begin = stu_spans_[static_cast<std::size_t>(u.stu_first)].begin;
-            flush(waiting, student_.substr(cursor, begin - cursor), true);
+            flush(waiting, begin > cursor ? student_.substr(cursor, begin - cursor) : std::string_view(), true);
             TextPiece piece;
             piece.kind = u.kind;
             cursor = stu_spans_[static_cast<std::size_t>(u.stu_last)].end;
