@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace velora {
 
@@ -61,7 +63,7 @@ public:
         for (const int t : b_) {
             distinct = std::max(distinct, t + 1);
         }
-        mask_.assign(static_cast<std::size_t>(distinct) * LANES, 0);
+        distinct_ = distinct;
     }
 
     // The steps of a cheapest alignment, or no value when it costs more than `limit`.
@@ -77,6 +79,8 @@ private:
     static constexpr int INF = std::numeric_limits<int>::max() / 4;
     // Below this many cells a problem is solved whole, whatever its cost.
     static constexpr std::int64_t SMALL_CELLS = 1 << 14;
+    // From this many cells a halving computes its two rows at the same time.
+    static constexpr std::int64_t PARALLEL_CELLS = std::int64_t{1} << 24;
 
     int a_at(int i) const { return a_[static_cast<std::size_t>(i)]; }
     int b_at(int j) const { return b_[static_cast<std::size_t>(j)]; }
@@ -183,56 +187,65 @@ private:
         const int m = bhi - blo;
         const int mid = n / 2;
         const int end_diagonal = m - n;
-        std::vector<Reach>& previous = reach_[0];
-        std::vector<Reach>& current = reach_[1];
+        const int* const a = a_.data() + alo;
+        const int* const b = b_.data() + blo;
+        // For cost d, diagonal k is at index k + d + 2; two cells of padding at each end, which no
+        // path reaches, let every diagonal look at its neighbours of the cost before.
+        std::vector<Reach>* previous = &reach_[0];
+        std::vector<Reach>* current = &reach_[1];
+        previous->assign(3, Reach{}); // cost -1: nothing
         std::int64_t work = 0;
         for (int d = 0; d <= cap; ++d) {
-            // current[k + d] for diagonals k = -d..d; previous[k + d - 1] for the cost before.
-            current.assign(static_cast<std::size_t>(2 * d + 1), Reach{});
+            current->assign(static_cast<std::size_t>(2 * d + 5), Reach{});
+            const Reach* const before = previous->data() + d + 1; // before[k]: diagonal k at cost d - 1
+            Reach* const now = current->data() + d + 2;
             const int k_low = std::max(-d, -n);
             const int k_high = std::min(d, m);
             for (int k = k_low; k <= k_high; ++k) {
-                int row = d == 0 ? 0 : -1;
+                int row = -1;
                 const Reach* from = nullptr;
-                const auto offer = [&](int delta, int added_rows) {
-                    const int index = k + delta + d - 1;
-                    if (d == 0 || index < 0 || index >= 2 * d - 1) {
-                        return;
-                    }
-                    const Reach& p = previous[static_cast<std::size_t>(index)];
-                    const int i = p.row + added_rows;
-                    if (p.row >= 0 && i <= n && i + k <= m && i + k >= 0 && i > row) {
-                        row = i;
+                if (d == 0) {
+                    row = 0;
+                } else {
+                    // On equal rows: a substitution, then a reference token left out, then a
+                    // pupil's token added.
+                    if (const Reach& p = before[k]; p.row >= 0 && p.row + 1 <= n && p.row + 1 + k <= m) {
+                        row = p.row + 1;
                         from = &p;
                     }
-                };
-                offer(0, 1);  // a substitution
-                offer(1, 1);  // a reference token left out
-                offer(-1, 0); // a pupil's token added
+                    if (const Reach& p = before[k + 1]; p.row >= 0 && p.row + 1 <= n && p.row + 1 > row) {
+                        row = p.row + 1;
+                        from = &p;
+                    }
+                    if (const Reach& p = before[k - 1]; p.row >= 0 && p.row + k <= m && p.row > row) {
+                        row = p.row;
+                        from = &p;
+                    }
+                }
                 if (row < 0) {
                     continue;
                 }
-                Reach r;
-                if (from != nullptr && from->row >= mid) {
+                const bool crossed = from != nullptr && from->row >= mid;
+                const int start = row;
+                while (row < n && row + k < m && a[row] == b[row + k]) {
+                    ++row;
+                }
+                work += 1 + (row - start);
+                Reach& r = now[k];
+                r.row = row;
+                if (crossed) {
                     r.column = from->column;
                     r.cost_before = from->cost_before;
-                }
-                while (row < n && row + k < m && a_at(alo + row) == b_at(blo + row + k)) {
-                    ++row;
-                    ++work;
-                }
-                if ((from == nullptr || from->row < mid) && row >= mid) {
+                } else if (row >= mid) {
                     r.column = mid + k;
                     r.cost_before = d;
                 }
-                r.row = row;
                 if (k == end_diagonal && row == n) {
                     return {Crossing::found, d, r.column, r.cost_before};
                 }
-                current[static_cast<std::size_t>(k + d)] = r;
-                if (++work > budget) {
-                    return {};
-                }
+            }
+            if (work > budget) {
+                return {};
             }
             std::swap(previous, current);
         }
@@ -338,14 +351,36 @@ private:
         return cost;
     }
 
+    // What one computation of a last row works in.
+    struct RowScratch {
+        std::vector<std::uint64_t> mask; // per token id and lane: its rows in that lane's block
+        std::vector<int> row_tokens;
+        std::vector<int> column_tokens;
+        std::vector<std::int8_t> horizontal;
+    };
+
     // Hirschberg: the cheapest cut of b for the middle reference token, then each half.
     bool halve(int alo, int ahi, int blo, int bhi, int limit) {
         const int mid = alo + (ahi - alo) / 2;
         const int m = bhi - blo;
         std::vector<int> forward;
         std::vector<int> backward;
-        last_row(alo, mid, blo, bhi, false, forward);
-        last_row(mid, ahi, blo, bhi, true, backward);
+        // The two halves are independent: on large texts the second runs on another thread.
+        std::thread other;
+        if (static_cast<std::int64_t>(ahi - alo) * m >= PARALLEL_CELLS) {
+            try {
+                other = std::thread([&] { last_row(mid, ahi, blo, bhi, true, backward, rows_[1]); });
+            } catch (const std::system_error&) {
+                // no thread to be had: both rows here
+            }
+        }
+        if (other.joinable()) {
+            last_row(alo, mid, blo, bhi, false, forward, rows_[0]);
+            other.join();
+        } else {
+            last_row(alo, mid, blo, bhi, false, forward, rows_[0]);
+            last_row(mid, ahi, blo, bhi, true, backward, rows_[0]);
+        }
         int cut = 0;
         int best = INF;
         for (int j = 0; j <= m; ++j) {
@@ -366,39 +401,42 @@ private:
     // of the reversed ranges when `reversed`. Myers' bit-vector algorithm in blocks of 64 rows:
     // each block is swept over every column and hands its bottom row's horizontal differences to
     // the block below.
-    void last_row(int alo, int ahi, int blo, int bhi, bool reversed, std::vector<int>& costs) {
+    void last_row(int alo, int ahi, int blo, int bhi, bool reversed, std::vector<int>& costs, RowScratch& w) const {
         const int n = ahi - alo;
         const int m = bhi - blo;
-        row_tokens_.resize(static_cast<std::size_t>(n));
-        for (int r = 0; r < n; ++r) {
-            row_tokens_[static_cast<std::size_t>(r)] = reversed ? a_at(ahi - 1 - r) : a_at(alo + r);
+        if (w.mask.empty()) {
+            w.mask.assign(static_cast<std::size_t>(distinct_) * LANES, 0);
         }
-        column_tokens_.resize(static_cast<std::size_t>(m));
+        w.row_tokens.resize(static_cast<std::size_t>(n));
+        for (int r = 0; r < n; ++r) {
+            w.row_tokens[static_cast<std::size_t>(r)] = reversed ? a_at(ahi - 1 - r) : a_at(alo + r);
+        }
+        w.column_tokens.resize(static_cast<std::size_t>(m));
         for (int c = 0; c < m; ++c) {
-            column_tokens_[static_cast<std::size_t>(c)] = reversed ? b_at(bhi - 1 - c) : b_at(blo + c);
+            w.column_tokens[static_cast<std::size_t>(c)] = reversed ? b_at(bhi - 1 - c) : b_at(blo + c);
         }
         // The first row is 0, 1, 2, ...: every horizontal difference entering the top is +1.
-        horizontal_.assign(static_cast<std::size_t>(m), 1);
+        w.horizontal.assign(static_cast<std::size_t>(m), 1);
         for (int r0 = 0; r0 < n;) {
             if (n - r0 >= 64 * LANES) {
-                sweep<LANES>(r0, n, m);
+                sweep<LANES>(r0, n, m, w);
                 r0 += 64 * LANES;
             } else {
-                sweep<1>(r0, n, m);
+                sweep<1>(r0, n, m, w);
                 r0 += 64;
             }
         }
         costs.assign(static_cast<std::size_t>(m) + 1, n);
         for (int c = 0; c < m; ++c) {
             costs[static_cast<std::size_t>(c) + 1] =
-                costs[static_cast<std::size_t>(c)] + horizontal_[static_cast<std::size_t>(c)];
+                costs[static_cast<std::size_t>(c)] + w.horizontal[static_cast<std::size_t>(c)];
         }
     }
 
     // L consecutive blocks swept together, block k one column behind block k - 1, so that the
     // processor works on L independent chains of dependent word operations at once. Only a single
     // block may be cut short by the end of the text; its bottom row is then below bit 63.
-    template <int L> void sweep(int r0, int n, int m) {
+    template <int L> static void sweep(int r0, int n, int m, RowScratch& w) {
         std::uint64_t pv[L];
         std::uint64_t mv[L];
         // The horizontal difference leaving each block's bottom row at its last column: +1, -1.
@@ -409,16 +447,16 @@ private:
         for (int k = 0; k < L; ++k) {
             const int first = r0 + 64 * k;
             for (int r = 0; r < std::min(64, n - first); ++r) {
-                mask_[lane_slot(row_tokens_[static_cast<std::size_t>(first + r)], k)] |= std::uint64_t{1} << r;
+                w.mask[lane_slot(w.row_tokens[static_cast<std::size_t>(first + r)], k)] |= std::uint64_t{1} << r;
             }
             pv[k] = ~std::uint64_t{0}; // first column 0, 1, 2, ...: vertical differences +1
             mv[k] = 0;
         }
         // Plain pointers: the byte stores below would otherwise make the compiler reload every
         // vector's data pointer at each step.
-        std::int8_t* const horizontal = horizontal_.data();
-        const int* const columns = column_tokens_.data();
-        const std::uint64_t* const masks = mask_.data();
+        std::int8_t* const horizontal = w.horizontal.data();
+        const int* const columns = w.column_tokens.data();
+        const std::uint64_t* const masks = w.mask.data();
         // One column of block k (Myers 1999): its vertical differences move one column on, given
         // the horizontal difference entering its top row.
         const auto advance = [&](int k, int c) {
@@ -473,7 +511,7 @@ private:
         for (int k = 0; k < L; ++k) {
             const int first = r0 + 64 * k;
             for (int r = 0; r < std::min(64, n - first); ++r) {
-                mask_[lane_slot(row_tokens_[static_cast<std::size_t>(first + r)], k)] = 0;
+                w.mask[lane_slot(w.row_tokens[static_cast<std::size_t>(first + r)], k)] = 0;
             }
         }
     }
@@ -486,10 +524,8 @@ private:
 
     const std::vector<int>& a_;
     const std::vector<int>& b_;
-    std::vector<std::uint64_t> mask_; // per token id and lane: its rows in that lane's block
-    std::vector<int> row_tokens_;
-    std::vector<int> column_tokens_;
-    std::vector<std::int8_t> horizontal_;
+    int distinct_ = 0;
+    std::array<RowScratch, 2> rows_; // one per thread of a halving
     std::vector<Step> steps_;
     std::vector<Step> from_;                  // banded programme: the step that reached each cell
     std::vector<std::size_t> row_start_;      // banded programme: where each row's steps start
