@@ -104,6 +104,10 @@ std::string json_type(const json& value) {
     }
 }
 
+std::string manifest_too_large() {
+    return "le manifeste dépasse " + std::to_string(MAX_MANIFEST_BYTES >> 20) + " Mio";
+}
+
 class ContentUpdate {
 public:
     ContentUpdate(const UpdateRequest& request, UpdateObserver& observer) : request_(request), observer_(observer) {}
@@ -126,9 +130,17 @@ private:
         json manifest;
         try {
             session_ = std::make_unique<HttpSession>();
-            const std::string body =
-                session_->get_text(request_.manifest_url, options(request_.network.manifest_timeout_s));
-            manifest = json::parse(body);
+            HttpOptions manifest_options = options(request_.network.manifest_timeout_s);
+            manifest_options.max_body_bytes = MAX_MANIFEST_BYTES;
+            manifest = parse_manifest(session_->get_text(request_.manifest_url, manifest_options));
+        } catch (const HttpError& e) {
+            if (e.kind() == HttpError::Kind::too_large) {
+                throw ManifestLimitError(manifest_too_large());
+            }
+            manifest_failure(e.what());
+            return;
+        } catch (const ManifestLimitError&) {
+            throw; // a hostile answer, not a network failure
         } catch (const json::parse_error& e) {
             manifest_failure("le manifeste n'est pas du JSON valide (octet " + std::to_string(e.byte) + ")");
             return;
@@ -302,6 +314,22 @@ std::string_view status_colour(StatusTone tone) {
         break;
     }
     return "#9CCCF6";
+}
+
+json parse_manifest(std::string_view body) {
+    if (body.size() > MAX_MANIFEST_BYTES) {
+        throw ManifestLimitError(manifest_too_large());
+    }
+    // Refused while parsing, as the level past the limit opens: no deeper tree is ever built, so
+    // nothing later (copies, destruction) recurses further than the limit.
+    return json::parse(body, [](int depth, json::parse_event_t event, json&) {
+        const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+        if (opens && depth >= MAX_MANIFEST_DEPTH) {
+            throw ManifestLimitError("le manifeste est imbriqué sur plus de " + std::to_string(MAX_MANIFEST_DEPTH) +
+                                     " niveaux");
+        }
+        return true;
+    });
 }
 
 std::vector<json> manifest_entries(const json& manifest) {

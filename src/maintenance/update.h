@@ -15,11 +15,27 @@
 
 namespace velora {
 
+// The largest manifest read, in bytes and in levels of nesting (the top-level object is the first).
+inline constexpr std::size_t MAX_MANIFEST_BYTES = std::size_t{1} << 20;
+inline constexpr int MAX_MANIFEST_DEPTH = 32;
+
 // A manifest of the wrong shape (a wrong type, a missing key); what() says where, in French.
 class ManifestShapeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A manifest refused before it is read: larger or more deeply nested than the limits above. It
+// ends the run on the fatal path.
+class ManifestLimitError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses a manifest body, refusing it (ManifestLimitError) past MAX_MANIFEST_BYTES or
+// MAX_MANIFEST_DEPTH before any deeper level is built. Throws nlohmann::json::parse_error for a
+// body that is not JSON.
+nlohmann::json parse_manifest(std::string_view body);
 
 // One entry of `files_to_download`, as read.
 struct ManifestEntry {

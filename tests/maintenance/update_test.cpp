@@ -460,3 +460,47 @@ TEST(ContentUpdate, AThousandEntriesAreHandledInOrder) {
     EXPECT_EQ(rig.recorder.status_texts().back(), "Statut : Synchronisation terminée (1 fichiers traités).");
     EXPECT_EQ(rig.files(), (std::vector<std::string>{"last"}));
 }
+
+TEST(ContentUpdate, HostileManifestsTakeTheFatalPathWithoutTouchingTheDisk) {
+    // The top-level object is the first level, files_to_download the second.
+    const auto nested = [](std::size_t levels) {
+        return R"({"files_to_download": )" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    std::string padded = R"({"files_to_download": [], "pad": ")";
+    padded += std::string(MAX_MANIFEST_BYTES, 'x') + "\"}";
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string reason;
+    } cases[] = {
+        {"300,000 nested arrays", nested(300000), "le manifeste est imbriqué sur plus de 32 niveaux"},
+        {"33 levels", nested(33), "le manifeste est imbriqué sur plus de 32 niveaux"},
+        {"more than 1 MiB", padded, "le manifeste dépasse 1 Mio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateRig rig;
+        rig.server.serve("/updates/manifest.json", 200, c.body);
+        write_file(rig.root / "a.zip", "garde");
+        const UpdateOutcome outcome = rig.run();
+        EXPECT_EQ(outcome.end, UpdateOutcome::End::fatal);
+        EXPECT_EQ(rig.recorder.status_texts().back(), "Erreur critique de mise à jour : " + c.reason);
+        ASSERT_EQ(rig.recorder.boxes.size(), 1u);
+        EXPECT_EQ(rig.recorder.boxes[0].text, "Impossible de mettre à jour. Veuillez redémarrer.");
+        EXPECT_EQ(rig.files(), (std::vector<std::string>{"a.zip"}));
+        EXPECT_EQ(read_file(rig.root / "a.zip"), "garde");
+    }
+
+    // 32 levels and exactly 1 MiB are still read as manifests.
+    UpdateRig deep;
+    deep.server.serve("/updates/manifest.json", 200, nested(32));
+    EXPECT_EQ(deep.run().end, UpdateOutcome::End::fatal);
+    EXPECT_EQ(deep.recorder.status_texts().back(),
+              "Erreur critique de mise à jour : une entrée du manifeste n'est pas un objet (liste)");
+    UpdateRig big;
+    std::string exactly = R"({"files_to_download": [], "pad": ")";
+    exactly += std::string(MAX_MANIFEST_BYTES - exactly.size() - 2, 'x') + "\"}";
+    ASSERT_EQ(exactly.size(), MAX_MANIFEST_BYTES);
+    big.server.serve("/updates/manifest.json", 200, exactly);
+    EXPECT_EQ(big.run().end, UpdateOutcome::End::nothing_to_update);
+}
