@@ -118,6 +118,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return total;
 }
 
+bool is_https_url(std::string_view url) {
+    std::string head(url.substr(0, 8));
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+    return head == "https://";
+}
+
 std::string status_message(long status, const std::string& url) {
     return "le serveur a répondu " + std::to_string(status) + " pour " + url;
 }
@@ -164,7 +170,7 @@ struct HttpSession::Handle {
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, options.follow_redirects_to_http ? "http,https" : "https");
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -212,6 +218,16 @@ struct HttpSession::Handle {
         if (transfer.idle_timeout) {
             throw HttpError("délai dépassé pour " + url + " (aucune donnée depuis " + std::to_string(timeout) + " s)",
                             HttpError::Kind::timeout);
+        }
+        if (code == CURLE_UNSUPPORTED_PROTOCOL && !options.follow_redirects_to_http) {
+            // The address asked for was checked above, so this is where a redirect led.
+            char* target = nullptr;
+            curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &target);
+            const std::string where = target != nullptr ? std::string(target) : std::string();
+            if (is_http_url(where) && !is_https_url(where)) {
+                throw HttpError("redirection refusée vers une adresse non sécurisée (http) : " + where,
+                                HttpError::Kind::insecure_redirect);
+            }
         }
         if (code != CURLE_OK) {
             const std::string curl_detail =

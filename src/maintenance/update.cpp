@@ -226,10 +226,13 @@ private:
         }
 
         Sha256 digest;
+        // An archive may be sent on to plain http: its SHA-256 protects it.
+        HttpOptions archive_options = options(request_.network.download_timeout_s);
+        archive_options.follow_redirects_to_http = true;
         {
             std::ofstream out;
             session_->get_streamed(
-                *entry.url, options(request_.network.download_timeout_s),
+                *entry.url, archive_options,
                 [&] {
                     out.open(part, std::ios::binary | std::ios::trunc);
                     if (!out) {

@@ -504,3 +504,36 @@ TEST(ContentUpdate, HostileManifestsTakeTheFatalPathWithoutTouchingTheDisk) {
     big.server.serve("/updates/manifest.json", 200, exactly);
     EXPECT_EQ(big.run().end, UpdateOutcome::End::nothing_to_update);
 }
+
+TEST(ContentUpdate, ManifestSentOnToPlainHttpIsRefusedWhileArchivesMayGoThere) {
+    UpdateRig rig;
+    std::string http_url = rig.server.url("/updates/real.json");
+    http_url.replace(0, 5, "http");
+    Reply down;
+    down.status = 302;
+    down.location = http_url;
+    rig.server.serve("/updates/manifest.json", down);
+    const UpdateOutcome outcome = rig.run();
+    EXPECT_EQ(outcome.end, UpdateOutcome::End::manifest_error);
+    EXPECT_EQ(rig.recorder.status_texts().back(),
+              "Erreur réseau : impossible de lire le manifeste (redirection refusée vers une adresse non sécurisée "
+              "(http) : " +
+                  http_url + ")");
+    EXPECT_EQ(rig.server.hits("/updates/real.json"), 0);
+
+    // An archive's own address is followed to http: the download fails only because nothing
+    // speaks plain http there, not because the redirect was refused.
+    UpdateRig archives;
+    std::string http_archive = archives.server.url("/files/a.zip");
+    http_archive.replace(0, 5, "http");
+    Reply moved;
+    moved.status = 302;
+    moved.location = http_archive;
+    archives.server.serve("/files/moved.zip", moved);
+    archives.manifest(
+        {{"files_to_download", {{{"filename", "a.zip"}, {"url", archives.server.url("/files/moved.zip")}}}}});
+    archives.run();
+    ASSERT_EQ(archives.recorder.traces.size(), 1u);
+    EXPECT_EQ(archives.recorder.traces[0].find("redirection refusée"), std::string::npos)
+        << archives.recorder.traces[0];
+}
