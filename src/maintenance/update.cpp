@@ -3,8 +3,6 @@
 #include "app/http_session.h"
 #include "app/paths.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -22,41 +20,6 @@ namespace {
 
 // The wait between closing a download and releasing its response.
 constexpr auto SETTLE_DELAY = std::chrono::milliseconds(50);
-
-class Sha256 {
-public:
-    Sha256() : ctx_(EVP_MD_CTX_new()) {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) {
-            throw std::runtime_error("SHA-256 indisponible");
-        }
-    }
-    void update(std::string_view bytes) {
-        if (EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) != 1) {
-            throw std::runtime_error("échec du calcul SHA-256");
-        }
-    }
-    std::string hex_upper() {
-        std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-        unsigned int size = 0;
-        if (EVP_DigestFinal_ex(ctx_.get(), digest.data(), &size) != 1) {
-            throw std::runtime_error("échec du calcul SHA-256");
-        }
-        static constexpr char digits[] = "0123456789ABCDEF";
-        std::string hex;
-        hex.reserve(size * 2);
-        for (unsigned int i = 0; i < size; ++i) {
-            hex.push_back(digits[digest[i] >> 4]);
-            hex.push_back(digits[digest[i] & 0xF]);
-        }
-        return hex;
-    }
-
-private:
-    struct Free {
-        void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-    };
-    std::unique_ptr<EVP_MD_CTX, Free> ctx_;
-};
 
 std::string ascii_upper(std::string text) {
     for (char& c : text) {
@@ -394,26 +357,6 @@ bool is_archive_name(std::string_view filename) {
     std::string tail(filename.substr(filename.size() - 4));
     std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
     return tail == ".zip";
-}
-
-std::string sha256_file_hex(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("lecture impossible de " + path_to_utf8(file));
-    }
-    Sha256 digest;
-    std::array<char, 65536> buffer{};
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const std::streamsize n = in.gcount();
-        if (n > 0) {
-            digest.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-        }
-    }
-    if (in.bad() || !in.eof()) {
-        throw std::runtime_error("lecture impossible de " + path_to_utf8(file));
-    }
-    return digest.hex_upper();
 }
 
 UpdateOutcome run_content_update(const UpdateRequest& request, UpdateObserver& observer) {

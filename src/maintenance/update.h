@@ -2,6 +2,7 @@
 
 #include "app/install_config.h"
 #include "maintenance/extract.h"
+#include "maintenance/sha256.h"
 #include "maintenance/update_observer.h"
 
 #include <nlohmann/json.hpp>
@@ -59,10 +60,6 @@ bool is_plain_file_name(std::string_view filename);
 
 // A name that ends in ".zip" (any letter case) after at least one other character.
 bool is_archive_name(std::string_view filename);
-
-// SHA-256 of a whole file, as 64 upper-case hexadecimal digits. Throws std::runtime_error when the
-// file cannot be read.
-std::string sha256_file_hex(const std::filesystem::path& file);
 
 struct UpdateRequest {
     std::string manifest_url;
