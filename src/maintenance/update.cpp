@@ -158,8 +158,16 @@ private:
         if (!entry.checksum.empty() && fs::exists(target, ec)) {
             try {
                 if (sha256_file_hex(target) == entry.checksum) {
-                    ++outcome_.up_to_date;
-                    observer_.status("Statut : " + filename + " déjà à jour (Checksum OK).", StatusTone::info);
+                    if (extraction_completed(target, entry.checksum)) {
+                        ++outcome_.up_to_date;
+                        observer_.status("Statut : " + filename + " déjà à jour (Checksum OK).", StatusTone::info);
+                        return;
+                    }
+                    // Downloaded by an earlier run that never finished unpacking it (killed, or
+                    // ended on the fatal path): unpack it again, without a second download.
+                    observer_.status("Statut : " + filename + " déjà téléchargé, décompression à reprendre.",
+                                     StatusTone::info);
+                    outcome_.zip_files_downloaded.push_back(target);
                     return;
                 }
             } catch (const std::exception& e) {
@@ -184,6 +192,8 @@ private:
             }
             fs::remove(target);
         }
+        std::error_code ec;
+        fs::remove(extraction_record_path(target), ec); // it spoke for the file just removed
         if (!entry.url) {
             throw HttpError("l'adresse (url) de " + entry.filename + " n'est pas un texte");
         }

@@ -188,7 +188,7 @@ TEST(ContentUpdate, DigestMismatchLeavesNeitherPartNorTarget) {
     EXPECT_EQ(rig.recorder.refreshes, 0);
 }
 
-TEST(ContentUpdate, EntriesPresentAndVerifiedAreSkipped) {
+TEST(ContentUpdate, EntriesPresentVerifiedAndExtractedAreSkipped) {
     UpdateRig rig;
     const std::string a = zip_of("a.txt", "a");
     const std::string b = zip_of("b.txt", "b");
@@ -196,8 +196,11 @@ TEST(ContentUpdate, EntriesPresentAndVerifiedAreSkipped) {
     json lower_case = rig.entry("b.zip", b);
     lower_case["checksum_sha256"] = lower(lower_case["checksum_sha256"].get<std::string>());
     rig.manifest({{"files_to_download", {upper, lower_case}}});
-    write_file(rig.root / "a.zip", a);
-    write_file(rig.root / "b.zip", b);
+    // Extracted earlier, but their deletion failed: the records beside them say so.
+    for (const auto& [name, bytes] : {std::pair{"a.zip", a}, std::pair{"b.zip", b}}) {
+        write_file(rig.root / name, bytes);
+        write_file(rig.root / (std::string(name) + ".extracted"), sha256_of(bytes) + "\n");
+    }
 
     const UpdateOutcome outcome = rig.run();
 
@@ -210,7 +213,36 @@ TEST(ContentUpdate, EntriesPresentAndVerifiedAreSkipped) {
     EXPECT_EQ(rig.server.hits("/files/a.zip") + rig.server.hits("/files/b.zip"), 0);
     EXPECT_TRUE(rig.recorder.boxes.empty());
     EXPECT_EQ(rig.recorder.refreshes, 0);
-    EXPECT_EQ(rig.files(), (std::vector<std::string>{"a.zip", "b.zip"})) << "not extracted again";
+    EXPECT_EQ(rig.files(), (std::vector<std::string>{"a.zip", "a.zip.extracted", "b.zip", "b.zip.extracted"}))
+        << "not extracted again";
+}
+
+// An update killed during the extraction, or ended on its fatal path, left its archive unpacked
+// or half unpacked: the next run unpacks it again, without downloading it a second time.
+TEST(ContentUpdate, ArchiveLeftUnextractedIsExtractedByTheNextRun) {
+    UpdateRig rig;
+    const json dictees =
+        rig.entry(std::string("VL_Dictées.zip"), make_zip(plain_members({{"CE1/a.txt", "A."}, {"CE1/b.txt", "B."}})));
+    rig.manifest({{"files_to_download", {dictees, {{"filename", "sans_url.zip"}}}}});
+    EXPECT_EQ(rig.run().end, UpdateOutcome::End::fatal);
+    ASSERT_TRUE(fs::exists(rig.root / path_from_utf8("VL_Dictées.zip")));
+    // A record left by an older archive of the same name does not count.
+    write_file(rig.root / path_from_utf8("VL_Dictées.zip.extracted"), sha256_of("ancienne archive") + "\n");
+
+    rig.manifest({{"files_to_download", {dictees}}});
+    UpdateRecorder second;
+    const UpdateOutcome outcome = run_content_update(rig.request(), second);
+
+    EXPECT_EQ(outcome.end, UpdateOutcome::End::completed);
+    EXPECT_EQ(rig.server.hits("/files/VL_Dictées.zip"), 1) << "downloaded once, by the first run";
+    EXPECT_EQ(
+        second.status_texts(),
+        (std::vector<std::string>{SEARCHING, "Statut : VL_Dictées.zip déjà téléchargé, décompression à reprendre.",
+                                  "Statut : Décompression des mises à jour...",
+                                  "Statut : Synchronisation terminée (1 fichiers traités)."}));
+    EXPECT_EQ(read_file(rig.root / path_from_utf8("VL_Dictées/CE1/a.txt")), "A.");
+    EXPECT_EQ(read_file(rig.root / path_from_utf8("VL_Dictées/CE1/b.txt")), "B.");
+    EXPECT_EQ(rig.files(), (std::vector<std::string>{"VL_Dictées"})) << "archive and record are gone";
 }
 
 TEST(ContentUpdate, StaleOrUncheckedTargetsAreDownloadedAgain) {
