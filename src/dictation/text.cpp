@@ -89,6 +89,10 @@ std::string open_failure_reason(int error) {
     }
 }
 
+[[noreturn]] void throw_too_large(const std::string& name, std::uintmax_t max_bytes) {
+    throw TextFileError("« " + name + " » est trop volumineux (plus de " + std::to_string(max_bytes >> 20) + " Mio)");
+}
+
 } // namespace
 
 bool is_white_space(char32_t c) {
@@ -222,7 +226,7 @@ std::string normalize_line_ends(std::string_view text) {
     return out;
 }
 
-std::string read_utf8_text_file(const std::filesystem::path& path) {
+std::string read_utf8_text_file(const std::filesystem::path& path, std::uintmax_t max_bytes) {
     const std::string name = display_name(path);
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
@@ -237,7 +241,25 @@ std::string read_utf8_text_file(const std::filesystem::path& path) {
     if (!in) {
         throw TextFileError("impossible de lire « " + name + " » : " + open_failure_reason(errno));
     }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    if (max_bytes == 0) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+        // One byte past the limit is enough to know; a file that grew after the size test is cut there.
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (!ec && size > max_bytes) {
+            throw_too_large(name, max_bytes);
+        }
+        bytes.resize(static_cast<std::size_t>(max_bytes) + 1);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > max_bytes) {
+            throw_too_large(name, max_bytes);
+        }
+        if (in.eof()) {
+            in.clear(std::ios::eofbit);
+        }
+    }
     if (in.bad()) {
         throw TextFileError("impossible de lire « " + name + " » : " + open_failure_reason(0));
     }
@@ -252,7 +274,14 @@ std::string read_utf8_text_file(const std::filesystem::path& path) {
 }
 
 std::string read_dictation_file(const std::filesystem::path& path) {
-    return trim_white_space(read_utf8_text_file(path));
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+    // A pipe would block the reading for ever and a device never ends: dictations are files.
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found &&
+        type != std::filesystem::file_type::directory) {
+        throw TextFileError("« " + display_name(path) + " » n’est pas un fichier ordinaire");
+    }
+    return trim_white_space(read_utf8_text_file(path, MAX_DICTATION_BYTES));
 }
 
 } // namespace velora

@@ -39,7 +39,7 @@ void two_classes(const AppPaths& paths) {
     test::write_file(paths.dictees_dir / "CM1" / "notes.TXT", "pas une dictée");
     test::write_file(paths.dictees_dir / "CE2" / "Vacances.txt", "La mer est bleue.");
     test::write_file(paths.dictees_dir / "CE2" / "Vide.txt", " \n\t ");
-    test::write_file(paths.dictees_dir / "CE2" / "Latin1.txt", std::string("Le caf\xE9 est chaud."));
+    test::write_file(paths.dictees_dir / "CE2" / "Windows-1252.txt", std::string("Le caf\xE9 est chaud."));
     fs::create_directories(paths.dictees_dir / "Vide");
 }
 
@@ -125,10 +125,10 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         QVERIFY(app.class_combo->count() == 4);
         pick(app.class_combo, QStringLiteral("CM1"));
-        // Case-sensitive ".txt", listing order, shown names less their last extension.
-        QStringList dictations = items(app.dict_combo);
-        dictations.sort();
-        QCOMPARE(dictations, (QStringList{NONE, QStringLiteral("Dictée 1"), QStringLiteral("conte.court")}));
+        // Case-sensitive ".txt", French order, shown names less their last extension.
+        QCOMPARE(items(app.dict_combo), (QStringList{NONE, QStringLiteral("conte.court"), QStringLiteral("Dictée 1")}));
+        QCOMPARE(items(app.class_combo),
+                 (QStringList{NONE, QStringLiteral("CE2"), QStringLiteral("CM1"), QStringLiteral("Vide")}));
         pick(app.dict_combo, QStringLiteral("conte.court"));
         QCOMPARE(app.current_dictation_name.value_or(""), std::string("conte.court.txt"));
         QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée 'conte.court' chargée (3 phrases)."));
@@ -167,10 +167,10 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         pick(app.class_combo, QStringLiteral("CE2"));
         app.dictation_text_entry->setPlainText(QStringLiteral("Gardé"));
-        pick(app.dict_combo, QStringLiteral("Latin1"));
+        pick(app.dict_combo, QStringLiteral("Windows-1252"));
         QVERIFY(app.status_bar->text().startsWith(QStringLiteral("Erreur lecture dictée: ")));
         QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
-        QCOMPARE(app.current_dictation_name.value_or(""), std::string("Latin1.txt"));
+        QCOMPARE(app.current_dictation_name.value_or(""), std::string("Windows-1252.txt"));
         QVERIFY(app.current_text.empty() && app.sentences.empty());
         QCOMPARE(app.dictation_text_entry->toPlainText(), QStringLiteral("Gardé")); // nothing emptied, nothing asked
         QVERIFY(f.dialogs().boxes.empty());
