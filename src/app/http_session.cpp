@@ -1,5 +1,6 @@
 #include "app/http_session.h"
 
+#include "app/french_errors.h"
 #include "app/paths.h"
 
 #include <curl/curl.h>
@@ -20,21 +21,6 @@ namespace {
 void init_curl_once() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::optional<std::string> french_detail(CURLcode code) {
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return "serveur introuvable ; vérifiez la connexion Internet";
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return "proxy introuvable ; vérifiez la connexion Internet";
-    case CURLE_COULDNT_CONNECT:
-        return "le serveur ne répond pas ou refuse la connexion";
-    case CURLE_OPERATION_TIMEDOUT:
-        return "le serveur n'a pas répondu à temps";
-    default:
-        return std::nullopt;
-    }
 }
 
 struct CurlDeleter {
@@ -232,9 +218,13 @@ struct HttpSession::Handle {
         if (code != CURLE_OK) {
             const std::string curl_detail =
                 error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(code));
-            // The teacher reads these on screen: the everyday failures get French words; the rarer
-            // ones keep libcurl's own, which is what a technician needs.
-            const std::string detail = french_detail(code).value_or(curl_detail);
+            // The teacher reads these on screen: the everyday failures get French words, libcurl's
+            // own go to the diagnostic output; the rarer ones keep libcurl's words on screen too.
+            const std::optional<std::string> french = french_curl_error(code);
+            if (french) {
+                print_original_error("libcurl", url + " : " + curl_detail);
+            }
+            const std::string detail = french.value_or(curl_detail);
             switch (code) {
             case CURLE_OPERATION_TIMEDOUT:
                 throw HttpError("délai dépassé pour " + url + " (" + detail + ")", HttpError::Kind::timeout);

@@ -1,5 +1,7 @@
 #include "cli/cli_common.h"
 
+#include "app/french_errors.h"
+
 #include <iostream>
 
 namespace velora::cli {
@@ -23,6 +25,11 @@ Installation load_installation(const GlobalOptions& options) {
         throw CommandFailed{};
     }
     return inst;
+}
+
+std::string failure_text(const std::exception& e) {
+    const std::string french = french_failure(e);
+    return french == e.what() ? french : french + " [" + e.what() + "]";
 }
 
 RootLock::RootLock(const Installation& inst) {

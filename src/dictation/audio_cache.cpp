@@ -1,6 +1,7 @@
 #include "dictation/audio_cache.h"
 
 #include "app/constants.h"
+#include "app/french_errors.h"
 #include "app/paths.h"
 #include "dictation/catalogue.h"
 #include "dictation/sentences.h"
@@ -50,7 +51,7 @@ fs::path AudioCache::get_audio_path(const std::string& class_name, const std::st
     fs::create_directories(folder, ec);
     if (ec) {
         throw std::runtime_error("Impossible de créer le dossier du cache « " + path_to_utf8(folder) +
-                                 " » : " + ec.message());
+                                 " » : " + report_system_error(path_to_utf8(folder), ec));
     }
     return folder / index_part(sentence_index);
 }
@@ -86,7 +87,10 @@ AudioResult AudioCache::ensure_audio_for_sentence(const std::string& class_name,
         }
         fs::rename(tmp, path, ec);
         if (ec) {
-            return {false, {}, "Impossible d'enregistrer « " + path_to_utf8(path) + " » : " + ec.message()};
+            return {false,
+                    {},
+                    "Impossible d'enregistrer « " + path_to_utf8(path) +
+                        " » : " + report_system_error(path_to_utf8(path), ec)};
         }
         return {true, path, {}};
     } catch (const std::exception& e) {

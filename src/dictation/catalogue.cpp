@@ -1,5 +1,6 @@
 #include "dictation/catalogue.h"
 
+#include "app/french_errors.h"
 #include "app/paths.h"
 #include "dictation/sentences.h"
 #include "dictation/text.h"
@@ -18,7 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void fail_listing(const fs::path& folder, const std::error_code& ec) {
-    throw CatalogueError("Impossible de lire le dossier « " + path_to_utf8(folder) + " » : " + ec.message());
+    throw CatalogueError("Impossible de lire le dossier « " + path_to_utf8(folder) +
+                         " » : " + report_system_error(path_to_utf8(folder), ec));
 }
 
 // In the order a French reader expects: accents after their letter, case second, "Dictée 2"
@@ -69,7 +71,8 @@ std::vector<std::string> load_class_list(const fs::path& dictees_dir) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        throw CatalogueError("Impossible de créer le dossier « " + path_to_utf8(folder) + " » : " + ec.message());
+        throw CatalogueError("Impossible de créer le dossier « " + path_to_utf8(folder) +
+                             " » : " + report_system_error(path_to_utf8(folder), ec));
     }
     const fs::path file = folder / path_from_utf8(WELCOME_FILE);
     if (!fs::exists(file, ec)) {

@@ -1,5 +1,6 @@
 #include "dictation/text.h"
 
+#include "app/french_errors.h"
 #include "app/paths.h"
 
 #include <unicode/uchar.h>
@@ -75,18 +76,8 @@ std::string display_name(const std::filesystem::path& path) {
     return path_to_utf8(path.filename());
 }
 
-std::string open_failure_reason(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return "accès refusé";
-    case ENOENT:
-        return "fichier introuvable";
-    case EISDIR:
-        return "c’est un dossier, pas un fichier";
-    default:
-        return "erreur de lecture";
-    }
+std::string open_failure_reason(const std::string& name, int error) {
+    return error != 0 ? report_system_error(name, error) : std::string("erreur de lecture");
 }
 
 [[noreturn]] void throw_too_large(const std::string& name, std::uintmax_t max_bytes) {
@@ -234,12 +225,12 @@ std::string read_utf8_text_file(const std::filesystem::path& path, std::uintmax_
         throw TextFileError("fichier introuvable : « " + name + " »");
     }
     if (status.type() == std::filesystem::file_type::directory) {
-        throw TextFileError("impossible de lire « " + name + " » : " + open_failure_reason(EISDIR));
+        throw TextFileError("impossible de lire « " + name + " » : " + open_failure_reason(name, EISDIR));
     }
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw TextFileError("impossible de lire « " + name + " » : " + open_failure_reason(errno));
+        throw TextFileError("impossible de lire « " + name + " » : " + open_failure_reason(name, errno));
     }
     std::string bytes;
     if (max_bytes == 0) {
@@ -261,7 +252,7 @@ std::string read_utf8_text_file(const std::filesystem::path& path, std::uintmax_
         }
     }
     if (in.bad()) {
-        throw TextFileError("impossible de lire « " + name + " » : " + open_failure_reason(0));
+        throw TextFileError("impossible de lire « " + name + " » : " + open_failure_reason(name, 0));
     }
     const std::size_t bad = find_invalid_utf8(bytes);
     if (bad != std::string_view::npos) {

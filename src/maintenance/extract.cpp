@@ -1,5 +1,6 @@
 #include "maintenance/extract.h"
 
+#include "app/french_errors.h"
 #include "app/paths.h"
 #include "maintenance/sha256.h"
 
@@ -216,8 +217,10 @@ template <typename Sink> void copy_member_data(archive* a, const std::string& na
     }
 }
 
-[[noreturn]] void write_failure(const std::string& name) {
-    throw ArchiveExtractionError("échec d'écriture de « " + name + " » (disque plein ?)");
+// `error` is the errno value when the system gave one.
+[[noreturn]] void write_failure(const std::string& name, int error = 0) {
+    throw ArchiveExtractionError("échec d'écriture de « " + name + " » " +
+                                 (error != 0 ? ": " + report_system_error(name, error) : "(disque plein ?)"));
 }
 
 #if !defined(_WIN32)
@@ -256,7 +259,7 @@ public:
         : root_(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (root_.get() < 0) {
             throw ArchiveExtractionError("impossible d'ouvrir le dossier de destination : " +
-                                         std::string(std::strerror(errno)));
+                                         report_system_error(path_to_utf8(destination), errno));
         }
     }
 
@@ -280,19 +283,19 @@ public:
                         continue;
                     }
                     if (n <= 0) {
-                        write_failure(name);
+                        write_failure(name, n < 0 ? errno : ENOSPC);
                     }
                     data += n;
                     size -= static_cast<std::size_t>(n);
                 }
             });
             if (!out.close()) {
-                write_failure(name);
+                write_failure(name, errno);
             }
             // renameat replaces a link at the final name itself, never what it points to.
             if (::renameat(folder.get(), temporary.c_str(), folder.get(), leaf.c_str()) != 0) {
                 throw ArchiveExtractionError("impossible d'écrire « " + name +
-                                             " » : " + std::string(std::strerror(errno)));
+                                             " » : " + report_system_error(name, errno));
             }
         } catch (...) {
             ::unlinkat(folder.get(), temporary.c_str(), 0);
@@ -309,7 +312,7 @@ private:
             int fd = ::openat(folder.get(), component, flags);
             if (fd < 0 && errno == ENOENT) {
                 if (::mkdirat(folder.get(), component, 0777) != 0 && errno != EEXIST) {
-                    fail_folder(name, std::strerror(errno));
+                    fail_folder(name, report_system_error(name, errno));
                 }
                 fd = ::openat(folder.get(), component, flags);
             }
@@ -319,7 +322,7 @@ private:
                 if (::fstatat(folder.get(), component, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
                     refuse_link(name);
                 }
-                fail_folder(name, error == ENOTDIR ? "un fichier occupe ce chemin" : std::strerror(error));
+                fail_folder(name, error == ENOTDIR ? "un fichier occupe ce chemin" : report_system_error(name, error));
             }
             folder = FileDescriptor(fd);
         }
@@ -346,8 +349,9 @@ public:
         std::error_code ec;
         fs::create_directories(folder, ec);
         if (ec || !fs::is_directory(folder)) {
-            throw ArchiveExtractionError("impossible de créer le dossier de « " + name +
-                                         " » : " + (ec ? ec.message() : std::string("un fichier occupe ce chemin")));
+            throw ArchiveExtractionError(
+                "impossible de créer le dossier de « " + name +
+                " » : " + (ec ? report_system_error(name, ec) : std::string("un fichier occupe ce chemin")));
         }
     }
 
@@ -375,7 +379,7 @@ public:
             std::error_code ec;
             fs::rename(temporary, target, ec);
             if (ec) {
-                throw ArchiveExtractionError("impossible d'écrire « " + name + " » : " + ec.message());
+                throw ArchiveExtractionError("impossible d'écrire « " + name + " » : " + report_system_error(name, ec));
             }
         } catch (...) {
             std::error_code ignored;
@@ -697,7 +701,7 @@ ExtractionSummary unzip_files(const std::vector<fs::path>& zip_path_list, Update
             observer.diagnostic("[ERREUR FATALE DÉCOMPRESSION]");
             observer.trace(e.what());
             observer.show_box(BoxKind::error, "Erreur fatale",
-                              std::string("Une erreur est survenue durant la décompression : ") + e.what());
+                              "Une erreur est survenue durant la décompression : " + french_failure(e));
         } catch (...) {
             // The observer itself failed; there is nobody left to tell.
         }

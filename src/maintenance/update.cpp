@@ -1,5 +1,6 @@
 #include "maintenance/update.h"
 
+#include "app/french_errors.h"
 #include "app/http_session.h"
 #include "app/paths.h"
 
@@ -79,9 +80,9 @@ public:
         try {
             run_steps();
         } catch (const std::exception& e) {
-            fatal(e.what());
+            fatal(french_failure(e), e.what());
         } catch (...) {
-            fatal("erreur inconnue");
+            fatal("erreur inconnue", "erreur inconnue");
         }
         return std::move(outcome_);
     }
@@ -257,12 +258,13 @@ private:
         observer_.status("Erreur réseau : impossible de lire le manifeste (" + error + ")", StatusTone::error);
     }
 
-    void fatal(const std::string& error) {
+    // `error` is shown; the trace keeps the library's own text.
+    void fatal(const std::string& error, const std::string& original) {
         outcome_.end = UpdateOutcome::End::fatal;
         try {
             observer_.diagnostic("");
             observer_.diagnostic("[ERREUR FATALE DU THREAD WORKER]");
-            observer_.trace(error);
+            observer_.trace(original);
             observer_.status("Erreur critique de mise à jour : " + error, StatusTone::error);
             observer_.post_box(BoxKind::error, "Erreur", "Impossible de mettre à jour. Veuillez redémarrer.");
         } catch (...) {

@@ -57,6 +57,8 @@ TEST(HttpSession, VerifiesTheServerAgainstTheConfiguredAuthority) {
     for (const Case& c : refused) {
         const std::string error = error_of([&] { session.get_text(server.url("/m.json"), c.options); });
         EXPECT_TRUE(error.starts_with("connexion sécurisée refusée")) << c.what << ": " << error;
+        // libcurl's "SSL certificate problem: ..." goes to the diagnostic output, not on screen.
+        EXPECT_NE(error.find("(certificat du serveur refusé"), std::string::npos) << c.what << ": " << error;
     }
 }
 

@@ -134,9 +134,12 @@ TEST_F(StartupProcessTest, LockPathThatCannotBeOpenedReportsTheSystemsDescriptio
     fs::create_directories(lock()); // a folder where the lock file should be
     auto app = start();
     EXPECT_EQ(app->wait(20s), 1);
-    EXPECT_NE(app->stderr_text().find("[BOX error] Erreur: Impossible d'acquérir le verrou : Is a directory"),
+    // In French on screen; the system's own words on the diagnostic line, for the IT person.
+    EXPECT_NE(app->stderr_text().find("[BOX error] Erreur: Impossible d'acquérir le verrou : c'est un dossier, pas un "
+                                      "fichier"),
               std::string::npos)
         << app->stderr_text();
+    EXPECT_NE(app->stderr_text().find("[verrou] Is a directory"), std::string::npos) << app->stderr_text();
 }
 
 TEST_F(StartupProcessTest, InvalidConfigurationIsAnErrorBoxAndExitCodeOne) {

@@ -117,7 +117,7 @@ TEST_F(CsvFileTest, MissingFolderFailsWithoutLeavingAnything) {
         export_results_csv(dir / "no such folder" / "out.csv", fixture_rows());
         FAIL();
     } catch (const CsvExportError& e) {
-        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("fichier ou dossier introuvable"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(files_in_dir().empty());
 }

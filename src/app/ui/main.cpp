@@ -1,4 +1,5 @@
 // velora-zivov: the dictation trainer's window.
+#include "app/french_errors.h"
 #include "app/install_config.h"
 #include "app/paths.h"
 #include "app/ui/dialogs.h"
@@ -126,9 +127,10 @@ int main(int argc, char** argv) {
     try {
         create_data_folders(context.paths);
     } catch (const std::exception& e) {
+        print_original_error("démarrage", e.what());
         dialogs->show_error(nullptr, QStringLiteral("Erreur"),
                             QStringLiteral("Impossible de créer les dossiers de données : ") +
-                                QString::fromLocal8Bit(e.what()));
+                                QString::fromStdString(french_failure(e)));
         end_process(1);
     }
 
@@ -136,8 +138,9 @@ int main(int argc, char** argv) {
     try {
         window = std::make_unique<DicteeApp>(std::move(context));
     } catch (const std::exception& e) {
+        print_original_error("démarrage", e.what());
         dialogs->show_error(nullptr, QStringLiteral("Erreur"),
-                            QStringLiteral("Démarrage impossible : ") + QString::fromUtf8(e.what()));
+                            QStringLiteral("Démarrage impossible : ") + QString::fromStdString(french_failure(e)));
         end_process(1);
     }
 

@@ -1,3 +1,4 @@
+#include "app/french_errors.h"
 #include "app/ui/dictee_app.h"
 
 #include "app/constants.h"
@@ -36,7 +37,8 @@ void DicteeApp::save_teacher_password() {
         // The hash in force and both entries stay as they were: the teacher can try again.
         std::cerr << "[ERREUR MOT DE PASSE] " << e.what() << std::endl;
         dialogs().show_error(this, title,
-                             QStringLiteral("Le mot de passe n'a pas été enregistré : ") + QString::fromUtf8(e.what()));
+                             QStringLiteral("Le mot de passe n'a pas été enregistré : ") +
+                                 QString::fromStdString(french_failure(e)));
         return;
     }
     teacher_password_hash = new_hash;

@@ -329,7 +329,8 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes.size(), size_t(1));
         QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs().boxes[0].title, QStringLiteral("Erreur"));
-        QVERIFY2(f.dialogs().boxes[0].text.contains(QStringLiteral("locked")), qPrintable(f.dialogs().boxes[0].text));
+        QVERIFY2(f.dialogs().boxes[0].text.contains(QStringLiteral("occupée par un autre programme")),
+                 qPrintable(f.dialogs().boxes[0].text));
         QCOMPARE(app.teacher_password_hash, hash_before);
         QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_KEY)), std::nullopt);
         QCOMPARE(app.new_pass_entry->text(), QStringLiteral("nouveau"));
@@ -532,7 +533,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes.size(), size_t(2));
         QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Erreur export"));
-        QVERIFY2(f.dialogs().boxes[1].text.contains(QStringLiteral("unable to open database file")),
+        QVERIFY2(f.dialogs().boxes[1].text.contains(QStringLiteral("ne peut pas être ouvert")),
                  qPrintable(f.dialogs().boxes[1].text));
         QVERIFY(!fs::exists(target));
         QCOMPARE(status_of(app), before);
