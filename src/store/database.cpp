@@ -1,8 +1,7 @@
 #include "store/database.h"
 
 #include "app/paths.h"
-
-#include <SQLiteCpp/Transaction.h>
+#include "store/migration.h"
 
 namespace velora {
 
@@ -13,13 +12,7 @@ SQLite::Database open_database(const std::filesystem::path& db_path) {
 
 void init_db(const std::filesystem::path& db_path) {
     SQLite::Database db = open_database(db_path);
-    SQLite::Transaction tx(db);
-    db.exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT)");
-    db.exec("CREATE TABLE IF NOT EXISTS results ("
-            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-            "student TEXT, class TEXT, dictation TEXT, date TEXT, "
-            "score INTEGER, total_words INTEGER, mistakes INTEGER, student_text TEXT)");
-    tx.commit();
+    migrate_schema(db);
 }
 
 } // namespace velora

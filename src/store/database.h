@@ -13,7 +13,8 @@ inline constexpr int DB_BUSY_TIMEOUT_MS = 5000;
 
 SQLite::Database open_database(const std::filesystem::path& db_path);
 
-// Creates the settings and results tables when they are missing; existing rows are kept.
+// Creates the settings and results tables when they are missing and adds the columns an older
+// file lacks (migrate_schema); existing rows are kept.
 void init_db(const std::filesystem::path& db_path);
 
 } // namespace velora

@@ -52,11 +52,11 @@ void append_record(std::string& out, const ResultRow& row) {
     const auto date = csv_date(row.date);
     append_field(out, date ? std::string_view(*date) : std::string_view(row.date));
     out += ';';
-    out += std::to_string(row.score);
+    out += count_text(row.score);
     out += ';';
-    out += std::to_string(row.total_words);
+    out += count_text(row.total_words);
     out += ';';
-    out += std::to_string(row.mistakes);
+    out += count_text(row.mistakes);
     out += ';';
     append_field(out, row.student_text);
     out += CRLF;

@@ -77,6 +77,12 @@ TEST(ResultsCsvTest, BytesForTheFixture) {
                  "1;Léa;CM1;Conte;pas une date;0;3;4;\r\n";
     EXPECT_EQ(results_csv(fixture_rows()), expected);
     EXPECT_EQ(results_csv({}), HEADER);
+
+    // Unknown counts are empty fields; large ones are written whole.
+    ResultRow odd = fixture_rows()[2];
+    odd.score = 99999999999999;
+    odd.total_words = std::nullopt;
+    EXPECT_EQ(results_csv({odd}), HEADER + "1;Léa;CM1;Conte;pas une date;99999999999999;;4;\r\n");
 }
 
 class CsvFileTest : public ::testing::Test {
