@@ -57,6 +57,10 @@ private:
 // when it differs (for whoever reads the logs).
 std::string failure_text(const std::exception& e);
 
+// One line for a database that cannot be used: which file and why in French, what to do when it
+// is damaged, and SQLite's own words in brackets.
+std::string database_failure_line(const std::filesystem::path& db_path, const std::exception& e);
+
 // A subcommand's action, run after parsing; returns the exit code.
 using CommandAction = std::function<int()>;
 

@@ -25,7 +25,7 @@ void add_export_csv_command(CommandRegistry& r) {
             try {
                 rows = query_results(inst.paths.db_path);
             } catch (const std::exception& e) {
-                std::cerr << "Erreur : lecture des résultats impossible : " << failure_text(e) << '\n';
+                std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
                 return EXIT_FAILURE_CODE;
             }
             const std::filesystem::path target = std::filesystem::absolute(path_from_utf8(*file));

@@ -23,7 +23,7 @@ void add_reset_password_command(CommandRegistry& r) {
                 init_db(inst.paths.db_path);
                 delete_setting(inst.paths.db_path, std::string(TEACHER_PASSWORD_KEY));
             } catch (const std::exception& e) {
-                std::cerr << "Erreur : " << failure_text(e) << '\n';
+                std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
                 return EXIT_FAILURE_CODE;
             }
             std::cout

@@ -137,6 +137,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<DicteeApp> window;
     try {
         window = std::make_unique<DicteeApp>(std::move(context));
+    } catch (const StartupDeclined& e) {
+        std::cout << "[DÉMARRAGE ANNULÉ] " << e.what() << std::endl;
+        end_process(1);
     } catch (const std::exception& e) {
         print_original_error("démarrage", e.what());
         dialogs->show_error(nullptr, QStringLiteral("Erreur"),
