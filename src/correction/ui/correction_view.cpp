@@ -1,6 +1,6 @@
 #include "correction/ui/correction_view.h"
-#include "app/french_errors.h"
 
+#include "app/french_errors.h"
 #include "app/ui/dictee_app.h"
 #include "app/ui/theme.h"
 #include "dictation/text.h"

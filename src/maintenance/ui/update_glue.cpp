@@ -1,8 +1,8 @@
 // The window's side of the content update: a worker thread runs the core update, and this file
 // turns what it reports into posted changes of the window.
-#include "app/french_errors.h"
 #include "app/ui/dictee_app.h"
 
+#include "app/french_errors.h"
 #include "app/ui/theme.h"
 #include "maintenance/update.h"
 

@@ -1,6 +1,6 @@
-#include "app/french_errors.h"
 #include "app/ui/dictee_app.h"
 
+#include "app/french_errors.h"
 #include "teacher/csv_export.h"
 #include "teacher/result_views.h"
 #include "teacher/ui/results_table.h"
