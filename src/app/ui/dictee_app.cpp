@@ -215,7 +215,7 @@ void DicteeApp::on_close() {
         return;
     }
     closed_ = true;
-    stop_audio(nullptr, true);
+    stop_audio(reading_token, true); // a reading under way stops too, not only at the process's end
     release_lock();
     poster_->detach();
 }

@@ -350,23 +350,21 @@ private Q_SLOTS:
         QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée terminée. Relisez et corrigez."));
     }
 
-    void closing_the_window_mid_reading_abandons_the_reading() {
+    void closing_the_window_mid_reading_stops_the_reading() {
         auto rig = std::make_unique<ReadingRig>();
         auto player = rig->player;
-        auto log = rig->log_owner; // the abandoned reading still writes to it
-        player->seconds = 0.3;
+        auto log = rig->log_owner; // the reading may still write to it after the window is gone
+        player->seconds = 5;
         rig->app().start_dictation();
         QVERIFY(test::AppFixture::wait_until([&] { return player->playing.load(); }));
+        auto token = rig->app().reading_token;
         rig->app().close();
         QVERIFY(!fs::exists(rig->fixture.paths().lock_file));
-        // The window goes while its reading still plays; what the reading posts later is dropped.
-        auto token = rig->app().reading_token;
-        rig->app().reading_token.reset(); // keeps the rig from stopping it
+        QVERIFY(token->is_set()); // the reading learns of the close at once, not at the process's end
         rig.reset();
-        QVERIFY(!token->is_set());
-        QVERIFY(player->calls.load() < 3);
-        QVERIFY(test::AppFixture::wait_until([&] { return player->calls.load() >= 3 && !player->playing; }));
+        QVERIFY(test::AppFixture::wait_until([&] { return !player->playing.load(); }, 1000));
         QTest::qWait(100);
+        QCOMPARE(player->calls.load(), 1); // nothing more is played, not even the end announcement
     }
 
     void listen_keeps_the_correction_and_an_empty_dictation_reports_it() {
