@@ -75,7 +75,8 @@ void DicteeApp::build_after_lock() {
     init_db_at_start(paths().db_path, dialogs());
 
     setWindowTitle(qs(APP_NAME));
-    setWindowIcon(QIcon(QString::fromStdString(path_to_utf8(resource_path(paths().root, path_from_utf8(APP_ICON))))));
+    // Shipped with the program, so taken from the installation, not from the data root.
+    setWindowIcon(QIcon(QString::fromStdString(path_to_utf8(resource_path(get_app_root(), path_from_utf8(APP_ICON))))));
     resize(1150, 760);
     setMinimumSize(1000, 650);
 

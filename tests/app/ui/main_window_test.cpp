@@ -7,6 +7,7 @@
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -65,6 +66,14 @@ private Q_SLOTS:
         }
         QCOMPARE(app.tabs->currentIndex(), 0);
         QVERIFY(app.tab_by_title(teacher_tab_title()) == app.tabs->widget(2));
+    }
+
+    // The icon ships with the installation, not with the data: a --root elsewhere still has it.
+    void window_icon_comes_from_the_installation_whatever_the_root() {
+        test::AppFixture f;
+        QVERIFY(!fs::exists(f.root() / "resources"));
+        QVERIFY(!f.app().windowIcon().isNull());
+        QVERIFY(!f.app().windowIcon().availableSizes().isEmpty());
     }
 
     void header_shows_title_and_subtitle() {
