@@ -12,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -174,6 +175,18 @@ std::string temporary_leaf() {
 
 std::uint64_t mebibytes(std::uint64_t bytes) {
     return bytes >> 20;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+// How much an archive of this size may expand to, by its ratio.
+std::uint64_t expansion_limit(std::uint64_t archive_size, const ExtractionLimits& limits) {
+    if (limits.max_expansion != 0 && archive_size > std::numeric_limits<std::uint64_t>::max() / limits.max_expansion) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return archive_size * limits.max_expansion;
 }
 
 [[noreturn]] void refuse_link(const std::string& name) {
@@ -435,14 +448,14 @@ void check_declared_sizes(const std::vector<MemberHeader>& headers, std::uint64_
                           const ExtractionLimits& limits) {
     std::uint64_t total = 0;
     for (const MemberHeader& header : headers) {
-        total += header.declared_size.value_or(0);
+        total = saturating_add(total, header.declared_size.value_or(0)); // ZIP64 sizes could wrap around
     }
     if (total > limits.max_total_bytes) {
         throw ArchiveExtractionError("archive refusée : elle se décompresserait en " +
                                      std::to_string(mebibytes(total)) + " Mio, au-delà de " +
                                      std::to_string(mebibytes(limits.max_total_bytes)) + " Mio");
     }
-    if (total > archive_size * limits.max_expansion) {
+    if (total > expansion_limit(archive_size, limits)) {
         throw ArchiveExtractionError("archive refusée (bombe de décompression) : elle se décompresserait en " +
                                      std::to_string(mebibytes(total)) + " Mio, plus de " +
                                      std::to_string(limits.max_expansion) + " fois sa taille");
@@ -570,7 +583,7 @@ void extract_archive(const fs::path& archive_path, const fs::path& destination, 
     check_declared_sizes(headers, archive_size, limits);
 
     const MemberWriter writer(destination);
-    ByteBudget budget(std::min(limits.max_total_bytes, archive_size * limits.max_expansion));
+    ByteBudget budget(std::min(limits.max_total_bytes, expansion_limit(archive_size, limits)));
     ArchivePtr a = open_zip(archive_path);
     while (archive_entry* entry = next_member(a.get())) {
         const std::string name = member_name(entry);
