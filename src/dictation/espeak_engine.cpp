@@ -5,6 +5,7 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -25,17 +26,23 @@ extern "C" int collect_samples(short* wav, int count, espeak_EVENT* events) {
     return 0; // go on
 }
 
-std::string data_failure_cause(espeak_ng_STATUS status) {
+// "introuvables" for a folder without data, else "illisibles" with the cause.
+std::string data_failure(espeak_ng_STATUS status, const std::string& folder) {
+    const std::string where = " dans « " + folder + " »";
+    if (status == ENOENT) {
+        return "données d'espeak-ng introuvables" + where;
+    }
+    std::string cause;
     if (status == ENS_VERSION_MISMATCH) {
-        return "version des données incompatible";
+        cause = "version incompatible";
+    } else if (static_cast<unsigned>(status) < 0x10000000U) {
+        cause = french_system_error(static_cast<int>(status)); // below espeak-ng's own codes: errno
+    } else {
+        char english[256] = {};
+        espeak_ng_GetStatusCodeMessage(status, english, sizeof english);
+        cause = english;
     }
-    // Below espeak-ng's own codes, a status is an errno value.
-    if (static_cast<unsigned>(status) < 0x10000000U) {
-        return french_system_error(static_cast<int>(status));
-    }
-    char english[256] = {};
-    espeak_ng_GetStatusCodeMessage(status, english, sizeof english);
-    return english;
+    return "données d'espeak-ng illisibles" + where + " (" + cause + ")";
 }
 
 // espeak_Initialize ends the whole process when its data is missing or broken, from whichever
@@ -54,9 +61,7 @@ void initialise_locked() {
     if (status != ENS_OK) {
         espeak_ng_PrintStatusCodeMessage(status, stderr, context); // the library's own words, for the IT person
         espeak_ng_ClearErrorContext(&context);
-        throw std::runtime_error(
-            "Synthèse vocale indisponible : les données d'espeak-ng manquent ou sont abîmées dans « " + folder +
-            " » (" + data_failure_cause(status) + ")");
+        throw std::runtime_error("Synthèse vocale indisponible : " + data_failure(status, folder));
     }
     if (espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) != ENS_OK || espeak_ng_GetSampleRate() <= 0) {
         throw std::runtime_error("Synthèse vocale indisponible : espeak-ng n'a pas pu démarrer");

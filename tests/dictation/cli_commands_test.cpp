@@ -79,9 +79,8 @@ TEST(CliCommandsTest, SayWithoutTheSpeechDataFailsInFrenchAndExitsNormally) {
     const test::ProgramRun r = test::run_program(CLI, rig.args({"say", "Bonjour.", "-o", out.string()}),
                                                  {{"ESPEAK_DATA_PATH", empty.path().string()}});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("Erreur audio: Synthèse vocale indisponible : les données d'espeak-ng manquent ou sont "
-                         "abîmées dans « " +
-                         empty.path().string() + " » (fichier ou dossier introuvable)"),
+    EXPECT_NE(r.err.find("Erreur audio: Synthèse vocale indisponible : données d'espeak-ng introuvables dans « " +
+                         empty.path().string() + " »"),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("phontab"), std::string::npos) << "espeak-ng's own words stay for the IT person";

@@ -19,10 +19,8 @@ class SpeechDataMissingTest : public QObject {
     test::TempDir empty_data_;
 
     QString missing_data() const {
-        return QStringLiteral(
-                   "Synthèse vocale indisponible : les données d'espeak-ng manquent ou sont abîmées dans « ") +
-               QString::fromStdString(empty_data_.path().string()) +
-               QStringLiteral(" » (fichier ou dossier introuvable)");
+        return QStringLiteral("Synthèse vocale indisponible : données d'espeak-ng introuvables dans « ") +
+               QString::fromStdString(empty_data_.path().string()) + QStringLiteral(" »");
     }
 
 private Q_SLOTS:
