@@ -12,12 +12,12 @@ namespace velora {
 
 namespace {
 
-constexpr std::array<ColumnSpec, 2> SETTINGS_COLUMNS = {{
+constexpr std::array<ColumnDefinition, 2> SETTINGS_COLUMNS = {{
     {"key", "TEXT PRIMARY KEY"},
     {"value", "TEXT"},
 }};
 
-constexpr std::array<ColumnSpec, 9> RESULTS_COLUMNS = {{
+constexpr std::array<ColumnDefinition, 9> RESULTS_COLUMNS = {{
     {"id", "INTEGER PRIMARY KEY AUTOINCREMENT"},
     {"student", "TEXT"},
     {"class", "TEXT"},
@@ -29,7 +29,7 @@ constexpr std::array<ColumnSpec, 9> RESULTS_COLUMNS = {{
     {"student_text", "TEXT"},
 }};
 
-constexpr std::array<TableSpec, 2> SCHEMA = {{
+constexpr std::array<TableDefinition, 2> SCHEMA = {{
     {"settings", SETTINGS_COLUMNS},
     {"results", RESULTS_COLUMNS},
 }};
@@ -38,7 +38,7 @@ std::string quoted(std::string_view identifier) {
     return "\"" + std::string(identifier) + "\"";
 }
 
-std::string create_statement(const TableSpec& table) {
+std::string create_statement(const TableDefinition& table) {
     std::string sql = "CREATE TABLE " + quoted(table.name) + " (";
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         sql += (i == 0 ? "" : ", ") + quoted(table.columns[i].name) + " " + std::string(table.columns[i].declaration);
@@ -69,14 +69,14 @@ bool has_column(const std::vector<std::string>& names, std::string_view column) 
 // What the database lacks, as statements; empty when it is current.
 std::vector<std::string> missing_parts(SQLite::Database& db) {
     std::vector<std::string> statements;
-    for (const TableSpec& table : SCHEMA) {
+    for (const TableDefinition& table : SCHEMA) {
         const std::vector<std::string> names = existing_columns(db, table.name);
         if (names.empty()) {
             statements.push_back(create_statement(table));
             continue;
         }
         for (std::size_t i = 1; i < table.columns.size(); ++i) {
-            const ColumnSpec& column = table.columns[i];
+            const ColumnDefinition& column = table.columns[i];
             if (!has_column(names, column.name)) {
                 statements.push_back("ALTER TABLE " + quoted(table.name) + " ADD COLUMN " + quoted(column.name) + " " +
                                      std::string(column.declaration));
@@ -88,7 +88,7 @@ std::vector<std::string> missing_parts(SQLite::Database& db) {
 
 } // namespace
 
-std::span<const TableSpec> current_schema() {
+std::span<const TableDefinition> current_schema() {
     return SCHEMA;
 }
 

@@ -10,20 +10,20 @@ namespace velora {
 // The schema this program reads and writes, in one place. A later table or column is one more
 // entry here; a change that adding a column cannot express gets its step in migration.cpp and a
 // higher SCHEMA_VERSION.
-struct ColumnSpec {
+struct ColumnDefinition {
     std::string_view name;
     std::string_view declaration; // type and constraints, as in CREATE TABLE
 };
 
-struct TableSpec {
+struct TableDefinition {
     std::string_view name;
-    std::span<const ColumnSpec> columns; // in table order; the first is the key, never added later
+    std::span<const ColumnDefinition> columns; // in table order; the first is the key, never added later
 };
 
 // PRAGMA user_version of a database brought up to date by this program.
 inline constexpr int SCHEMA_VERSION = 1;
 
-std::span<const TableSpec> current_schema();
+std::span<const TableDefinition> current_schema();
 
 // Brings the database to the current schema inside one transaction: creates the missing tables
 // and adds their missing columns (ALTER TABLE ... ADD COLUMN, existing rows get NULL), then
