@@ -36,6 +36,10 @@ inline constexpr std::array<Language, 3> LANGUAGES = {{
     {"Français (Belgique)", "fr-be"},
 }};
 
+// The teacher password's settings keys: the salted, slow form (libsodium's Argon2id string) and
+// the unsalted SHA-256 of older databases, replaced by the first form at the next login. Only one
+// of the two is ever stored.
+inline constexpr std::string_view TEACHER_PASSWORD_ARGON2_KEY = "teacher_password_argon2id";
 inline constexpr std::string_view TEACHER_PASSWORD_KEY = "teacher_password_hash";
 
 // The spoken end announcement, shared by every dictation.

@@ -1,5 +1,6 @@
 #include "app/http_session.h"
 
+#include "app/french_errors.h"
 #include "app/paths.h"
 
 #include <curl/curl.h>
@@ -20,21 +21,6 @@ namespace {
 void init_curl_once() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::optional<std::string> french_detail(CURLcode code) {
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return "serveur introuvable ; vérifiez la connexion Internet";
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return "proxy introuvable ; vérifiez la connexion Internet";
-    case CURLE_COULDNT_CONNECT:
-        return "le serveur ne répond pas ou refuse la connexion";
-    case CURLE_OPERATION_TIMEDOUT:
-        return "le serveur n'a pas répondu à temps";
-    default:
-        return std::nullopt;
-    }
 }
 
 struct CurlDeleter {
@@ -118,6 +104,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return total;
 }
 
+bool is_https_url(std::string_view url) {
+    std::string head(url.substr(0, 8));
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
+    return head == "https://";
+}
+
 std::string status_message(long status, const std::string& url) {
     return "le serveur a répondu " + std::to_string(status) + " pour " + url;
 }
@@ -164,7 +156,7 @@ struct HttpSession::Handle {
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, options.follow_redirects_to_http ? "http,https" : "https");
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -213,12 +205,26 @@ struct HttpSession::Handle {
             throw HttpError("délai dépassé pour " + url + " (aucune donnée depuis " + std::to_string(timeout) + " s)",
                             HttpError::Kind::timeout);
         }
+        if (code == CURLE_UNSUPPORTED_PROTOCOL && !options.follow_redirects_to_http) {
+            // The address asked for was checked above, so this is where a redirect led.
+            char* target = nullptr;
+            curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &target);
+            const std::string where = target != nullptr ? std::string(target) : std::string();
+            if (is_http_url(where) && !is_https_url(where)) {
+                throw HttpError("redirection refusée vers une adresse non sécurisée (http) : " + where,
+                                HttpError::Kind::insecure_redirect);
+            }
+        }
         if (code != CURLE_OK) {
             const std::string curl_detail =
                 error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(code));
-            // The teacher reads these on screen: the everyday failures get French words; the rarer
-            // ones keep libcurl's own, which is what a technician needs.
-            const std::string detail = french_detail(code).value_or(curl_detail);
+            // The teacher reads these on screen: the everyday failures get French words, libcurl's
+            // own go to the diagnostic output; the rarer ones keep libcurl's words on screen too.
+            const std::optional<std::string> french = french_curl_error(code);
+            if (french) {
+                print_original_error("libcurl", url + " : " + curl_detail);
+            }
+            const std::string detail = french.value_or(curl_detail);
             switch (code) {
             case CURLE_OPERATION_TIMEDOUT:
                 throw HttpError("délai dépassé pour " + url + " (" + detail + ")", HttpError::Kind::timeout);

@@ -13,7 +13,7 @@ namespace velora {
 // or a failure of the receiver itself. what() is a French sentence carrying the library's words.
 class HttpError : public std::runtime_error {
 public:
-    enum class Kind { status, timeout, tls, connection, too_large, other };
+    enum class Kind { status, timeout, tls, connection, too_large, insecure_redirect, other };
 
     explicit HttpError(const std::string& message, long status = 0)
         : std::runtime_error(message), status_(status), kind_(status != 0 ? Kind::status : Kind::other) {}
@@ -31,14 +31,16 @@ struct HttpOptions {
     std::filesystem::path ca_bundle; // extra trusted authorities (PEM); empty: the system's store only
     int timeout_s = 30;              // for setting up the connection and for each wait for data
     std::size_t max_body_bytes = 0;  // get_text only: a longer body fails (Kind::too_large); 0 = no limit
+    // Redirects go to https only, unless this is set: for archives, whose SHA-256 protects them.
+    bool follow_redirects_to_http = false;
 };
 
 // The largest piece a streamed body is handed over in.
 inline constexpr std::size_t HTTP_PIECE_SIZE = 8192;
 
 // One libcurl handle, reused for every request of a run so that the connection to the server
-// is kept. Certificates are always verified (partial chains refused), redirects are followed
-// between http and https only. Not for use by two threads at once.
+// is kept. Certificates are always verified (partial chains refused); redirects are followed to
+// https (and to http only when the options allow it). Not for use by two threads at once.
 class HttpSession {
 public:
     HttpSession();

@@ -58,13 +58,13 @@ fs::path get_app_root() {
 #endif
 }
 
-fs::path resource_path(const fs::path& root, const fs::path& relative_path) {
-    const fs::path resources = root / "resources";
+fs::path resource_path(const fs::path& installation, const fs::path& relative_path) {
+    const fs::path resources = installation / "resources";
     std::error_code ec;
     if (fs::is_directory(resources, ec)) {
         return resources / relative_path;
     }
-    return root / relative_path;
+    return installation / relative_path;
 }
 
 void create_data_folders(const AppPaths& paths) {

@@ -21,9 +21,11 @@ struct AppPaths {
 // The folder that holds the running executable, whatever the working folder.
 std::filesystem::path get_app_root();
 
-// Full path of a shipped resource: the installation's resources/ folder when it has one,
-// otherwise the root itself.
-std::filesystem::path resource_path(const std::filesystem::path& root, const std::filesystem::path& relative_path);
+// Full path of a shipped resource below `installation` (the folder of the executable,
+// get_app_root(), whatever the data root): its resources/ folder when it has one, otherwise the
+// folder itself.
+std::filesystem::path resource_path(const std::filesystem::path& installation,
+                                    const std::filesystem::path& relative_path);
 
 // Creates the course, dictation and cache folders, in that order (the support folder is not made).
 // Throws std::filesystem::filesystem_error when one cannot be created.

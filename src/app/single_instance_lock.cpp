@@ -1,5 +1,7 @@
 #include "app/single_instance_lock.h"
 
+#include "app/french_errors.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -54,18 +56,23 @@ void InstanceLock::release() noexcept {
     }
     HANDLE h = reinterpret_cast<HANDLE>(handle_);
     handle_ = -1;
+    // Deleted through our own handle while the lock is still held, as on POSIX: a copy that starts
+    // meanwhile never loses a lock file of its own to this one.
+    FILE_DISPOSITION_INFO disposition{TRUE}; // its one field, DeleteFile, which windows.h also defines as a macro
+    if (!SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition)) {
+        DeleteFileW(path_.c_str());
+    }
     CloseHandle(h);
-    std::error_code ec;
-    fs::remove(path_, ec);
 }
 
 LockAcquisition acquire_instance_lock(const fs::path& path) {
     LockAcquisition result;
-    HANDLE h =
-        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        result.message = std::system_category().message(static_cast<int>(GetLastError()));
+        result.message =
+            report_system_error("verrou", std::error_code(static_cast<int>(GetLastError()), std::system_category()));
         return result;
     }
     const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
@@ -80,7 +87,8 @@ LockAcquisition acquire_instance_lock(const fs::path& path) {
     SetFilePointer(h, 0, nullptr, FILE_BEGIN);
     if (!SetEndOfFile(h) || !WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
         written != content.size() || !FlushFileBuffers(h)) {
-        result.message = std::system_category().message(static_cast<int>(GetLastError()));
+        result.message =
+            report_system_error("verrou", std::error_code(static_cast<int>(GetLastError()), std::system_category()));
         CloseHandle(h);
         return result;
     }
@@ -147,7 +155,7 @@ LockAcquisition acquire_instance_lock(const fs::path& path) {
             }
         }
         if (fd < 0) {
-            result.message = std::strerror(errno);
+            result.message = report_system_error("verrou", errno);
             return result;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -157,7 +165,7 @@ LockAcquisition acquire_instance_lock(const fs::path& path) {
                 result.outcome = LockAcquisition::Outcome::already_running;
                 return result;
             }
-            result.message = std::strerror(err);
+            result.message = report_system_error("verrou", err);
             return result;
         }
         if (!still_at_path(fd, path)) {
@@ -165,7 +173,7 @@ LockAcquisition acquire_instance_lock(const fs::path& path) {
             continue;
         }
         if (!write_pid(fd)) {
-            result.message = std::strerror(errno);
+            result.message = report_system_error("verrou", errno);
             ::close(fd); // unlocked: the next start takes the file over
             return result;
         }

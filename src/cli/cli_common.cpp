@@ -1,5 +1,8 @@
 #include "cli/cli_common.h"
 
+#include "app/french_errors.h"
+#include "store/database.h"
+
 #include <iostream>
 
 namespace velora::cli {
@@ -23,6 +26,19 @@ Installation load_installation(const GlobalOptions& options) {
         throw CommandFailed{};
     }
     return inst;
+}
+
+std::string failure_text(const std::exception& e) {
+    const std::string french = french_failure(e);
+    return french == e.what() ? french : french + " [" + e.what() + "]";
+}
+
+std::string database_failure_line(const std::filesystem::path& db_path, const std::exception& e) {
+    std::string line = "Erreur : " + database_failure_text(db_path, e) + ".";
+    if (is_damaged_database(e)) {
+        line += " Ouvrez Velora Zivov : il propose de le mettre de côté et de repartir d'une base neuve.";
+    }
+    return line + " [" + e.what() + "]";
 }
 
 RootLock::RootLock(const Installation& inst) {

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +52,14 @@ public:
 private:
     InstanceLock lock_;
 };
+
+// A failure as one line for the terminal: French, followed by the library's own text in brackets
+// when it differs (for whoever reads the logs).
+std::string failure_text(const std::exception& e);
+
+// One line for a database that cannot be used: which file and why in French, what to do when it
+// is damaged, and SQLite's own words in brackets.
+std::string database_failure_line(const std::filesystem::path& db_path, const std::exception& e);
 
 // A subcommand's action, run after parsing; returns the exit code.
 using CommandAction = std::function<int()>;

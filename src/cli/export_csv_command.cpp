@@ -25,14 +25,14 @@ void add_export_csv_command(CommandRegistry& r) {
             try {
                 rows = query_results(inst.paths.db_path);
             } catch (const std::exception& e) {
-                std::cerr << "Erreur : lecture des résultats impossible : " << e.what() << '\n';
+                std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
                 return EXIT_FAILURE_CODE;
             }
             const std::filesystem::path target = std::filesystem::absolute(path_from_utf8(*file));
             try {
                 export_results_csv(target, rows);
             } catch (const CsvExportError& e) {
-                std::cerr << "Erreur export : " << e.what() << '\n';
+                std::cerr << "Erreur export : " << failure_text(e) << '\n';
                 return EXIT_FAILURE_CODE;
             }
             std::cout << nlohmann::json{{"file", path_to_utf8(target)}, {"results", rows.size()}}.dump() << '\n';

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     } catch (const CommandFailed& failed) {
         return failed.code;
     } catch (const std::exception& e) {
-        std::cerr << "Erreur : " << e.what() << '\n';
+        std::cerr << "Erreur : " << failure_text(e) << '\n';
         return EXIT_FAILURE_CODE;
     }
 }

@@ -79,7 +79,7 @@ void load_settings(const Installation& inst, LiveReadingSettings& live) {
         live.set_lang_code(s.lang_code);
         live.set_slow(s.slow);
     } catch (const std::exception& e) {
-        std::cerr << "Réglages illisibles, accent et vitesse par défaut : " << e.what() << '\n';
+        std::cerr << "Réglages illisibles, accent et vitesse par défaut : " << failure_text(e) << '\n';
     }
 }
 
@@ -96,7 +96,7 @@ int run_pregen_command(const GlobalOptions& globals) {
         create_data_folders(inst.paths);
         classes = load_class_list(inst.paths.dictees_dir);
     } catch (const std::exception& e) {
-        std::cerr << "Erreur : dossier des dictées illisible : " << e.what() << '\n';
+        std::cerr << "Erreur : dossier des dictées illisible : " << failure_text(e) << '\n';
         return EXIT_FAILURE_CODE;
     }
 

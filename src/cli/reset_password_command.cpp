@@ -1,7 +1,7 @@
 #include "app/constants.h"
 #include "cli/commands.h"
 #include "store/database.h"
-#include "store/settings_store.h"
+#include "store/teacher_password.h"
 
 #include <iostream>
 
@@ -15,15 +15,16 @@ void add_reset_password_command(CommandRegistry& r) {
     cmd->callback([&r] {
         r.action = [&r] {
             const Installation inst = load_installation(r.globals);
+            const RootLock lock(inst); // never beside a window that could be changing it
             if (!std::filesystem::exists(inst.paths.db_path)) {
                 std::cout << "Aucune base de données : le mot de passe initial s'applique déjà.\n";
                 return EXIT_OK;
             }
             try {
                 init_db(inst.paths.db_path);
-                delete_setting(inst.paths.db_path, std::string(TEACHER_PASSWORD_KEY));
+                forget_teacher_password(inst.paths.db_path);
             } catch (const std::exception& e) {
-                std::cerr << "Erreur : " << e.what() << '\n';
+                std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
                 return EXIT_FAILURE_CODE;
             }
             std::cout

@@ -1,5 +1,6 @@
 // velora-cli say: one sentence through the configured speech engine, as the cache would make it.
 #include "app/constants.h"
+#include "app/french_errors.h"
 #include "cli/commands.h"
 #include "dictation/sentences.h"
 #include "dictation/speech_service.h"
@@ -50,7 +51,8 @@ void add_say_command(CommandRegistry& r) {
             }
             std::filesystem::rename(tmp, out, ec);
             if (ec) {
-                std::cerr << "Impossible d'écrire « " << options->output << " » : " << ec.message() << '\n';
+                std::cerr << "Impossible d'écrire « " << options->output
+                          << " » : " << report_system_error(options->output, ec) << '\n';
                 return EXIT_FAILURE_CODE;
             }
             std::cout << path_to_utf8(out) << '\n';

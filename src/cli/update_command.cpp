@@ -47,7 +47,7 @@ void add_update_command(CommandRegistry& r) {
             try {
                 create_data_folders(inst.paths);
             } catch (const std::exception& e) {
-                std::cerr << "Impossible de créer les dossiers de données : " << e.what() << '\n';
+                std::cerr << "Impossible de créer les dossiers de données : " << failure_text(e) << '\n';
                 return EXIT_FAILURE_CODE;
             }
             // The update rewrites the catalogue the window reads: never beside a running window.

@@ -1,11 +1,14 @@
 #include "dictation/audio_cache.h"
 
 #include "app/constants.h"
+#include "app/french_errors.h"
 #include "app/paths.h"
 #include "dictation/catalogue.h"
 #include "dictation/sentences.h"
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -15,9 +18,57 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One lock for the whole process around the making of any cache file, from the second presence
-// test to the rename: readers and pre-generation never make the same file twice at once.
-std::mutex making_lock;
+// One lock per cache file being made, from the second presence test to the rename: readers and
+// pre-generation never make the same file twice at once, and a synthesis that hangs (a speech
+// server that never answers) holds up only the callers of that same file.
+class MakingLocks {
+    struct Entry {
+        std::mutex mutex;
+        int users = 0; // holders and waiters; the entry goes with the last of them
+    };
+    using Entries = std::map<fs::path, Entry>; // nodes stay where they are while others come and go
+
+public:
+    class Held {
+    public:
+        Held(MakingLocks& owner, Entries::iterator entry) : owner_(owner), entry_(entry), lock_(entry->second.mutex) {}
+        ~Held() {
+            lock_.unlock();
+            owner_.release(entry_);
+        }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+
+    private:
+        MakingLocks& owner_;
+        Entries::iterator entry_;
+        std::unique_lock<std::mutex> lock_;
+    };
+
+    // Blocks while another caller makes the same file.
+    std::unique_ptr<Held> lock(const fs::path& path) {
+        Entries::iterator entry;
+        {
+            std::lock_guard guard(registry_);
+            entry = entries_.try_emplace(path).first;
+            ++entry->second.users;
+        }
+        return std::make_unique<Held>(*this, entry);
+    }
+
+private:
+    void release(Entries::iterator entry) {
+        std::lock_guard guard(registry_);
+        if (--entry->second.users == 0) {
+            entries_.erase(entry);
+        }
+    }
+
+    std::mutex registry_;
+    Entries entries_;
+};
+
+MakingLocks making_locks;
 
 constexpr std::uintmax_t PRESENT_MIN_SIZE = 100; // a file of this size or less counts as missing
 
@@ -50,7 +101,7 @@ fs::path AudioCache::get_audio_path(const std::string& class_name, const std::st
     fs::create_directories(folder, ec);
     if (ec) {
         throw std::runtime_error("Impossible de créer le dossier du cache « " + path_to_utf8(folder) +
-                                 " » : " + ec.message());
+                                 " » : " + report_system_error(path_to_utf8(folder), ec));
     }
     return folder / index_part(sentence_index);
 }
@@ -68,7 +119,7 @@ AudioResult AudioCache::ensure_audio_for_sentence(const std::string& class_name,
         }
         const std::string spoken = prepare_spoken_text(sentence_text);
 
-        std::lock_guard lock(making_lock);
+        const auto making = making_locks.lock(path);
         // Someone else may have made it while this caller waited for the lock.
         if (is_present(path)) {
             return {true, path, {}};
@@ -86,7 +137,10 @@ AudioResult AudioCache::ensure_audio_for_sentence(const std::string& class_name,
         }
         fs::rename(tmp, path, ec);
         if (ec) {
-            return {false, {}, "Impossible d'enregistrer « " + path_to_utf8(path) + " » : " + ec.message()};
+            return {false,
+                    {},
+                    "Impossible d'enregistrer « " + path_to_utf8(path) +
+                        " » : " + report_system_error(path_to_utf8(path), ec)};
         }
         return {true, path, {}};
     } catch (const std::exception& e) {

@@ -1,10 +1,16 @@
 #include "dictation/catalogue.h"
 
+#include "app/french_errors.h"
 #include "app/paths.h"
 #include "dictation/sentences.h"
 #include "dictation/text.h"
 
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+#include <algorithm>
 #include <fstream>
+#include <memory>
 
 namespace velora {
 
@@ -13,7 +19,25 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void fail_listing(const fs::path& folder, const std::error_code& ec) {
-    throw CatalogueError("Impossible de lire le dossier « " + path_to_utf8(folder) + " » : " + ec.message());
+    throw CatalogueError("Impossible de lire le dossier « " + path_to_utf8(folder) +
+                         " » : " + report_system_error(path_to_utf8(folder), ec));
+}
+
+// In the order a French reader expects: accents after their letter, case second, "Dictée 2"
+// before "Dictée 10". Byte order only separates names that collate the same.
+void sort_for_french_readers(std::vector<std::string>& names) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getFrench(), status));
+    if (U_FAILURE(status) || !collator) {
+        std::sort(names.begin(), names.end());
+        return;
+    }
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        UErrorCode compare_status = U_ZERO_ERROR;
+        const UCollationResult order = collator->compareUTF8(a, b, compare_status);
+        return order == UCOL_EQUAL || U_FAILURE(compare_status) ? a < b : order == UCOL_LESS;
+    });
 }
 
 } // namespace
@@ -34,6 +58,7 @@ std::vector<std::string> list_classes(const fs::path& dictees_dir) {
     if (ec) {
         fail_listing(dictees_dir, ec);
     }
+    sort_for_french_readers(names);
     return names;
 }
 
@@ -46,7 +71,8 @@ std::vector<std::string> load_class_list(const fs::path& dictees_dir) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        throw CatalogueError("Impossible de créer le dossier « " + path_to_utf8(folder) + " » : " + ec.message());
+        throw CatalogueError("Impossible de créer le dossier « " + path_to_utf8(folder) +
+                             " » : " + report_system_error(path_to_utf8(folder), ec));
     }
     const fs::path file = folder / path_from_utf8(WELCOME_FILE);
     if (!fs::exists(file, ec)) {
@@ -69,13 +95,16 @@ std::vector<std::string> list_dictations(const fs::path& class_dir) {
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = path_to_utf8(it->path().filename());
-        if (name.size() >= 4 && name.ends_with(".txt")) {
+        // Only files are dictations (a link to one counts); a pipe or a device is left out.
+        std::error_code type_ec;
+        if (name.size() >= 4 && name.ends_with(".txt") && it->is_regular_file(type_ec)) {
             names.push_back(std::move(name));
         }
     }
     if (ec) {
         fail_listing(class_dir, ec);
     }
+    sort_for_french_readers(names);
     return names;
 }
 

@@ -24,15 +24,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The class names: the folders of `dictees_dir`, in the order the file system lists them.
+// The class names: the folders of `dictees_dir`, in French alphabetical order.
 std::vector<std::string> list_classes(const std::filesystem::path& dictees_dir);
 
 // The class names, after creating the welcome class when there is none at all (the welcome
 // file is written only when it does not exist yet).
 std::vector<std::string> load_class_list(const std::filesystem::path& dictees_dir);
 
-// The dictation file names of a class folder: entries ending in ".txt" (case-sensitive), in
-// listing order.
+// The dictation file names of a class folder: regular files ending in ".txt" (case-sensitive),
+// in French alphabetical order.
 std::vector<std::string> list_dictations(const std::filesystem::path& class_dir);
 
 // A name less its last extension, dots that begin the name excepted ("a.b.txt" gives "a.b",

@@ -1,9 +1,14 @@
 #include "dictation/espeak_engine.h"
 
+#include "app/french_errors.h"
+
+#include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -24,16 +29,48 @@ extern "C" int collect_samples(short* wav, int count, espeak_EVENT* events) {
     return 0; // go on
 }
 
+// "introuvables" for a folder without data, else "illisibles" with the cause.
+std::string data_failure(espeak_ng_STATUS status, const std::string& folder) {
+    const std::string where = " dans « " + folder + " »";
+    if (status == ENOENT) {
+        return "données d'espeak-ng introuvables" + where;
+    }
+    std::string cause;
+    if (status == ENS_VERSION_MISMATCH) {
+        cause = "version incompatible";
+    } else if (static_cast<unsigned>(status) < 0x10000000U) {
+        cause = french_system_error(static_cast<int>(status)); // below espeak-ng's own codes: errno
+    } else {
+        char english[256] = {};
+        espeak_ng_GetStatusCodeMessage(status, english, sizeof english);
+        cause = english;
+    }
+    return "données d'espeak-ng illisibles" + where + " (" + cause + ")";
+}
+
+// espeak_Initialize ends the whole process when its data is missing or broken, from whichever
+// thread reads; the espeak_ng calls report it, so it is a speech failure like any other. Tried
+// again at the next synthesis, in case the data has been put back.
 void initialise_locked() {
     if (espeak_sample_rate > 0) {
         return;
     }
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-    if (rate <= 0) {
-        throw std::runtime_error("Synthèse vocale indisponible : espeak-ng ne trouve pas ses données");
+    espeak_ng_InitializePath(nullptr);
+    const char* data_path = nullptr;
+    espeak_Info(&data_path);
+    const std::string folder = data_path != nullptr ? data_path : "";
+    espeak_ng_ERROR_CONTEXT context = nullptr;
+    const espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+    if (status != ENS_OK) {
+        espeak_ng_PrintStatusCodeMessage(status, stderr, context); // the library's own words, for the IT person
+        espeak_ng_ClearErrorContext(&context);
+        throw std::runtime_error("Synthèse vocale indisponible : " + data_failure(status, folder));
+    }
+    if (espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) != ENS_OK || espeak_ng_GetSampleRate() <= 0) {
+        throw std::runtime_error("Synthèse vocale indisponible : espeak-ng n'a pas pu démarrer");
     }
     espeak_SetSynthCallback(collect_samples);
-    espeak_sample_rate = rate;
+    espeak_sample_rate = espeak_ng_GetSampleRate();
 }
 
 // Whether espeak-ng's current voice is `name` ("fr", "fr-be"): its identifier ends so ("roa/fr",

@@ -25,6 +25,8 @@ std::string transfer_failure(const HttpError& e, int timeout_s) {
         return std::string("Connexion sécurisée au serveur de synthèse refusée : ") + e.what();
     case HttpError::Kind::too_large:
         return "Réponse du serveur de synthèse trop volumineuse";
+    case HttpError::Kind::insecure_redirect:
+        return std::string("Serveur de synthèse : ") + e.what();
     case HttpError::Kind::other:
         break;
     }

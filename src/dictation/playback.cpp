@@ -108,7 +108,7 @@ PlayResult play_audio_blocking(const fs::path& path, const std::shared_ptr<StopT
         free_slot_locked();
         mine = Mix_LoadMUS(path_to_utf8(path).c_str());
         if (mine == nullptr) {
-            return {false, "Fichier audio illisible : " + sdl_error()};
+            return {false, "Fichier audio illisible : " + sdl_error(), true};
         }
         set_slot_locked(mine);
         my_generation = slot_generation.load();

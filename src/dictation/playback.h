@@ -12,6 +12,7 @@ namespace velora {
 struct PlayResult {
     bool ok = false;
     std::string error;
+    bool undecodable = false; // the file is there but is no audio the decoder can read
 };
 
 // Opens the audio output once (SDL2_mixer); throws std::runtime_error when it cannot be opened,

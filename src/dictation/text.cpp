@@ -1,5 +1,6 @@
 #include "dictation/text.h"
 
+#include "app/french_errors.h"
 #include "app/paths.h"
 
 #include <unicode/uchar.h>
@@ -75,18 +76,12 @@ std::string display_name(const std::filesystem::path& path) {
     return path_to_utf8(path.filename());
 }
 
-std::string open_failure_reason(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return "accès refusé";
-    case ENOENT:
-        return "fichier introuvable";
-    case EISDIR:
-        return "c’est un dossier, pas un fichier";
-    default:
-        return "erreur de lecture";
-    }
+std::string open_failure_reason(const std::string& name, int error) {
+    return error != 0 ? report_system_error(name, error) : std::string("erreur de lecture");
+}
+
+[[noreturn]] void throw_too_large(const std::string& name, std::uintmax_t max_bytes) {
+    throw TextFileError("« " + name + " » est trop volumineux (plus de " + std::to_string(max_bytes >> 20) + " Mio)");
 }
 
 } // namespace
@@ -222,7 +217,7 @@ std::string normalize_line_ends(std::string_view text) {
     return out;
 }
 
-std::string read_utf8_text_file(const std::filesystem::path& path) {
+std::string read_utf8_text_file(const std::filesystem::path& path, std::uintmax_t max_bytes) {
     const std::string name = display_name(path);
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
@@ -230,16 +225,34 @@ std::string read_utf8_text_file(const std::filesystem::path& path) {
         throw TextFileError("fichier introuvable : « " + name + " »");
     }
     if (status.type() == std::filesystem::file_type::directory) {
-        throw TextFileError("impossible de lire « " + name + " » : " + open_failure_reason(EISDIR));
+        throw TextFileError("impossible de lire « " + name + " » : " + open_failure_reason(name, EISDIR));
     }
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw TextFileError("impossible de lire « " + name + " » : " + open_failure_reason(errno));
+        throw TextFileError("impossible de lire « " + name + " » : " + open_failure_reason(name, errno));
     }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    if (max_bytes == 0) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+        // One byte past the limit is enough to know; a file that grew after the size test is cut there.
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (!ec && size > max_bytes) {
+            throw_too_large(name, max_bytes);
+        }
+        bytes.resize(static_cast<std::size_t>(max_bytes) + 1);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > max_bytes) {
+            throw_too_large(name, max_bytes);
+        }
+        if (in.eof()) {
+            in.clear(std::ios::eofbit);
+        }
+    }
     if (in.bad()) {
-        throw TextFileError("impossible de lire « " + name + " » : " + open_failure_reason(0));
+        throw TextFileError("impossible de lire « " + name + " » : " + open_failure_reason(name, 0));
     }
     const std::size_t bad = find_invalid_utf8(bytes);
     if (bad != std::string_view::npos) {
@@ -252,7 +265,14 @@ std::string read_utf8_text_file(const std::filesystem::path& path) {
 }
 
 std::string read_dictation_file(const std::filesystem::path& path) {
-    return trim_white_space(read_utf8_text_file(path));
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+    // A pipe would block the reading for ever and a device never ends: dictations are files.
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found &&
+        type != std::filesystem::file_type::directory) {
+        throw TextFileError("« " + display_name(path) + " » n’est pas un fichier ordinaire");
+    }
+    return trim_white_space(read_utf8_text_file(path, MAX_DICTATION_BYTES));
 }
 
 } // namespace velora

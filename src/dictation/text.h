@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -20,10 +21,14 @@ public:
 };
 
 // Reads a file as strict UTF-8, with CR LF and lone CR read as LF; a byte-order mark is kept.
-// Throws TextFileError.
-std::string read_utf8_text_file(const std::filesystem::path& path);
+// A file larger than `max_bytes` (when not 0) is refused without being read. Throws TextFileError.
+std::string read_utf8_text_file(const std::filesystem::path& path, std::uintmax_t max_bytes = 0);
 
-// A dictation file as the student tab reads it: read_utf8_text_file, then trimmed.
+// The largest dictation file read.
+inline constexpr std::uintmax_t MAX_DICTATION_BYTES = std::uintmax_t{1} << 20;
+
+// A dictation file as the student tab reads it: a regular file of at most MAX_DICTATION_BYTES,
+// read with read_utf8_text_file, then trimmed.
 std::string read_dictation_file(const std::filesystem::path& path);
 
 // A letter or number of any script (Unicode categories L* and N*), or "_".

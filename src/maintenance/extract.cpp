@@ -1,6 +1,8 @@
 #include "maintenance/extract.h"
 
+#include "app/french_errors.h"
 #include "app/paths.h"
+#include "maintenance/sha256.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -10,14 +12,19 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #if !defined(_WIN32)
+#include <cerrno>
 #include <clocale>
+#include <cstring>
+#include <fcntl.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -156,66 +163,302 @@ bool is_unsupported_feature(const std::string& message) {
            message.find("assphrase") != std::string::npos;
 }
 
-fs::path temporary_name_beside(const fs::path& target) {
+std::string temporary_leaf() {
     static std::atomic<unsigned long> counter{0};
 #if defined(_WIN32)
     const unsigned long pid = 0;
 #else
     const auto pid = static_cast<unsigned long>(::getpid());
 #endif
-    return target.parent_path() /
-           (".velora-extract-" + std::to_string(pid) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp");
+    return ".velora-extract-" + std::to_string(pid) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
 }
 
-void make_folders(const fs::path& folder, const std::string& name) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder)) {
-        throw ArchiveExtractionError("impossible de créer le dossier de « " + name +
-                                     " » : " + (ec ? ec.message() : std::string("un fichier occupe ce chemin")));
+std::uint64_t mebibytes(std::uint64_t bytes) {
+    return bytes >> 20;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+// How much an archive of this size may expand to, by its ratio.
+std::uint64_t expansion_limit(std::uint64_t archive_size, const ExtractionLimits& limits) {
+    if (limits.max_expansion != 0 && archive_size > std::numeric_limits<std::uint64_t>::max() / limits.max_expansion) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return archive_size * limits.max_expansion;
+}
+
+[[noreturn]] void refuse_link(const std::string& name) {
+    throw ArchiveExtractionError("Archive ZIP invalide (lien symbolique sur le chemin) : " + name);
+}
+
+// What the members may still write, all together.
+class ByteBudget {
+public:
+    explicit ByteBudget(std::uint64_t limit) : left_(limit), limit_(limit) {}
+    void take(std::uint64_t n) {
+        if (n > left_) {
+            throw ArchiveExtractionError("archive refusée (bombe de décompression) : ses fichiers dépassent " +
+                                         std::to_string(mebibytes(limit_)) + " Mio une fois décompressés");
+        }
+        left_ -= n;
+    }
+
+private:
+    std::uint64_t left_;
+    std::uint64_t limit_;
+};
+
+// Copies the member's data to `sink` piece by piece, counting every byte against the budget.
+template <typename Sink> void copy_member_data(archive* a, const std::string& name, ByteBudget& budget, Sink&& sink) {
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        const la_ssize_t n = archive_read_data(a, buffer.data(), buffer.size());
+        if (n == 0) {
+            return;
+        }
+        if (n < 0) {
+            const std::string message = error_text(a) + " (« " + name + " »)";
+            if (is_unsupported_feature(message)) {
+                throw ArchiveExtractionError(message);
+            }
+            throw CorruptArchiveError(message);
+        }
+        budget.take(static_cast<std::uint64_t>(n));
+        sink(buffer.data(), static_cast<std::size_t>(n));
     }
 }
 
-void write_member(archive* a, const fs::path& target, const std::string& name) {
-    const fs::path temporary = temporary_name_beside(target);
-    try {
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            if (!out) {
-                throw ArchiveExtractionError("impossible de créer « " + name + " »");
-            }
-            std::array<char, 65536> buffer{};
-            for (;;) {
-                const la_ssize_t n = archive_read_data(a, buffer.data(), buffer.size());
-                if (n == 0) {
-                    break;
-                }
-                if (n < 0) {
-                    const std::string message = error_text(a) + " (« " + name + " »)";
-                    if (is_unsupported_feature(message)) {
-                        throw ArchiveExtractionError(message);
+// `error` is the errno value when the system gave one.
+[[noreturn]] void write_failure(const std::string& name, int error = 0) {
+    throw ArchiveExtractionError("échec d'écriture de « " + name + " » " +
+                                 (error != 0 ? ": " + report_system_error(name, error) : "(disque plein ?)"));
+}
+
+#if !defined(_WIN32)
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+    // Closes now, for the caller to see a failure.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Writes below one destination folder without following a symbolic link anywhere below it: each
+// folder is opened inside the one above it with O_NOFOLLOW, and each file is created and renamed
+// into place inside the folder so opened. A link put in the way meanwhile fails the member.
+class MemberWriter {
+public:
+    explicit MemberWriter(const fs::path& destination)
+        : root_(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (root_.get() < 0) {
+            throw ArchiveExtractionError("impossible d'ouvrir le dossier de destination : " +
+                                         report_system_error(path_to_utf8(destination), errno));
+        }
+    }
+
+    // Makes every folder of `relative` (below the destination) that is missing.
+    void make_folders(const fs::path& relative, const std::string& name) const { (void)open_folders(relative, name); }
+
+    void write_file(archive* a, const fs::path& relative, const std::string& name, ByteBudget& budget) const {
+        const FileDescriptor folder = open_folders(relative.parent_path(), name);
+        const std::string leaf = relative.filename().native();
+        const std::string temporary = temporary_leaf();
+        FileDescriptor out(
+            ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (out.get() < 0) {
+            throw ArchiveExtractionError("impossible de créer « " + name + " »");
+        }
+        try {
+            copy_member_data(a, name, budget, [&](const char* data, std::size_t size) {
+                while (size > 0) {
+                    const ssize_t n = ::write(out.get(), data, size);
+                    if (n < 0 && errno == EINTR) {
+                        continue;
                     }
-                    throw CorruptArchiveError(message);
+                    if (n <= 0) {
+                        write_failure(name, n < 0 ? errno : ENOSPC);
+                    }
+                    data += n;
+                    size -= static_cast<std::size_t>(n);
                 }
-                out.write(buffer.data(), static_cast<std::streamsize>(n));
-                if (!out) {
-                    throw ArchiveExtractionError("échec d'écriture de « " + name + " » (disque plein ?)");
-                }
+            });
+            if (!out.close()) {
+                write_failure(name, errno);
             }
-            out.close();
-            if (!out) {
-                throw ArchiveExtractionError("échec d'écriture de « " + name + " » (disque plein ?)");
+            // renameat replaces a link at the final name itself, never what it points to.
+            if (::renameat(folder.get(), temporary.c_str(), folder.get(), leaf.c_str()) != 0) {
+                throw ArchiveExtractionError("impossible d'écrire « " + name +
+                                             " » : " + report_system_error(name, errno));
             }
+        } catch (...) {
+            ::unlinkat(folder.get(), temporary.c_str(), 0);
+            throw;
         }
+    }
+
+private:
+    FileDescriptor open_folders(const fs::path& relative, const std::string& name) const {
+        FileDescriptor folder(::dup(root_.get()));
+        for (const fs::path& part : relative) {
+            const char* component = part.c_str();
+            constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+            int fd = ::openat(folder.get(), component, flags);
+            if (fd < 0 && errno == ENOENT) {
+                if (::mkdirat(folder.get(), component, 0777) != 0 && errno != EEXIST) {
+                    fail_folder(name, report_system_error(name, errno));
+                }
+                fd = ::openat(folder.get(), component, flags);
+            }
+            if (fd < 0) {
+                const int error = errno;
+                struct stat st {};
+                if (::fstatat(folder.get(), component, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                    refuse_link(name);
+                }
+                fail_folder(name, error == ENOTDIR ? "un fichier occupe ce chemin" : report_system_error(name, error));
+            }
+            folder = FileDescriptor(fd);
+        }
+        return folder;
+    }
+
+    [[noreturn]] static void fail_folder(const std::string& name, const std::string& reason) {
+        throw ArchiveExtractionError("impossible de créer le dossier de « " + name + " » : " + reason);
+    }
+
+    FileDescriptor root_;
+};
+
+#else
+
+// Windows has no openat: every component was checked for links before the writing began, and the
+// exact path checked is the one written.
+class MemberWriter {
+public:
+    explicit MemberWriter(const fs::path& destination) : destination_(destination) {}
+
+    void make_folders(const fs::path& relative, const std::string& name) const {
+        const fs::path folder = destination_ / relative;
         std::error_code ec;
-        fs::rename(temporary, target, ec);
-        if (ec) {
-            throw ArchiveExtractionError("impossible d'écrire « " + name + " » : " + ec.message());
+        fs::create_directories(folder, ec);
+        if (ec || !fs::is_directory(folder)) {
+            throw ArchiveExtractionError(
+                "impossible de créer le dossier de « " + name +
+                " » : " + (ec ? report_system_error(name, ec) : std::string("un fichier occupe ce chemin")));
         }
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
+    }
+
+    void write_file(archive* a, const fs::path& relative, const std::string& name, ByteBudget& budget) const {
+        make_folders(relative.parent_path(), name);
+        const fs::path target = destination_ / relative;
+        const fs::path temporary = target.parent_path() / temporary_leaf();
+        try {
+            {
+                std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+                if (!out) {
+                    throw ArchiveExtractionError("impossible de créer « " + name + " »");
+                }
+                copy_member_data(a, name, budget, [&](const char* data, std::size_t size) {
+                    out.write(data, static_cast<std::streamsize>(size));
+                    if (!out) {
+                        write_failure(name);
+                    }
+                });
+                out.close();
+                if (!out) {
+                    write_failure(name);
+                }
+            }
+            std::error_code ec;
+            fs::rename(temporary, target, ec);
+            if (ec) {
+                throw ArchiveExtractionError("impossible d'écrire « " + name + " » : " + report_system_error(name, ec));
+            }
+        } catch (...) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            throw;
+        }
+    }
+
+private:
+    fs::path destination_;
+};
+
+#endif
+
+// True when a folder or file already on disk at `relative` below `destination`, or on the way to
+// it, is a symbolic link.
+bool passes_through_link(const fs::path& destination, const fs::path& relative) {
+    fs::path at = destination;
+    for (const fs::path& part : relative) {
+        at /= part;
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(at, ec);
+        if (status.type() == fs::file_type::symlink) {
+            return true;
+        }
+        if (ec || status.type() == fs::file_type::not_found) {
+            return false; // nothing further down exists yet
+        }
+    }
+    return false;
+}
+
+struct MemberHeader {
+    std::string name;
+    std::optional<std::uint64_t> declared_size; // file members whose header gives one
+};
+
+std::vector<MemberHeader> read_member_headers(const fs::path& archive_path) {
+    ArchivePtr a = open_zip(archive_path);
+    std::vector<MemberHeader> headers;
+    while (archive_entry* entry = next_member(a.get())) {
+        MemberHeader header{member_name(entry), std::nullopt};
+        if (!header.name.ends_with('/') && archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0) {
+            header.declared_size = static_cast<std::uint64_t>(archive_entry_size(entry));
+        }
+        headers.push_back(std::move(header));
+    }
+    return headers;
+}
+
+// Refuses, before anything is written, an archive whose members would expand past the limits.
+void check_declared_sizes(const std::vector<MemberHeader>& headers, std::uint64_t archive_size,
+                          const ExtractionLimits& limits) {
+    std::uint64_t total = 0;
+    for (const MemberHeader& header : headers) {
+        total = saturating_add(total, header.declared_size.value_or(0)); // ZIP64 sizes could wrap around
+    }
+    if (total > limits.max_total_bytes) {
+        throw ArchiveExtractionError("archive refusée : elle se décompresserait en " +
+                                     std::to_string(mebibytes(total)) + " Mio, au-delà de " +
+                                     std::to_string(mebibytes(limits.max_total_bytes)) + " Mio");
+    }
+    if (total > expansion_limit(archive_size, limits)) {
+        throw ArchiveExtractionError("archive refusée (bombe de décompression) : elle se décompresserait en " +
+                                     std::to_string(mebibytes(total)) + " Mio, plus de " +
+                                     std::to_string(limits.max_expansion) + " fois sa taille");
     }
 }
 
@@ -279,31 +522,68 @@ std::optional<fs::path> resolve_member_path(const fs::path& destination, std::st
     return relative;
 }
 
+bool is_unsafe_windows_component(std::string_view component) {
+    if (component.find(':') != std::string_view::npos) {
+        return true;
+    }
+    // Windows drops trailing dots and spaces, and a device name keeps its meaning whatever the
+    // extension: "nul.txt" and "CON ." name the devices too.
+    std::string_view base = component.substr(0, component.find('.'));
+    while (!base.empty() && (base.back() == ' ' || base.back() == '.')) {
+        base.remove_suffix(1);
+    }
+    std::string upper(base);
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") {
+        return true;
+    }
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
+           upper[3] <= '9';
+}
+
 std::vector<std::string> list_archive_members(const fs::path& archive_path) {
     const Utf8ThreadLocale utf8;
     if (is_empty_zip(archive_path)) {
         return {};
     }
-    ArchivePtr a = open_zip(archive_path);
     std::vector<std::string> names;
-    while (archive_entry* entry = next_member(a.get())) {
-        names.push_back(member_name(entry));
+    for (MemberHeader& header : read_member_headers(archive_path)) {
+        names.push_back(std::move(header.name));
     }
     return names;
 }
 
-void extract_archive(const fs::path& archive_path, const fs::path& destination) {
+void extract_archive(const fs::path& archive_path, const fs::path& destination, const ExtractionLimits& limits) {
     const Utf8ThreadLocale utf8;
-    // First pass, headers only: one refused name and nothing of the archive is written.
-    for (const std::string& name : list_archive_members(archive_path)) {
-        if (!resolve_member_path(destination, name)) {
-            throw ArchiveExtractionError("Archive ZIP invalide (chemin dangereux) : " + name);
-        }
-    }
-
     if (is_empty_zip(archive_path)) {
         return;
     }
+    // First pass, headers only: one refused member and nothing of the archive is written.
+    const std::vector<MemberHeader> headers = read_member_headers(archive_path);
+    for (const MemberHeader& header : headers) {
+        const std::optional<fs::path> relative = resolve_member_path(destination, header.name);
+        if (!relative) {
+            throw ArchiveExtractionError("Archive ZIP invalide (chemin dangereux) : " + header.name);
+        }
+#if defined(_WIN32)
+        for (const fs::path& part : *relative) {
+            if (is_unsafe_windows_component(path_to_utf8(part))) {
+                throw ArchiveExtractionError("Archive ZIP invalide (nom réservé par Windows) : " + header.name);
+            }
+        }
+#endif
+        if (passes_through_link(destination, *relative)) {
+            refuse_link(header.name);
+        }
+    }
+    std::error_code ec;
+    const std::uint64_t archive_size = fs::file_size(archive_path, ec);
+    check_declared_sizes(headers, archive_size, limits);
+
+    const MemberWriter writer(destination);
+    ByteBudget budget(std::min(limits.max_total_bytes, expansion_limit(archive_size, limits)));
     ArchivePtr a = open_zip(archive_path);
     while (archive_entry* entry = next_member(a.get())) {
         const std::string name = member_name(entry);
@@ -314,23 +594,54 @@ void extract_archive(const fs::path& archive_path, const fs::path& destination) 
         if (relative->empty()) {
             continue; // the destination itself
         }
-        const fs::path target = destination / *relative;
         if (name.ends_with('/')) {
-            make_folders(target, name);
+            writer.make_folders(*relative, name);
             continue;
         }
         if (archive_entry_is_encrypted(entry) != 0) {
             throw ArchiveExtractionError("« " + name + " » est chiffré (archive protégée par mot de passe)");
         }
         check_method(a.get(), name);
-        make_folders(target.parent_path(), name);
         // Links and other special members are written as plain files holding their data.
-        write_member(a.get(), target, name);
+        writer.write_file(a.get(), *relative, name, budget);
     }
     if (archive_read_close(a.get()) != ARCHIVE_OK) {
         throw ArchiveExtractionError(error_text(a.get()));
     }
 }
+
+fs::path extraction_record_path(const fs::path& archive) {
+    fs::path record = archive;
+    record += ".extracted";
+    return record;
+}
+
+bool extraction_completed(const fs::path& archive, std::string_view sha256_upper) {
+    std::ifstream in(extraction_record_path(archive), std::ios::binary);
+    std::string recorded;
+    std::getline(in, recorded);
+    return !sha256_upper.empty() && recorded == sha256_upper;
+}
+
+namespace {
+
+// Written after the last member, under a temporary name and renamed, so a record is whole or absent.
+void record_extraction(const fs::path& archive, const std::string& sha256_upper) {
+    const fs::path record = extraction_record_path(archive);
+    fs::path temporary = record;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << sha256_upper << '\n';
+        out.close();
+        if (!out) {
+            throw std::runtime_error("impossible d'écrire " + path_to_utf8(record.filename()));
+        }
+    }
+    fs::rename(temporary, record);
+}
+
+} // namespace
 
 ExtractionSummary unzip_files(const std::vector<fs::path>& zip_path_list, UpdateObserver& observer) {
     ExtractionSummary summary;
@@ -352,7 +663,12 @@ ExtractionSummary unzip_files(const std::vector<fs::path>& zip_path_list, Update
                                            std::make_error_code(std::errc::not_a_directory));
             }
 
+            // The record of an earlier extraction goes first: should this one be cut short, the next
+            // update sees an archive that was never unpacked to its end.
+            fs::remove(extraction_record_path(path), ec);
+            std::string digest;
             try {
+                digest = sha256_file_hex(path);
                 extract_archive(path, destination);
             } catch (const CorruptArchiveError&) {
                 observer.show_box(BoxKind::error, "Erreur ZIP",
@@ -363,11 +679,19 @@ ExtractionSummary unzip_files(const std::vector<fs::path>& zip_path_list, Update
                 continue;
             }
             ++summary.decompressed_count;
+            try {
+                record_extraction(path, digest);
+            } catch (const std::exception& e) {
+                // Only costs a second extraction at the next update.
+                observer.diagnostic("[⚠️] Décompression de " + filename + " non enregistrée : " + e.what());
+            }
 
             std::this_thread::sleep_for(SETTLE_DELAY);
             fs::remove(path, ec);
             if (ec) {
                 observer.diagnostic("[⚠️] Impossible de supprimer " + filename + " : " + ec.message());
+            } else {
+                fs::remove(extraction_record_path(path), ec);
             }
         }
 
@@ -390,7 +714,7 @@ ExtractionSummary unzip_files(const std::vector<fs::path>& zip_path_list, Update
             observer.diagnostic("[ERREUR FATALE DÉCOMPRESSION]");
             observer.trace(e.what());
             observer.show_box(BoxKind::error, "Erreur fatale",
-                              std::string("Une erreur est survenue durant la décompression : ") + e.what());
+                              "Une erreur est survenue durant la décompression : " + french_failure(e));
         } catch (...) {
             // The observer itself failed; there is nobody left to tell.
         }

@@ -1,9 +1,8 @@
 #include "maintenance/update.h"
 
+#include "app/french_errors.h"
 #include "app/http_session.h"
 #include "app/paths.h"
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -22,41 +21,6 @@ namespace {
 
 // The wait between closing a download and releasing its response.
 constexpr auto SETTLE_DELAY = std::chrono::milliseconds(50);
-
-class Sha256 {
-public:
-    Sha256() : ctx_(EVP_MD_CTX_new()) {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) {
-            throw std::runtime_error("SHA-256 indisponible");
-        }
-    }
-    void update(std::string_view bytes) {
-        if (EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) != 1) {
-            throw std::runtime_error("échec du calcul SHA-256");
-        }
-    }
-    std::string hex_upper() {
-        std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-        unsigned int size = 0;
-        if (EVP_DigestFinal_ex(ctx_.get(), digest.data(), &size) != 1) {
-            throw std::runtime_error("échec du calcul SHA-256");
-        }
-        static constexpr char digits[] = "0123456789ABCDEF";
-        std::string hex;
-        hex.reserve(size * 2);
-        for (unsigned int i = 0; i < size; ++i) {
-            hex.push_back(digits[digest[i] >> 4]);
-            hex.push_back(digits[digest[i] & 0xF]);
-        }
-        return hex;
-    }
-
-private:
-    struct Free {
-        void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-    };
-    std::unique_ptr<EVP_MD_CTX, Free> ctx_;
-};
 
 std::string ascii_upper(std::string text) {
     for (char& c : text) {
@@ -104,6 +68,10 @@ std::string json_type(const json& value) {
     }
 }
 
+std::string manifest_too_large() {
+    return "le manifeste dépasse " + std::to_string(MAX_MANIFEST_BYTES >> 20) + " Mio";
+}
+
 class ContentUpdate {
 public:
     ContentUpdate(const UpdateRequest& request, UpdateObserver& observer) : request_(request), observer_(observer) {}
@@ -112,9 +80,9 @@ public:
         try {
             run_steps();
         } catch (const std::exception& e) {
-            fatal(e.what());
+            fatal(french_failure(e), e.what());
         } catch (...) {
-            fatal("erreur inconnue");
+            fatal("erreur inconnue", "erreur inconnue");
         }
         return std::move(outcome_);
     }
@@ -126,9 +94,17 @@ private:
         json manifest;
         try {
             session_ = std::make_unique<HttpSession>();
-            const std::string body =
-                session_->get_text(request_.manifest_url, options(request_.network.manifest_timeout_s));
-            manifest = json::parse(body);
+            HttpOptions manifest_options = options(request_.network.manifest_timeout_s);
+            manifest_options.max_body_bytes = MAX_MANIFEST_BYTES;
+            manifest = parse_manifest(session_->get_text(request_.manifest_url, manifest_options));
+        } catch (const HttpError& e) {
+            if (e.kind() == HttpError::Kind::too_large) {
+                throw ManifestLimitError(manifest_too_large());
+            }
+            manifest_failure(e.what());
+            return;
+        } catch (const ManifestLimitError&) {
+            throw; // a hostile answer, not a network failure
         } catch (const json::parse_error& e) {
             manifest_failure("le manifeste n'est pas du JSON valide (octet " + std::to_string(e.byte) + ")");
             return;
@@ -183,8 +159,16 @@ private:
         if (!entry.checksum.empty() && fs::exists(target, ec)) {
             try {
                 if (sha256_file_hex(target) == entry.checksum) {
-                    ++outcome_.up_to_date;
-                    observer_.status("Statut : " + filename + " déjà à jour (Checksum OK).", StatusTone::info);
+                    if (extraction_completed(target, entry.checksum)) {
+                        ++outcome_.up_to_date;
+                        observer_.status("Statut : " + filename + " déjà à jour (Checksum OK).", StatusTone::info);
+                        return;
+                    }
+                    // Downloaded by an earlier run that never finished unpacking it (killed, or
+                    // ended on the fatal path): unpack it again, without a second download.
+                    observer_.status("Statut : " + filename + " déjà téléchargé, décompression à reprendre.",
+                                     StatusTone::info);
+                    outcome_.zip_files_downloaded.push_back(target);
                     return;
                 }
             } catch (const std::exception& e) {
@@ -209,15 +193,20 @@ private:
             }
             fs::remove(target);
         }
+        std::error_code ec;
+        fs::remove(extraction_record_path(target), ec); // it spoke for the file just removed
         if (!entry.url) {
             throw HttpError("l'adresse (url) de " + entry.filename + " n'est pas un texte");
         }
 
         Sha256 digest;
+        // An archive may be sent on to plain http: its SHA-256 protects it.
+        HttpOptions archive_options = options(request_.network.download_timeout_s);
+        archive_options.follow_redirects_to_http = true;
         {
             std::ofstream out;
             session_->get_streamed(
-                *entry.url, options(request_.network.download_timeout_s),
+                *entry.url, archive_options,
                 [&] {
                     out.open(part, std::ios::binary | std::ios::trunc);
                     if (!out) {
@@ -269,12 +258,13 @@ private:
         observer_.status("Erreur réseau : impossible de lire le manifeste (" + error + ")", StatusTone::error);
     }
 
-    void fatal(const std::string& error) {
+    // `error` is shown; the trace keeps the library's own text.
+    void fatal(const std::string& error, const std::string& original) {
         outcome_.end = UpdateOutcome::End::fatal;
         try {
             observer_.diagnostic("");
             observer_.diagnostic("[ERREUR FATALE DU THREAD WORKER]");
-            observer_.trace(error);
+            observer_.trace(original);
             observer_.status("Erreur critique de mise à jour : " + error, StatusTone::error);
             observer_.post_box(BoxKind::error, "Erreur", "Impossible de mettre à jour. Veuillez redémarrer.");
         } catch (...) {
@@ -302,6 +292,22 @@ std::string_view status_colour(StatusTone tone) {
         break;
     }
     return "#9CCCF6";
+}
+
+json parse_manifest(std::string_view body) {
+    if (body.size() > MAX_MANIFEST_BYTES) {
+        throw ManifestLimitError(manifest_too_large());
+    }
+    // Refused while parsing, as the level past the limit opens: no deeper tree is ever built, so
+    // nothing later (copies, destruction) recurses further than the limit.
+    return json::parse(body, [](int depth, json::parse_event_t event, json&) {
+        const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+        if (opens && depth >= MAX_MANIFEST_DEPTH) {
+            throw ManifestLimitError("le manifeste est imbriqué sur plus de " + std::to_string(MAX_MANIFEST_DEPTH) +
+                                     " niveaux");
+        }
+        return true;
+    });
 }
 
 std::vector<json> manifest_entries(const json& manifest) {
@@ -363,26 +369,6 @@ bool is_archive_name(std::string_view filename) {
     std::string tail(filename.substr(filename.size() - 4));
     std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
     return tail == ".zip";
-}
-
-std::string sha256_file_hex(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("lecture impossible de " + path_to_utf8(file));
-    }
-    Sha256 digest;
-    std::array<char, 65536> buffer{};
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const std::streamsize n = in.gcount();
-        if (n > 0) {
-            digest.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-        }
-    }
-    if (in.bad() || !in.eof()) {
-        throw std::runtime_error("lecture impossible de " + path_to_utf8(file));
-    }
-    return digest.hex_upper();
 }
 
 UpdateOutcome run_content_update(const UpdateRequest& request, UpdateObserver& observer) {

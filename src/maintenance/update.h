@@ -2,6 +2,7 @@
 
 #include "app/install_config.h"
 #include "maintenance/extract.h"
+#include "maintenance/sha256.h"
 #include "maintenance/update_observer.h"
 
 #include <nlohmann/json.hpp>
@@ -15,11 +16,27 @@
 
 namespace velora {
 
+// The largest manifest read, in bytes and in levels of nesting (the top-level object is the first).
+inline constexpr std::size_t MAX_MANIFEST_BYTES = std::size_t{1} << 20;
+inline constexpr int MAX_MANIFEST_DEPTH = 32;
+
 // A manifest of the wrong shape (a wrong type, a missing key); what() says where, in French.
 class ManifestShapeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A manifest refused before it is read: larger or more deeply nested than the limits above. It
+// ends the run on the fatal path.
+class ManifestLimitError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses a manifest body, refusing it (ManifestLimitError) past MAX_MANIFEST_BYTES or
+// MAX_MANIFEST_DEPTH before any deeper level is built. Throws nlohmann::json::parse_error for a
+// body that is not JSON.
+nlohmann::json parse_manifest(std::string_view body);
 
 // One entry of `files_to_download`, as read.
 struct ManifestEntry {
@@ -43,10 +60,6 @@ bool is_plain_file_name(std::string_view filename);
 
 // A name that ends in ".zip" (any letter case) after at least one other character.
 bool is_archive_name(std::string_view filename);
-
-// SHA-256 of a whole file, as 64 upper-case hexadecimal digits. Throws std::runtime_error when the
-// file cannot be read.
-std::string sha256_file_hex(const std::filesystem::path& file);
 
 struct UpdateRequest {
     std::string manifest_url;

@@ -17,7 +17,19 @@ std::string text_of(const SQLite::Column& column) {
     return std::string(text, static_cast<std::size_t>(column.getBytes()));
 }
 
+// An integer column read whole (64-bit); NULL, as in a column added to an older file, is nullopt.
+std::optional<std::int64_t> count_of(const SQLite::Column& column) {
+    if (column.isNull()) {
+        return std::nullopt;
+    }
+    return column.getInt64();
+}
+
 } // namespace
+
+std::string count_text(const std::optional<std::int64_t>& count) {
+    return count ? std::to_string(*count) : std::string();
+}
 
 std::string format_result_date(std::chrono::system_clock::time_point moment) {
     using namespace std::chrono;
@@ -41,7 +53,7 @@ std::string format_result_date(std::chrono::system_clock::time_point moment) {
 }
 
 void save_result(const std::filesystem::path& db_path, const std::string& student, const std::string& cls,
-                 const std::string& dict_name, int score, int total_words, int mistakes,
+                 const std::string& dict_name, std::int64_t score, std::int64_t total_words, std::int64_t mistakes,
                  const std::string& student_text, const ResultClock& clock) {
     const auto now = clock ? clock() : std::chrono::system_clock::now();
     SQLite::Database db = open_database(db_path);
@@ -72,9 +84,9 @@ std::vector<ResultRow> query_results(const std::filesystem::path& db_path) {
         row.cls = text_of(query.getColumn(2));
         row.dictation = text_of(query.getColumn(3));
         row.date = text_of(query.getColumn(4));
-        row.score = query.getColumn(5).getInt();
-        row.total_words = query.getColumn(6).getInt();
-        row.mistakes = query.getColumn(7).getInt();
+        row.score = count_of(query.getColumn(5));
+        row.total_words = count_of(query.getColumn(6));
+        row.mistakes = count_of(query.getColumn(7));
         row.student_text = text_of(query.getColumn(8));
         rows.push_back(std::move(row));
     }

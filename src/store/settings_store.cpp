@@ -107,7 +107,10 @@ StartupSettings read_startup_settings(const std::filesystem::path& db_path, cons
     s.lang_code = (!lang || lang->empty()) ? std::string(DEFAULT_LANG) : *lang;
     const auto slow = read_setting(db_path, "slow", true);
     s.slow = slow ? *slow == "1" : DEFAULT_SLOW;
-    const auto hash = get_setting(db_path, std::string(TEACHER_PASSWORD_KEY));
+    // The salted form when there is one, else an older database's digest (replaced at the next
+    // login), else the initial password's digest, held in memory only.
+    const auto argon2id = get_setting(db_path, std::string(TEACHER_PASSWORD_ARGON2_KEY));
+    const auto hash = argon2id ? argon2id : get_setting(db_path, std::string(TEACHER_PASSWORD_KEY));
     s.teacher_password_hash = hash ? *hash : hash_password(default_password);
     return s;
 }

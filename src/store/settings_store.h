@@ -25,7 +25,7 @@ struct StartupSettings {
     int read_repetitions = 3;
     std::string lang_code = "fr";
     bool slow = true;
-    std::string teacher_password_hash;
+    std::string teacher_password_hash; // the verifier in force: an Argon2id string or a SHA-256 digest
 };
 
 // Reads the settings as the window does at start. A pause or repetition count whose stored text

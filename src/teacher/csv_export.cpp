@@ -1,5 +1,6 @@
 #include "teacher/csv_export.h"
 
+#include "app/french_errors.h"
 #include "app/paths.h"
 
 #include <cerrno>
@@ -51,11 +52,11 @@ void append_record(std::string& out, const ResultRow& row) {
     const auto date = csv_date(row.date);
     append_field(out, date ? std::string_view(*date) : std::string_view(row.date));
     out += ';';
-    out += std::to_string(row.score);
+    out += count_text(row.score);
     out += ';';
-    out += std::to_string(row.total_words);
+    out += count_text(row.total_words);
     out += ';';
-    out += std::to_string(row.mistakes);
+    out += count_text(row.mistakes);
     out += ';';
     append_field(out, row.student_text);
     out += CRLF;
@@ -116,7 +117,7 @@ void write_all(std::FILE* file, const std::string& bytes, const std::string& sho
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         const int error = errno;
         throw CsvExportError("Écriture impossible dans « " + shown_path +
-                             " » : " + std::generic_category().message(error));
+                             " » : " + report_system_error("export CSV", error));
     }
 }
 
@@ -222,7 +223,7 @@ void export_results_csv(const std::filesystem::path& target, const std::vector<R
         const int error = errno;
         tmp.kept = true; // nothing of ours to remove
         throw CsvExportError("Impossible de créer le fichier dans le dossier « " + path_to_utf8(folder) +
-                             " » : " + std::generic_category().message(error));
+                             " » : " + report_system_error("export CSV", error));
     }
 
     // Written in slices so a large export never holds the whole file in memory.
@@ -240,20 +241,23 @@ void export_results_csv(const std::filesystem::path& target, const std::vector<R
     write_all(tmp.file, buffer, shown);
     if (std::fflush(tmp.file) != 0) {
         const int error = errno;
-        throw CsvExportError("Écriture impossible dans « " + shown + " » : " + std::generic_category().message(error));
+        throw CsvExportError("Écriture impossible dans « " + shown +
+                             " » : " + report_system_error("export CSV", error));
     }
 #if !defined(_WIN32)
     // On disk before the rename, so a power cut cannot leave an empty file in place of the old one.
     if (::fsync(::fileno(tmp.file)) != 0) {
         const int error = errno;
-        throw CsvExportError("Écriture impossible dans « " + shown + " » : " + std::generic_category().message(error));
+        throw CsvExportError("Écriture impossible dans « " + shown +
+                             " » : " + report_system_error("export CSV", error));
     }
 #endif
     const int closed = std::fclose(tmp.file);
     tmp.file = nullptr;
     if (closed != 0) {
         const int error = errno;
-        throw CsvExportError("Écriture impossible dans « " + shown + " » : " + std::generic_category().message(error));
+        throw CsvExportError("Écriture impossible dans « " + shown +
+                             " » : " + report_system_error("export CSV", error));
     }
 
     std::error_code ec;
@@ -266,7 +270,7 @@ void export_results_csv(const std::filesystem::path& target, const std::vector<R
     }
     std::filesystem::rename(tmp.path, target, ec);
     if (ec) {
-        throw CsvExportError("Impossible de remplacer « " + shown + " » : " + ec.message());
+        throw CsvExportError("Impossible de remplacer « " + shown + " » : " + report_system_error(shown, ec));
     }
     tmp.kept = true;
 }

@@ -48,9 +48,9 @@ std::string result_table_cell(const ResultRow& row, std::size_t column) {
     case 4:
         return utf8_prefix(row.date, 10);
     case 5:
-        return std::to_string(row.score) + "%";
+        return row.score ? std::to_string(*row.score) + "%" : std::string();
     case 6:
-        return std::to_string(row.mistakes) + "/" + std::to_string(row.total_words);
+        return count_text(row.mistakes) + "/" + count_text(row.total_words);
     default:
         return {};
     }
@@ -74,8 +74,9 @@ std::string format_result_detail(const ResultRow& row) {
     std::string text;
     text.reserve(row.student_text.size() + 320);
     text += "ID: " + std::to_string(row.id) + " | Dictée: " + shorten_dictation_name(row.dictation) + "\n";
-    text += "Élève: " + row.student + " (" + row.cls + ") | Score: " + std::to_string(row.score) +
-            "% | Erreurs: " + std::to_string(row.mistakes) + "/" + std::to_string(row.total_words) + "\n";
+    text += "Élève: " + row.student + " (" + row.cls +
+            ") | Score: " + (row.score ? std::to_string(*row.score) + "%" : "") +
+            " | Erreurs: " + count_text(row.mistakes) + "/" + count_text(row.total_words) + "\n";
     text += "Date: " + date + "\n";
     text += std::string(80, '=') + "\n";
     text += "Texte de l'élève (Complet) :\n";

@@ -4,8 +4,10 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -55,6 +57,8 @@ TEST(HttpSession, VerifiesTheServerAgainstTheConfiguredAuthority) {
     for (const Case& c : refused) {
         const std::string error = error_of([&] { session.get_text(server.url("/m.json"), c.options); });
         EXPECT_TRUE(error.starts_with("connexion sécurisée refusée")) << c.what << ": " << error;
+        // libcurl's "SSL certificate problem: ..." goes to the diagnostic output, not on screen.
+        EXPECT_NE(error.find("(certificat du serveur refusé"), std::string::npos) << c.what << ": " << error;
     }
 }
 
@@ -200,4 +204,41 @@ TEST(HttpSession, ReceiverFailureEndsTheTransferWithItsOwnError) {
     // The handle stays usable after an aborted transfer.
     server.serve("/m.json", 200, "ok");
     EXPECT_EQ(session.get_text(server.url("/m.json"), trusting(server)), "ok");
+}
+
+// A manifest or a speech answer sent on to plain http could be read and changed on the way; an
+// archive may go there, its SHA-256 protects it.
+TEST(HttpSession, RedirectsToPlainHttpAreRefusedUnlessAsked) {
+    httplib::Server plain;
+    plain.Get("/a.zip", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("archive", "application/zip");
+    });
+    const int plain_port = plain.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(plain_port, 0);
+    std::thread listening([&] { plain.listen_after_bind(); });
+    const std::string plain_url = "http://127.0.0.1:" + std::to_string(plain_port) + "/a.zip";
+
+    HttpsTestServer server;
+    Reply down;
+    down.status = 302;
+    down.location = plain_url;
+    server.serve("/down", down);
+    Reply up;
+    up.status = 301;
+    up.location = server.url("/m.json");
+    server.serve("/up", up);
+    server.serve("/m.json", 200, "{}");
+
+    {
+        HttpSession session;
+        EXPECT_EQ(error_of([&] { session.get_text(server.url("/down"), trusting(server)); }),
+                  "redirection refusée vers une adresse non sécurisée (http) : " + plain_url);
+        EXPECT_EQ(session.get_text(server.url("/up"), trusting(server)), "{}") << "https to https is followed";
+        HttpOptions archive = trusting(server);
+        archive.follow_redirects_to_http = true;
+        EXPECT_EQ(session.get_text(server.url("/down"), archive), "archive");
+    } // the kept connection closes, so the plain server stops at once
+
+    plain.stop();
+    listening.join();
 }

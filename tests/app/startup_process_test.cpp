@@ -1,4 +1,5 @@
 // Start-up, single-instance lock and close, with the real window program in real processes.
+#include "support/damaged_database.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -130,13 +131,33 @@ TEST_F(StartupProcessTest, UnwritableRootReportsTheLockFailure) {
     EXPECT_NE(app->stderr_text().find("Impossible d'acquérir le verrou : "), std::string::npos);
 }
 
+// Unattended, the question about a damaged database is answered no: the program ends with code 1
+// and the file stays exactly as it was.
+TEST_F(StartupProcessTest, DamagedDatabaseIsExplainedInFrenchAndKeptUnlessTheTeacherAgrees) {
+    test::write_file(root / "Velora_Q.db", test::not_a_database());
+    auto app = start();
+    EXPECT_EQ(app->wait(20s), 1);
+    const std::string err = app->stderr_text();
+    EXPECT_NE(err.find("[BOX question] Base de données endommagée: Le fichier des résultats « " +
+                       (root / "Velora_Q.db").string() + " » est endommagé"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("file is not a database"), std::string::npos) << "SQLite's words for the IT person";
+    EXPECT_EQ(err.find("[BOX error]"), std::string::npos) << "no second box after the answer";
+    EXPECT_EQ(test::read_file(root / "Velora_Q.db"), test::not_a_database());
+    EXPECT_FALSE(fs::exists(lock()));
+}
+
 TEST_F(StartupProcessTest, LockPathThatCannotBeOpenedReportsTheSystemsDescription) {
     fs::create_directories(lock()); // a folder where the lock file should be
     auto app = start();
     EXPECT_EQ(app->wait(20s), 1);
-    EXPECT_NE(app->stderr_text().find("[BOX error] Erreur: Impossible d'acquérir le verrou : Is a directory"),
+    // In French on screen; the system's own words on the diagnostic line, for the IT person.
+    EXPECT_NE(app->stderr_text().find("[BOX error] Erreur: Impossible d'acquérir le verrou : c'est un dossier, pas un "
+                                      "fichier"),
               std::string::npos)
         << app->stderr_text();
+    EXPECT_NE(app->stderr_text().find("[verrou] Is a directory"), std::string::npos) << app->stderr_text();
 }
 
 TEST_F(StartupProcessTest, InvalidConfigurationIsAnErrorBoxAndExitCodeOne) {

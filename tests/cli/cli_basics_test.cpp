@@ -39,12 +39,14 @@ TEST(CliBasicsTest, ResetTeacherPasswordForgetsTheStoredHashWithOptionsAfterTheC
     const fs::path db = root / "Velora_Q.db";
     init_db(db);
     set_setting(db, "teacher_password_hash", hash_password("secret"));
+    set_setting(db, "teacher_password_argon2id", "$argon2id$v=19$m=65536,t=2,p=1$c2VsIGRlIG1lcg$aGFjaMOp");
     set_setting(db, "pause", 5);
 
     const test::ProgramRun r =
         run_cli({"reset-teacher-password", "--root", root.path().string(), "--config", config.string()});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(get_setting(db, "teacher_password_hash"), std::nullopt);
+    EXPECT_EQ(get_setting(db, "teacher_password_argon2id"), std::nullopt);
     EXPECT_EQ(get_setting(db, "pause"), "5");
 }
 
@@ -55,7 +57,8 @@ TEST(CliBasicsTest, CommandsThatWriteIntoTheRootRefuseWhileTheWindowHoldsTheLock
     LockAcquisition held = acquire_instance_lock(root / "VLrun.lock");
     ASSERT_EQ(held.outcome, LockAcquisition::Outcome::acquired);
     test::write_file(root / "VL_Dictées" / "CE1" / "Le chat.txt", "Le chat dort.");
-    const std::vector<std::vector<std::string>> commands = {{"pregen"}, {"update"}, {"dictate", "CE1", "Le chat"}};
+    const std::vector<std::vector<std::string>> commands = {
+        {"pregen"}, {"update"}, {"dictate", "CE1", "Le chat"}, {"reset-teacher-password"}};
     for (std::vector<std::string> args : commands) {
         SCOPED_TRACE(args[0]);
         args.insert(args.end(), {"--root", root.path().string(), "--config", config.string()});

@@ -1,5 +1,6 @@
 #include "store/database.h"
 #include "store/results_store.h"
+#include "support/damaged_database.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "teacher/csv_export.h"
@@ -52,6 +53,24 @@ TEST_F(ExportCsvCommandTest, FailuresExitOneWithAMessageAndNoFile) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Erreur export"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(ExportCsvCommandTest, DamagedDatabaseIsOneFrenchLineAndExitOne) {
+    test::write_file(db, test::not_a_database());
+    const fs::path out = root / "out.csv";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"export-csv", out.string()}, std::vector<std::string>{"reset-teacher-password"}}) {
+        std::vector<std::string> args = {"--root", root.path().string(), "--config", config.string()};
+        args.insert(args.end(), command.begin(), command.end());
+        const test::ProgramRun r = test::run_program(CLI, args);
+        EXPECT_EQ(r.code, 1) << command[0];
+        EXPECT_EQ(r.err, "Erreur : le fichier des résultats « " + db.string() +
+                             " » est endommagé : Velora Zivov ne peut pas le lire. Ouvrez Velora Zivov : il propose de "
+                             "le mettre de côté et de repartir d'une base neuve. [file is not a database]\n")
+            << command[0];
+    }
+    EXPECT_EQ(test::read_file(db), test::not_a_database());
     EXPECT_FALSE(fs::exists(out));
 }
 

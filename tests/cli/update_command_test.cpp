@@ -9,6 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
+#include <cstdio>
+
 namespace velora {
 namespace {
 
@@ -16,6 +19,12 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 const fs::path CLI = fs::path(VELORA_BIN_DIR) / "velora-cli";
+
+std::string sha256_of(const std::string& bytes) {
+    test::TempDir tmp;
+    test::write_file(tmp / "f", bytes);
+    return sha256_file_hex(tmp / "f");
+}
 
 std::string utf8_zip(const std::string& member, const std::string& text) {
     test::ZipMember m;
@@ -52,11 +61,8 @@ struct CliRig {
         json list = json::array();
         for (const auto& [name, bytes] : archives) {
             server.serve("/files/" + name, 200, bytes);
-            test::TempDir tmp;
-            test::write_file(tmp / "f", bytes);
-            list.push_back({{"filename", name},
-                            {"url", server.url("/files/" + name)},
-                            {"checksum_sha256", sha256_file_hex(tmp / "f")}});
+            list.push_back(
+                {{"filename", name}, {"url", server.url("/files/" + name)}, {"checksum_sha256", sha256_of(bytes)}});
         }
         server.serve("/updates/manifest.json", 200, json{{"files_to_download", list}}.dump());
     }
@@ -88,20 +94,65 @@ TEST(UpdateCommandTest, NewDictationsArriveAndTheArchivesAreGone) {
     EXPECT_FALSE(fs::exists(rig.root / "VL_Cours.zip"));
 }
 
-TEST(UpdateCommandTest, ArchivesAlreadyPresentAreUpToDateAndNothingIsDownloaded) {
+TEST(UpdateCommandTest, ArchivesAlreadyPresentAreUnpackedOnceAndNeverDownloaded) {
     CliRig rig;
     const std::string dictees = utf8_zip("CM1/a.txt", "a");
     rig.publish({{"VL_Dictées.zip", dictees}});
     test::write_file(rig.root / path_from_utf8("VL_Dictées.zip"), dictees);
 
-    const test::ProgramRun run = rig.update();
+    test::ProgramRun run = rig.update();
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Statut : Recherche du manifeste...\n"
+                       "Statut : VL_Dictées.zip déjà téléchargé, décompression à reprendre.\n"
+                       "Statut : Décompression des mises à jour...\n"
+                       "[BOX info] Mise à jour réussie: 1 fichiers ZIP décompressés avec succès.\n"
+                       "Statut : Synchronisation terminée (1 fichiers traités).\n");
+    EXPECT_EQ(test::read_file(rig.root / path_from_utf8("VL_Dictées/CM1/a.txt")), "a");
 
+    // Unpacked, but kept (its deletion failed, say): the record beside it makes it up to date.
+    test::write_file(rig.root / path_from_utf8("VL_Dictées.zip"), dictees);
+    test::write_file(rig.root / path_from_utf8("VL_Dictées.zip.extracted"), sha256_of(dictees) + "\n");
+    run = rig.update();
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, "Statut : Recherche du manifeste...\n"
                        "Statut : VL_Dictées.zip déjà à jour (Checksum OK).\n"
                        "Statut : Synchronisation terminée (0 fichiers traités).\n");
     EXPECT_EQ(rig.server.hits("/files/VL_Dictées.zip"), 0);
-    EXPECT_TRUE(fs::exists(rig.root / path_from_utf8("VL_Dictées.zip")));
+}
+
+TEST(UpdateCommandTest, UpdateKilledDuringTheExtractionIsFinishedByTheNextOne) {
+    CliRig rig;
+    std::vector<std::pair<std::string, std::string>> files;
+    constexpr int COUNT = 20000; // long enough to unpack that the kill lands in the middle
+    for (int i = 0; i < COUNT; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "CE1/d%05d.txt", i);
+        files.emplace_back(name, "Le chat dort.");
+    }
+    const std::string archive = test::make_zip(test::plain_members(files));
+    rig.publish({{"VL_Dictées.zip", archive}});
+    const fs::path classe = AppPaths::from_root(rig.root.path()).dictees_dir / "CE1";
+
+    {
+        test::ChildProcess first(CLI, {"update", "--root", rig.root.path().string(), "--config", rig.config.string()});
+        ASSERT_TRUE(test::eventually([&] { return fs::exists(classe / "d00000.txt"); }));
+        first.signal(SIGKILL);
+        first.wait(std::chrono::seconds(10));
+    }
+    ASSERT_FALSE(fs::exists(classe / "d19999.txt")) << "the kill came too late to show anything";
+    ASSERT_TRUE(fs::exists(rig.root / path_from_utf8("VL_Dictées.zip")));
+
+    const test::ProgramRun run = rig.update();
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("Statut : VL_Dictées.zip déjà téléchargé, décompression à reprendre."), std::string::npos)
+        << run.out;
+    EXPECT_EQ(rig.server.hits("/files/VL_Dictées.zip"), 1);
+    std::size_t arrived = 0;
+    for (const auto& entry : fs::directory_iterator(classe)) {
+        arrived += entry.path().extension() == ".txt" ? 1 : 0;
+    }
+    EXPECT_EQ(arrived, static_cast<std::size_t>(COUNT));
+    EXPECT_FALSE(fs::exists(rig.root / path_from_utf8("VL_Dictées.zip")));
 }
 
 TEST(UpdateCommandTest, UnreadableManifestOrFatalShapeExitsWithOne) {

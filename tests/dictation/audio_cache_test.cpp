@@ -2,10 +2,14 @@
 
 #include "dictation/catalogue.h"
 #include "dictation/test_fakes.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace velora {
@@ -135,6 +139,48 @@ TEST(AudioCacheTest, WaiterMakesItsOwnAttemptWhenTheFirstSynthesisFails) {
     t2.join();
     EXPECT_NE(a.ok, b.ok);
     EXPECT_EQ(rig.speech->calls, 2);
+}
+
+// A speech request that hangs (a server that never answers) must not silence the other
+// sentences: only callers of that same file wait.
+TEST(AudioCacheTest, AHungSynthesisHoldsUpOnlyItsOwnFile) {
+    struct HangingOnOneText final : SpeechService {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        std::atomic<bool> hanging{false};
+        SpeechResult synthesize_to_file(const std::string& text, const std::string&, bool,
+                                        const fs::path& mp3_path) override {
+            if (text.starts_with("Lent")) {
+                std::unique_lock lock(mutex);
+                hanging = true;
+                changed.wait(lock, [this] { return released; });
+            }
+            std::ofstream(mp3_path, std::ios::binary) << std::string(200, 'x');
+            return {true, {}};
+        }
+        std::string short_name() const override { return "lent"; }
+        void release() {
+            {
+                std::lock_guard lock(mutex);
+                released = true;
+            }
+            changed.notify_all();
+        }
+    };
+    test::TempDir dir;
+    auto speech = std::make_shared<HangingOnOneText>();
+    AudioCache cache(dir / "cache", speech);
+    std::thread slow([&] { cache.ensure_audio_for_sentence("C", "D.txt", 0, "Lent.", "fr", false); });
+    ASSERT_TRUE(test::eventually([&] { return speech->hanging.load(); }));
+
+    auto other = std::async(std::launch::async,
+                            [&] { return cache.ensure_audio_for_sentence("C", "D.txt", 1, "Vite.", "fr", false); });
+    const bool other_done = other.wait_for(2s) == std::future_status::ready;
+    speech->release();
+    slow.join();
+    EXPECT_TRUE(other_done) << "another sentence waited for the hung one";
+    EXPECT_TRUE(other.get().ok);
 }
 
 } // namespace

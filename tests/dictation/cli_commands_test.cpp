@@ -71,6 +71,23 @@ TEST(CliCommandsTest, SayThroughAServerThatIsDownFailsWithItsCause) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+// espeak-ng used to end the process from inside the library when its data was missing.
+TEST(CliCommandsTest, SayWithoutTheSpeechDataFailsInFrenchAndExitsNormally) {
+    CliRig rig;
+    test::TempDir empty;
+    const fs::path out = rig.conf / "phrase.mp3";
+    const test::ProgramRun r = test::run_program(CLI, rig.args({"say", "Bonjour.", "-o", out.string()}),
+                                                 {{"ESPEAK_DATA_PATH", empty.path().string()}});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Erreur audio: Synthèse vocale indisponible : données d'espeak-ng introuvables dans « " +
+                         empty.path().string() + " »"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("phontab"), std::string::npos) << "espeak-ng's own words stay for the IT person";
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(fs::path(out) += ".tmp"));
+}
+
 TEST(CliCommandsTest, DictateReadsEverySentenceAndIsHeard) {
     CliRig rig;
     const test::ProgramRun r = test::run_program(

@@ -167,6 +167,61 @@ TEST(RunnerTest, FailedPlaybackIsReportedAndStillFollowedByThePause) {
     EXPECT_EQ(events[3], "pause 5");
 }
 
+namespace {
+
+// Writes a real, short MP3 for each request, or garbage when asked to.
+class ToneSpeech final : public SpeechService {
+public:
+    SpeechResult synthesize_to_file(const std::string&, const std::string&, bool,
+                                    const std::filesystem::path& mp3_path) override {
+        ++calls;
+        if (garbage) {
+            test::write_file(mp3_path, std::string(600, 'z'));
+        } else {
+            write_binary_file(mp3_path, test::tone_mp3(0.05));
+        }
+        return {true, {}};
+    }
+    std::string short_name() const override { return "tone"; }
+    std::atomic<int> calls{0};
+    bool garbage = false;
+};
+
+} // namespace
+
+// A cached file that cannot be decoded used to fail at every reading, for ever.
+TEST(RunnerTest, CachedFileThatCannotBeDecodedIsMadeAgainOnceInAReading) {
+    test::TempDir dir;
+    auto speech = std::make_shared<ToneSpeech>();
+    auto settings = std::make_shared<LiveReadingSettings>();
+    settings->set_read_repetitions(2);
+    settings->set_pause_seconds(1);
+    const RunnerEnv env{std::make_shared<AudioCache>(dir / "cache", speech), make_sdl_audio_player(), settings, 0.001};
+    const ReadingCopy copy{std::make_shared<StopToken>(), "CM1", "Dictée 1.txt", {"Le chat dort."}};
+    const std::filesystem::path cached = env.cache->get_audio_path("CM1", "Dictée 1.txt", 0);
+    test::write_file(cached, std::string(4000, '\x07')); // damaged, but large enough to count as present
+    write_binary_file(env.cache->get_audio_path("", "", -1, true), test::tone_mp3(0.05));
+
+    test::EventLog log;
+    test::RecordingObserver observer(&log);
+    EXPECT_EQ(run_dictation_thread(copy, env, observer), ReadingEnd::completed);
+    EXPECT_EQ(speech->calls, 1);
+    const std::vector<unsigned char> tone = test::tone_mp3(0.05);
+    EXPECT_EQ(test::read_file(cached), std::string(tone.begin(), tone.end()));
+    for (const std::string& event : log.events()) {
+        EXPECT_FALSE(event.starts_with("ERROR")) << event;
+    }
+
+    // Made again and still unreadable: reported, and not made a second time in that reading.
+    speech->garbage = true;
+    test::write_file(cached, std::string(4000, '\x07'));
+    test::EventLog second;
+    test::RecordingObserver second_observer(&second);
+    run_listen_worker(copy, env, second_observer);
+    EXPECT_EQ(speech->calls, 2);
+    EXPECT_EQ(second.events().back(), "finished");
+}
+
 TEST(RunnerTest, EmptyDictationAndUnwritableCacheEndTheReading) {
     RunnerRig empty({}, 3, 5);
     EXPECT_EQ(empty.dictate(), ReadingEnd::failed);

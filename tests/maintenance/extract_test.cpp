@@ -243,6 +243,148 @@ TEST(ExtractArchive, EmptyArchiveWritesNothing) {
     EXPECT_TRUE(files_below(dir / "dest").empty());
 }
 
+// A link left in the destination (by a teacher, or by an older tool) must never carry a member
+// out of it.
+TEST(ExtractArchive, MembersThroughASymbolicLinkAreRefusedAndNothingIsWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& dest, const fs::path& elsewhere)> prepare;
+        std::string member;
+    } cases[] = {
+        {"a class folder that is a link",
+         [](const fs::path& dest, const fs::path& elsewhere) {
+             fs::create_directory_symlink(elsewhere, dest / "Classe");
+         },
+         "Classe/x.txt"},
+        {"a link deeper down",
+         [](const fs::path& dest, const fs::path& elsewhere) {
+             fs::create_directories(dest / "Classe");
+             fs::create_directory_symlink(elsewhere, dest / "Classe" / "sous");
+         },
+         "Classe/sous/x.txt"},
+        {"a folder member on a link",
+         [](const fs::path& dest, const fs::path& elsewhere) {
+             fs::create_directory_symlink(elsewhere, dest / "Classe");
+         },
+         "Classe/nouveau/"},
+        {"a file that is a link",
+         [](const fs::path& dest, const fs::path& elsewhere) {
+             write_file(elsewhere / "x.txt", "à protéger");
+             fs::create_directories(dest / "Classe");
+             fs::create_symlink(elsewhere / "x.txt", dest / "Classe" / "x.txt");
+         },
+         "Classe/x.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path dest = dir / "VL_Dictées";
+        const fs::path elsewhere = dir / "ailleurs";
+        fs::create_directories(dest);
+        fs::create_directories(elsewhere);
+        c.prepare(dest, elsewhere);
+        const auto before = files_below(elsewhere);
+        write_zip(dir / "a.zip", plain_members({{"ok.txt", "1"}, {c.member, "pwned"}}));
+        try {
+            extract_archive(dir / "a.zip", dest);
+            ADD_FAILURE() << c.member << " was accepted";
+        } catch (const ArchiveExtractionError& e) {
+            EXPECT_EQ(std::string(e.what()), "Archive ZIP invalide (lien symbolique sur le chemin) : " + c.member);
+        }
+        EXPECT_EQ(files_below(elsewhere), before);
+        EXPECT_FALSE(fs::exists(dest / "ok.txt")) << "nothing of the archive is written";
+    }
+
+    // The destination itself may be a link (a data folder on another disk): what lies below it is
+    // written there.
+    TempDir dir;
+    fs::create_directories(dir / "disque" / "VL_Cours");
+    fs::create_directory_symlink(dir / "disque" / "VL_Cours", dir / "VL_Cours");
+    write_zip(dir / "VL_Cours.zip", plain_members({{"a.pdf", "%PDF"}}));
+    extract_archive(dir / "VL_Cours.zip", dir / "VL_Cours");
+    EXPECT_EQ(read_file(dir / "disque" / "VL_Cours" / "a.pdf"), "%PDF");
+}
+
+TEST(ExtractArchive, WindowsDeviceNamesAndStreamsAreUnsafeComponents) {
+    for (const char* unsafe : {"CON", "con", "NUL", "nul.txt", "Aux.pdf", "PRN", "COM1", "com9.txt", "LPT1", "lpt3.doc",
+                               "NUL.", "con .txt", "a:b", "x.txt:flux", ":"}) {
+        EXPECT_TRUE(is_unsafe_windows_component(unsafe)) << unsafe;
+    }
+    for (const char* safe : {"CONTE.txt", "console", "nuls.txt", "COM10", "COM", "LPT", "a.txt", "Dictée 1.txt",
+                             "aux_champs.txt", ".con"}) {
+        EXPECT_FALSE(is_unsafe_windows_component(safe)) << safe;
+    }
+}
+
+namespace {
+
+ZipMember zeros(const std::string& name, std::size_t size) {
+    ZipMember m;
+    m.name = name;
+    m.data = std::string(size, '\0');
+    m.deflate = true;
+    return m;
+}
+
+} // namespace
+
+TEST(ExtractArchive, ZipBombsAreRefusedBeforeAnythingIsWritten) {
+    // 16 MiB of zeros deflate to about 16 KB: more than a thousand times the archive's size.
+    ZipMember huge_claim;
+    huge_claim.name = "b.txt";
+    huge_claim.data = "petit";
+    huge_claim.declared_size = 0xC0000000U; // 3 GiB, declared
+    struct Case {
+        const char* what;
+        std::vector<ZipMember> members;
+        std::string reason;
+    } cases[] = {
+        {"a thousandfold expansion",
+         {plain_members({{"a.txt", "1"}})[0], zeros("bombe.txt", 16u << 20)},
+         "archive refusée (bombe de décompression) : elle se décompresserait en 16 Mio, plus de 1000 fois sa taille"},
+        {"more than 2 GiB in all",
+         {plain_members({{"a.txt", "1"}})[0], huge_claim},
+         "archive refusée : elle se décompresserait en 3072 Mio, au-delà de 2048 Mio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::create_directories(dir / "dest");
+        write_zip(dir / "a.zip", c.members);
+        try {
+            extract_archive(dir / "a.zip", dir / "dest");
+            ADD_FAILURE() << "extracted";
+        } catch (const ArchiveExtractionError& e) {
+            EXPECT_EQ(std::string(e.what()), c.reason);
+        }
+        EXPECT_TRUE(files_below(dir / "dest").empty());
+    }
+
+    // Ordinary content is far below the limits.
+    TempDir dir;
+    fs::create_directories(dir / "dest");
+    write_zip(dir / "a.zip", {zeros("silence.txt", 1u << 20)});
+    extract_archive(dir / "a.zip", dir / "dest");
+    EXPECT_EQ(fs::file_size(dir / "dest" / "silence.txt"), 1u << 20);
+}
+
+TEST(ExtractArchive, BytesReallyWrittenAreCountedAgainstTheLimit) {
+    // Headers that understate the sizes pass the first check; the writing stops at the limit.
+    ZipMember liar = zeros("b.txt", 1u << 20);
+    liar.declared_size = 10;
+    TempDir dir;
+    fs::create_directories(dir / "dest");
+    write_zip(dir / "a.zip", {plain_members({{"a.txt", "1"}})[0], liar});
+    try {
+        extract_archive(dir / "a.zip", dir / "dest", ExtractionLimits{32u << 10, 1000});
+        ADD_FAILURE() << "extracted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).find("archive refusée"), 0u) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(dir / "dest" / "b.txt"));
+    EXPECT_EQ(files_below(dir / "dest"), (std::vector<std::string>{"a.txt"})) << "no temporary file is left";
+}
+
 // ---------------------------------------------------------------- unzip_files
 
 namespace {

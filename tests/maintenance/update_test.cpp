@@ -188,7 +188,7 @@ TEST(ContentUpdate, DigestMismatchLeavesNeitherPartNorTarget) {
     EXPECT_EQ(rig.recorder.refreshes, 0);
 }
 
-TEST(ContentUpdate, EntriesPresentAndVerifiedAreSkipped) {
+TEST(ContentUpdate, EntriesPresentVerifiedAndExtractedAreSkipped) {
     UpdateRig rig;
     const std::string a = zip_of("a.txt", "a");
     const std::string b = zip_of("b.txt", "b");
@@ -196,8 +196,11 @@ TEST(ContentUpdate, EntriesPresentAndVerifiedAreSkipped) {
     json lower_case = rig.entry("b.zip", b);
     lower_case["checksum_sha256"] = lower(lower_case["checksum_sha256"].get<std::string>());
     rig.manifest({{"files_to_download", {upper, lower_case}}});
-    write_file(rig.root / "a.zip", a);
-    write_file(rig.root / "b.zip", b);
+    // Extracted earlier, but their deletion failed: the records beside them say so.
+    for (const auto& [name, bytes] : {std::pair{"a.zip", a}, std::pair{"b.zip", b}}) {
+        write_file(rig.root / name, bytes);
+        write_file(rig.root / (std::string(name) + ".extracted"), sha256_of(bytes) + "\n");
+    }
 
     const UpdateOutcome outcome = rig.run();
 
@@ -210,7 +213,36 @@ TEST(ContentUpdate, EntriesPresentAndVerifiedAreSkipped) {
     EXPECT_EQ(rig.server.hits("/files/a.zip") + rig.server.hits("/files/b.zip"), 0);
     EXPECT_TRUE(rig.recorder.boxes.empty());
     EXPECT_EQ(rig.recorder.refreshes, 0);
-    EXPECT_EQ(rig.files(), (std::vector<std::string>{"a.zip", "b.zip"})) << "not extracted again";
+    EXPECT_EQ(rig.files(), (std::vector<std::string>{"a.zip", "a.zip.extracted", "b.zip", "b.zip.extracted"}))
+        << "not extracted again";
+}
+
+// An update killed during the extraction, or ended on its fatal path, left its archive unpacked
+// or half unpacked: the next run unpacks it again, without downloading it a second time.
+TEST(ContentUpdate, ArchiveLeftUnextractedIsExtractedByTheNextRun) {
+    UpdateRig rig;
+    const json dictees =
+        rig.entry(std::string("VL_Dictées.zip"), make_zip(plain_members({{"CE1/a.txt", "A."}, {"CE1/b.txt", "B."}})));
+    rig.manifest({{"files_to_download", {dictees, {{"filename", "sans_url.zip"}}}}});
+    EXPECT_EQ(rig.run().end, UpdateOutcome::End::fatal);
+    ASSERT_TRUE(fs::exists(rig.root / path_from_utf8("VL_Dictées.zip")));
+    // A record left by an older archive of the same name does not count.
+    write_file(rig.root / path_from_utf8("VL_Dictées.zip.extracted"), sha256_of("ancienne archive") + "\n");
+
+    rig.manifest({{"files_to_download", {dictees}}});
+    UpdateRecorder second;
+    const UpdateOutcome outcome = run_content_update(rig.request(), second);
+
+    EXPECT_EQ(outcome.end, UpdateOutcome::End::completed);
+    EXPECT_EQ(rig.server.hits("/files/VL_Dictées.zip"), 1) << "downloaded once, by the first run";
+    EXPECT_EQ(
+        second.status_texts(),
+        (std::vector<std::string>{SEARCHING, "Statut : VL_Dictées.zip déjà téléchargé, décompression à reprendre.",
+                                  "Statut : Décompression des mises à jour...",
+                                  "Statut : Synchronisation terminée (1 fichiers traités)."}));
+    EXPECT_EQ(read_file(rig.root / path_from_utf8("VL_Dictées/CE1/a.txt")), "A.");
+    EXPECT_EQ(read_file(rig.root / path_from_utf8("VL_Dictées/CE1/b.txt")), "B.");
+    EXPECT_EQ(rig.files(), (std::vector<std::string>{"VL_Dictées"})) << "archive and record are gone";
 }
 
 TEST(ContentUpdate, StaleOrUncheckedTargetsAreDownloadedAgain) {
@@ -459,4 +491,81 @@ TEST(ContentUpdate, AThousandEntriesAreHandledInOrder) {
     EXPECT_EQ(outcome.zip_files_downloaded.size(), 1u);
     EXPECT_EQ(rig.recorder.status_texts().back(), "Statut : Synchronisation terminée (1 fichiers traités).");
     EXPECT_EQ(rig.files(), (std::vector<std::string>{"last"}));
+}
+
+TEST(ContentUpdate, HostileManifestsTakeTheFatalPathWithoutTouchingTheDisk) {
+    // The top-level object is the first level, files_to_download the second.
+    const auto nested = [](std::size_t levels) {
+        return R"({"files_to_download": )" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    std::string padded = R"({"files_to_download": [], "pad": ")";
+    padded += std::string(MAX_MANIFEST_BYTES, 'x') + "\"}";
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string reason;
+    } cases[] = {
+        {"300,000 nested arrays", nested(300000), "le manifeste est imbriqué sur plus de 32 niveaux"},
+        {"33 levels", nested(33), "le manifeste est imbriqué sur plus de 32 niveaux"},
+        {"more than 1 MiB", padded, "le manifeste dépasse 1 Mio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateRig rig;
+        rig.server.serve("/updates/manifest.json", 200, c.body);
+        write_file(rig.root / "a.zip", "garde");
+        const UpdateOutcome outcome = rig.run();
+        EXPECT_EQ(outcome.end, UpdateOutcome::End::fatal);
+        EXPECT_EQ(rig.recorder.status_texts().back(), "Erreur critique de mise à jour : " + c.reason);
+        ASSERT_EQ(rig.recorder.boxes.size(), 1u);
+        EXPECT_EQ(rig.recorder.boxes[0].text, "Impossible de mettre à jour. Veuillez redémarrer.");
+        EXPECT_EQ(rig.files(), (std::vector<std::string>{"a.zip"}));
+        EXPECT_EQ(read_file(rig.root / "a.zip"), "garde");
+    }
+
+    // 32 levels and exactly 1 MiB are still read as manifests.
+    UpdateRig deep;
+    deep.server.serve("/updates/manifest.json", 200, nested(32));
+    EXPECT_EQ(deep.run().end, UpdateOutcome::End::fatal);
+    EXPECT_EQ(deep.recorder.status_texts().back(),
+              "Erreur critique de mise à jour : une entrée du manifeste n'est pas un objet (liste)");
+    UpdateRig big;
+    std::string exactly = R"({"files_to_download": [], "pad": ")";
+    exactly += std::string(MAX_MANIFEST_BYTES - exactly.size() - 2, 'x') + "\"}";
+    ASSERT_EQ(exactly.size(), MAX_MANIFEST_BYTES);
+    big.server.serve("/updates/manifest.json", 200, exactly);
+    EXPECT_EQ(big.run().end, UpdateOutcome::End::nothing_to_update);
+}
+
+TEST(ContentUpdate, ManifestSentOnToPlainHttpIsRefusedWhileArchivesMayGoThere) {
+    UpdateRig rig;
+    std::string http_url = rig.server.url("/updates/real.json");
+    http_url.replace(0, 5, "http");
+    Reply down;
+    down.status = 302;
+    down.location = http_url;
+    rig.server.serve("/updates/manifest.json", down);
+    const UpdateOutcome outcome = rig.run();
+    EXPECT_EQ(outcome.end, UpdateOutcome::End::manifest_error);
+    EXPECT_EQ(rig.recorder.status_texts().back(),
+              "Erreur réseau : impossible de lire le manifeste (redirection refusée vers une adresse non sécurisée "
+              "(http) : " +
+                  http_url + ")");
+    EXPECT_EQ(rig.server.hits("/updates/real.json"), 0);
+
+    // An archive's own address is followed to http: the download fails only because nothing
+    // speaks plain http there, not because the redirect was refused.
+    UpdateRig archives;
+    std::string http_archive = archives.server.url("/files/a.zip");
+    http_archive.replace(0, 5, "http");
+    Reply moved;
+    moved.status = 302;
+    moved.location = http_archive;
+    archives.server.serve("/files/moved.zip", moved);
+    archives.manifest(
+        {{"files_to_download", {{{"filename", "a.zip"}, {"url", archives.server.url("/files/moved.zip")}}}}});
+    archives.run();
+    ASSERT_EQ(archives.recorder.traces.size(), 1u);
+    EXPECT_EQ(archives.recorder.traces[0].find("redirection refusée"), std::string::npos)
+        << archives.recorder.traces[0];
 }

@@ -121,7 +121,7 @@ TEST_F(ResultsStoreTest, HostileTextIsStoredExactlyAndNeverInterpreted) {
     EXPECT_TRUE(conn.tableExists("results"));
 }
 
-TEST_F(ResultsStoreTest, NullValuesWrittenByOthersReadAsEmptyText) {
+TEST_F(ResultsStoreTest, NullValuesWrittenByOthersReadAsEmpty) {
     {
         SQLite::Database conn(db.string(), SQLite::OPEN_READWRITE);
         conn.exec("INSERT INTO results (student) VALUES (NULL)");
@@ -130,7 +130,29 @@ TEST_F(ResultsStoreTest, NullValuesWrittenByOthersReadAsEmptyText) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].student, "");
     EXPECT_EQ(rows[0].cls, "");
-    EXPECT_EQ(rows[0].score, 0);
+    EXPECT_EQ(rows[0].score, std::nullopt);
+    EXPECT_EQ(count_text(rows[0].score), "");
+}
+
+// Edited by hand beyond 32 bits: read and written whole, never cut (99999999999999 once came out
+// as 276447231).
+TEST_F(ResultsStoreTest, IntegersAreReadAndWrittenAsSixtyFourBits) {
+    constexpr std::int64_t big = 99999999999999;
+    save_result(db, "Léa", "CM1", "Dictée 1", big, big + 1, -big, "texte");
+    {
+        SQLite::Database conn(db.string(), SQLite::OPEN_READWRITE);
+        conn.exec("INSERT INTO results (student, score, total_words, mistakes) VALUES ('Hugo', 9223372036854775807, "
+                  "-9223372036854775808, 4294967296)");
+    }
+    const auto rows = query_results(db);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].score, INT64_MAX);
+    EXPECT_EQ(rows[0].total_words, INT64_MIN);
+    EXPECT_EQ(rows[0].mistakes, std::int64_t{4294967296});
+    EXPECT_EQ(rows[1].score, big);
+    EXPECT_EQ(rows[1].total_words, big + 1);
+    EXPECT_EQ(rows[1].mistakes, -big);
+    EXPECT_EQ(count_text(rows[1].score), "99999999999999");
 }
 
 TEST_F(ResultsStoreTest, SaveWaitsForALockShorterThanFiveSeconds) {

@@ -52,6 +52,7 @@ std::string make_zip(const std::vector<ZipMember>& members) {
         const std::uint32_t crc = m.crc.value_or(static_cast<std::uint32_t>(
             crc32(0L, reinterpret_cast<const Bytef*>(m.data.data()), static_cast<uInt>(m.data.size()))));
         const std::uint32_t version = m.name.ends_with('/') ? 10 : 20;
+        const std::uint32_t size = m.declared_size.value_or(static_cast<std::uint32_t>(m.data.size()));
 
         put32(archive, 0x04034b50);
         put16(archive, version);
@@ -61,7 +62,7 @@ std::string make_zip(const std::vector<ZipMember>& members) {
         put16(archive, 0x5A21); // date: 2025-01-01
         put32(archive, crc);
         put32(archive, static_cast<std::uint32_t>(stored.size()));
-        put32(archive, static_cast<std::uint32_t>(m.data.size()));
+        put32(archive, size);
         put16(archive, static_cast<std::uint32_t>(m.name.size()));
         put16(archive, 0);
         archive += m.name;
@@ -76,7 +77,7 @@ std::string make_zip(const std::vector<ZipMember>& members) {
         put16(central, 0x5A21);
         put32(central, crc);
         put32(central, static_cast<std::uint32_t>(stored.size()));
-        put32(central, static_cast<std::uint32_t>(m.data.size()));
+        put32(central, size);
         put16(central, static_cast<std::uint32_t>(m.name.size()));
         put16(central, 0); // extra
         put16(central, 0); // comment

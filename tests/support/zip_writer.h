@@ -13,11 +13,12 @@ namespace velora::test {
 struct ZipMember {
     std::string name;
     std::string data;
-    bool utf8_flag = false;              // general purpose bit 11
-    bool deflate = false;                // compress with zlib, else stored
-    std::optional<std::uint16_t> method; // stored in the headers as is (data left as given)
-    bool encrypted_flag = false;         // general purpose bit 0
-    std::optional<std::uint32_t> crc;    // a wrong CRC-32 to store instead of the right one
+    bool utf8_flag = false;                     // general purpose bit 11
+    bool deflate = false;                       // compress with zlib, else stored
+    std::optional<std::uint16_t> method;        // stored in the headers as is (data left as given)
+    bool encrypted_flag = false;                // general purpose bit 0
+    std::optional<std::uint32_t> crc;           // a wrong CRC-32 to store instead of the right one
+    std::optional<std::uint32_t> declared_size; // an uncompressed size to declare instead of the real one
 };
 
 // The bytes of a ZIP archive with these members, central directory in the same order.

@@ -77,6 +77,12 @@ TEST(ResultsCsvTest, BytesForTheFixture) {
                  "1;Léa;CM1;Conte;pas une date;0;3;4;\r\n";
     EXPECT_EQ(results_csv(fixture_rows()), expected);
     EXPECT_EQ(results_csv({}), HEADER);
+
+    // Unknown counts are empty fields; large ones are written whole.
+    ResultRow odd = fixture_rows()[2];
+    odd.score = 99999999999999;
+    odd.total_words = std::nullopt;
+    EXPECT_EQ(results_csv({odd}), HEADER + "1;Léa;CM1;Conte;pas une date;99999999999999;;4;\r\n");
 }
 
 class CsvFileTest : public ::testing::Test {
@@ -117,7 +123,7 @@ TEST_F(CsvFileTest, MissingFolderFailsWithoutLeavingAnything) {
         export_results_csv(dir / "no such folder" / "out.csv", fixture_rows());
         FAIL();
     } catch (const CsvExportError& e) {
-        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("fichier ou dossier introuvable"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(files_in_dir().empty());
 }

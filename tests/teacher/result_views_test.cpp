@@ -45,6 +45,19 @@ TEST(ResultTableCellsTest, SevenCellsWithShortNameUtcDayScoreAndErrors) {
     EXPECT_EQ(cells, expected);
 }
 
+// Rows of an older file whose counts were never stored, or counts edited beyond 32 bits.
+TEST(ResultTableCellsTest, UnknownCountsAreEmptyAndLargeOnesWhole) {
+    ResultRow row = sample_row();
+    row.score = std::nullopt;
+    row.total_words = std::nullopt;
+    EXPECT_EQ(result_table_cell(row, 5), "");
+    EXPECT_EQ(result_table_cell(row, 6), "2/");
+    EXPECT_NE(format_result_detail(row).find("Score:  | Erreurs: 2/\n"), std::string::npos)
+        << format_result_detail(row);
+    row.score = 99999999999999;
+    EXPECT_EQ(result_table_cell(row, 5), "99999999999999%");
+}
+
 TEST(ResultDetailTest, HeaderLinesFullTextAndRules) {
     const std::string expected = "ID: 42 | Dictée: Dictée 1\n"
                                  "Élève: Léa (CM1) | Score: 71% | Erreurs: 2/7\n"

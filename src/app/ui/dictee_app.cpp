@@ -1,6 +1,7 @@
 #include "app/ui/dictee_app.h"
 
 #include "app/constants.h"
+#include "app/french_errors.h"
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
 #include "store/database.h"
@@ -13,8 +14,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 namespace velora {
 
@@ -22,6 +25,37 @@ namespace {
 
 QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// init_db, offering to set a damaged file aside (default No) and start with a new one. The
+// damaged file is renamed, never deleted or changed; on No nothing changes and start-up ends.
+// Any other failure ends start-up with a French text naming the file.
+void init_db_at_start(const std::filesystem::path& db_path, Dialogs& dialogs) {
+    try {
+        init_db(db_path);
+        return;
+    } catch (const std::exception& e) {
+        print_original_error("SQLite", path_to_utf8(db_path) + " : " + e.what());
+        if (!is_damaged_database(e)) {
+            throw std::runtime_error(database_failure_text(db_path, e));
+        }
+        const std::filesystem::path aside = damaged_database_name(db_path, std::chrono::system_clock::now());
+        const bool set_aside = dialogs.ask_yes_no(
+            nullptr, QStringLiteral("Base de données endommagée"),
+            qs("Le fichier des résultats « " + path_to_utf8(db_path) +
+               " » est endommagé : Velora Zivov ne peut pas le lire.\n\nSi vous en avez une sauvegarde, répondez "
+               "Non, puis remettez-la à sa place avant de relancer le programme.\n\nSinon, mettre ce fichier de côté "
+               "sous le nom « " +
+               path_to_utf8(aside.filename()) +
+               " » (il est gardé tel quel) et démarrer avec une base de données neuve ? Les résultats déjà "
+               "enregistrés ne seront plus affichés."));
+        if (!set_aside) {
+            throw StartupDeclined(database_failure_text(db_path, e));
+        }
+        set_aside_damaged_database(db_path, aside);
+        std::cout << "[BASE DE DONNÉES MISE DE CÔTÉ] " << path_to_utf8(aside) << std::endl;
+    }
+    init_db(db_path);
 }
 
 } // namespace
@@ -38,10 +72,11 @@ DicteeApp::DicteeApp(AppContext context) : context_(std::move(context)), poster_
 }
 
 void DicteeApp::build_after_lock() {
-    init_db(paths().db_path);
+    init_db_at_start(paths().db_path, dialogs());
 
     setWindowTitle(qs(APP_NAME));
-    setWindowIcon(QIcon(QString::fromStdString(path_to_utf8(resource_path(paths().root, path_from_utf8(APP_ICON))))));
+    // Shipped with the program, so taken from the installation, not from the data root.
+    setWindowIcon(QIcon(QString::fromStdString(path_to_utf8(resource_path(get_app_root(), path_from_utf8(APP_ICON))))));
     resize(1150, 760);
     setMinimumSize(1000, 650);
 
@@ -181,7 +216,7 @@ void DicteeApp::on_close() {
         return;
     }
     closed_ = true;
-    stop_audio(nullptr, true);
+    stop_audio(reading_token, true); // a reading under way stops too, not only at the process's end
     release_lock();
     poster_->detach();
 }

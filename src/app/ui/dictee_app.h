@@ -10,8 +10,8 @@
 #include "dictation/live_settings.h"
 #include "dictation/runner.h"
 #include "dictation/speech_service.h"
-#include "store/results_store.h"
 #include "maintenance/pregen_worker.h"
+#include "store/results_store.h"
 
 #include <QImage>
 #include <QWidget>
@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ namespace velora {
 
 class ResultsTableModel;
 struct ComparisonResult;
+
+// The user chose not to start (a damaged database kept as it is): the process ends with code 1,
+// with nothing more to show.
+class StartupDeclined : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // What the window needs from its installation: the folders of its root, its configuration and
 // the dialogs it shows boxes through (a fake one in tests).
@@ -130,8 +138,6 @@ public:
     std::shared_ptr<AudioPlayer> audio_player = make_sdl_audio_player(); // tests put a fake one
     double pause_unit_seconds = 1.0;                                     // tests shorten the pauses
 
-
-
     // ---------------------------------------------------------------- correction
     void correct_student_dictation();
     void _display_detailed_correction_in_text_area(const ComparisonResult& results);
@@ -164,8 +170,6 @@ public:
     QPushButton* reload_btn = nullptr;
     QPushButton* export_btn = nullptr;
     QPushButton* logout_btn = nullptr;
-
-
 
     // ---------------------------------------------------------------- settings and pre-generation
     QLabel* pred_status = nullptr; // shared with the content update: the last text wins

@@ -1,4 +1,5 @@
 // velora-zivov: the dictation trainer's window.
+#include "app/french_errors.h"
 #include "app/install_config.h"
 #include "app/paths.h"
 #include "app/ui/dialogs.h"
@@ -126,18 +127,23 @@ int main(int argc, char** argv) {
     try {
         create_data_folders(context.paths);
     } catch (const std::exception& e) {
+        print_original_error("démarrage", e.what());
         dialogs->show_error(nullptr, QStringLiteral("Erreur"),
                             QStringLiteral("Impossible de créer les dossiers de données : ") +
-                                QString::fromLocal8Bit(e.what()));
+                                QString::fromStdString(french_failure(e)));
         end_process(1);
     }
 
     std::unique_ptr<DicteeApp> window;
     try {
         window = std::make_unique<DicteeApp>(std::move(context));
+    } catch (const StartupDeclined& e) {
+        std::cout << "[DÉMARRAGE ANNULÉ] " << e.what() << std::endl;
+        end_process(1);
     } catch (const std::exception& e) {
+        print_original_error("démarrage", e.what());
         dialogs->show_error(nullptr, QStringLiteral("Erreur"),
-                            QStringLiteral("Démarrage impossible : ") + QString::fromUtf8(e.what()));
+                            QStringLiteral("Démarrage impossible : ") + QString::fromStdString(french_failure(e)));
         end_process(1);
     }
 

@@ -1,5 +1,6 @@
 #include "correction/ui/correction_view.h"
 
+#include "app/french_errors.h"
 #include "app/ui/dictee_app.h"
 #include "app/ui/theme.h"
 #include "dictation/text.h"
@@ -127,7 +128,9 @@ void DicteeApp::correct_student_dictation() {
     } catch (const std::exception& e) {
         // Not stored, so not reported as done: the pupil's typing stays and the button lets them retry.
         std::cerr << "[ERREUR RÉSULTAT] " << e.what() << std::endl;
-        set_status(QStringLiteral("Erreur : résultat non enregistré (%1)").arg(QString::fromUtf8(e.what())), true);
+        set_status(
+            QStringLiteral("Erreur : résultat non enregistré (%1)").arg(QString::fromStdString(french_failure(e))),
+            true);
         correct_button->setEnabled(true);
         return;
     }

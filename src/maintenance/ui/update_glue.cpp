@@ -2,6 +2,7 @@
 // turns what it reports into posted changes of the window.
 #include "app/ui/dictee_app.h"
 
+#include "app/french_errors.h"
 #include "app/ui/theme.h"
 #include "maintenance/update.h"
 
@@ -100,7 +101,9 @@ void DicteeApp::update_dictations() {
         }).detach();
     } catch (const std::system_error& e) {
         update_running->store(false);
-        _show_update_status(QStringLiteral("Erreur critique de mise à jour : ") + QString::fromLocal8Bit(e.what()),
+        print_original_error("mise à jour", e.what());
+        _show_update_status(QStringLiteral("Erreur critique de mise à jour : ") +
+                                QString::fromStdString(french_failure(e)),
                             QString::fromLatin1(STATUS_ERROR_COLOR));
     }
 }

@@ -227,7 +227,11 @@ void DicteeApp::display_pdf_in_tab() {
             pdf_images.push_back(std::move(image));
         }
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        set_revision_text(revision_status, QStringLiteral("%1 affiché avec succès ✅").arg(pdf_name), false);
+        if (document.page_count() == 0) {
+            set_revision_text(revision_status, QStringLiteral("%1 ne contient aucune page.").arg(pdf_name), true);
+        } else {
+            set_revision_text(revision_status, QStringLiteral("%1 affiché avec succès ✅").arg(pdf_name), false);
+        }
     } catch (const std::exception& e) {
         set_revision_text(revision_status, QStringLiteral("Erreur d'affichage PDF : ") + QString::fromUtf8(e.what()),
                           true);

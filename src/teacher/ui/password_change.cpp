@@ -1,7 +1,8 @@
 #include "app/ui/dictee_app.h"
 
 #include "app/constants.h"
-#include "store/settings_store.h"
+#include "app/french_errors.h"
+#include "store/teacher_password.h"
 
 #include <QLineEdit>
 
@@ -30,13 +31,13 @@ void DicteeApp::save_teacher_password() {
     }
     std::string new_hash;
     try {
-        new_hash = hash_password(new_password.toStdString());
-        set_setting(paths().db_path, std::string(TEACHER_PASSWORD_KEY), new_hash);
+        new_hash = store_teacher_password(paths().db_path, new_password.toStdString());
     } catch (const std::exception& e) {
         // The hash in force and both entries stay as they were: the teacher can try again.
         std::cerr << "[ERREUR MOT DE PASSE] " << e.what() << std::endl;
         dialogs().show_error(this, title,
-                             QStringLiteral("Le mot de passe n'a pas été enregistré : ") + QString::fromUtf8(e.what()));
+                             QStringLiteral("Le mot de passe n'a pas été enregistré : ") +
+                                 QString::fromStdString(french_failure(e)));
         return;
     }
     teacher_password_hash = new_hash;

@@ -1,5 +1,6 @@
 #include "app/ui/dictee_app.h"
 
+#include "app/french_errors.h"
 #include "teacher/csv_export.h"
 #include "teacher/result_views.h"
 #include "teacher/ui/results_table.h"
@@ -29,7 +30,9 @@ void DicteeApp::load_results() {
     } catch (const std::exception& e) {
         // The table and the map keep what the last load gave.
         std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
-        set_status(QStringLiteral("Erreur lors du chargement des résultats: ") + QString::fromUtf8(e.what()), true);
+        set_status(QStringLiteral("Erreur lors du chargement des résultats: ") +
+                       QString::fromStdString(french_failure(e)),
+                   true);
         return;
     }
     // The model lets go of the old rows before the map drops them.
@@ -77,7 +80,8 @@ void DicteeApp::export_csv() {
         // Nothing written, nothing changed: the teacher is told why.
         std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
         dialogs().show_error(this, QStringLiteral("Erreur export"),
-                             QStringLiteral("Lecture des résultats impossible : ") + QString::fromUtf8(e.what()));
+                             QStringLiteral("Lecture des résultats impossible : ") +
+                                 QString::fromStdString(french_failure(e)));
         return;
     }
     try {

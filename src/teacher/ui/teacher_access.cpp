@@ -1,8 +1,9 @@
 #include "app/ui/dictee_app.h"
 
+#include "app/french_errors.h"
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
-#include "store/settings_store.h"
+#include "store/teacher_password.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -19,11 +20,19 @@ void DicteeApp::teacher_login() {
         set_text_color(teacher_error_label, QString::fromLatin1(STATUS_ERROR_COLOR));
         return;
     }
-    // An empty hash in force lets nobody in: no digest is empty.
-    if (teacher_password_hash.empty() || hash_password(typed.toStdString()) != teacher_password_hash) {
+    // An empty hash in force lets nobody in.
+    if (!teacher_password_matches(typed.toStdString(), teacher_password_hash)) {
         teacher_error_label->setText(QStringLiteral("Mot de passe incorrect."));
         set_text_color(teacher_error_label, QString::fromLatin1(STATUS_ERROR_COLOR));
         return;
+    }
+    // An older database's unsalted digest gives way to the salted form now that the password is known.
+    try {
+        if (auto upgraded = upgrade_teacher_password(paths().db_path, typed.toStdString(), teacher_password_hash)) {
+            teacher_password_hash = *upgraded;
+        }
+    } catch (const std::exception& e) {
+        print_original_error("mot de passe", e.what()); // the login still holds; the next one tries again
     }
     teacher_error_label->setText(QStringLiteral("Connexion réussie."));
     set_text_color(teacher_error_label, QStringLiteral("#A8D0FF"));

@@ -1,15 +1,46 @@
+#include "app/install_config.h"
 #include "app/ui/separator_bar.h"
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
+#include "store/results_store.h"
+#include "support/damaged_database.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QtTest>
 
 using namespace velora;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A window on `root` whose question boxes get `answer`.
+std::unique_ptr<DicteeApp> window_on(const fs::path& root, const std::shared_ptr<test::FakeDialogs>& dialogs,
+                                     bool answer) {
+    dialogs->yes_no_answers = {answer};
+    AppContext context;
+    context.paths = AppPaths::from_root(root);
+    create_data_folders(context.paths);
+    context.config = parse_install_config(test::test_config_toml(), root / "velora.toml").config;
+    context.dialogs = dialogs;
+    return std::make_unique<DicteeApp>(std::move(context));
+}
+
+std::vector<fs::path> set_aside_files(const fs::path& root) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(root)) {
+        if (entry.path().filename().string().starts_with("Velora_Q.db.endommagé-")) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -35,6 +66,14 @@ private Q_SLOTS:
         }
         QCOMPARE(app.tabs->currentIndex(), 0);
         QVERIFY(app.tab_by_title(teacher_tab_title()) == app.tabs->widget(2));
+    }
+
+    // The icon ships with the installation, not with the data: a --root elsewhere still has it.
+    void window_icon_comes_from_the_installation_whatever_the_root() {
+        test::AppFixture f;
+        QVERIFY(!fs::exists(f.root() / "resources"));
+        QVERIFY(!f.app().windowIcon().isNull());
+        QVERIFY(!f.app().windowIcon().availableSizes().isEmpty());
     }
 
     void header_shows_title_and_subtitle() {
@@ -81,6 +120,42 @@ private Q_SLOTS:
         poster->post([&order] { order.push_back(-1); });
         QCoreApplication::processEvents();
         QCOMPARE(order.size(), size_t(100));
+    }
+
+    void damaged_database_is_set_aside_when_the_teacher_says_so() {
+        test::TempDir root;
+        const fs::path db = root / "Velora_Q.db";
+        test::write_database_with_a_damaged_schema(db);
+        const std::string damaged = test::read_file(db);
+        auto dialogs = std::make_shared<test::FakeDialogs>();
+
+        const auto app = window_on(root.path(), dialogs, true);
+
+        QCOMPARE(dialogs->boxes.size(), size_t(1));
+        QCOMPARE(dialogs->boxes[0].kind, QStringLiteral("question"));
+        QCOMPARE(dialogs->boxes[0].title, QStringLiteral("Base de données endommagée"));
+        const std::vector<fs::path> aside = set_aside_files(root.path());
+        QCOMPARE(aside.size(), size_t(1));
+        const QString text = dialogs->boxes[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("Le fichier des résultats « ") + QString::fromStdString(db.string()) +
+                                 QStringLiteral(" » est endommagé")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QString::fromStdString("« " + aside[0].filename().string() + " »")), qPrintable(text));
+        QCOMPARE(test::read_file(aside[0]), damaged); // kept as it was
+        save_result(db, "Léa", "CM1", "Dictée 1", 90, 10, 1, "Le chat dort.");
+        QCOMPARE(query_results(db).size(), size_t(1)); // a new, working database
+    }
+
+    void damaged_database_is_left_alone_when_the_teacher_says_no() {
+        test::TempDir root;
+        const fs::path db = root / "Velora_Q.db";
+        test::write_file(db, test::not_a_database());
+        auto dialogs = std::make_shared<test::FakeDialogs>();
+        QVERIFY_THROWS_EXCEPTION(StartupDeclined, window_on(root.path(), dialogs, false));
+        QCOMPARE(dialogs->boxes.size(), size_t(1));
+        QCOMPARE(test::read_file(db), test::not_a_database());
+        QVERIFY(set_aside_files(root.path()).empty());
+        QVERIFY(!fs::exists(root / "VLrun.lock")); // the lock is given back
     }
 
     void theme_color_names() {

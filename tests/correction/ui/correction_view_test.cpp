@@ -306,7 +306,9 @@ private Q_SLOTS:
             QTest::mouseClick(app.correct_button, Qt::LeftButton);
         }
         QCOMPARE(app.result_label->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
-        QCOMPARE(status_of(app), QStringLiteral("Erreur : résultat non enregistré (database is locked)"));
+        QCOMPARE(status_of(app),
+                 QStringLiteral("Erreur : résultat non enregistré (la base de données est occupée par un autre "
+                                "programme (verrouillée))"));
         QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         QCOMPARE(app.dictation_text_entry->toPlainText(), typed);
         QVERIFY(!app.dictation_text_entry->isReadOnly());

@@ -39,7 +39,7 @@ void two_classes(const AppPaths& paths) {
     test::write_file(paths.dictees_dir / "CM1" / "notes.TXT", "pas une dictée");
     test::write_file(paths.dictees_dir / "CE2" / "Vacances.txt", "La mer est bleue.");
     test::write_file(paths.dictees_dir / "CE2" / "Vide.txt", " \n\t ");
-    test::write_file(paths.dictees_dir / "CE2" / "Latin1.txt", std::string("Le caf\xE9 est chaud."));
+    test::write_file(paths.dictees_dir / "CE2" / "Windows-1252.txt", std::string("Le caf\xE9 est chaud."));
     fs::create_directories(paths.dictees_dir / "Vide");
 }
 
@@ -125,10 +125,10 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         QVERIFY(app.class_combo->count() == 4);
         pick(app.class_combo, QStringLiteral("CM1"));
-        // Case-sensitive ".txt", listing order, shown names less their last extension.
-        QStringList dictations = items(app.dict_combo);
-        dictations.sort();
-        QCOMPARE(dictations, (QStringList{NONE, QStringLiteral("Dictée 1"), QStringLiteral("conte.court")}));
+        // Case-sensitive ".txt", French order, shown names less their last extension.
+        QCOMPARE(items(app.dict_combo), (QStringList{NONE, QStringLiteral("conte.court"), QStringLiteral("Dictée 1")}));
+        QCOMPARE(items(app.class_combo),
+                 (QStringList{NONE, QStringLiteral("CE2"), QStringLiteral("CM1"), QStringLiteral("Vide")}));
         pick(app.dict_combo, QStringLiteral("conte.court"));
         QCOMPARE(app.current_dictation_name.value_or(""), std::string("conte.court.txt"));
         QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée 'conte.court' chargée (3 phrases)."));
@@ -167,10 +167,10 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         pick(app.class_combo, QStringLiteral("CE2"));
         app.dictation_text_entry->setPlainText(QStringLiteral("Gardé"));
-        pick(app.dict_combo, QStringLiteral("Latin1"));
+        pick(app.dict_combo, QStringLiteral("Windows-1252"));
         QVERIFY(app.status_bar->text().startsWith(QStringLiteral("Erreur lecture dictée: ")));
         QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
-        QCOMPARE(app.current_dictation_name.value_or(""), std::string("Latin1.txt"));
+        QCOMPARE(app.current_dictation_name.value_or(""), std::string("Windows-1252.txt"));
         QVERIFY(app.current_text.empty() && app.sentences.empty());
         QCOMPARE(app.dictation_text_entry->toPlainText(), QStringLiteral("Gardé")); // nothing emptied, nothing asked
         QVERIFY(f.dialogs().boxes.empty());
@@ -350,23 +350,21 @@ private Q_SLOTS:
         QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée terminée. Relisez et corrigez."));
     }
 
-    void closing_the_window_mid_reading_abandons_the_reading() {
+    void closing_the_window_mid_reading_stops_the_reading() {
         auto rig = std::make_unique<ReadingRig>();
         auto player = rig->player;
-        auto log = rig->log_owner; // the abandoned reading still writes to it
-        player->seconds = 0.3;
+        auto log = rig->log_owner; // the reading may still write to it after the window is gone
+        player->seconds = 5;
         rig->app().start_dictation();
         QVERIFY(test::AppFixture::wait_until([&] { return player->playing.load(); }));
+        auto token = rig->app().reading_token;
         rig->app().close();
         QVERIFY(!fs::exists(rig->fixture.paths().lock_file));
-        // The window goes while its reading still plays; what the reading posts later is dropped.
-        auto token = rig->app().reading_token;
-        rig->app().reading_token.reset(); // keeps the rig from stopping it
+        QVERIFY(token->is_set()); // the reading learns of the close at once, not at the process's end
         rig.reset();
-        QVERIFY(!token->is_set());
-        QVERIFY(player->calls.load() < 3);
-        QVERIFY(test::AppFixture::wait_until([&] { return player->calls.load() >= 3 && !player->playing; }));
+        QVERIFY(test::AppFixture::wait_until([&] { return !player->playing.load(); }, 1000));
         QTest::qWait(100);
+        QCOMPARE(player->calls.load(), 1); // nothing more is played, not even the end announcement
     }
 
     void listen_keeps_the_correction_and_an_empty_dictation_reports_it() {

@@ -224,6 +224,16 @@ private Q_SLOTS:
         QCOMPARE(page_labels(app), 2);
     }
 
+    void a_document_without_pages_says_so() {
+        test::AppFixture f([](const AppPaths& p) { test::write_file(p.cours_dir / "vide.pdf", build_pdf({})); });
+        DicteeApp& app = f.app();
+        show_revision_tab(app);
+        open_chosen(app);
+        QCOMPARE(app.revision_status->text(), QStringLiteral("vide.pdf ne contient aucune page."));
+        QCOMPARE(color_of(app.revision_status), ERROR_COLOR);
+        QCOMPARE(page_labels(app), 0);
+    }
+
     void unreadable_files_report_the_reason_and_show_no_page() {
         test::AppFixture f([](const AppPaths& p) {
             test::write_file(p.cours_dir / "vide.pdf", "");

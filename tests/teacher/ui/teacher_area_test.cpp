@@ -4,6 +4,7 @@
 #include "store/database.h"
 #include "store/results_store.h"
 #include "store/settings_store.h"
+#include "store/teacher_password.h"
 #include "support/sqlite_lock.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
@@ -291,14 +292,39 @@ private Q_SLOTS:
         QCOMPARE(status_of(app), QStringLiteral("Mot de passe professeur mis à jour."));
         QCOMPARE(app.new_pass_entry->text(), QString());
         QCOMPARE(app.confirm_pass_entry->text(), QString());
-        const std::string expected = hash_password("éàüç");
-        QCOMPARE(app.teacher_password_hash, expected);
-        QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_KEY)), std::optional(expected));
+        // Stored salted and slow, never as a bare digest.
+        QVERIFY(app.teacher_password_hash.starts_with("$argon2id$"));
+        QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_ARGON2_KEY)),
+                 std::optional(app.teacher_password_hash));
+        QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_KEY)), std::nullopt);
 
         // No restart needed: the old one fails, the new one opens.
         app.teacher_logout();
         QVERIFY(!login(app, old_password));
         QVERIFY(login(app, new_password));
+    }
+
+    // A database from before the salted form: the first good login replaces its bare digest.
+    void older_digest_gives_way_to_the_salted_form_at_the_first_login() {
+        test::AppFixture f([](const AppPaths& paths) {
+            init_db(paths.db_path);
+            set_setting(paths.db_path, std::string(TEACHER_PASSWORD_KEY), hash_password("Secret 1"));
+        });
+        DicteeApp& app = f.app();
+        const auto db = f.paths().db_path;
+        QVERIFY(!login(app, QStringLiteral("Secret")));
+        QCOMPARE(get_setting(db, std::string(TEACHER_PASSWORD_KEY)), std::optional(hash_password("Secret 1")));
+        QVERIFY(!login(app, QString::fromStdString(initial_password())));
+
+        QVERIFY(login(app, QStringLiteral("Secret 1")));
+        const std::optional<std::string> stored = get_setting(db, std::string(TEACHER_PASSWORD_ARGON2_KEY));
+        QVERIFY(stored && stored->starts_with("$argon2id$"));
+        QCOMPARE(get_setting(db, std::string(TEACHER_PASSWORD_KEY)), std::nullopt); // only one form is kept
+        QCOMPARE(app.teacher_password_hash, *stored);
+        app.teacher_logout();
+        QVERIFY(login(app, QStringLiteral("Secret 1")));
+        QCOMPARE(get_setting(db, std::string(TEACHER_PASSWORD_ARGON2_KEY)), stored); // upgraded once
+        QCOMPARE(read_startup_settings(db, initial_password()).teacher_password_hash, *stored);
     }
 
     void new_password_with_a_trailing_space_needs_that_space() {
@@ -329,7 +355,8 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes.size(), size_t(1));
         QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs().boxes[0].title, QStringLiteral("Erreur"));
-        QVERIFY2(f.dialogs().boxes[0].text.contains(QStringLiteral("locked")), qPrintable(f.dialogs().boxes[0].text));
+        QVERIFY2(f.dialogs().boxes[0].text.contains(QStringLiteral("occupée par un autre programme")),
+                 qPrintable(f.dialogs().boxes[0].text));
         QCOMPARE(app.teacher_password_hash, hash_before);
         QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_KEY)), std::nullopt);
         QCOMPARE(app.new_pass_entry->text(), QStringLiteral("nouveau"));
@@ -532,7 +559,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes.size(), size_t(2));
         QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Erreur export"));
-        QVERIFY2(f.dialogs().boxes[1].text.contains(QStringLiteral("unable to open database file")),
+        QVERIFY2(f.dialogs().boxes[1].text.contains(QStringLiteral("ne peut pas être ouvert")),
                  qPrintable(f.dialogs().boxes[1].text));
         QVERIFY(!fs::exists(target));
         QCOMPARE(status_of(app), before);

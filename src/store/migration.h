@@ -1,0 +1,35 @@
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+#include <span>
+#include <string_view>
+
+namespace velora {
+
+// The schema this program reads and writes, in one place. A later table or column is one more
+// entry here; a change that adding a column cannot express gets its step in migration.cpp and a
+// higher SCHEMA_VERSION.
+struct ColumnDefinition {
+    std::string_view name;
+    std::string_view declaration; // type and constraints, as in CREATE TABLE
+};
+
+struct TableDefinition {
+    std::string_view name;
+    std::span<const ColumnDefinition> columns; // in table order; the first is the key, never added later
+};
+
+// PRAGMA user_version of a database brought up to date by this program.
+inline constexpr int SCHEMA_VERSION = 1;
+
+std::span<const TableDefinition> current_schema();
+
+// Brings the database to the current schema inside one transaction: creates the missing tables
+// and adds their missing columns (ALTER TABLE ... ADD COLUMN, existing rows get NULL), then
+// records SCHEMA_VERSION. Existing rows are never dropped or rewritten, and a database that is
+// already current is not written at all. A database of a newer version keeps its number. Throws
+// SQLite::Exception; on failure nothing is changed.
+void migrate_schema(SQLite::Database& db);
+
+} // namespace velora

@@ -1,0 +1,84 @@
+#include "dictation/catalogue.h"
+
+#include "app/paths.h"
+#include "dictation/text.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velora {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path u8(std::string_view text) {
+    return path_from_utf8(text);
+}
+
+// Hash order on Linux put CE1 after CM2; pupils and teachers read the menus in French order.
+TEST(Catalogue, ClassesAndDictationsComeInFrenchOrder) {
+    test::TempDir dir;
+    for (const char* name : {"CM2", "CE1", "CP", "École", "CE2", "cm1", "Élan", "_ Instructions"}) {
+        fs::create_directories(dir / u8(name));
+    }
+    EXPECT_EQ(list_classes(dir.path()),
+              (std::vector<std::string>{"_ Instructions", "CE1", "CE2", "cm1", "CM2", "CP", "École", "Élan"}));
+
+    const fs::path classe = dir / "CE1";
+    for (const char* name : {"Dictée 10.txt", "dictée 2.txt", "Été.txt", "Automne.txt", "Dictée 1.txt", "zoo.txt"}) {
+        test::write_file(classe / u8(name), "Le chat dort.");
+    }
+    EXPECT_EQ(list_dictations(classe), (std::vector<std::string>{"Automne.txt", "Dictée 1.txt", "dictée 2.txt",
+                                                                 "Dictée 10.txt", "Été.txt", "zoo.txt"}));
+}
+
+// A pipe, a device or a huge file named like a dictation must neither hang the start nor fill
+// the memory.
+TEST(Catalogue, OnlyRegularFilesOfReasonableSizeAreDictations) {
+    test::TempDir dir;
+    const fs::path classe = dir / "CE1";
+    fs::create_directories(classe);
+    test::write_file(classe / "a.txt", "Le chat dort.");
+    ASSERT_EQ(::mkfifo((classe / "b tube.txt").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", classe / "c zéro.txt");
+    fs::create_directories(classe / "d dossier.txt");
+    EXPECT_EQ(list_dictations(classe), (std::vector<std::string>{"a.txt"}));
+
+    // Read anyway (a file that changed since the list was made): refused at once.
+    for (const char* name : {"b tube.txt", "c zéro.txt"}) {
+        auto reading = std::async(std::launch::async, [&] { return read_dictation(dir.path(), "CE1", name); });
+        if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Let the blocked reader go before failing.
+            const int fd = ::open((classe / "b tube.txt").c_str(), O_WRONLY | O_NONBLOCK);
+            ::close(fd);
+            FAIL() << name << " blocked the reading";
+        }
+        const LoadedDictation loaded = reading.get();
+        EXPECT_FALSE(loaded.ok) << name;
+        EXPECT_EQ(loaded.error, "« " + std::string(name) + " » n’est pas un fichier ordinaire");
+    }
+
+    // 1 MiB is a dictation; one byte more, or a sparse gibibyte, is refused without reading it.
+    std::string text = "Le chat dort. ";
+    text += std::string(MAX_DICTATION_BYTES - text.size(), 'a');
+    test::write_file(classe / "limite.txt", text);
+    EXPECT_TRUE(read_dictation(dir.path(), "CE1", "limite.txt").ok);
+    test::write_file(classe / "trop.txt", text + "a");
+    test::write_file(classe / u8("énorme.txt"), "");
+    fs::resize_file(classe / u8("énorme.txt"), std::uintmax_t{1} << 30);
+    for (const char* name : {"trop.txt", "énorme.txt"}) {
+        const LoadedDictation loaded = read_dictation(dir.path(), "CE1", name);
+        EXPECT_FALSE(loaded.ok) << name;
+        EXPECT_EQ(loaded.error, "« " + std::string(name) + " » est trop volumineux (plus de 1 Mio)");
+    }
+}
+
+} // namespace
+} // namespace velora

@@ -1,0 +1,81 @@
+#include "store/database.h"
+#include "store/migration.h"
+#include "store/results_store.h"
+#include "support/temp_dir.h"
+#include "teacher/csv_export.h"
+
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+namespace velora {
+namespace {
+
+int user_version(const std::filesystem::path& db) {
+    SQLite::Database d(db.string());
+    return d.execAndGet("PRAGMA user_version").getInt();
+}
+
+std::vector<std::string> columns_of(const std::filesystem::path& db, const std::string& table) {
+    SQLite::Database d(db.string());
+    SQLite::Statement info(d, "SELECT name FROM pragma_table_info(?)");
+    info.bind(1, table);
+    std::vector<std::string> names;
+    while (info.executeStep()) {
+        names.push_back(info.getColumn(0).getString());
+    }
+    return names;
+}
+
+// A file written by an older version: no total_words column, no settings table, version 0.
+TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
+    test::TempDir dir;
+    const auto db = dir / "Velora_Q.db";
+    {
+        SQLite::Database old(db.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        old.exec("CREATE TABLE results (id INTEGER PRIMARY KEY AUTOINCREMENT, student TEXT, class TEXT, "
+                 "dictation TEXT, date TEXT, score INTEGER, mistakes INTEGER, student_text TEXT)");
+        old.exec("INSERT INTO results (student, class, dictation, date, score, mistakes, student_text) VALUES "
+                 "('Léa', 'CM1', 'Dictée 1', '2024-05-02T08:00:00+00:00', 80, 2, 'Le chat dort.'), "
+                 "('Hugo', 'CE2', 'Le loup', '2024-05-03T09:30:00+00:00', 100, 0, 'Il pleut.')");
+    }
+
+    init_db(db);
+
+    EXPECT_EQ(columns_of(db, "results"),
+              (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "mistakes",
+                                        "student_text", "total_words"}));
+    EXPECT_EQ(columns_of(db, "settings"), (std::vector<std::string>{"key", "value"}));
+    EXPECT_EQ(user_version(db), SCHEMA_VERSION);
+    const std::vector<ResultRow> rows = query_results(db);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].student, "Léa");
+    EXPECT_EQ(rows[1].score, 80);
+    EXPECT_EQ(rows[1].mistakes, 2);
+    EXPECT_EQ(rows[1].total_words, std::nullopt) << "left NULL";
+    EXPECT_EQ(rows[1].student_text, "Le chat dort.");
+
+    // Saving, the teacher's table and the export all work again; the unknown count stays empty.
+    save_result(db, "Chloé", "CM1", "Dictée 2", 90, 10, 1, "Le soleil brille.");
+    const std::vector<ResultRow> after = query_results(db);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].total_words, 10);
+    const std::string csv = results_csv(after);
+    EXPECT_NE(csv.find("\r\n1;Léa;CM1;Dictée 1;2024-05-02 08:00:00;80;;2;Le chat dort.\r\n"), std::string::npos) << csv;
+}
+
+TEST(SchemaMigration, CurrentDatabaseIsLeftUntouchedAndANewerVersionKeepsItsNumber) {
+    test::TempDir dir;
+    const auto db = dir / "Velora_Q.db";
+    init_db(db);
+    {
+        SQLite::Database d(db.string(), SQLite::OPEN_READWRITE);
+        d.exec("PRAGMA user_version = 7");
+    }
+    const std::string before = test::read_file(db);
+    init_db(db);
+    EXPECT_EQ(test::read_file(db), before) << "nothing written";
+    EXPECT_EQ(user_version(db), 7);
+}
+
+} // namespace
+} // namespace velora
