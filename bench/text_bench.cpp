@@ -1,10 +1,14 @@
 // Speed of the text rules: the comparison behind every correction and the sentence rules over a
 // large file.
+#include "correction/alignment.h"
 #include "correction/comparison.h"
+#include "correction/correction_report.h"
+#include "correction/fair_alignment.h"
 #include "dictation/sentences.h"
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,6 +155,124 @@ void BM_ComparePathological2000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ComparePathological2000)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+std::vector<int> ids_of(const std::string& text) {
+    std::vector<int> out;
+    std::map<std::string, int> ids;
+    for (const std::string& w : compare_texts(text, "").ref_words) {
+        out.push_back(ids.try_emplace(w, static_cast<int>(ids.size())).first->second);
+    }
+    return out;
+}
+
+void BM_ClassicAlignmentPathological2000(benchmark::State& state) {
+    const auto [ref, stu] = pathological_pair(static_cast<int>(state.range(0)));
+    const std::vector<int> a = ids_of(ref);
+    const std::vector<int> b = ids_of(stu);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(align_tokens(a, b));
+    }
+}
+BENCHMARK(BM_ClassicAlignmentPathological2000)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_FewestErrorsPathological2000(benchmark::State& state) {
+    const auto [ref, stu] = pathological_pair(static_cast<int>(state.range(0)));
+    const std::vector<int> a = ids_of(ref);
+    const std::vector<int> b = ids_of(stu);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fewest_errors_alignment(a, b));
+    }
+}
+BENCHMARK(BM_FewestErrorsPathological2000)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// A refrain of 2,000 tokens: one sentence over and over, the pupil's copy with a word left out
+// near the start and 20 words misspelt. The block alignment pairs the repetitions one sentence
+// apart and counts several hundred errors.
+std::pair<std::string, std::string> refrain_pair(int tokens) {
+    const std::vector<std::string> verse = {"Il",   "pleut", "sur",  "la",    "ville", ",",    "il", "pleut",
+                                            "dans", "mon",   "cœur", "comme", "hier",  "soir", "."};
+    std::vector<std::string> ref;
+    while (static_cast<int>(ref.size()) < tokens) {
+        ref.insert(ref.end(), verse.begin(), verse.end());
+    }
+    ref.resize(static_cast<std::size_t>(tokens));
+    std::vector<std::string> stu = ref;
+    stu.erase(stu.begin() + 4);
+    for (std::size_t k = 37; k < stu.size(); k += stu.size() / 20) {
+        if (stu[k] != "," && stu[k] != ".") {
+            stu[k] += "e";
+        }
+    }
+    return {join(ref), join(stu)};
+}
+
+void BM_CompareRepetitive2000(benchmark::State& state) {
+    const auto [ref, stu] = refrain_pair(2000);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(compare_texts(ref, stu));
+    }
+    state.counters["mistakes"] = compare_texts(ref, stu).mistakes;
+    const std::vector<int> a = ids_of(ref);
+    const std::vector<int> b = ids_of(stu);
+    state.counters["classic_mistakes"] = count_mistakes(align_tokens(a, b));
+}
+BENCHMARK(BM_CompareRepetitive2000)->Unit(benchmark::kMillisecond);
+
+// 100,000 tokens: the pupil's copy with 30 scattered mistakes, and an unrelated text as long.
+void BM_Compare100k(benchmark::State& state) {
+    const std::string ref = french_text(100000, 11);
+    const std::string stu = state.range(0) == 0 ? with_errors(ref, 30, 12) : french_text(100000, 13);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(compare_texts(ref, stu));
+    }
+    state.counters["mistakes"] = compare_texts(ref, stu).mistakes;
+}
+BENCHMARK(BM_Compare100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ClassicAlignmentLong(benchmark::State& state) {
+    const std::string ref = french_text(static_cast<int>(state.range(0)), 11);
+    const std::string stu = with_errors(ref, 30, 12);
+    const std::vector<int> a = ids_of(ref);
+    const std::vector<int> b = ids_of(stu);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(align_tokens(a, b));
+    }
+}
+BENCHMARK(BM_ClassicAlignmentLong)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The whole correction as the window will run it: fair count, categories (dictionary and
+// espeak-ng transcription), weights and the view's pieces. The dictionary is loaded before timing.
+void correction_bench(benchmark::State& state, const std::string& ref, const std::string& stu) {
+    const std::string typed = prepare_student_text(stu);
+    CorrectionReport report = correct_dictation(ref, typed);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(correct_dictation(ref, typed));
+    }
+    state.counters["mistakes"] = report.comparison.mistakes;
+    state.counters["homophones"] = 0;
+    for (const ReportedError& e : report.errors) {
+        state.counters["homophones"] += e.category == ErrorCategory::homophone ? 1 : 0;
+    }
+}
+
+void BM_CorrectionWithCategories600(benchmark::State& state) {
+    const std::string ref = french_text(600, 1);
+    correction_bench(state, ref, with_errors(ref, 40, 2));
+}
+BENCHMARK(BM_CorrectionWithCategories600)->Unit(benchmark::kMillisecond);
+
+void BM_CorrectionWithCategoriesRepetitive2000(benchmark::State& state) {
+    const auto [ref, stu] = refrain_pair(2000);
+    correction_bench(state, ref, stu);
+}
+BENCHMARK(BM_CorrectionWithCategoriesRepetitive2000)->Unit(benchmark::kMillisecond);
+
+// 100,000 tokens: 30 scattered mistakes, then an unrelated text as long (every token an error).
+void BM_CorrectionWithCategories100k(benchmark::State& state) {
+    const std::string ref = french_text(100000, 11);
+    correction_bench(state, ref, state.range(0) == 0 ? with_errors(ref, 30, 12) : french_text(100000, 13));
+}
+BENCHMARK(BM_CorrectionWithCategories100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SplitAndSpeak1MB(benchmark::State& state) {
     std::string text;

@@ -1,7 +1,9 @@
 // velora-cli compare REF_FILE STU_FILE: the correction of a pupil's text against a dictation, as JSON.
+#include "app/constants.h"
 #include "app/paths.h"
 #include "cli/commands.h"
 #include "correction/comparison.h"
+#include "correction/correction_report.h"
 #include "dictation/text.h"
 
 #include <nlohmann/json.hpp>
@@ -23,7 +25,25 @@ std::string without_byte_order_mark(std::string text) {
     return text;
 }
 
-int run_compare(const std::string& ref_file, const std::string& stu_file) {
+// Weights are whole or halves: 1 and 0.5, never 1.0.
+nlohmann::ordered_json points_json(double points) {
+    if (points == static_cast<double>(static_cast<long long>(points))) {
+        return static_cast<long long>(points);
+    }
+    return points;
+}
+
+struct CompareOptions {
+    std::string ref_file;
+    std::string stu_file;
+    std::string bareme = std::string(marking_scheme_id(DEFAULT_MARKING_SCHEME));
+    std::string lang = std::string(DEFAULT_LANG);
+    std::string dictionary = path_to_utf8(default_french_dictionary_path());
+};
+
+int run_compare(const CompareOptions& options) {
+    const std::string& ref_file = options.ref_file;
+    const std::string& stu_file = options.stu_file;
     std::string reference;
     std::string student;
     try {
@@ -35,18 +55,35 @@ int run_compare(const std::string& ref_file, const std::string& stu_file) {
         std::cerr << "Erreur lecture : " << e.what() << '\n';
         return EXIT_FAILURE_CODE;
     }
-    const ComparisonResult r = compare_for_correction(reference, student);
+    CorrectionOptions correction;
+    correction.bareme = marking_scheme_from_id(options.bareme).value_or(DEFAULT_MARKING_SCHEME);
+    correction.lang_code = options.lang;
+    correction.dictionary_path = path_from_utf8(options.dictionary);
+    const CorrectionReport report = correct_dictation(reference, student, correction);
+    const ComparisonResult& r = report.comparison;
     nlohmann::ordered_json ops = nlohmann::ordered_json::array();
     for (const DiffOp& op : r.diff_ops) {
         ops.push_back({op.tag, op.i1, op.i2, op.j1, op.j2});
     }
+    nlohmann::ordered_json errors = nlohmann::ordered_json::array();
+    for (const ReportedError& e : report.errors) {
+        nlohmann::ordered_json error;
+        error["category"] = category_id(e.category);
+        error["ref"] = e.ref;
+        error["typed"] = e.typed;
+        error["points"] = points_json(e.points);
+        errors.push_back(std::move(error));
+    }
     nlohmann::ordered_json out;
-    out["score"] = r.score;
+    out["score"] = report.score;
     out["mistakes"] = r.mistakes;
     out["total_words"] = r.total_words;
     out["ref_words"] = r.ref_words;
     out["stu_words"] = r.stu_words;
     out["diff_ops"] = std::move(ops);
+    out["errors"] = std::move(errors);
+    out["points"] = points_json(report.points);
+    out["bareme"] = marking_scheme_id(report.bareme);
     std::cout << out.dump() << '\n';
     return EXIT_OK;
 }
@@ -56,13 +93,23 @@ int run_compare(const std::string& ref_file, const std::string& stu_file) {
 void add_compare_command(CommandRegistry& r) {
     CLI::App* cmd = r.app.add_subcommand(
         "compare", "Corrige le texte d’un élève par rapport à une dictée (JSON sur la sortie standard)");
-    auto ref_file = std::make_shared<std::string>();
-    auto stu_file = std::make_shared<std::string>();
-    cmd->add_option("REF_FILE", *ref_file, "Fichier de la dictée (référence)")->required();
-    cmd->add_option("STU_FILE", *stu_file, "Fichier du texte de l’élève")->required();
-    cmd->callback([&action = r.action, ref_file, stu_file] {
-        action = [ref_file, stu_file] {
-            return run_compare(*ref_file, *stu_file);
+    auto options = std::make_shared<CompareOptions>();
+    cmd->add_option("REF_FILE", options->ref_file, "Fichier de la dictée (référence)")->required();
+    cmd->add_option("STU_FILE", options->stu_file, "Fichier du texte de l’élève")->required();
+    cmd->add_option("--bareme", options->bareme, "Barème : standard (une erreur = 1 point) ou demi-fautes")
+        ->check(CLI::IsMember({std::string(marking_scheme_id(MarkingScheme::standard)),
+                               std::string(marking_scheme_id(MarkingScheme::demi_fautes))}));
+    std::vector<std::string> codes;
+    for (const Language& l : LANGUAGES) {
+        codes.emplace_back(l.code);
+    }
+    cmd->add_option("--lang", options->lang, "Voix de lecture, pour reconnaître les homophones")
+        ->check(CLI::IsMember(codes));
+    cmd->add_option("--dictionary", options->dictionary, "Dictionnaire Hunspell français (.dic, avec son .aff)")
+        ->type_name("FILE.dic");
+    cmd->callback([&action = r.action, options] {
+        action = [options] {
+            return run_compare(*options);
         };
     });
 }

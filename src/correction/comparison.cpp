@@ -1,6 +1,6 @@
 #include "correction/comparison.h"
 
-#include "correction/alignment.h"
+#include "correction/fair_alignment.h"
 #include "dictation/text.h"
 
 #include <unicode/normalizer2.h>
@@ -25,6 +25,16 @@ std::vector<std::string> tokenize(std::string_view text) {
         return tokenize(code_points_to_utf8(utf8_to_code_points(text)));
     }
     std::vector<std::string> tokens;
+    for (const TokenSpan& span : token_spans(text)) {
+        tokens.emplace_back(text.substr(span.begin, span.end - span.begin));
+    }
+    return tokens;
+}
+
+} // namespace
+
+std::vector<TokenSpan> token_spans(std::string_view text) {
+    std::vector<TokenSpan> spans;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t start = pos;
@@ -43,9 +53,9 @@ std::vector<std::string> tokenize(std::string_view text) {
             }
             pos = end;
         }
-        tokens.emplace_back(text.substr(start, pos - start));
+        spans.push_back({start, pos});
     }
-    return tokens;
+    return spans;
 }
 
 int count_mistakes(const std::vector<DiffOp>& ops) {
@@ -62,15 +72,17 @@ int count_mistakes(const std::vector<DiffOp>& ops) {
     return mistakes;
 }
 
-} // namespace
-
 int score_from_counts(int mistakes, int total_words) {
+    return score_from_points(static_cast<double>(mistakes), total_words);
+}
+
+int score_from_points(double points, int total_words) {
     if (total_words <= 0) {
         return 100;
     }
     // Exactly this order of double operations: results that are halves in exact arithmetic may
     // not be halves here (17 of 40 gives just below 57.5), and the score follows the double.
-    const double v = 100.0 * (1.0 - static_cast<double>(mistakes) / static_cast<double>(total_words));
+    const double v = 100.0 * (1.0 - points / static_cast<double>(total_words));
     double rounded = std::floor(v);
     const double fraction = v - rounded;
     if (fraction > 0.5 || (fraction == 0.5 && std::fmod(rounded, 2.0) != 0.0)) {
@@ -96,7 +108,7 @@ ComparisonResult compare_texts(std::string_view reference, std::string_view stud
     const std::vector<int> a = intern(result.ref_words);
     const std::vector<int> b = intern(result.stu_words);
 
-    result.diff_ops = align_tokens(a, b);
+    result.diff_ops = fair_alignment(a, b);
     result.mistakes = count_mistakes(result.diff_ops);
     result.total_words = static_cast<int>(result.ref_words.size());
     result.score = score_from_counts(result.mistakes, result.total_words);

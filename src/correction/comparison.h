@@ -25,8 +25,22 @@ struct ComparisonResult {
     std::vector<DiffOp> diff_ops;
 };
 
-// Tokenises both texts, aligns them, counts the errors and scores them. Pure.
+// Tokenises both texts, aligns them with the fewest errors (fair_alignment), counts the errors and
+// scores them. Pure.
 ComparisonResult compare_texts(std::string_view reference, std::string_view student);
+
+// Where a token lies in its text: bytes [begin, end).
+struct TokenSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// The tokens of a valid UTF-8 text, as compare_texts cuts them, by position.
+std::vector<TokenSpan> token_spans(std::string_view text);
+
+// The error count of an alignment: the larger range of each "replace", the range of each
+// "delete" and "insert".
+int count_mistakes(const std::vector<DiffOp>& ops);
 
 // The form both texts take just before comparison: a leading byte-order mark dropped, ASCII
 // apostrophes made typographic, and NFC.
@@ -43,5 +57,8 @@ ComparisonResult compare_for_correction(std::string_view reference, std::string_
 // The score out of 100 for a count of errors: 100 x (1 - mistakes / total_words) in doubles,
 // rounded half to even, clamped to 0..100; 100 when there is no reference token.
 int score_from_counts(int mistakes, int total_words);
+
+// The same formula for a weighted count of errors (half points included).
+int score_from_points(double points, int total_words);
 
 } // namespace velora

@@ -5,10 +5,13 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 namespace velora {
 
@@ -70,6 +73,20 @@ void initialise_locked() {
     espeak_sample_rate = espeak_ng_GetSampleRate();
 }
 
+// Whether espeak-ng's current voice is `name` ("fr", "fr-be"): its identifier ends so ("roa/fr",
+// "roa/fr-BE"); right after initialisation there is none.
+bool voice_in_use(std::string_view name) {
+    const espeak_VOICE* voice = espeak_GetCurrentVoice();
+    if (voice == nullptr || voice->identifier == nullptr) {
+        return false;
+    }
+    std::string_view id = voice->identifier;
+    id.remove_prefix(id.rfind('/') == std::string_view::npos ? 0 : id.rfind('/') + 1);
+    return std::equal(id.begin(), id.end(), name.begin(), name.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 } // namespace
 
 EspeakSpeechService::EspeakSpeechService(std::string short_name) : short_name_(std::move(short_name)) {}
@@ -113,6 +130,35 @@ SpeechResult EspeakSpeechService::synthesize_to_file(const std::string& spoken_t
     } catch (const std::exception& e) {
         return {false, e.what()};
     }
+}
+
+std::vector<std::string> EspeakSpeechService::phonemes(const std::vector<std::string>& words,
+                                                       const std::string& lang_code) {
+    std::vector<std::string> out(words.size());
+    try {
+        std::lock_guard lock(espeak_lock);
+        initialise_locked();
+        // Without a voice espeak_TextToPhonemes crashes, so the voice is checked before every
+        // call; it is set only when another is in use, as espeak-ng 1.51 leaks about 1.3 KB a
+        // call to espeak_SetVoiceByName once some 170 calls have been made.
+        const char* voice = voice_for(lang_code);
+        if (!voice_in_use(voice) && espeak_SetVoiceByName(voice) != EE_OK && espeak_SetVoiceByName("fr") != EE_OK) {
+            return out;
+        }
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const void* text = words[k].c_str();
+            while (text != nullptr) {
+                const char* clause = espeak_TextToPhonemes(&text, espeakCHARS_UTF8, espeakPHONEMES_IPA);
+                if (clause == nullptr) {
+                    break;
+                }
+                out[k] += clause;
+            }
+        }
+    } catch (const std::exception&) {
+        return std::vector<std::string>(words.size());
+    }
+    return out;
 }
 
 } // namespace velora

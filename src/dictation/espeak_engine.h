@@ -4,6 +4,7 @@
 #include "dictation/speech_service.h"
 
 #include <string>
+#include <vector>
 
 namespace velora {
 
@@ -24,6 +25,10 @@ public:
 
     // The espeak-ng voice used for a language code.
     static const char* voice_for(const std::string& lang_code);
+
+    // How the voice of lang_code pronounces each word: espeak-ng's IPA transcription, stress and
+    // liaison marks included. Empty strings when espeak-ng cannot run; never throws.
+    static std::vector<std::string> phonemes(const std::vector<std::string>& words, const std::string& lang_code);
 
     static constexpr int NORMAL_RATE = 165; // words per minute
     static constexpr int SLOW_RATE = 110;

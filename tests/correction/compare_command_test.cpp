@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <memory>
+#include <set>
+#include <tuple>
+
 namespace velora {
 namespace {
 
@@ -30,7 +34,9 @@ TEST_F(CompareCommandTest, PrintsTheCorrectionAsOneJsonObject) {
     EXPECT_EQ(r.out, R"({"score":71,"mistakes":2,"total_words":7,)"
                      R"("ref_words":["Le","chat","dort","sur","le","tapis","."],)"
                      R"("stu_words":["Le","chat","dors","sur","le","tapis"],)"
-                     R"("diff_ops":[["equal",0,2,0,2],["replace",2,3,2,3],["equal",3,6,3,6],["delete",6,7,6,6]]})"
+                     R"("diff_ops":[["equal",0,2,0,2],["replace",2,3,2,3],["equal",3,6,3,6],["delete",6,7,6,6]],)"
+                     R"("errors":[{"category":"accord","ref":"dort","typed":"dors","points":1},)"
+                     R"({"category":"ponctuation","ref":".","typed":"","points":1}],"points":2,"bareme":"standard"})"
                      "\n");
 }
 
@@ -58,7 +64,8 @@ TEST_F(CompareCommandTest, TheByteOrderMarkOfAPupilsFileIsNotTyping) {
     const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, R"({"score":100,"mistakes":0,"total_words":4,"ref_words":["Le","chat","dort","."],)"
-                     R"("stu_words":["Le","chat","dort","."],"diff_ops":[["equal",0,4,0,4]]})"
+                     R"("stu_words":["Le","chat","dort","."],"diff_ops":[["equal",0,4,0,4]],)"
+                     R"("errors":[],"points":0,"bareme":"standard"})"
                      "\n");
 }
 
@@ -67,7 +74,8 @@ TEST_F(CompareCommandTest, EmptyTextsAreAccepted) {
     test::write_file(stu, " \n");
     const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string()});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, R"({"score":100,"mistakes":0,"total_words":0,"ref_words":[],"stu_words":[],"diff_ops":[]})"
+    EXPECT_EQ(r.out, R"({"score":100,"mistakes":0,"total_words":0,"ref_words":[],"stu_words":[],"diff_ops":[],)"
+                     R"("errors":[],"points":0,"bareme":"standard"})"
                      "\n");
 }
 
@@ -86,6 +94,238 @@ TEST_F(CompareCommandTest, UnreadableInputFailsWithNoOutput) {
     }
     EXPECT_NE(run_cli({"compare", ref.string(), stu.string()}).err.find("Zoé Lefèvre.txt"), std::string::npos);
     EXPECT_EQ(run_cli({"compare", ref.string()}).code, 2);
+}
+
+// One error as the command prints it: category, reference token, typed token.
+using Error = std::tuple<std::string, std::string, std::string>;
+
+std::vector<Error> errors_of(const nlohmann::json& out) {
+    std::vector<Error> errors;
+    for (const auto& e : out["errors"]) {
+        errors.emplace_back(e["category"], e["ref"], e["typed"]);
+    }
+    return errors;
+}
+
+TEST_F(CompareCommandTest, RealDictationMistakesGetTheirFrenchCategory) {
+    const struct {
+        std::string ref;
+        std::string typed;
+        std::vector<Error> errors;
+    } cases[] = {
+        {"Le chat dort.", "Le chat dort", {{"ponctuation", ".", ""}}},
+        {"Viens ici !", "Viens ici ?", {{"ponctuation", "!", "?"}}},
+        {"Il viendra peut-être demain.", "Il viendra peut être demain.", {{"trait-union", "-", ""}}},
+        {"Il peut être content.", "Il peut-être content.", {{"trait-union", "", "-"}}},
+        {"Il va à l’école.",
+         "Il va à lécole.",
+         {{"segmentation", "l", ""}, {"segmentation", "’", ""}, {"segmentation", "école", "lécole"}}},
+        {"Il est alors parti.", "Il est a lors parti.", {{"segmentation", "", "a"}, {"segmentation", "alors", "lors"}}},
+        {"Aujourd’hui, il pleut.",
+         "Aujourdhui, il pleut.",
+         {{"segmentation", "Aujourd", "Aujourdhui"}, {"segmentation", "’", ""}, {"segmentation", "hui", ""}}},
+        {"Le train part pour Paris.",
+         "le train part pour paris.",
+         {{"majuscule", "Le", "le"}, {"majuscule", "Paris", "paris"}}},
+        {"Les enfants jouent.", "Les enfant jouent.", {{"accord", "enfants", "enfant"}}},
+        {"Ils mangeaient des pommes.", "Ils mangeait des pommes.", {{"accord", "mangeaient", "mangeait"}}},
+        {"Elle a chanté.", "Elle a chanter.", {{"accord", "chanté", "chanter"}}},
+        {"Ces livres sont à lui.", "Ses livres sont à lui.", {{"homophone", "Ces", "Ses"}}},
+        {"Ils sont partis.", "Ils son partis.", {{"homophone", "sont", "son"}}},
+        {"Ils ont faim.", "Ils on faim.", {{"homophone", "ont", "on"}}},
+        {"Elle a peur.", "Elle à peur.", {{"homophone", "a", "à"}}},
+        {"Où est le chat ?", "Ou est le chat ?", {{"homophone", "Où", "Ou"}}},
+        {"Un verre d’eau.", "Un vert d’eau.", {{"homophone", "verre", "vert"}}},
+        {"Le pain est chaud.", "Le pin est chaud.", {{"homophone", "pain", "pin"}}},
+        // The French voice says "et" [e] and "est" [ɛ]: not alike, so not a homophone.
+        {"Il est tard.", "Il et tard.", {{"usage", "est", "et"}}},
+        {"La petite école.", "La petite ecole.", {{"accent", "école", "ecole"}}},
+        {"Vive Noël !", "Vive noel !", {{"accent", "Noël", "noel"}}},
+        {"Le garçon court.", "Le garcon court.", {{"accent", "garçon", "garcon"}}},
+        {"Il mange une pomme rouge.", "Il mange une rouge.", {{"omission", "pomme", ""}}},
+        {"Les oiseaux chantent.", "Les oiseaux chantent chantent.", {{"ajout", "", "chantent"}}},
+        {"Il prend le bateau.", "Il prend le batto.", {{"usage", "bateau", "batto"}}},
+        // Mistakes of our own pupils' copies.
+        {"Il faut qu’il vienne.", "Il faut qu’il vient.", {{"accord", "vienne", "vient"}}},
+        {"Les feuilles tombent.",
+         "Les feuille tombe.",
+         {{"accord", "feuilles", "feuille"}, {"accord", "tombent", "tombe"}}},
+        {"Mon père va à la pêche.",
+         "Mon pere va à la peche.",
+         {{"accent", "père", "pere"}, {"accent", "pêche", "peche"}}},
+        {"C’est la fête.", "C’est la faite.", {{"homophone", "fête", "faite"}}},
+        {"Il y a cent ans.", "Il y a sans ans.", {{"homophone", "cent", "sans"}}},
+        {"Quand il pleut, je lis.",
+         "Quant il pleut je lis.",
+         {{"homophone", "Quand", "Quant"}, {"ponctuation", ",", ""}}},
+        {"Ce sont des enfants.", "Se sont des enfants.", {{"homophone", "Ce", "Se"}}},
+        {"Elle est très gentille.", "Elle est trés gentille.", {{"accent", "très", "trés"}}},
+        {"C’est quelque chose.",
+         "C’est quelquechose.",
+         {{"segmentation", "quelque", "quelquechose"}, {"segmentation", "chose", ""}}},
+        {"Je suis allée à la plage.", "Je suis allé à la plage.", {{"accord", "allée", "allé"}}},
+        {"La maîtresse écrit au tableau.",
+         "La maitresse écrit au tablo.",
+         {{"accent", "maîtresse", "maitresse"}, {"usage", "tableau", "tablo"}}},
+        {"Il était une fois.", "Il étais une fois.", {{"accord", "était", "étais"}}},
+        {"Tu as mangé.", "Tu a mangé.", {{"accord", "as", "a"}}},
+        {"Elles se sont regardées.",
+         "Elles ce sont regardé.",
+         {{"homophone", "se", "ce"}, {"accord", "regardées", "regardé"}}},
+        {"Le loup et l’agneau.", "Le loup est l’agneau.", {{"usage", "et", "est"}}},
+    };
+    // One process per copy, all at once.
+    std::vector<std::unique_ptr<test::ChildProcess>> runs;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const std::filesystem::path r = dir / ("dictée " + std::to_string(k) + ".txt");
+        const std::filesystem::path s = dir / ("copie " + std::to_string(k) + ".txt");
+        test::write_file(r, cases[k].ref);
+        test::write_file(s, cases[k].typed);
+        runs.push_back(
+            std::make_unique<test::ChildProcess>(CLI, std::vector<std::string>{"compare", r.string(), s.string()}));
+    }
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].ref + " | " + cases[k].typed);
+        ASSERT_EQ(runs[k]->wait(20s), 0) << runs[k]->stderr_text();
+        const auto out = nlohmann::json::parse(runs[k]->stdout_text());
+        EXPECT_EQ(errors_of(out), cases[k].errors);
+        EXPECT_EQ(out["mistakes"], cases[k].errors.size());
+    }
+}
+
+TEST_F(CompareCommandTest, DemiFautesWeighHalfAnErrorForAccentsCapitalsPunctuationAndHyphens) {
+    test::write_file(ref, "Le garçon viendra peut-être demain avec ses amis.");
+    test::write_file(stu, "le garcon viendra peut être demain avec ces amis");
+    const test::ProgramRun standard = run_cli({"compare", ref.string(), stu.string()});
+    const test::ProgramRun demi = run_cli({"compare", ref.string(), stu.string(), "--bareme", "demi-fautes"});
+    ASSERT_EQ(standard.code, 0) << standard.err;
+    ASSERT_EQ(demi.code, 0) << demi.err;
+    const auto s = nlohmann::json::parse(standard.out);
+    const auto d = nlohmann::json::parse(demi.out);
+    // majuscule, accent, trait-union, homophone, ponctuation: 5 errors of 11 tokens.
+    EXPECT_EQ(s["bareme"], "standard");
+    EXPECT_EQ(s["points"], 5);
+    EXPECT_EQ(s["score"], 55);
+    EXPECT_EQ(d["bareme"], "demi-fautes");
+    EXPECT_EQ(d["mistakes"], 5);
+    EXPECT_EQ(d["points"], 3); // four halves and one whole
+    EXPECT_EQ(d["score"], 73); // 100 x (1 - 3 / 11)
+    std::vector<double> points;
+    for (const auto& e : d["errors"]) {
+        points.push_back(e["points"]);
+    }
+    EXPECT_EQ(points, (std::vector<double>{0.5, 0.5, 0.5, 1, 0.5}));
+    EXPECT_NE(demi.out.find(R"("errors":[{"category":"majuscule","ref":"Le","typed":"le","points":0.5},)"),
+              std::string::npos);
+
+    const test::ProgramRun wrong = run_cli({"compare", ref.string(), stu.string(), "--bareme", "sévère"});
+    EXPECT_EQ(wrong.code, 2);
+    EXPECT_TRUE(wrong.out.empty());
+}
+
+TEST_F(CompareCommandTest, ARefrainCountsTheMistakesNotTheVersesOutOfStep) {
+    // One sentence eight times, a word left out near the start and five words misspelt.
+    const std::filesystem::path fixtures = std::filesystem::path(VELORA_FIXTURES_DIR) / "correction";
+    const test::ProgramRun r = run_cli({"compare", (fixtures / "refrain_eight_verses.txt").string(),
+                                        (fixtures / "refrain_copy_one_word_left_out_five_misspelt.txt").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto out = nlohmann::json::parse(r.out);
+    EXPECT_EQ(out["total_words"], 120);
+    EXPECT_EQ(out["mistakes"], 6);
+    EXPECT_EQ(out["score"], 95);
+    EXPECT_EQ(errors_of(out), (std::vector<Error>{{"omission", "forêt", ""},
+                                                  {"usage", "lointaine", "lointène"},
+                                                  {"usage", "entend", "entent"},
+                                                  {"usage", "coucou", "coucoux"},
+                                                  {"usage", "chêne", "chaine"},
+                                                  {"usage", "haut", "hau"}}));
+}
+
+// Every error has one of the ids, and there are as many as the count.
+void expect_all_categorised(const nlohmann::json& out) {
+    static const std::set<std::string> ids = {"ponctuation", "trait-union", "segmentation", "majuscule", "accord",
+                                              "homophone",   "accent",      "omission",     "ajout",     "usage"};
+    ASSERT_EQ(out["errors"].size(), out["mistakes"].get<std::size_t>());
+    for (const auto& e : out["errors"]) {
+        EXPECT_EQ(ids.count(e["category"]), 1u) << e.dump();
+    }
+}
+
+TEST_F(CompareCommandTest, OddCopiesAreCorrectedAndEveryErrorCategorised) {
+    std::string long_ref;
+    while (long_ref.size() < 500000) {
+        long_ref += "Le petit chat, qui dormait près du feu, s’éveilla soudain et bâilla. ";
+    }
+    std::string long_copy = long_ref;
+    for (std::size_t at = 1000; at < long_copy.size(); at += 50000) {
+        long_copy.replace(long_copy.find("dormait", at), 7, "dormais");
+        long_copy.replace(long_copy.find(", qui", at), 5, " qui");
+    }
+    const struct {
+        std::string name;
+        std::string ref;
+        std::string typed;
+    } cases[] = {
+        {"no letters", "!!! ... ???", "?? ..."},
+        {"emoji", "Bonjour 😀, mon ami !", "Bonjour 👩‍👧‍👦 mon ami 🎉🎉 !"},
+        {"another language", "Le chat dort sur le tapis. Il rêve de souris.",
+         "The cat is sleeping on the mat. He dreams of mice and cheese."},
+        {"letters of other scripts", "Le chat dort.", "Кошка спит. 猫が寝ている。"},
+        {"100,000 tokens", long_ref, long_copy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_file(ref, c.ref);
+        test::write_file(stu, c.typed);
+        const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string()});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto out = nlohmann::json::parse(r.out);
+        expect_all_categorised(out);
+        if (c.name == "100,000 tokens") {
+            EXPECT_GT(out["total_words"].get<int>(), 100000);
+            EXPECT_EQ(out["mistakes"], 20);
+        }
+    }
+}
+
+TEST_F(CompareCommandTest, AMissingOrDamagedDictionaryLeavesTheLetterBasedCategories) {
+    test::write_file(ref, "Noël, les enfants sont à l’école.");
+    test::write_file(stu, "noel les enfant son a lécole.");
+    std::string noise;
+    for (int k = 0; k < 200000; ++k) {
+        noise += static_cast<char>((k * 7919 + 13) % 256);
+    }
+    const std::filesystem::path damaged = dir / "damaged";
+    test::write_file(damaged / "noise.aff", noise.substr(0, 4000));
+    test::write_file(damaged / "noise.dic", noise);
+    test::write_file(damaged / "truncated.aff", test::read_file("/usr/share/hunspell/fr_FR.aff").substr(0, 3000));
+    test::write_file(damaged / "truncated.dic", test::read_file("/usr/share/hunspell/fr_FR.dic").substr(0, 300000));
+    test::write_file(damaged / "huge_count.aff", "SET UTF-8\nFLAG long\nSFX\n");
+    test::write_file(damaged / "huge_count.dic", "999999999\nmaison/ZZ\n");
+    test::write_file(damaged / "without_affixes.dic", "2\nmaison\nécole\n");
+    const std::vector<Error> letter_based = {
+        {"accent", "Noël", "noel"},     {"ponctuation", ",", ""},
+        {"usage", "enfants", "enfant"}, {"usage", "sont", "son"},
+        {"accent", "à", "a"},           {"segmentation", "l", ""},
+        {"segmentation", "’", ""},      {"segmentation", "école", "lécole"},
+    };
+    for (const std::filesystem::path& dictionary :
+         {dir / "absent.dic", damaged / "noise.dic", damaged / "truncated.dic", damaged / "huge_count.dic",
+          damaged / "without_affixes.dic", damaged}) {
+        SCOPED_TRACE(dictionary.string());
+        const test::ProgramRun r =
+            run_cli({"compare", ref.string(), stu.string(), "--dictionary", dictionary.string()});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(errors_of(nlohmann::json::parse(r.out)), letter_based);
+    }
+    // With the dictionary, the same copy has its agreements and homophones.
+    const test::ProgramRun full = run_cli({"compare", ref.string(), stu.string()});
+    ASSERT_EQ(full.code, 0) << full.err;
+    const std::vector<Error> errors = errors_of(nlohmann::json::parse(full.out));
+    ASSERT_EQ(errors.size(), letter_based.size());
+    EXPECT_EQ(errors[2], (Error{"accord", "enfants", "enfant"}));
+    EXPECT_EQ(errors[3], (Error{"homophone", "sont", "son"}));
+    EXPECT_EQ(errors[4], (Error{"homophone", "à", "a"}));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "correction/alignment.h"
 #include "correction/comparison.h"
 
 #include <gtest/gtest.h>
@@ -203,8 +204,9 @@ TEST(CompareTextsTest, ACorrectCommaIsNeverAnErrorInALongText) {
     EXPECT_EQ(compare_texts(short_ref, short_stu).mistakes, 2);
 }
 
-TEST(CompareTextsTest, RepeatedTokensAlignLikeTheClassicProcedure) {
-    // Long texts of few distinct tokens: every token is frequent, yet each run is matched.
+TEST(CompareTextsTest, RepeatedTokensCountOneErrorPerLeftOutToken) {
+    // Long texts of few distinct tokens: "x x y" typed "x y" 300 times is 300 tokens left out. The
+    // classic block alignment counted 598 (a "delete" and an "insert" around each block).
     std::string ref;
     std::string stu;
     for (int k = 0; k < 300; ++k) {
@@ -213,12 +215,21 @@ TEST(CompareTextsTest, RepeatedTokensAlignLikeTheClassicProcedure) {
     }
     const ComparisonResult r = compare_texts(ref, stu);
     expect_valid_alignment(r);
-    // Figures of the classic procedure on the same tokens.
-    ASSERT_EQ(r.diff_ops.size(), 303u);
-    EXPECT_EQ(r.diff_ops[0], del(0, 1, 0, 0));
-    EXPECT_EQ(r.diff_ops[1], eq(1, 4, 0, 3));
-    EXPECT_EQ(r.diff_ops[2], ins(4, 4, 3, 4));
-    EXPECT_EQ(r.mistakes, 598);
+    EXPECT_EQ(r.mistakes, 300);
+    EXPECT_EQ(r.score, 67);
+    const auto ids = [](const Tokens& words) {
+        std::vector<int> out;
+        for (const std::string& w : words) {
+            out.push_back(w == "x" ? 0 : 1);
+        }
+        return out;
+    };
+    const Ops classic = align_tokens(ids(r.ref_words), ids(r.stu_words));
+    ASSERT_EQ(classic.size(), 303u);
+    EXPECT_EQ(classic[0], del(0, 1, 0, 0));
+    EXPECT_EQ(classic[1], eq(1, 4, 0, 3));
+    EXPECT_EQ(classic[2], ins(4, 4, 3, 4));
+    EXPECT_EQ(count_mistakes(classic), 598);
 }
 
 TEST(CompareTextsTest, AnyInputGivesAValidAlignment) {

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "correction/comparison.h"
+#include "correction/error_categories.h"
+#include "correction/french_dictionary.h"
+#include "correction/marking_scheme.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velora {
+
+struct CorrectionOptions {
+    MarkingScheme bareme = DEFAULT_MARKING_SCHEME;
+    // The reading voice's language code: homophones are words this voice says alike.
+    std::string lang_code = "fr";
+    std::filesystem::path dictionary_path = default_french_dictionary_path();
+};
+
+// One counted error with its weight under the marking scheme.
+struct ReportedError {
+    ErrorCategory category = ErrorCategory::usage;
+    std::string ref;   // "" for a token added
+    std::string typed; // "" for a token left out
+    double points = 1.0;
+    int ref_index = -1;
+    int stu_index = -1;
+};
+
+struct CategoryTally {
+    ErrorCategory category = ErrorCategory::usage;
+    int errors = 0;
+    double points = 0.0;
+};
+
+enum class PieceKind {
+    right,   // typed as in the dictation
+    wrong,   // typed otherwise: `correction` holds the dictation's form
+    missing, // left out: `text` holds the dictation's words, to be shown inserted
+    added,   // typed but not in the dictation, to be shown struck through
+    space,   // the pupil's own white space between words, line breaks included
+};
+
+// A stretch of the pupil's text as typed (words whole, the pupil's spacing), or of the dictation
+// for a missing piece. Every piece but the missing ones, in order, gives back the pupil's text.
+struct TextPiece {
+    PieceKind kind = PieceKind::right;
+    std::string text;
+    std::string correction;
+    // Missing pieces only: whether a space must be shown before or after the inserted words so
+    // that they do not run into the pupil's.
+    bool space_before = false;
+    bool space_after = false;
+    std::vector<int> errors; // indices into CorrectionReport::errors
+};
+
+// Everything the correction of one copy shows and stores.
+struct CorrectionReport {
+    // The comparison (its mistakes, total_words and standard score are what is stored).
+    ComparisonResult comparison;
+    MarkingScheme bareme = DEFAULT_MARKING_SCHEME;
+    std::vector<ReportedError> errors;      // text order; as many as comparison.mistakes
+    double points = 0.0;                    // the weighted sum of errors
+    int score = 100;                        // the comparison's formula on `points`
+    int word_count = 0;                     // the dictation's words ...
+    int mark_count = 0;                     // ... and its punctuation marks and other signs
+    std::vector<CategoryTally> by_category; // categories with errors, most errors first
+    std::vector<TextPiece> pieces;          // the pupil's text, annotated
+    std::string count_line;                 // "2 erreurs sur 31 mots et 8 signes"
+    std::string category_line;              // "Accents : 2 · Accords : 1"
+    std::string encouragement;              // "Bravo !" and the like, by score band
+};
+
+// The correction of a copy: `reference` is the dictation text as loaded, `student` the pupil's
+// text as prepare_student_text gives it; both are compared as compare_for_correction does. The
+// pieces are cut from the pupil's text in its compared form (NFC, typographic apostrophes), which
+// looks the same as what was typed. Never fails: without the dictionary the categories are the
+// letter-based ones.
+CorrectionReport correct_dictation(std::string_view reference, std::string_view student,
+                                   const CorrectionOptions& options = {});
+
+// The same with the language data given (tests give a damaged dictionary or none).
+CorrectionReport correct_dictation(std::string_view reference, std::string_view student, MarkingScheme bareme,
+                                   const LanguageData& data);
+
+// The encouraging line for a score: "Bravo !" from 90, "Très bien !" from 75 to 89,
+// "Continue, tu progresses !" below 75.
+std::string_view encouragement_for(int score);
+
+} // namespace velora
