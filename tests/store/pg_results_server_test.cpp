@@ -260,6 +260,9 @@ TEST_F(PgResultsServerTest, UnusableServersFailInTimeWithAFrenchMessageAndNoPass
          {"postgresql://" + admin + ":" + wrong + "@127.0.0.1:" + std::to_string(pg().port()) + "/x?nonsense=1",
           {},
           1s}},
+        // The test server speaks no TLS: a URI that demands it must not fall back to plain text.
+        {{"TLS demanded", Kind::Security, "Serveur de résultats : connexion sécurisée impossible"},
+         {pg().uri(database, admin, wrong) + "?sslmode=verify-full&sslrootcert=" + (dir / "ca.crt").string(), {}, 1s}},
         {{"unknown database", Kind::Configuration, "Serveur de résultats : compte ou base"},
          {pg().uri("absente", admin, pg().admin_password()), {}, 1s}},
     };
