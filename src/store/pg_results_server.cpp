@@ -1,42 +1,20 @@
 #include "store/pg_results_server.h"
 
-#include "app/paths.h"
+#include "store/pg_session.h"
 #include "store/server_uri.h"
 
-#include <libpq-fe.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <memory>
 #include <set>
-#include <sstream>
 #include <unordered_map>
-
-#ifdef _WIN32
-#include <winsock2.h>
-#define poll WSAPoll
-#else
-#include <poll.h>
-#endif
 
 namespace velora {
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using Kind = ResultsServerError::Kind;
-
-struct ConnDeleter {
-    void operator()(PGconn* conn) const { PQfinish(conn); }
-};
-struct ResultDeleter {
-    void operator()(PGresult* result) const { PQclear(result); }
-};
-using ConnPtr = std::unique_ptr<PGconn, ConnDeleter>;
-using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
 
 // Held while two PCs might create the tables at the same moment (an arbitrary constant).
 constexpr long long SCHEMA_LOCK_KEY = 0x76656c6f7261LL;
@@ -96,311 +74,6 @@ const char* const LIST_RESULTS_SQL =
 
 const char* const LIST_ERRORS_SQL =
     "SELECT result_id, ord, category, ref, typed, points FROM result_errors ORDER BY result_id DESC, ord";
-
-std::string seconds_text(std::chrono::milliseconds timeout) {
-    const long long tenths = (timeout.count() + 50) / 100;
-    std::string text = std::to_string(tenths / 10);
-    if (tenths % 10 != 0) {
-        text += "," + std::to_string(tenths % 10);
-    }
-    return text + " s";
-}
-
-// libpq's messages end with a line break and may continue on indented lines.
-std::string one_line(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    std::replace(text.begin(), text.end(), '\t', ' ');
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    return text;
-}
-
-bool contains(const std::string& text, std::string_view part) {
-    return text.find(part) != std::string::npos;
-}
-
-// What a failure is reported with: the secrets to hide and the URI shown in diagnostics.
-struct Reporter {
-    std::string shown_uri;
-    std::vector<std::string> secrets;
-
-    [[noreturn]] void fail(Kind kind, const std::string& message, const std::string& library_text) const {
-        std::string diagnostic = "[SERVEUR RÉSULTATS] " + shown_uri;
-        if (!library_text.empty()) {
-            diagnostic += " : " + one_line(library_text);
-        }
-        throw ResultsServerError(kind, scrub_secrets(message, secrets), scrub_secrets(diagnostic, secrets));
-    }
-};
-
-// The French sentence for a statement the server refused, from its SQLSTATE.
-[[noreturn]] void fail_statement(const Reporter& reporter, const PGresult* result) {
-    const char* state_field = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-    const std::string state = state_field != nullptr ? state_field : "";
-    const std::string text = PQresultErrorMessage(result);
-    if (state == "42P01") {
-        reporter.fail(Kind::MissingTables,
-                      "Serveur de résultats : tables absentes ; lancez « velora-cli results init-server ».", text);
-    }
-    if (state == "42501") {
-        reporter.fail(Kind::Refused, "Serveur de résultats : ce compte n'a pas les droits nécessaires.", text);
-    }
-    if (state == "53100") {
-        reporter.fail(Kind::Refused, "Serveur de résultats : disque plein sur le serveur.", text);
-    }
-    if (state.starts_with("08") || state.starts_with("57P")) {
-        reporter.fail(Kind::Unreachable, "Serveur injoignable : le serveur de résultats s'arrête ou redémarre.", text);
-    }
-    reporter.fail(Kind::Refused, "Serveur de résultats : requête refusée (code " + state + ").", text);
-}
-
-// Stages reached once a connection to the server stands (TLS or startup under way).
-bool reached_server(ConnStatusType status) {
-    switch (status) {
-    case CONNECTION_AWAITING_RESPONSE:
-    case CONNECTION_AUTH_OK:
-    case CONNECTION_SETENV:
-    case CONNECTION_SSL_STARTUP:
-    case CONNECTION_CHECK_WRITABLE:
-    case CONNECTION_CONSUME:
-    case CONNECTION_GSS_STARTUP:
-    case CONNECTION_CHECK_TARGET:
-    case CONNECTION_CHECK_STANDBY:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// One connection for one operation. Every wait on the socket ends after `timeout` without
-// progress, so a server that accepts and then never answers fails in time.
-class Session {
-public:
-    Session(const ResultsServerSettings& settings, Reporter reporter)
-        : timeout_(settings.timeout), reporter_(std::move(reporter)) {
-        connect(settings);
-    }
-
-    ResultPtr exec(const char* sql, const std::vector<std::string>& params = {}) {
-        std::vector<const char*> values;
-        for (const std::string& p : params) {
-            values.push_back(p.c_str());
-        }
-        if (PQsendQueryParams(conn_.get(), sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                              nullptr, 0) == 0) {
-            lost();
-        }
-        std::vector<ResultPtr> results = finish();
-        if (results.size() != 1) {
-            lost();
-        }
-        return std::move(results.front());
-    }
-
-    // Several statements without parameters, run in order; the first failure ends the script.
-    void exec_script(const std::string& sql) {
-        if (PQsendQuery(conn_.get(), sql.c_str()) == 0) {
-            lost();
-        }
-        finish();
-    }
-
-private:
-    void connect(const ResultsServerSettings& settings) {
-        const std::string timeout_s = std::to_string(std::max<long long>(2, (timeout_.count() + 999) / 1000));
-        const std::string pass_file = path_to_utf8(settings.password_file);
-        // The URI comes first: the parameters after it override its own.
-        std::vector<const char*> keys{"dbname", "connect_timeout", "client_encoding", "fallback_application_name"};
-        std::vector<const char*> values{settings.uri.c_str(), timeout_s.c_str(), "UTF8", "velora-zivov"};
-        if (!settings.password_file.empty()) {
-            keys.push_back("passfile");
-            values.push_back(pass_file.c_str());
-        }
-        keys.push_back(nullptr);
-        values.push_back(nullptr);
-
-        conn_.reset(PQconnectStartParams(keys.data(), values.data(), 1));
-        if (!conn_) {
-            reporter_.fail(Kind::Unreachable, "Serveur injoignable : mémoire insuffisante.", "");
-        }
-        PostgresPollingStatusType poll_status = PGRES_POLLING_WRITING;
-        bool answered = false; // the TCP connection stood at some point
-        ConnStatusType last_stage = PQstatus(conn_.get());
-        while (PQstatus(conn_.get()) != CONNECTION_BAD && poll_status != PGRES_POLLING_OK &&
-               poll_status != PGRES_POLLING_FAILED) {
-            if (!wait(poll_status == PGRES_POLLING_READING ? POLLIN : POLLOUT)) {
-                timed_out();
-            }
-            last_stage = PQstatus(conn_.get());
-            answered = answered || reached_server(last_stage);
-            poll_status = PQconnectPoll(conn_.get());
-        }
-        if (PQstatus(conn_.get()) != CONNECTION_OK) {
-            fail_connection(answered, last_stage == CONNECTION_SSL_STARTUP);
-        }
-        PQsetNoticeProcessor(
-            conn_.get(), [](void*, const char*) {}, nullptr);
-        if (PQsetnonblocking(conn_.get(), 1) != 0) {
-            lost();
-        }
-    }
-
-    [[noreturn]] void fail_connection(bool answered, bool during_tls) const {
-        const std::string text = PQerrorMessage(conn_.get());
-        if (contains(text, "pg_hba.conf")) {
-            reporter_.fail(Kind::Refused, "Serveur de résultats : ce poste n'est pas autorisé par le serveur.", text);
-        }
-        const bool tls_text = contains(text, "SSL") || contains(text, "certificate") || contains(text, "GSS");
-        if (during_tls || tls_text) {
-            reporter_.fail(Kind::Security,
-                           "Serveur de résultats : connexion sécurisée impossible (certificat ou réglage sslmode).",
-                           text);
-        }
-        if (contains(text, "password") || contains(text, "authentication")) {
-            reporter_.fail(Kind::Authentication, "Serveur de résultats : compte ou mot de passe refusé.", text);
-        }
-        if (!answered) {
-            reporter_.fail(Kind::Unreachable, "Serveur injoignable : la connexion au serveur de résultats a échoué.",
-                           text);
-        }
-        if (contains(text, "does not exist")) {
-            reporter_.fail(Kind::Configuration, "Serveur de résultats : compte ou base de données inconnus.", text);
-        }
-        reporter_.fail(Kind::Refused, "Serveur de résultats : connexion refusée par le serveur.", text);
-    }
-
-    [[noreturn]] void lost() const {
-        reporter_.fail(Kind::Unreachable, "Serveur injoignable : la connexion au serveur de résultats a été coupée.",
-                       PQerrorMessage(conn_.get()));
-    }
-
-    [[noreturn]] void timed_out() const {
-        reporter_.fail(Kind::Unreachable,
-                       "Serveur injoignable : pas de réponse du serveur de résultats en " + seconds_text(timeout_) +
-                           ".",
-                       "no answer within the time-out");
-    }
-
-    // Waits until the socket is ready for `events`; false after `timeout_` without it.
-    bool wait(short events) const {
-        const int fd = PQsocket(conn_.get());
-        if (fd < 0) {
-            return true; // libpq reports the failure itself on its next call
-        }
-        pollfd entry{};
-        entry.fd = fd;
-        entry.events = events;
-        const auto deadline = Clock::now() + timeout_;
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) {
-                return false;
-            }
-            const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
-            if (ready > 0) {
-                return true;
-            }
-            if (ready == 0) {
-                return false;
-            }
-            // EINTR: try again until the deadline.
-        }
-    }
-
-    // Sends what is queued, then gathers every result of the current query; a statement the
-    // server refused ends the call with its error.
-    std::vector<ResultPtr> finish() {
-        for (;;) {
-            const int flushed = PQflush(conn_.get());
-            if (flushed == 0) {
-                break;
-            }
-            if (flushed < 0 || !wait(POLLIN | POLLOUT)) {
-                flushed < 0 ? lost() : timed_out();
-            }
-            if (PQconsumeInput(conn_.get()) == 0) {
-                lost();
-            }
-        }
-        std::vector<ResultPtr> results;
-        for (;;) {
-            while (PQisBusy(conn_.get()) == 0) {
-                ResultPtr result(PQgetResult(conn_.get()));
-                if (!result) {
-                    return results;
-                }
-                const ExecStatusType status = PQresultStatus(result.get());
-                if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
-                    fail_statement(reporter_, result.get());
-                }
-                results.push_back(std::move(result));
-            }
-            if (!wait(POLLIN)) {
-                timed_out();
-            }
-            if (PQconsumeInput(conn_.get()) == 0) {
-                lost();
-            }
-        }
-    }
-
-    std::chrono::milliseconds timeout_;
-    Reporter reporter_;
-    ConnPtr conn_;
-};
-
-Reporter make_reporter(const ResultsServerSettings& settings) {
-    Reporter reporter{redact_server_uri(settings.uri), server_uri_secrets(settings.uri)};
-    if (!settings.password_file.empty()) {
-        std::ifstream in(settings.password_file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        for (std::string& secret : pass_file_secrets(text.str())) {
-            reporter.secrets.push_back(std::move(secret));
-        }
-    }
-    return reporter;
-}
-
-// The URI and the pass file are checked before libpq sees them, so the teacher reads what to
-// change rather than an authentication failure (libpq skips a pass file others may read).
-void check_settings(const ResultsServerSettings& settings, const Reporter& reporter) {
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(settings.uri.c_str(), &error);
-    if (options == nullptr) {
-        const std::string text = error != nullptr ? error : "";
-        PQfreemem(error);
-        reporter.fail(Kind::Configuration,
-                      "Serveur de résultats : adresse invalide dans velora.toml ([results] server).", text);
-    }
-    PQconninfoFree(options);
-    if (settings.password_file.empty()) {
-        return;
-    }
-    const std::string shown = path_to_utf8(settings.password_file);
-    std::error_code ec;
-    const fs::file_status status = fs::status(settings.password_file, ec);
-    if (ec || !fs::is_regular_file(status)) {
-        reporter.fail(Kind::Configuration, "Serveur de résultats : fichier de mots de passe introuvable : " + shown,
-                      ec ? ec.message() : "");
-    }
-#ifndef _WIN32
-    const auto others = fs::perms::group_all | fs::perms::others_all;
-    if ((status.permissions() & others) != fs::perms::none) {
-        reporter.fail(Kind::Configuration,
-                      "Serveur de résultats : le fichier de mots de passe " + shown +
-                          " ne doit être lisible que par son propriétaire (chmod 600).",
-                      "");
-    }
-#endif
-}
-
-Session open_session(const ResultsServerSettings& settings) {
-    Reporter reporter = make_reporter(settings);
-    check_settings(settings, reporter);
-    return Session(settings, std::move(reporter));
-}
 
 // Text the server can store: PostgreSQL text holds no NUL character.
 std::string server_text(const std::string& text) {
@@ -485,7 +158,7 @@ std::string PgResultsServer::display_uri() const {
 }
 
 void PgResultsServer::ensure_schema() const {
-    Session session = open_session(settings_);
+    PgSession session(settings_);
     if (std::string(PQgetvalue(session.exec(SCHEMA_PRESENT_SQL).get(), 0, 0)) == "t") {
         return;
     }
@@ -508,18 +181,18 @@ std::size_t PgResultsServer::insert_batch(const std::vector<ServerResult>& batch
     if (batch.empty()) {
         return 0;
     }
-    Session session = open_session(settings_);
-    const ResultPtr result = session.exec(INSERT_BATCH_SQL, {batch_json(batch)});
+    PgSession session(settings_);
+    const PgResultPtr result = session.exec(INSERT_BATCH_SQL, {batch_json(batch)});
     return static_cast<std::size_t>(integer_at(result.get(), 0, 0));
 }
 
 std::vector<ServerResult> PgResultsServer::list_results(const ServerResultQuery& query) const {
-    Session session = open_session(settings_);
+    PgSession session(settings_);
     if (query.with_errors) {
         // Both reads see the same moment of the server.
         session.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     }
-    const ResultPtr rows = session.exec(LIST_RESULTS_SQL);
+    const PgResultPtr rows = session.exec(LIST_RESULTS_SQL);
     std::vector<ServerResult> out;
     const int count = PQntuples(rows.get());
     out.reserve(static_cast<std::size_t>(count));
@@ -544,7 +217,7 @@ std::vector<ServerResult> PgResultsServer::list_results(const ServerResultQuery&
         out.push_back(std::move(s));
     }
     if (query.with_errors) {
-        const ResultPtr errors = session.exec(LIST_ERRORS_SQL);
+        const PgResultPtr errors = session.exec(LIST_ERRORS_SQL);
         const PGresult* e = errors.get();
         for (int i = 0, n = PQntuples(e); i < n; ++i) {
             const auto found = index_of_id.find(integer_at(e, i, 0));
