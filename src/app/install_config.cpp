@@ -1,5 +1,6 @@
 #include "app/install_config.h"
 
+#include "app/host_name.h"
 #include "app/paths.h"
 
 #include <fstream>
@@ -169,9 +170,30 @@ LoadedConfig parse_install_config(std::string_view toml_text, const fs::path& or
         }
     }
 
-    warn_unknown_keys(
-        root, {"default_password", "data_server_url", "conf_url", "developer", "support_email", "network", "speech"},
-        "", origin_text, loaded.warnings);
+    if (const auto* results = r.optional_table("results")) {
+        c.results.server = r.optional_string(*results, "server", "");
+        const std::string pass_file = r.optional_string(*results, "password_file", "");
+        if (!pass_file.empty()) {
+            fs::path pass_path = path_from_utf8(pass_file);
+            c.results.password_file = pass_path.is_relative() ? origin.parent_path() / pass_path : pass_path;
+        }
+        c.results.poste = r.optional_string(*results, "poste", "");
+        warn_unknown_keys(*results, {"server", "password_file", "poste"}, "results.", origin_text, loaded.warnings);
+    }
+    if (!c.results.server.empty() && !c.results.server.starts_with("postgresql://") &&
+        !c.results.server.starts_with("postgres://")) {
+        throw ConfigError("Configuration " + origin_text +
+                          " : « results.server » doit être une adresse postgresql://… (ou vide : résultats gardés "
+                          "sur ce poste).");
+    }
+    if (c.results.poste.empty()) {
+        c.results.poste = local_host_name();
+    }
+
+    warn_unknown_keys(root,
+                      {"default_password", "data_server_url", "conf_url", "developer", "support_email", "network",
+                       "speech", "results"},
+                      "", origin_text, loaded.warnings);
     return loaded;
 }
 

@@ -20,6 +20,13 @@ struct SpeechConfig {
     int timeout_s = 15;
 };
 
+// The shared results server of a computer room. An empty `server` keeps every result on this PC.
+struct ResultsConfig {
+    std::string server;                  // libpq connection URI, postgresql://…
+    std::filesystem::path password_file; // libpq pass file; empty: libpq's own defaults
+    std::string poste;                   // this PC's name on the server; the host name unless configured
+};
+
 // The installation's configuration (velora.toml beside the executable).
 struct InstallConfig {
     std::string default_password;
@@ -30,6 +37,7 @@ struct InstallConfig {
     std::string support_email;
     NetworkConfig network;
     SpeechConfig speech;
+    ResultsConfig results;
 };
 
 // A configuration that is missing or invalid; what() is a French sentence for the user.
@@ -46,7 +54,8 @@ struct LoadedConfig {
 // Reads and checks a configuration file. Throws ConfigError.
 LoadedConfig load_install_config(const std::filesystem::path& file);
 
-// The same from TOML text; `origin` names the file in messages and anchors a relative ca_bundle.
+// The same from TOML text; `origin` names the file in messages and anchors the relative paths
+// (ca_bundle, password_file).
 LoadedConfig parse_install_config(std::string_view toml_text, const std::filesystem::path& origin);
 
 // The configuration file an executable uses when none is named: velora.toml beside it.

@@ -11,6 +11,7 @@ void register_commands(CommandRegistry& registry) {
     add_export_csv_command(registry);
     add_pregen_command(registry);
     add_update_command(registry);
+    add_results_command(registry);
 }
 
 } // namespace velora::cli

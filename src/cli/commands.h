@@ -15,5 +15,6 @@ void add_dictate_command(CommandRegistry& registry);
 void add_export_csv_command(CommandRegistry& registry);
 void add_pregen_command(CommandRegistry& registry);
 void add_update_command(CommandRegistry& registry);
+void add_results_command(CommandRegistry& registry);
 
 } // namespace velora::cli

@@ -1,3 +1,4 @@
+#include "app/host_name.h"
 #include "app/install_config.h"
 #include "support/temp_dir.h"
 
@@ -24,6 +25,9 @@ TEST(InstallConfigTest, ShippedFileIsValid) {
     EXPECT_EQ(c.network.manifest_timeout_s, 15);
     EXPECT_EQ(c.network.download_timeout_s, 30);
     EXPECT_EQ(c.speech.timeout_s, 15);
+    EXPECT_EQ(c.results.server, "");
+    EXPECT_TRUE(c.results.password_file.empty());
+    EXPECT_EQ(c.results.poste, local_host_name());
 }
 
 TEST(InstallConfigTest, InvalidConfigurationsAreRefusedWithAFrenchMessage) {
@@ -50,6 +54,11 @@ TEST(InstallConfigTest, InvalidConfigurationsAreRefusedWithAFrenchMessage) {
         {"number as text", base + "[network]\nmanifest_timeout_s = \"15\"\n", "manifest_timeout_s"},
         {"unknown engine", base + "[speech]\nengine = \"festival\"\n", "speech.engine"},
         {"http engine without url", base + "[speech]\nengine = \"http\"\n", "http_url"},
+        {"results not a table", base + "results = \"postgresql://srv/velora\"\n", "« results » doit être une table"},
+        {"server as number", base + "[results]\nserver = 5432\n", "« server » doit être un texte"},
+        {"poste as number", base + "[results]\nposte = 12\n", "« poste » doit être un texte"},
+        {"server not a URI", base + "[results]\nserver = \"host=srv dbname=velora\"\n", "results.server"},
+        {"server over http", base + "[results]\nserver = \"https://srv/velora\"\n", "postgresql://"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,6 +69,32 @@ TEST(InstallConfigTest, InvalidConfigurationsAreRefusedWithAFrenchMessage) {
             EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(InstallConfigTest, ResultsServerKeysAndTheirDefaults) {
+    const LoadedConfig loaded = parse_install_config(
+        test::test_config_toml("[results]\nserver = \"postgresql://velora@srv-ecole/velora?sslmode=verify-full\"\n"
+                               "password_file = \"secrets/velora.pgpass\"\nposte = \"PC-12\"\nport = 5432\n"),
+        "/opt/velora/velora.toml");
+    const ResultsConfig& r = loaded.config.results;
+    EXPECT_EQ(r.server, "postgresql://velora@srv-ecole/velora?sslmode=verify-full");
+    EXPECT_EQ(r.password_file, std::filesystem::path("/opt/velora/secrets/velora.pgpass"));
+    EXPECT_EQ(r.poste, "PC-12");
+    ASSERT_EQ(loaded.warnings.size(), 1u);
+    EXPECT_NE(loaded.warnings[0].find("« results.port »"), std::string::npos) << loaded.warnings[0];
+
+    // Without the table, or with its keys left empty: this PC only, named after its host.
+    for (const std::string extra : {"", "[results]\nserver = \"\"\nposte = \"\"\npassword_file = \"\"\n"}) {
+        const LoadedConfig plain = parse_install_config(test::test_config_toml(extra), "velora.toml");
+        EXPECT_TRUE(plain.warnings.empty());
+        EXPECT_EQ(plain.config.results.server, "");
+        EXPECT_TRUE(plain.config.results.password_file.empty());
+        EXPECT_EQ(plain.config.results.poste, local_host_name());
+        EXPECT_FALSE(plain.config.results.poste.empty());
+    }
+    const LoadedConfig absolute = parse_install_config(
+        test::test_config_toml("[results]\npassword_file = \"/etc/velora/pgpass\"\n"), "/opt/velora/velora.toml");
+    EXPECT_EQ(absolute.config.results.password_file, std::filesystem::path("/etc/velora/pgpass"));
 }
 
 TEST(InstallConfigTest, MissingFileIsAnError) {

@@ -1,0 +1,60 @@
+#include "cli/commands.h"
+#include "store/pg_results_server.h"
+
+#include <iostream>
+
+namespace velora::cli {
+
+namespace {
+
+// Creates the results server's tables, for the school's IT person once the server is set up.
+// The owner of the database runs it (--server and --password-file name that account), since the
+// account of the PCs may only insert and read.
+void add_init_server_command(CLI::App& results, CommandRegistry& r) {
+    CLI::App* cmd = results.add_subcommand(
+        "init-server", "Crée les tables du serveur de résultats quand elles manquent (sans rien changer sinon)");
+    auto server = std::make_shared<std::string>();
+    auto password_file = std::make_shared<std::string>();
+    cmd->add_option("--server", *server, "Adresse postgresql:// à utiliser (par défaut : [results] server)")
+        ->type_name("URI");
+    cmd->add_option("--password-file", *password_file,
+                    "Fichier de mots de passe libpq (par défaut : [results] password_file)")
+        ->type_name("FILE");
+    cmd->callback([&r, server, password_file] {
+        r.action = [&r, server, password_file] {
+            const Installation inst = load_installation(r.globals);
+            ResultsServerSettings settings = results_server_settings(inst.config.results);
+            if (!server->empty()) {
+                settings.uri = *server;
+            }
+            if (!password_file->empty()) {
+                settings.password_file = std::filesystem::absolute(path_from_utf8(*password_file));
+            }
+            if (settings.uri.empty()) {
+                std::cerr << "Erreur : aucun serveur de résultats configuré ; indiquez son adresse dans la table "
+                             "[results] de velora.toml (clé « server ») ou avec --server.\n";
+                return EXIT_FAILURE_CODE;
+            }
+            const PgResultsServer results_server(settings);
+            try {
+                results_server.ensure_schema();
+            } catch (const ResultsServerError& e) {
+                std::cerr << "Erreur : " << e.what() << '\n' << e.diagnostic() << '\n';
+                return EXIT_FAILURE_CODE;
+            }
+            std::cout << "Tables du serveur de résultats prêtes : " << results_server.display_uri() << '\n';
+            return EXIT_OK;
+        };
+    });
+}
+
+} // namespace
+
+// The results of a computer room's shared server.
+void add_results_command(CommandRegistry& r) {
+    CLI::App* results = r.app.add_subcommand("results", "Résultats du serveur de la salle informatique");
+    results->require_subcommand(1);
+    add_init_server_command(*results, r);
+}
+
+} // namespace velora::cli

@@ -1,0 +1,235 @@
+#include "store/pg_results_server.h"
+
+#include "store/pg_session.h"
+#include "store/server_uri.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+#include <unordered_map>
+
+namespace velora {
+
+namespace {
+
+using Kind = ResultsServerError::Kind;
+
+// Held while two PCs might create the tables at the same moment (an arbitrary constant).
+constexpr long long SCHEMA_LOCK_KEY = 0x76656c6f7261LL;
+
+// Created inside one transaction that holds SCHEMA_LOCK_KEY; the two nullable columns are added
+// to tables made before they existed.
+const char* const CREATE_TABLES_SQL = "CREATE TABLE IF NOT EXISTS results ("
+                                      " id BIGSERIAL PRIMARY KEY,"
+                                      " uid TEXT NOT NULL UNIQUE,"
+                                      " poste TEXT NOT NULL,"
+                                      " student TEXT, class TEXT, dictation TEXT, date TEXT,"
+                                      " score BIGINT, total_words BIGINT, mistakes BIGINT, student_text TEXT,"
+                                      " bareme TEXT, reference_text TEXT);"
+                                      "ALTER TABLE results ADD COLUMN IF NOT EXISTS bareme TEXT;"
+                                      "ALTER TABLE results ADD COLUMN IF NOT EXISTS reference_text TEXT;"
+                                      "CREATE TABLE IF NOT EXISTS result_errors ("
+                                      " result_id BIGINT NOT NULL REFERENCES results (id),"
+                                      " ord INTEGER NOT NULL,"
+                                      " category TEXT NOT NULL, ref TEXT NOT NULL, typed TEXT NOT NULL,"
+                                      " points DOUBLE PRECISION NOT NULL,"
+                                      " PRIMARY KEY (result_id, ord));";
+
+// True when both tables hold every column this program writes.
+const char* const SCHEMA_PRESENT_SQL =
+    "SELECT (SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass('results') AND NOT attisdropped"
+    "        AND attname IN ('id', 'uid', 'poste', 'student', 'class', 'dictation', 'date', 'score',"
+    "                        'total_words', 'mistakes', 'student_text', 'bareme', 'reference_text')) = 13"
+    "   AND (SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass('result_errors') AND NOT attisdropped"
+    "        AND attname IN ('result_id', 'ord', 'category', 'ref', 'typed', 'points')) = 6";
+
+// The whole batch travels as one JSON parameter: one statement, hence one transaction, stores
+// the new results and the errors of exactly those; a uid already on the server adds nothing.
+const char* const INSERT_BATCH_SQL =
+    "WITH batch AS ("
+    "  SELECT b.n, b.r FROM json_array_elements($1::json) WITH ORDINALITY AS b(r, n)"
+    "), inserted AS ("
+    "  INSERT INTO results (uid, poste, student, class, dictation, date, score, total_words, mistakes,"
+    "                       student_text, bareme, reference_text)"
+    "  SELECT r->>'uid', r->>'poste', r->>'student', r->>'class', r->>'dictation', r->>'date',"
+    "         (r->>'score')::bigint, (r->>'total_words')::bigint, (r->>'mistakes')::bigint,"
+    "         r->>'student_text', r->>'bareme', r->>'reference_text'"
+    "  FROM batch ORDER BY n"
+    "  ON CONFLICT (uid) DO NOTHING"
+    "  RETURNING id, uid"
+    "), inserted_errors AS ("
+    "  INSERT INTO result_errors (result_id, ord, category, ref, typed, points)"
+    "  SELECT inserted.id, (e->>'ord')::integer, e->>'category', e->>'ref', e->>'typed',"
+    "         (e->>'points')::double precision"
+    "  FROM inserted JOIN batch ON batch.r->>'uid' = inserted.uid"
+    "  CROSS JOIN LATERAL json_array_elements(batch.r->'errors') AS e"
+    ")"
+    "SELECT count(*) FROM inserted";
+
+const char* const LIST_RESULTS_SQL =
+    "SELECT id, uid, poste, student, class, dictation, date, score, total_words, mistakes, student_text,"
+    "       bareme, reference_text FROM results ORDER BY id DESC";
+
+const char* const LIST_ERRORS_SQL =
+    "SELECT result_id, ord, category, ref, typed, points FROM result_errors ORDER BY result_id DESC, ord";
+
+// Text the server can store: PostgreSQL text holds no NUL character.
+std::string server_text(const std::string& text) {
+    std::string out = text;
+    out.erase(std::remove(out.begin(), out.end(), '\0'), out.end());
+    return out;
+}
+
+nlohmann::json optional_text(const std::optional<std::string>& value) {
+    return value ? nlohmann::json(server_text(*value)) : nlohmann::json(nullptr);
+}
+
+std::string batch_json(const std::vector<ServerResult>& batch) {
+    nlohmann::json rows = nlohmann::json::array();
+    std::set<std::string> seen;
+    for (const ServerResult& r : batch) {
+        // A uid twice in one batch would give its errors twice.
+        if (!seen.insert(r.uid).second) {
+            continue;
+        }
+        nlohmann::json errors = nlohmann::json::array();
+        for (const ServerResultError& e : r.errors) {
+            errors.push_back({{"ord", e.ord},
+                              {"category", server_text(e.category)},
+                              {"ref", server_text(e.ref)},
+                              {"typed", server_text(e.typed)},
+                              {"points", e.points}});
+        }
+        rows.push_back({{"uid", server_text(r.uid)},
+                        {"poste", server_text(r.poste)},
+                        {"student", server_text(r.row.student)},
+                        {"class", server_text(r.row.cls)},
+                        {"dictation", server_text(r.row.dictation)},
+                        {"date", server_text(r.row.date)},
+                        {"score", r.row.score},
+                        {"total_words", r.row.total_words},
+                        {"mistakes", r.row.mistakes},
+                        {"student_text", server_text(r.row.student_text)},
+                        {"bareme", optional_text(r.bareme)},
+                        {"reference_text", optional_text(r.reference_text)},
+                        {"errors", std::move(errors)}});
+    }
+    // Bytes that are not UTF-8 become U+FFFD rather than failing the whole batch for ever.
+    return rows.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string text_at(const PGresult* result, int row, int column) {
+    return std::string(PQgetvalue(result, row, column), static_cast<std::size_t>(PQgetlength(result, row, column)));
+}
+
+std::optional<std::string> optional_at(const PGresult* result, int row, int column) {
+    if (PQgetisnull(result, row, column) != 0) {
+        return std::nullopt;
+    }
+    return text_at(result, row, column);
+}
+
+long long integer_at(const PGresult* result, int row, int column) {
+    const char* text = PQgetvalue(result, row, column);
+    long long value = 0;
+    std::from_chars(text, text + PQgetlength(result, row, column), value);
+    return value;
+}
+
+double real_at(const PGresult* result, int row, int column) {
+    const char* text = PQgetvalue(result, row, column);
+    double value = 0;
+    std::from_chars(text, text + PQgetlength(result, row, column), value);
+    return value;
+}
+
+} // namespace
+
+ResultsServerSettings results_server_settings(const ResultsConfig& config) {
+    return ResultsServerSettings{config.server, config.password_file, RESULTS_SERVER_TIMEOUT};
+}
+
+PgResultsServer::PgResultsServer(ResultsServerSettings settings) : settings_(std::move(settings)) {}
+
+std::string PgResultsServer::display_uri() const {
+    return redact_server_uri(settings_.uri);
+}
+
+void PgResultsServer::ensure_schema() const {
+    PgSession session(settings_);
+    if (std::string(PQgetvalue(session.exec(SCHEMA_PRESENT_SQL).get(), 0, 0)) == "t") {
+        return;
+    }
+    const std::string script =
+        "BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(SCHEMA_LOCK_KEY) + ");" + CREATE_TABLES_SQL + "COMMIT;";
+    try {
+        session.exec_script(script);
+    } catch (const ResultsServerError& e) {
+        if (e.kind() != Kind::Refused) {
+            throw;
+        }
+        throw ResultsServerError(Kind::MissingTables,
+                                 "Serveur de résultats : tables absentes, et ce compte ne peut pas les créer ; "
+                                 "lancez « velora-cli results init-server » avec le compte propriétaire de la base.",
+                                 e.diagnostic());
+    }
+}
+
+std::size_t PgResultsServer::insert_batch(const std::vector<ServerResult>& batch) const {
+    if (batch.empty()) {
+        return 0;
+    }
+    PgSession session(settings_);
+    const PgResultPtr result = session.exec(INSERT_BATCH_SQL, {batch_json(batch)});
+    return static_cast<std::size_t>(integer_at(result.get(), 0, 0));
+}
+
+std::vector<ServerResult> PgResultsServer::list_results(const ServerResultQuery& query) const {
+    PgSession session(settings_);
+    if (query.with_errors) {
+        // Both reads see the same moment of the server.
+        session.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    }
+    const PgResultPtr rows = session.exec(LIST_RESULTS_SQL);
+    std::vector<ServerResult> out;
+    const int count = PQntuples(rows.get());
+    out.reserve(static_cast<std::size_t>(count));
+    std::unordered_map<long long, std::size_t> index_of_id;
+    for (int i = 0; i < count; ++i) {
+        const PGresult* r = rows.get();
+        ServerResult s;
+        s.row.id = integer_at(r, i, 0);
+        s.uid = text_at(r, i, 1);
+        s.poste = text_at(r, i, 2);
+        s.row.student = text_at(r, i, 3);
+        s.row.cls = text_at(r, i, 4);
+        s.row.dictation = text_at(r, i, 5);
+        s.row.date = text_at(r, i, 6);
+        s.row.score = static_cast<decltype(s.row.score)>(integer_at(r, i, 7));
+        s.row.total_words = static_cast<decltype(s.row.total_words)>(integer_at(r, i, 8));
+        s.row.mistakes = static_cast<decltype(s.row.mistakes)>(integer_at(r, i, 9));
+        s.row.student_text = text_at(r, i, 10);
+        s.bareme = optional_at(r, i, 11);
+        s.reference_text = optional_at(r, i, 12);
+        index_of_id.emplace(s.row.id, out.size());
+        out.push_back(std::move(s));
+    }
+    if (query.with_errors) {
+        const PgResultPtr errors = session.exec(LIST_ERRORS_SQL);
+        const PGresult* e = errors.get();
+        for (int i = 0, n = PQntuples(e); i < n; ++i) {
+            const auto found = index_of_id.find(integer_at(e, i, 0));
+            if (found == index_of_id.end()) {
+                continue;
+            }
+            out[found->second].errors.push_back({static_cast<int>(integer_at(e, i, 1)), text_at(e, i, 2),
+                                                 text_at(e, i, 3), text_at(e, i, 4), real_at(e, i, 5)});
+        }
+        session.exec("COMMIT");
+    }
+    return out;
+}
+
+} // namespace velora

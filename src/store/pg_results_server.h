@@ -1,0 +1,111 @@
+#pragma once
+
+#include "app/install_config.h"
+#include "store/results_store.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velora {
+
+// A computer room's shared results server (PostgreSQL, through libpq). It holds the same results
+// as each PC's database, plus where each came from (`poste`) and a unique id given on the PC
+// (`uid`), so that a result sent twice is stored once.
+
+// How long the server may stay silent: while connecting (TLS and authentication included) and
+// while answering a statement.
+inline constexpr std::chrono::milliseconds RESULTS_SERVER_TIMEOUT{5000};
+
+// One error of a result, in text order.
+struct ServerResultError {
+    int ord = 0; // position in the result's error list, from 0
+    std::string category;
+    std::string ref;   // "" for an added word
+    std::string typed; // "" for a missing word
+    double points = 1.0;
+
+    bool operator==(const ServerResultError&) const = default;
+};
+
+// One result as the server keeps it.
+struct ServerResult {
+    std::string uid;                           // UUID text made on the PC; unique on the server
+    std::string poste;                         // the PC's name
+    ResultRow row;                             // row.id is the server's own id when listed, and ignored when sent
+    std::optional<std::string> bareme;         // marking scheme; none = the default one
+    std::optional<std::string> reference_text; // the dictation's text as it was corrected
+    std::vector<ServerResultError> errors;
+
+    bool operator==(const ServerResult&) const = default;
+};
+
+// A failure to reach or use the server. what() is a French sentence for the user; diagnostic() is
+// the library's own description for the diagnostic line. Neither ever holds a password.
+class ResultsServerError : public std::runtime_error {
+public:
+    enum class Kind {
+        Unreachable,    // no connection, connection lost, or no answer within the time-out
+        Authentication, // the server refused the account or its password
+        Security,       // TLS could not be set up as the URI asks (certificate, sslmode)
+        Configuration,  // the URI or the pass file cannot be used
+        MissingTables,  // the tables are absent (and could not be created)
+        Refused,        // the server refused a statement (rights, disk full, …)
+    };
+
+    ResultsServerError(Kind kind, const std::string& message, std::string diagnostic)
+        : std::runtime_error(message), kind_(kind), diagnostic_(std::move(diagnostic)) {}
+
+    Kind kind() const { return kind_; }
+    const std::string& diagnostic() const { return diagnostic_; }
+
+private:
+    Kind kind_;
+    std::string diagnostic_;
+};
+
+// Where the server is and how to log in.
+struct ResultsServerSettings {
+    std::string uri;                     // libpq URI, postgresql://…
+    std::filesystem::path password_file; // libpq pass file; empty: libpq's own defaults
+    std::chrono::milliseconds timeout = RESULTS_SERVER_TIMEOUT;
+};
+
+// The settings velora.toml's [results] table gives; meaningful only when `server` is set.
+ResultsServerSettings results_server_settings(const ResultsConfig& config);
+
+// What list_results returns; filters come with the teacher's view.
+struct ServerResultQuery {
+    bool with_errors = false;
+};
+
+// The server's results. Every call opens its own connection and closes it before returning, so
+// one object may serve several threads at once; every call throws ResultsServerError.
+class PgResultsServer {
+public:
+    explicit PgResultsServer(ResultsServerSettings settings);
+
+    // Creates the tables when they are missing; changes nothing when they are there, so an
+    // account that may only insert and read can call it too. Safe from several PCs at once.
+    void ensure_schema() const;
+
+    // Stores a batch in one transaction and returns once it is committed: each result whose uid
+    // the server does not hold yet, with its errors; the others are left as they are. Returns the
+    // number of results newly stored. After a failure (time-out included) the batch may or may
+    // not have been committed: sending it again is always safe.
+    std::size_t insert_batch(const std::vector<ServerResult>& batch) const;
+
+    // The server's results, newest (highest server id) first.
+    std::vector<ServerResult> list_results(const ServerResultQuery& query = {}) const;
+
+    // The URI without its password, for messages.
+    std::string display_uri() const;
+
+private:
+    ResultsServerSettings settings_;
+};
+
+} // namespace velora
