@@ -86,6 +86,10 @@ nlohmann::json optional_text(const std::optional<std::string>& value) {
     return value ? nlohmann::json(server_text(*value)) : nlohmann::json(nullptr);
 }
 
+nlohmann::json optional_number(const std::optional<std::int64_t>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
 std::string batch_json(const std::vector<ServerResult>& batch) {
     nlohmann::json rows = nlohmann::json::array();
     std::set<std::string> seen;
@@ -108,9 +112,9 @@ std::string batch_json(const std::vector<ServerResult>& batch) {
                         {"class", server_text(r.row.cls)},
                         {"dictation", server_text(r.row.dictation)},
                         {"date", server_text(r.row.date)},
-                        {"score", r.row.score},
-                        {"total_words", r.row.total_words},
-                        {"mistakes", r.row.mistakes},
+                        {"score", optional_number(r.row.score)},
+                        {"total_words", optional_number(r.row.total_words)},
+                        {"mistakes", optional_number(r.row.mistakes)},
                         {"student_text", server_text(r.row.student_text)},
                         {"bareme", optional_text(r.bareme)},
                         {"reference_text", optional_text(r.reference_text)},
@@ -136,6 +140,13 @@ long long integer_at(const PGresult* result, int row, int column) {
     long long value = 0;
     std::from_chars(text, text + PQgetlength(result, row, column), value);
     return value;
+}
+
+std::optional<std::int64_t> optional_integer_at(const PGresult* result, int row, int column) {
+    if (PQgetisnull(result, row, column)) {
+        return std::nullopt;
+    }
+    return integer_at(result, row, column);
 }
 
 double real_at(const PGresult* result, int row, int column) {
@@ -207,9 +218,9 @@ std::vector<ServerResult> PgResultsServer::list_results(const ServerResultQuery&
         s.row.cls = text_at(r, i, 4);
         s.row.dictation = text_at(r, i, 5);
         s.row.date = text_at(r, i, 6);
-        s.row.score = static_cast<decltype(s.row.score)>(integer_at(r, i, 7));
-        s.row.total_words = static_cast<decltype(s.row.total_words)>(integer_at(r, i, 8));
-        s.row.mistakes = static_cast<decltype(s.row.mistakes)>(integer_at(r, i, 9));
+        s.row.score = optional_integer_at(r, i, 7);
+        s.row.total_words = optional_integer_at(r, i, 8);
+        s.row.mistakes = optional_integer_at(r, i, 9);
         s.row.student_text = text_at(r, i, 10);
         s.bareme = optional_at(r, i, 11);
         s.reference_text = optional_at(r, i, 12);
