@@ -2,7 +2,9 @@
 #include "app/paths.h"
 #include "cli/commands.h"
 #include "correction/comparison.h"
-#include "dictation/text.h"
+#include "dictation/catalogue.h"
+#include "text/text_file.h"
+#include "text/utf8.h"
 
 #include <nlohmann/json.hpp>
 

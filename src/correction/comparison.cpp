@@ -1,7 +1,7 @@
 #include "correction/comparison.h"
 
 #include "correction/alignment.h"
-#include "dictation/text.h"
+#include "text/utf8.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>

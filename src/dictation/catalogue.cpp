@@ -2,7 +2,8 @@
 
 #include "app/paths.h"
 #include "dictation/sentences.h"
-#include "dictation/text.h"
+#include "text/text_file.h"
+#include "text/utf8.h"
 
 #include <fstream>
 
@@ -89,6 +90,10 @@ std::string strip_last_extension(const std::string& name) {
         return name;
     }
     return name.substr(0, dot);
+}
+
+std::string read_dictation_file(const fs::path& path) {
+    return trim_white_space(read_utf8_text_file(path));
 }
 
 LoadedDictation read_dictation(const fs::path& dictees_dir, const std::string& class_name,

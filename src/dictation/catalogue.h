@@ -44,6 +44,10 @@ inline std::string dictation_shown_name(const std::string& file_name) {
     return strip_last_extension(file_name);
 }
 
+// A dictation file as the student tab reads it: read_utf8_text_file, then trimmed. Throws
+// TextFileError.
+std::string read_dictation_file(const std::filesystem::path& path);
+
 // A dictation file read ahead of the change of selection, so the pupil can still say no.
 struct LoadedDictation {
     bool ok = false;

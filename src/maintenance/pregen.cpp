@@ -2,8 +2,9 @@
 
 #include "app/constants.h"
 #include "app/paths.h"
+#include "dictation/catalogue.h"
 #include "dictation/sentences.h"
-#include "dictation/text.h"
+#include "text/utf8.h"
 
 #include <system_error>
 

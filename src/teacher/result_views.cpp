@@ -1,24 +1,8 @@
 #include "teacher/result_views.h"
 
+#include "text/utf8.h"
+
 namespace velora {
-
-namespace {
-
-bool is_continuation_byte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-} // namespace
-
-std::string utf8_prefix(std::string_view utf8, std::size_t count) {
-    std::size_t i = 0;
-    for (std::size_t seen = 0; i < utf8.size(); ++i) {
-        if (!is_continuation_byte(utf8[i]) && seen++ == count) {
-            break;
-        }
-    }
-    return std::string(utf8.substr(0, i));
-}
 
 std::string shorten_dictation_name(std::string_view name) {
     const std::size_t separator = name.find_last_of("/\\");

@@ -2,7 +2,7 @@
 
 #include "app/ui/dictee_app.h"
 #include "app/ui/theme.h"
-#include "dictation/text.h"
+#include "text/utf8.h"
 #include "store/results_store.h"
 
 #include <QLabel>

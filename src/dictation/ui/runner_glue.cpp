@@ -2,7 +2,7 @@
 // through posts to the UI thread.
 #include "app/ui/dictee_app.h"
 
-#include "dictation/text.h"
+#include "text/utf8.h"
 
 #include <QLabel>
 #include <QLineEdit>

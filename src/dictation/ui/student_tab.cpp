@@ -3,7 +3,7 @@
 #include "app/paths.h"
 #include "app/ui/theme.h"
 #include "dictation/catalogue.h"
-#include "dictation/text.h"
+#include "text/utf8.h"
 
 #include <QComboBox>
 #include <QFrame>
