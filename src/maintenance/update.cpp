@@ -1,6 +1,6 @@
 #include "maintenance/update.h"
 
-#include "app/http_session.h"
+#include "net/http_session.h"
 #include "app/paths.h"
 
 #include <openssl/evp.h>
