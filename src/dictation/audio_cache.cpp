@@ -1,5 +1,6 @@
 #include "dictation/audio_cache.h"
 
+#include "app/atomic_file.h"
 #include "app/constants.h"
 #include "app/paths.h"
 #include "dictation/catalogue.h"
@@ -73,21 +74,16 @@ AudioResult AudioCache::ensure_audio_for_sentence(const std::string& class_name,
         if (is_present(path)) {
             return {true, path, {}};
         }
-        fs::path tmp = path;
-        tmp += ".tmp";
-        std::error_code ec;
-        fs::remove(tmp, ec);
-        const SpeechResult made = speech_->synthesize_to_file(spoken, lang_code, slow, tmp);
+        AtomicFile file(path, fs::path(path) += ".tmp");
+        const SpeechResult made = speech_->synthesize_to_file(spoken, lang_code, slow, file.temporary_path());
         if (!made.ok) {
             return {false, {}, made.message};
         }
-        if (!fs::exists(tmp, ec)) {
+        std::error_code ec;
+        if (!fs::exists(file.temporary_path(), ec)) {
             return {false, {}, "La synthèse vocale n'a écrit aucun fichier."};
         }
-        fs::rename(tmp, path, ec);
-        if (ec) {
-            return {false, {}, "Impossible d'enregistrer « " + path_to_utf8(path) + " » : " + ec.message()};
-        }
+        file.commit();
         return {true, path, {}};
     } catch (const std::exception& e) {
         return {false, {}, e.what()};

@@ -1,11 +1,10 @@
 #include "dictation/catalogue.h"
 
+#include "app/atomic_file.h"
 #include "app/paths.h"
 #include "dictation/sentences.h"
 #include "text/text_file.h"
 #include "text/utf8.h"
-
-#include <fstream>
 
 namespace velora {
 
@@ -51,10 +50,10 @@ std::vector<std::string> load_class_list(const fs::path& dictees_dir) {
     }
     const fs::path file = folder / path_from_utf8(WELCOME_FILE);
     if (!fs::exists(file, ec)) {
-        std::ofstream out(file, std::ios::binary);
-        out << WELCOME_TEXT;
-        out.close();
-        if (!out) {
+        // Whole or not at all: a window that reads the catalogue meanwhile never sees half of it.
+        try {
+            write_file_atomically(file, WELCOME_TEXT);
+        } catch (const AtomicFileError&) {
             throw CatalogueError("Impossible d'écrire le fichier « " + path_to_utf8(file) + " »");
         }
     }

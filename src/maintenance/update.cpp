@@ -1,7 +1,9 @@
 #include "maintenance/update.h"
 
-#include "net/http_session.h"
+#include "app/atomic_file.h"
 #include "app/paths.h"
+#include "net/http_session.h"
+#include "text/hex.h"
 
 #include <openssl/evp.h>
 
@@ -20,7 +22,7 @@ using nlohmann::json;
 
 namespace {
 
-// The wait between closing a download and releasing its response.
+// The wait between the end of a download and its move into place.
 constexpr auto SETTLE_DELAY = std::chrono::milliseconds(50);
 
 class Sha256 {
@@ -41,14 +43,7 @@ public:
         if (EVP_DigestFinal_ex(ctx_.get(), digest.data(), &size) != 1) {
             throw std::runtime_error("échec du calcul SHA-256");
         }
-        static constexpr char digits[] = "0123456789ABCDEF";
-        std::string hex;
-        hex.reserve(size * 2);
-        for (unsigned int i = 0; i < size; ++i) {
-            hex.push_back(digits[digest[i] >> 4]);
-            hex.push_back(digits[digest[i] & 0xF]);
-        }
-        return hex;
+        return to_hex(std::span<const unsigned char>(digest.data(), size), HexCase::upper);
     }
 
 private:
@@ -214,35 +209,19 @@ private:
         }
 
         Sha256 digest;
-        {
-            std::ofstream out;
-            session_->get_streamed(
-                *entry.url, options(request_.network.download_timeout_s),
-                [&] {
-                    out.open(part, std::ios::binary | std::ios::trunc);
-                    if (!out) {
-                        throw std::runtime_error("impossible de créer " + path_to_utf8(part));
-                    }
-                },
-                [&](std::string_view piece) {
-                    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-                    if (!out) {
-                        throw std::runtime_error("échec d'écriture de " + path_to_utf8(part));
-                    }
-                    digest.update(piece);
-                });
-            out.close();
-            if (!out) {
-                throw std::runtime_error("échec d'écriture de " + path_to_utf8(part));
-            }
-            std::this_thread::sleep_for(SETTLE_DELAY);
-        }
+        AtomicFile file(target, part); // a failure below removes the part file
+        session_->get_streamed(
+            *entry.url, options(request_.network.download_timeout_s), [&] { file.open(); },
+            [&](std::string_view piece) {
+                file.write(piece);
+                digest.update(piece);
+            });
+        std::this_thread::sleep_for(SETTLE_DELAY);
 
         if (!entry.checksum.empty() && digest.hex_upper() != entry.checksum) {
-            fs::remove(part);
             throw std::runtime_error("Checksum invalide pour " + entry.filename + " (fichier corrompu).");
         }
-        fs::rename(part, target);
+        file.commit();
     }
 
     // `part` is nullptr for an entry refused before anything on disk was touched. A failure to

@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "store/database.h"
+#include "text/hex.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <openssl/evp.h>
@@ -63,14 +64,7 @@ std::string hash_password(const std::string& password) {
     if (EVP_Digest(password.data(), password.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
         throw std::runtime_error("SHA-256 indisponible");
     }
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 0x0F]);
-    }
-    return out;
+    return to_hex(std::span<const unsigned char>(digest, length), HexCase::lower);
 }
 
 namespace {

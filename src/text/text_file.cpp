@@ -1,10 +1,10 @@
 #include "text/text_file.h"
 
 #include "app/paths.h"
+#include "text/hex.h"
 #include "text/utf8.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -70,10 +70,10 @@ std::string read_utf8_text_file(const std::filesystem::path& path) {
     }
     const std::size_t bad = find_invalid_utf8(bytes);
     if (bad != std::string_view::npos) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(bytes[bad])));
-        throw TextFileError("« " + name + " » n’est pas un texte UTF-8 valide : octet " + hex +
-                            " invalide à la position " + std::to_string(bad) + " (comptée depuis 0)");
+        const auto byte = static_cast<unsigned char>(bytes[bad]);
+        throw TextFileError("« " + name + " » n’est pas un texte UTF-8 valide : octet 0x" +
+                            to_hex(std::span(&byte, 1), HexCase::upper) + " invalide à la position " +
+                            std::to_string(bad) + " (comptée depuis 0)");
     }
     return normalize_line_ends(bytes);
 }

@@ -4,6 +4,7 @@
 #include "store/database.h"
 #include "store/results_store.h"
 #include "store/settings_store.h"
+#include "support/file_size_limit.h"
 #include "support/sqlite_lock.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
@@ -20,9 +21,6 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace velora;
 namespace fs = std::filesystem;
@@ -79,26 +77,6 @@ bool login(DicteeApp& app, const QString& password) {
 QString cell(DicteeApp& app, int row, int column) {
     return app.results_tree->model()->index(row, column).data().toString();
 }
-
-// A disk that fills up after `bytes`, for every user (root included).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previous_handler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previous_handler_)(int) = nullptr;
-};
 
 // A database that cannot be opened any more: its file replaced by a folder.
 void make_database_unopenable(const AppPaths& paths) {
@@ -549,7 +527,7 @@ private Q_SLOTS:
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
         {
             // The seeded results make a file of some 50 KB: the disk fills at 16 KB.
-            FileSizeLimit limit(16 * 1024);
+            test::FileSizeLimit limit(16 * 1024);
             app.export_csv();
         }
         QCOMPARE(f.dialogs().boxes.size(), size_t(2));
