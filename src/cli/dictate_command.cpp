@@ -61,8 +61,9 @@ void add_dictate_command(CommandRegistry& r) {
                 std::cerr << "Classe introuvable : " << options->class_name << '\n';
                 return EXIT_FAILURE_CODE;
             }
-            const std::string file_name =
-                options->dictation.ends_with(".txt") ? options->dictation : options->dictation + ".txt";
+            const std::string file_name = has_extension(options->dictation, DICTATION_EXTENSION)
+                                              ? options->dictation
+                                              : options->dictation + std::string(DICTATION_EXTENSION);
             const LoadedDictation loaded = read_dictation(inst.paths.dictees_dir, options->class_name, file_name);
             if (!loaded.ok) {
                 std::cerr << "Erreur lecture dictée: " << loaded.error << '\n';

@@ -69,7 +69,7 @@ std::vector<std::string> list_dictations(const fs::path& class_dir) {
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = path_to_utf8(it->path().filename());
-        if (name.size() >= 4 && name.ends_with(".txt")) {
+        if (has_extension(name, DICTATION_EXTENSION)) {
             names.push_back(std::move(name));
         }
     }
@@ -77,18 +77,6 @@ std::vector<std::string> list_dictations(const fs::path& class_dir) {
         fail_listing(class_dir, ec);
     }
     return names;
-}
-
-std::string strip_last_extension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) {
-        return name;
-    }
-    // Dots that begin the name belong to it ("..txt" keeps its last dot too).
-    if (name.find_first_not_of('.') >= dot) {
-        return name;
-    }
-    return name.substr(0, dot);
 }
 
 std::string read_dictation_file(const fs::path& path) {

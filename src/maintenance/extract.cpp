@@ -1,5 +1,6 @@
 #include "maintenance/extract.h"
 
+#include "app/file_names.h"
 #include "app/paths.h"
 
 #include <archive.h>
@@ -226,12 +227,7 @@ std::string file_name(const fs::path& path) {
 } // namespace
 
 fs::path archive_destination(const fs::path& archive) {
-    const std::string name = file_name(archive);
-    // As Python's splitext: leading dots never start an extension.
-    const auto first = name.find_first_not_of('.');
-    const auto dot = name.rfind('.');
-    const bool has_extension = first != std::string::npos && dot != std::string::npos && dot > first;
-    return archive.parent_path() / path_from_utf8(has_extension ? name.substr(0, dot) : name);
+    return archive.parent_path() / path_from_utf8(strip_last_extension(file_name(archive)));
 }
 
 std::optional<fs::path> resolve_member_path(const fs::path& destination, std::string_view member_name) {

@@ -68,8 +68,4 @@ PregenOutcome run_pregen(const std::filesystem::path& dictees_dir, const std::ve
                          AudioCache& cache, const LiveReadingSettings& settings, PregenObserver& observer,
                          const std::atomic<bool>* stop = nullptr);
 
-// The class folders of the dictation folder, in listing order, as the student tab lists them.
-// Throws std::filesystem::filesystem_error when the folder cannot be listed.
-std::vector<std::string> list_class_folders(const std::filesystem::path& dictees_dir);
-
 } // namespace velora

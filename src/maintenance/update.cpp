@@ -1,6 +1,7 @@
 #include "maintenance/update.h"
 
 #include "app/atomic_file.h"
+#include "app/file_names.h"
 #include "app/paths.h"
 #include "net/http_session.h"
 #include "text/hex.h"
@@ -336,12 +337,8 @@ bool is_plain_file_name(std::string_view filename) {
 }
 
 bool is_archive_name(std::string_view filename) {
-    if (filename.size() <= 4) {
-        return false;
-    }
-    std::string tail(filename.substr(filename.size() - 4));
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-    return tail == ".zip";
+    constexpr std::string_view extension = ".zip";
+    return filename.size() > extension.size() && has_extension(filename, extension, LetterCase::any);
 }
 
 std::string sha256_file_hex(const fs::path& file) {

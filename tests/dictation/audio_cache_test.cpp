@@ -48,14 +48,6 @@ TEST(AudioCacheTest, PathsMirrorClassDictationAndIndex) {
     EXPECT_FALSE(fs::exists(rig.root())); // the end announcement's path creates nothing
 }
 
-TEST(AudioCacheTest, StripLastExtensionKeepsLeadingDots) {
-    EXPECT_EQ(strip_last_extension("conte.court.txt"), "conte.court");
-    EXPECT_EQ(strip_last_extension(".txt"), ".txt");
-    EXPECT_EQ(strip_last_extension("..txt"), "..txt");
-    EXPECT_EQ(strip_last_extension("global_end"), "global_end");
-    EXPECT_EQ(strip_last_extension("a."), "a");
-}
-
 TEST(AudioCacheTest, SecondRequestUsesTheCachedFileWhateverItAsks) {
     CacheRig rig;
     const AudioResult first = rig.cache.ensure_audio_for_sentence("CM1", "D.txt", 0, "Le chat dort.", "fr", true);

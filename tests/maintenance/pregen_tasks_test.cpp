@@ -91,16 +91,5 @@ TEST_F(PregenTasksTest, UnreadableFilesAndClassesAreSkippedWithOneLineEach) {
     EXPECT_NE(observer.lines[1].find("UTF-8"), std::string::npos);
 }
 
-TEST(ListClassFoldersTest, FoldersOnly) {
-    test::TempDir dir;
-    fs::create_directories(dir / "CM1");
-    fs::create_directories(dir / "Élèves de CE2");
-    test::write_file(dir / "lisez-moi.txt", "x");
-    std::vector<std::string> classes = list_class_folders(dir.path());
-    std::sort(classes.begin(), classes.end());
-    EXPECT_EQ(classes, (std::vector<std::string>{"CM1", "Élèves de CE2"}));
-    EXPECT_THROW(list_class_folders(dir / "absent"), fs::filesystem_error);
-}
-
 } // namespace
 } // namespace velora

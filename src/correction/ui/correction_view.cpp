@@ -2,8 +2,9 @@
 
 #include "app/ui/dictee_app.h"
 #include "app/ui/theme.h"
-#include "text/utf8.h"
+#include "dictation/catalogue.h"
 #include "store/results_store.h"
+#include "text/utf8.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -30,16 +31,7 @@ std::string join_tokens(const std::vector<std::string>& words, int from, int to)
 
 // The stored dictation name: the file name less its final ".txt".
 std::string shown_dictation_name(const std::optional<std::string>& file_name) {
-    if (!file_name) {
-        return {};
-    }
-    constexpr std::string_view extension = ".txt";
-    const std::string& name = *file_name;
-    if (name.size() >= extension.size() &&
-        name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
-        return name.substr(0, name.size() - extension.size());
-    }
-    return name;
+    return file_name ? strip_extension(*file_name, DICTATION_EXTENSION) : std::string();
 }
 
 } // namespace

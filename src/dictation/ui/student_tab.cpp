@@ -289,7 +289,7 @@ void DicteeApp::_on_dictation_selected(const QString& val) {
         update_controls();
         return;
     }
-    const std::string file_name = val.toStdString() + ".txt";
+    const std::string file_name = val.toStdString() + std::string(DICTATION_EXTENSION);
     LoadedDictation loaded = read_dictation(paths().dictees_dir, current_class.value_or(std::string()), file_name);
     if (loaded.ok && !_confirm_clear_typed_text()) {
         const QString previous = current_dictation_name
