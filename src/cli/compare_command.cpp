@@ -40,7 +40,7 @@ int run_compare(const std::string& ref_file, const std::string& stu_file) {
     const ComparisonResult r = compare_for_correction(reference, student);
     nlohmann::ordered_json ops = nlohmann::ordered_json::array();
     for (const DiffOp& op : r.diff_ops) {
-        ops.push_back({op.tag, op.i1, op.i2, op.j1, op.j2});
+        ops.push_back({diff_tag_name(op.tag), op.i1, op.i2, op.j1, op.j2});
     }
     nlohmann::ordered_json out;
     out["score"] = r.score;

@@ -51,18 +51,38 @@ std::vector<std::string> tokenize(std::string_view text) {
 int count_mistakes(const std::vector<DiffOp>& ops) {
     int mistakes = 0;
     for (const DiffOp& op : ops) {
-        if (op.tag == "replace") {
+        switch (op.tag) {
+        case DiffTag::replace:
             mistakes += std::max(op.i2 - op.i1, op.j2 - op.j1);
-        } else if (op.tag == "delete") {
+            break;
+        case DiffTag::delete_:
             mistakes += op.i2 - op.i1;
-        } else if (op.tag == "insert") {
+            break;
+        case DiffTag::insert:
             mistakes += op.j2 - op.j1;
+            break;
+        case DiffTag::equal:
+            break;
         }
     }
     return mistakes;
 }
 
 } // namespace
+
+std::string_view diff_tag_name(DiffTag tag) {
+    switch (tag) {
+    case DiffTag::replace:
+        return "replace";
+    case DiffTag::delete_:
+        return "delete";
+    case DiffTag::insert:
+        return "insert";
+    case DiffTag::equal:
+        break;
+    }
+    return "equal";
+}
 
 int score_from_counts(int mistakes, int total_words) {
     if (total_words <= 0) {

@@ -43,15 +43,20 @@ std::vector<CorrectionPiece> correction_view_pieces(const ComparisonResult& resu
     for (const DiffOp& op : results.diff_ops) {
         const std::string ref = join_tokens(results.ref_words, op.i1, op.i2);
         const std::string stu = join_tokens(results.stu_words, op.j1, op.j2);
-        if (op.tag == "equal") {
+        switch (op.tag) {
+        case DiffTag::equal:
             pieces.push_back({stu + " ", "equal"});
-        } else if (op.tag == "delete") {
+            break;
+        case DiffTag::delete_:
             pieces.push_back({" " + ref + " ", "missing"});
-        } else if (op.tag == "insert") {
+            break;
+        case DiffTag::insert:
             pieces.push_back({stu + " ", "extra"});
-        } else if (op.tag == "replace") {
+            break;
+        case DiffTag::replace:
             pieces.push_back({stu, "mistake"});
             pieces.push_back({" (" + ref + ") ", "equal"});
+            break;
         }
     }
     pieces.push_back({"\n\n" + std::string(60, '=') + "\n", "equal"});
