@@ -1,6 +1,7 @@
 #include "app/ui/dictee_app.h"
 
 #include "app/constants.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
 #include "store/database.h"
@@ -17,14 +18,6 @@
 #include <cstdlib>
 
 namespace velora {
-
-namespace {
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 DicteeApp::DicteeApp(AppContext context) : context_(std::move(context)), poster_(std::make_shared<UiPoster>(this)) {
     acquire_lock();

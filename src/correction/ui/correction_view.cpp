@@ -1,6 +1,7 @@
 #include "correction/ui/correction_view.h"
 
 #include "app/ui/dictee_app.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
 #include "dictation/catalogue.h"
 #include "store/results_store.h"
@@ -18,17 +19,6 @@ namespace velora {
 
 namespace {
 
-std::string join_tokens(const std::vector<std::string>& words, int from, int to) {
-    std::string out;
-    for (int k = from; k < to; ++k) {
-        if (k > from) {
-            out += ' ';
-        }
-        out += words[static_cast<std::size_t>(k)];
-    }
-    return out;
-}
-
 // The stored dictation name: the file name less its final ".txt".
 std::string shown_dictation_name(const std::optional<std::string>& file_name) {
     return file_name ? strip_extension(*file_name, DICTATION_EXTENSION) : std::string();
@@ -36,60 +26,25 @@ std::string shown_dictation_name(const std::optional<std::string>& file_name) {
 
 } // namespace
 
-std::vector<CorrectionPiece> correction_view_pieces(const ComparisonResult& results) {
-    std::vector<CorrectionPiece> pieces;
-    pieces.reserve(results.diff_ops.size() * 2 + 16);
-    pieces.push_back({"✅ CORRECTION DÉTAILLÉE :\n\n", "equal"});
-    for (const DiffOp& op : results.diff_ops) {
-        const std::string ref = join_tokens(results.ref_words, op.i1, op.i2);
-        const std::string stu = join_tokens(results.stu_words, op.j1, op.j2);
-        switch (op.tag) {
-        case DiffTag::equal:
-            pieces.push_back({stu + " ", "equal"});
-            break;
-        case DiffTag::delete_:
-            pieces.push_back({" " + ref + " ", "missing"});
-            break;
-        case DiffTag::insert:
-            pieces.push_back({stu + " ", "extra"});
-            break;
-        case DiffTag::replace:
-            pieces.push_back({stu, "mistake"});
-            pieces.push_back({" (" + ref + ") ", "equal"});
-            break;
-        }
-    }
-    pieces.push_back({"\n\n" + std::string(60, '=') + "\n", "equal"});
-    pieces.push_back({"RÉSUMÉ DES ERREURS :\n", "equal"});
-    pieces.push_back({"Score final : " + std::to_string(results.score) + "%\n", "equal"});
-    pieces.push_back({"Mots totaux : " + std::to_string(results.total_words) + "\n", "equal"});
-    pieces.push_back({"Erreurs comptées : " + std::to_string(results.mistakes) + "\n\n", "equal"});
-    pieces.push_back({"LÉGENDE COULEURS :\n", "equal"});
-    pieces.push_back({"[MANQUANT: mot(s)] : ", "missing"});
-    pieces.push_back({"Mot(s) oublié(s) par l'élève\n", "equal"});
-    pieces.push_back({"Mot(s) en trop : ", "extra"});
-    pieces.push_back({"Mot(s) ajouté(s) par l'élève\n", "equal"});
-    pieces.push_back({"[FAUTE: mot(s)] (Correction): ", "mistake"});
-    pieces.push_back({"Mot(s) mal orthographié(s) ou remplacé(s). La correction est entre parenthèses.\n", "equal"});
-    pieces.push_back({"Texte correct : ", "equal"});
-    pieces.push_back({"Votre texte", "equal"});
-    return pieces;
-}
-
-QTextCharFormat correction_format(const QString& tag) {
+QTextCharFormat correction_format(CorrectionTag tag) {
     QTextCharFormat format;
-    format.setProperty(CORRECTION_TAG_PROPERTY, tag);
-    if (tag == u"mistake") {
+    format.setProperty(CORRECTION_TAG_PROPERTY, qs(correction_tag_name(tag)));
+    switch (tag) {
+    case CorrectionTag::mistake:
         format.setForeground(QColor(QStringLiteral("#FFFFFF")));
         format.setBackground(QColor(QStringLiteral("#C0392B")));
-    } else if (tag == u"missing") {
+        break;
+    case CorrectionTag::missing:
         format.setForeground(QColor(QStringLiteral("#000000")));
         format.setBackground(QColor(QStringLiteral("#F39C12")));
-    } else if (tag == u"extra") {
+        break;
+    case CorrectionTag::extra:
         format.setForeground(QColor(QStringLiteral("#000000")));
         format.setBackground(QColor(QStringLiteral("#2ECC71")));
-    } else {
+        break;
+    case CorrectionTag::equal:
         format.setForeground(theme_color(QStringLiteral("text_color")));
+        break;
     }
     return format;
 }
@@ -140,7 +95,7 @@ void DicteeApp::_display_detailed_correction_in_text_area(const ComparisonResult
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
     for (const CorrectionPiece& piece : correction_view_pieces(results)) {
-        cursor.insertText(QString::fromStdString(piece.text), correction_format(QString::fromStdString(piece.tag)));
+        cursor.insertText(QString::fromStdString(piece.text), correction_format(piece.tag));
     }
     cursor.endEditBlock();
     dictation_text_entry->setReadOnly(true);

@@ -1,7 +1,9 @@
 #include "app/ui/dictee_app.h"
 
 #include "app/paths.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
+#include "correction/correction_view.h"
 #include "dictation/catalogue.h"
 #include "text/utf8.h"
 
@@ -21,12 +23,6 @@
 namespace velora {
 
 namespace {
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-const QString CORRECTION_PREFIX = QStringLiteral("✅ CORRECTION");
 
 // The example first names of the name placeholder; one is drawn when the tab is built.
 constexpr std::array<std::string_view, 5> EXAMPLE_FIRST_NAMES = {"Léa", "Hugo", "Chloé", "Lucas", "Manon"};
@@ -218,7 +214,7 @@ void DicteeApp::load_classes() {
 
 bool DicteeApp::_confirm_clear_typed_text() {
     const QString text = trimmed(dictation_text_entry->toPlainText());
-    if (text.isEmpty() || text.startsWith(CORRECTION_PREFIX)) {
+    if (text.isEmpty() || text.startsWith(qs(CORRECTION_PREFIX))) {
         return true;
     }
     return dialogs().ask_yes_no(this, QStringLiteral("Confirmer"), QStringLiteral("Effacer le texte saisi ?"));
@@ -332,7 +328,7 @@ void DicteeApp::update_controls() {
     listen_full_btn->setEnabled(chosen && !is_running);
     start_btn->setEnabled(chosen && !is_running);
     stop_btn->setEnabled(is_running);
-    if (!text.startsWith(CORRECTION_PREFIX)) {
+    if (!text.startsWith(qs(CORRECTION_PREFIX))) {
         correct_button->setEnabled(chosen && !is_running && !text.isEmpty());
     }
 }

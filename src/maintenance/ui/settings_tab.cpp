@@ -1,5 +1,6 @@
 #include "app/constants.h"
 #include "app/ui/dictee_app.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/separator_bar.h"
 #include "app/ui/theme.h"
 #include "store/settings_store.h"
@@ -20,10 +21,6 @@
 namespace velora {
 
 namespace {
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLabel* add_label(QWidget* parent, QVBoxLayout* layout, const QString& text, int size = 0, bool bold = false) {
     auto* label = new QLabel(text, parent);

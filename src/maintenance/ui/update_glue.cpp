@@ -2,6 +2,7 @@
 // turns what it reports into posted changes of the window.
 #include "app/ui/dictee_app.h"
 
+#include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
 #include "maintenance/update.h"
 
@@ -14,10 +15,6 @@
 namespace velora {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 void show(DicteeApp* app, BoxKind kind, const QString& title, const QString& text) {
     switch (kind) {

@@ -1,5 +1,6 @@
 #include "app/constants.h"
 #include "app/ui/dictee_app.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/separator_bar.h"
 #include "app/ui/theme.h"
 #include "revision/about_info.h"
@@ -13,10 +14,6 @@
 namespace velora {
 
 namespace {
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLabel* add_label(QWidget* parent, const QString& object_name, const QString& text, const QFont& font) {
     auto* label = new QLabel(text, parent);

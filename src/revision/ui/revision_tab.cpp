@@ -1,5 +1,6 @@
 #include "app/paths.h"
 #include "app/ui/dictee_app.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
 #include "revision/course_list.h"
 #include "revision/pdf_document.h"
@@ -26,10 +27,6 @@ namespace {
 
 // Panels inside a tab's frame stand out a shade lighter than it.
 constexpr const char* PANEL_COLOR = "#333333";
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Diagnostic lines are for people reading the console; nothing on screen depends on them.
 void print_line(const std::string& line) {

@@ -1,3 +1,4 @@
+#include "app/ui/qt_text.h"
 #include "correction/ui/correction_view.h"
 #include "store/results_store.h"
 #include "support/sqlite_lock.h"
@@ -59,7 +60,7 @@ std::vector<std::pair<QChar, QString>> expected_characters(const std::vector<Cor
     for (const CorrectionPiece& piece : pieces) {
         for (const QChar c : QString::fromStdString(piece.text)) {
             // A line break is a block end in the document: it carries no tag of its own.
-            out.emplace_back(c, c == QLatin1Char('\n') ? QString() : QString::fromStdString(piece.tag));
+            out.emplace_back(c, c == QLatin1Char('\n') ? QString() : qs(correction_tag_name(piece.tag)));
         }
     }
     return out;
@@ -86,62 +87,20 @@ class CorrectionViewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void pieces_of_the_example() {
-        const ComparisonResult r = compare_for_correction("Le chat dort sur le tapis.", "Le chat dors sur le tapis");
-        const std::vector<CorrectionPiece> pieces = correction_view_pieces(r);
-        const std::vector<CorrectionPiece> head = {
-            {"✅ CORRECTION DÉTAILLÉE :\n\n", "equal"},
-            {"Le chat ", "equal"},
-            {"dors", "mistake"},
-            {" (dort) ", "equal"},
-            {"sur le tapis ", "equal"},
-            {" . ", "missing"},
-            {"\n\n" + std::string(60, '=') + "\n", "equal"},
-            {"RÉSUMÉ DES ERREURS :\n", "equal"},
-            {"Score final : 71%\n", "equal"},
-            {"Mots totaux : 7\n", "equal"},
-            {"Erreurs comptées : 2\n\n", "equal"},
-        };
-        QVERIFY(pieces.size() > head.size());
-        for (std::size_t i = 0; i < head.size(); ++i) {
-            QCOMPARE(pieces[i], head[i]);
-        }
-        const std::vector<CorrectionPiece> legend(pieces.end() - 10, pieces.end());
-        const std::vector<CorrectionPiece> expected_legend = {
-            {"LÉGENDE COULEURS :\n", "equal"},
-            {"[MANQUANT: mot(s)] : ", "missing"},
-            {"Mot(s) oublié(s) par l'élève\n", "equal"},
-            {"Mot(s) en trop : ", "extra"},
-            {"Mot(s) ajouté(s) par l'élève\n", "equal"},
-            {"[FAUTE: mot(s)] (Correction): ", "mistake"},
-            {"Mot(s) mal orthographié(s) ou remplacé(s). La correction est entre parenthèses.\n", "equal"},
-            {"Texte correct : ", "equal"},
-            {"Votre texte", "equal"},
-        };
-        QCOMPARE(std::vector<CorrectionPiece>(legend.begin() + 1, legend.end()), expected_legend);
-        QCOMPARE(pieces.size(), head.size() + expected_legend.size());
-    }
-
-    void an_insert_is_extra() {
-        const ComparisonResult r = compare_for_correction("x", "x x");
-        const auto pieces = correction_view_pieces(r);
-        QCOMPARE(pieces[1], (CorrectionPiece{"x ", "equal"}));
-        QCOMPARE(pieces[2], (CorrectionPiece{"x ", "extra"}));
-    }
-
     void formats_of_the_four_tags() {
         const struct {
-            const char* tag;
+            CorrectionTag tag;
             const char* fg;
             const char* bg;
-        } cases[] = {
-            {"mistake", "#FFFFFF", "#C0392B"}, {"missing", "#000000", "#F39C12"}, {"extra", "#000000", "#2ECC71"}};
+        } cases[] = {{CorrectionTag::mistake, "#FFFFFF", "#C0392B"},
+                     {CorrectionTag::missing, "#000000", "#F39C12"},
+                     {CorrectionTag::extra, "#000000", "#2ECC71"}};
         for (const auto& c : cases) {
-            const QTextCharFormat f = correction_format(QString::fromLatin1(c.tag));
+            const QTextCharFormat f = correction_format(c.tag);
             QCOMPARE(f.foreground().color(), QColor(QString::fromLatin1(c.fg)));
             QCOMPARE(f.background().color(), QColor(QString::fromLatin1(c.bg)));
         }
-        const QTextCharFormat equal = correction_format(QStringLiteral("equal"));
+        const QTextCharFormat equal = correction_format(CorrectionTag::equal);
         QCOMPARE(equal.foreground().color(), QColor(QStringLiteral("#DCE4EE")));
         QVERIFY(!equal.hasProperty(QTextFormat::BackgroundBrush));
     }
