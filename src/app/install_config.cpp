@@ -100,6 +100,10 @@ void warn_unknown_keys(const toml::table& table, const std::set<std::string>& kn
 
 } // namespace
 
+std::string_view speech_engine_name(SpeechEngine engine) {
+    return engine == SpeechEngine::http ? "http" : "espeak";
+}
+
 LoadedConfig parse_install_config(std::string_view toml_text, const fs::path& origin) {
     const std::string origin_text = path_to_utf8(origin);
     toml::table root;
@@ -148,18 +152,21 @@ LoadedConfig parse_install_config(std::string_view toml_text, const fs::path& or
                           loaded.warnings);
     }
 
+    std::string engine(speech_engine_name(SpeechEngine::espeak));
     if (const auto* speech = r.optional_table("speech")) {
-        c.speech.engine = r.optional_string(*speech, "engine", "espeak");
+        engine = r.optional_string(*speech, "engine", engine);
         c.speech.name = r.optional_string(*speech, "name", "");
         c.speech.http_url = r.optional_string(*speech, "http_url", "");
         c.speech.timeout_s = r.optional_seconds(*speech, "timeout_s", 15);
         warn_unknown_keys(*speech, {"engine", "name", "http_url", "timeout_s"}, "speech.", origin_text,
                           loaded.warnings);
     }
-    if (c.speech.engine != "espeak" && c.speech.engine != "http") {
+    if (engine == speech_engine_name(SpeechEngine::http)) {
+        c.speech.engine = SpeechEngine::http;
+    } else if (engine != speech_engine_name(SpeechEngine::espeak)) {
         throw ConfigError("Configuration " + origin_text + " : « speech.engine » doit valoir \"espeak\" ou \"http\".");
     }
-    if (c.speech.engine == "http") {
+    if (c.speech.engine == SpeechEngine::http) {
         // The template carries its own query string, so only its scheme and {text} are checked.
         const std::string& t = c.speech.http_url;
         const bool has_scheme = t.starts_with("https://") || t.starts_with("http://");

@@ -270,20 +270,6 @@ private:
 
 } // namespace
 
-std::string_view status_colour(StatusTone tone) {
-    switch (tone) {
-    case StatusTone::working:
-        return "#F7DC6F";
-    case StatusTone::done:
-        return "#2ECC71";
-    case StatusTone::error:
-        return "#FF6B6B";
-    case StatusTone::info:
-        break;
-    }
-    return "#9CCCF6";
-}
-
 std::vector<json> manifest_entries(const json& manifest) {
     if (!manifest.is_object()) {
         throw ManifestShapeError("le manifeste n'est pas un objet JSON (" + json_type(manifest) + ")");

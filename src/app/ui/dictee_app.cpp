@@ -116,7 +116,7 @@ void DicteeApp::_build_ui() {
     status_bar->setTextFormat(Qt::PlainText); // file names and library messages are never markup
     status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status_bar->setAttribute(Qt::WA_TranslucentBackground);
-    set_text_color(status_bar, QString::fromLatin1(STATUS_NORMAL_COLOR));
+    set_tone(status_bar, StatusTone::info);
     window_layout_->addWidget(status_bar);
 
     tabs->setCurrentIndex(0);
@@ -147,7 +147,7 @@ void DicteeApp::_build_header(QVBoxLayout* layout) {
 
 void DicteeApp::set_status(const QString& message, bool is_error) {
     status_bar->setText(message);
-    set_text_color(status_bar, QString::fromLatin1(is_error ? STATUS_ERROR_COLOR : STATUS_NORMAL_COLOR));
+    set_tone(status_bar, is_error ? StatusTone::error : StatusTone::info);
 }
 
 QWidget* DicteeApp::tab_by_title(const QString& title) const {

@@ -3,6 +3,7 @@
 #include "app/install_config.h"
 #include "app/paths.h"
 #include "app/single_instance_lock.h"
+#include "app/status_tone.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/ui_poster.h"
 #include "dictation/audio_cache.h"
@@ -10,8 +11,8 @@
 #include "dictation/live_settings.h"
 #include "dictation/runner.h"
 #include "dictation/speech_service.h"
-#include "store/results_store.h"
 #include "maintenance/pregen_worker.h"
+#include "store/results_store.h"
 
 #include <QImage>
 #include <QWidget>
@@ -130,8 +131,6 @@ public:
     std::shared_ptr<AudioPlayer> audio_player = make_sdl_audio_player(); // tests put a fake one
     double pause_unit_seconds = 1.0;                                     // tests shorten the pauses
 
-
-
     // ---------------------------------------------------------------- correction
     void correct_student_dictation();
     void _display_detailed_correction_in_text_area(const ComparisonResult& results);
@@ -164,8 +163,6 @@ public:
     QPushButton* reload_btn = nullptr;
     QPushButton* export_btn = nullptr;
     QPushButton* logout_btn = nullptr;
-
-
 
     // ---------------------------------------------------------------- settings and pre-generation
     QLabel* pred_status = nullptr; // shared with the content update: the last text wins
@@ -200,7 +197,7 @@ public:
     // Set while an update worker runs; the worker clears it at its end, even once the window is gone.
     std::shared_ptr<std::atomic<bool>> update_running = std::make_shared<std::atomic<bool>>(false);
     // One status of the update on pred_status (UI thread).
-    void _show_update_status(const QString& text, const QString& colour);
+    void _show_update_status(const QString& text, StatusTone tone);
 
     // ---------------------------------------------------------------- revision, support and about
     // Reloads the course menu from the course folder: "(Aucun PDF)" first, then the courses.

@@ -130,6 +130,26 @@ QFrame* make_rounded_frame(QWidget* parent, int radius, const QString& backgroun
     return new RoundedFrame(parent, radius, QColor(background));
 }
 
+QColor tone_color(StatusTone tone) {
+    switch (tone) {
+    case StatusTone::working:
+        return QColor(0xF7, 0xDC, 0x6F);
+    case StatusTone::done:
+        return QColor(0x2E, 0xCC, 0x71);
+    case StatusTone::error:
+        return QColor(0xFF, 0x6B, 0x6B);
+    case StatusTone::info:
+        break;
+    }
+    return QColor(0x9C, 0xCC, 0xF6);
+}
+
+void set_tone(QLabel* label, StatusTone tone) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, tone_color(tone));
+    label->setPalette(p);
+}
+
 void set_text_color(QLabel* label, const QString& color) {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, QColor(color));

@@ -91,7 +91,7 @@ QString DicteeApp::speech_short_name() const {
     if (context().speech) {
         return QString::fromStdString(context().speech->short_name());
     }
-    return QString::fromStdString(config().speech.engine);
+    return qs(speech_engine_name(config().speech.engine));
 }
 
 void DicteeApp::_build_settings_tab(QWidget* tab_frame) {
@@ -179,7 +179,7 @@ void DicteeApp::_build_settings_tab(QWidget* tab_frame) {
     pred_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Failures carry their own description, often longer than the panel is wide.
     pred_status->setWordWrap(true);
-    set_text_color(pred_status, QString::fromLatin1(STATUS_NORMAL_COLOR));
+    set_tone(pred_status, StatusTone::info);
 
     rv->addSpacing(6);
     rv->addWidget(new SeparatorBar(right));

@@ -37,9 +37,7 @@ public:
     WindowUpdateObserver(DicteeApp* app, std::shared_ptr<UiPoster> poster) : app_(app), poster_(std::move(poster)) {}
 
     void status(const std::string& text, StatusTone tone) override {
-        poster_->post([app = app_, text = qs(text), colour = qs(std::string(status_colour(tone)))] {
-            app->_show_update_status(text, colour);
-        });
+        poster_->post([app = app_, text = qs(text), tone] { app->_show_update_status(text, tone); });
     }
 
     void show_box(BoxKind kind, const std::string& title, const std::string& text) override {
@@ -98,14 +96,14 @@ void DicteeApp::update_dictations() {
     } catch (const std::system_error& e) {
         update_running->store(false);
         _show_update_status(QStringLiteral("Erreur critique de mise à jour : ") + QString::fromLocal8Bit(e.what()),
-                            QString::fromLatin1(STATUS_ERROR_COLOR));
+                            StatusTone::error);
     }
 }
 
-void DicteeApp::_show_update_status(const QString& text, const QString& colour) {
+void DicteeApp::_show_update_status(const QString& text, StatusTone tone) {
     if (pred_status != nullptr) {
         pred_status->setText(text);
-        set_text_color(pred_status, colour);
+        set_tone(pred_status, tone);
     }
 }
 

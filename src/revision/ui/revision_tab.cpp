@@ -35,7 +35,7 @@ void print_line(const std::string& line) {
 
 void set_revision_text(QLabel* label, const QString& text, bool is_error) {
     label->setText(text);
-    set_text_color(label, QString::fromLatin1(is_error ? STATUS_ERROR_COLOR : STATUS_NORMAL_COLOR));
+    set_tone(label, is_error ? StatusTone::error : StatusTone::info);
 }
 
 // Hands the rendered buffer to a QImage without copying it; the image frees it when its last
@@ -101,7 +101,7 @@ void DicteeApp::_build_revision_tab(QWidget* tab_frame) {
     revision_status->setTextFormat(Qt::PlainText);
     revision_status->setWordWrap(true);
     revision_status->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    set_text_color(revision_status, QString::fromLatin1(STATUS_NORMAL_COLOR));
+    set_tone(revision_status, StatusTone::info);
     left_layout->addWidget(revision_status);
     left_layout->addStretch(1);
     row->addWidget(left);

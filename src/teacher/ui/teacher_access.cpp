@@ -16,13 +16,13 @@ void DicteeApp::teacher_login() {
     const QString typed = teacher_password_entry->text();
     if (typed.isEmpty()) {
         teacher_error_label->setText(QStringLiteral("Entrez le mot de passe."));
-        set_text_color(teacher_error_label, QString::fromLatin1(STATUS_ERROR_COLOR));
+        set_tone(teacher_error_label, StatusTone::error);
         return;
     }
     // An empty hash in force lets nobody in: no digest is empty.
     if (teacher_password_hash.empty() || hash_password(typed.toStdString()) != teacher_password_hash) {
         teacher_error_label->setText(QStringLiteral("Mot de passe incorrect."));
-        set_text_color(teacher_error_label, QString::fromLatin1(STATUS_ERROR_COLOR));
+        set_tone(teacher_error_label, StatusTone::error);
         return;
     }
     teacher_error_label->setText(QStringLiteral("Connexion réussie."));

@@ -84,7 +84,7 @@ void DicteeApp::_build_teacher_tab(QWidget* tab_frame) {
     teacher_error_label = make_label(login_panel, QString(), verdana(11));
     teacher_error_label->setObjectName(QStringLiteral("teacher_error_label"));
     teacher_error_label->setWordWrap(true);
-    set_text_color(teacher_error_label, QString::fromLatin1(STATUS_ERROR_COLOR));
+    set_tone(teacher_error_label, StatusTone::error);
     login->addWidget(teacher_error_label);
     login->addStretch(1);
     row->addWidget(login_panel, 0, Qt::AlignLeft);

@@ -214,7 +214,7 @@ private Q_SLOTS:
         const QString text = QStringLiteral(
             "Erreur réseau : impossible de lire le manifeste (échec de la connexion à "
             "https://contenu.velora.example/updates/manifest.json (Could not resolve host: contenu.velora.example))");
-        app._show_update_status(text, QStringLiteral("#FF6B6B"));
+        app._show_update_status(text, StatusTone::error);
         for (const QSize size : {app.size(), app.minimumSize()}) {
             app.resize(size);
             QVERIFY(QTest::qWaitForWindowExposed(&app));
