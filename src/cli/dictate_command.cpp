@@ -4,7 +4,7 @@
 #include "cli/commands.h"
 #include "dictation/catalogue.h"
 #include "dictation/runner.h"
-#include "store/settings_store.h"
+#include "store/reading_settings.h"
 
 #include <atomic>
 #include <chrono>
@@ -70,25 +70,18 @@ void add_dictate_command(CommandRegistry& r) {
                 return EXIT_FAILURE_CODE;
             }
 
-            auto settings = std::make_shared<LiveReadingSettings>();
+            // The root's settings, as the window would use them; the defaults without a database.
+            ReadingSettings reading;
             if (std::filesystem::exists(inst.paths.db_path, ec)) {
-                const StartupSettings stored = read_startup_settings(inst.paths.db_path, inst.config.default_password);
-                settings->set_pause_seconds(stored.pause_seconds);
-                settings->set_read_repetitions(stored.read_repetitions);
-                settings->set_lang_code(stored.lang_code);
-                settings->set_slow(stored.slow);
-            } else {
-                settings->set_pause_seconds(DEFAULT_PAUSE);
-                settings->set_read_repetitions(READ_REPETITIONS);
-                settings->set_lang_code(std::string(DEFAULT_LANG));
-                settings->set_slow(DEFAULT_SLOW);
+                reading = read_reading_settings(inst.paths.db_path);
             }
             if (options->repetitions > 0) {
-                settings->set_read_repetitions(options->repetitions);
+                reading.read_repetitions = options->repetitions;
             }
             if (options->pause >= 0) {
-                settings->set_pause_seconds(options->pause);
+                reading.pause_seconds = options->pause;
             }
+            auto settings = std::make_shared<LiveReadingSettings>(reading);
 
             RunnerEnv env{std::make_shared<AudioCache>(inst.paths.cache_dir,
                                                        make_speech_service(inst.config.speech, inst.config.network)),

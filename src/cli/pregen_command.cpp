@@ -5,7 +5,7 @@
 #include "dictation/live_settings.h"
 #include "dictation/speech_service.h"
 #include "maintenance/pregen.h"
-#include "store/settings_store.h"
+#include "store/reading_settings.h"
 
 #include <cstdio>
 #include <iostream>
@@ -75,9 +75,7 @@ void load_settings(const Installation& inst, LiveReadingSettings& live) {
         return;
     }
     try {
-        const StartupSettings s = read_startup_settings(inst.paths.db_path, inst.config.default_password);
-        live.set_lang_code(s.lang_code);
-        live.set_slow(s.slow);
+        live.apply(read_reading_settings(inst.paths.db_path));
     } catch (const std::exception& e) {
         std::cerr << "Réglages illisibles, accent et vitesse par défaut : " << e.what() << '\n';
     }

@@ -7,9 +7,6 @@
 #include <SQLiteCpp/Statement.h>
 #include <openssl/evp.h>
 
-#include <charconv>
-#include <cstdio>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 
@@ -37,6 +34,10 @@ std::optional<std::string> read_setting(const std::filesystem::path& db_path, co
 
 std::optional<std::string> get_setting(const std::filesystem::path& db_path, const std::string& key) {
     return read_setting(db_path, key, false);
+}
+
+std::optional<std::string> get_stored_setting(const std::filesystem::path& db_path, const std::string& key) {
+    return read_setting(db_path, key, true);
 }
 
 void set_setting(const std::filesystem::path& db_path, const std::string& key, const std::string& value) {
@@ -67,40 +68,9 @@ std::string hash_password(const std::string& password) {
     return to_hex(std::span<const unsigned char>(digest, length), HexCase::lower);
 }
 
-namespace {
-
-int read_integer_setting(const std::filesystem::path& db_path, const char* key, int fallback) {
-    const auto stored = get_setting(db_path, key);
-    if (!stored || stored->empty()) {
-        return fallback;
-    }
-    // Decimal integer with an optional sign, as the settings tab writes it.
-    const std::string& text = *stored;
-    int value = 0;
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    if (begin != end && *begin == '+') {
-        ++begin;
-    }
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end || begin == end) {
-        std::cout << "[⚠️] Réglage « " << key << " » illisible (« " << text << " ») : valeur par défaut "
-                  << fallback << " utilisée." << std::endl;
-        return fallback;
-    }
-    return value;
-}
-
-} // namespace
-
 StartupSettings read_startup_settings(const std::filesystem::path& db_path, const std::string& default_password) {
     StartupSettings s;
-    s.pause_seconds = read_integer_setting(db_path, "pause", DEFAULT_PAUSE);
-    s.read_repetitions = read_integer_setting(db_path, "reps", READ_REPETITIONS);
-    const auto lang = get_setting(db_path, "lang");
-    s.lang_code = (!lang || lang->empty()) ? std::string(DEFAULT_LANG) : *lang;
-    const auto slow = read_setting(db_path, "slow", true);
-    s.slow = slow ? *slow == "1" : DEFAULT_SLOW;
+    static_cast<ReadingSettings&>(s) = read_reading_settings(db_path);
     const auto hash = get_setting(db_path, std::string(TEACHER_PASSWORD_KEY));
     s.teacher_password_hash = hash ? *hash : hash_password(default_password);
     return s;

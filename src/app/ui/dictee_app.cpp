@@ -39,10 +39,7 @@ void DicteeApp::build_after_lock() {
     setMinimumSize(1000, 650);
 
     const StartupSettings settings = read_startup_settings(paths().db_path, config().default_password);
-    live_settings->set_pause_seconds(settings.pause_seconds);
-    live_settings->set_read_repetitions(settings.read_repetitions);
-    live_settings->set_lang_code(settings.lang_code);
-    live_settings->set_slow(settings.slow);
+    live_settings->apply(settings);
     teacher_password_hash = settings.teacher_password_hash;
 
     audio_cache = std::make_shared<AudioCache>(

@@ -3,7 +3,7 @@
 #include "app/ui/qt_text.h"
 #include "app/ui/separator_bar.h"
 #include "app/ui/theme.h"
-#include "store/settings_store.h"
+#include "store/reading_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include <array>
-#include <stdexcept>
+#include <optional>
 
 namespace velora {
 
@@ -57,14 +57,21 @@ QString display_name_of(const std::string& code) {
     return qs(LANGUAGES.front().display_name);
 }
 
-// A decimal integer, the whole text; anything else is a failure of the handler.
-int parse_decimal(const QString& text) {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (!ok) {
-        throw std::invalid_argument("not a decimal integer");
+// The settings in use with one of them read from `text`, stored, then put in use; nullopt, and
+// nothing changed, when the text does not read or cannot be stored.
+std::optional<ReadingSettings> store_and_use(const std::filesystem::path& db_path, LiveReadingSettings& live,
+                                             ReadingSetting setting, const std::string& text) {
+    const std::optional<ReadingSettings> next = with_setting_text(live.snapshot(), setting, text);
+    if (!next) {
+        return std::nullopt;
     }
-    return v;
+    try {
+        store_reading_setting(db_path, setting, *next);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    live.apply(*next);
+    return next;
 }
 
 QLineEdit* masked_entry(QWidget* parent, QLineEdit* entry, const QString& name) {
@@ -204,24 +211,18 @@ void DicteeApp::_build_settings_tab(QWidget* tab_frame) {
 }
 
 void DicteeApp::_save_pause(const QString& val) {
-    try {
-        const int v = parse_decimal(val);
-        set_setting(paths().db_path, "pause", static_cast<long long>(v));
-        live_settings->set_pause_seconds(v);
-        set_status(QStringLiteral("Pause réglée à %1s.").arg(v));
-    } catch (const std::exception&) {
+    if (const auto next = store_and_use(paths().db_path, *live_settings, ReadingSetting::pause, val.toStdString())) {
+        set_status(QStringLiteral("Pause réglée à %1s.").arg(next->pause_seconds));
+    } else {
         set_status(QStringLiteral("Erreur pause."), true);
         show_menu_value(pause_menu, QString::number(live_settings->pause_seconds()));
     }
 }
 
 void DicteeApp::_save_reps(const QString& val) {
-    try {
-        const int v = parse_decimal(val);
-        set_setting(paths().db_path, "reps", static_cast<long long>(v));
-        live_settings->set_read_repetitions(v);
-        set_status(QStringLiteral("Répétitions réglées à %1.").arg(v));
-    } catch (const std::exception&) {
+    if (const auto next = store_and_use(paths().db_path, *live_settings, ReadingSetting::reps, val.toStdString())) {
+        set_status(QStringLiteral("Répétitions réglées à %1.").arg(next->read_repetitions));
+    } else {
         set_status(QStringLiteral("Erreur répétitions."), true);
         show_menu_value(reps_menu, QString::number(live_settings->read_repetitions()));
     }
@@ -238,11 +239,9 @@ void DicteeApp::_save_lang(const QString& selected_name) {
     if (code == live_settings->lang_code()) {
         return;
     }
-    try {
-        set_setting(paths().db_path, "lang", code);
-        live_settings->set_lang_code(code);
+    if (store_and_use(paths().db_path, *live_settings, ReadingSetting::lang, code)) {
         set_status(QStringLiteral("Langue ") + speech_short_name() + QStringLiteral(" réglée : ") + selected_name);
-    } catch (const std::exception&) {
+    } else {
         set_status(QStringLiteral("Erreur langue."), true);
         show_menu_value(lang_menu, display_name_of(live_settings->lang_code()));
     }
@@ -250,12 +249,13 @@ void DicteeApp::_save_lang(const QString& selected_name) {
 
 void DicteeApp::_save_slow() {
     const bool ticked = slow_check->isChecked();
-    try {
-        set_setting(paths().db_path, "slow", std::string(ticked ? "1" : "0"));
-        live_settings->set_slow(ticked);
+    ReadingSettings next = live_settings->snapshot();
+    next.slow = ticked;
+    if (store_and_use(paths().db_path, *live_settings, ReadingSetting::slow,
+                      setting_row(ReadingSetting::slow).format(next))) {
         set_status(QStringLiteral("Lecture lente : %1.")
                        .arg(ticked ? QStringLiteral("Activée") : QStringLiteral("Désactivée")));
-    } catch (const std::exception&) {
+    } else {
         set_status(QStringLiteral("Erreur lecture lente."), true);
         slow_check->setChecked(live_settings->slow());
     }
