@@ -38,9 +38,10 @@ public:
     void task_finished(const PregenTask& task, const AudioResult& result, const PregenProgress& p) override {
         if (!result.ok) {
             clear_bar();
-            const std::string where = task.is_end_message ? std::string("annonce de fin")
-                                                          : task.class_name + "/" + task.dict_name + " phrase " +
-                                                                std::to_string(task.sentence_index);
+            const AudioKey& key = task.key;
+            const std::string where = key.end_message ? std::string("annonce de fin")
+                                                      : key.class_name + "/" + key.dict_name + " phrase " +
+                                                            std::to_string(key.sentence_index);
             std::cerr << "Échec : " << where << " : " << result.message << '\n';
         }
         if (!tty_) {

@@ -42,7 +42,8 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
         const int n = static_cast<int>(copy.sentences.size());
         for (int i = 0; i < n && !stopped(copy); ++i) {
             // Creates the cache folders; a failure here ends the reading.
-            (void)env.cache->get_audio_path(copy.class_name, copy.dict_name, i);
+            const AudioKey key = AudioKey::sentence(copy.class_name, copy.dict_name, i);
+            (void)env.cache->get_audio_path(key);
             const int reps = env.settings->read_repetitions();
             for (int r = 1; r <= reps; ++r) {
                 if (stopped(copy)) {
@@ -51,9 +52,8 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
                 observer.status("Lecture phrase " + std::to_string(i + 1) + "/" + std::to_string(n) + " (Rép " +
                                     std::to_string(r) + "/" + std::to_string(env.settings->read_repetitions()) + ")",
                                 false);
-                const AudioResult audio =
-                    env.cache->ensure_audio_for_sentence(copy.class_name, copy.dict_name, i, copy.sentences[i],
-                                                         env.settings->lang_code(), env.settings->slow());
+                const AudioResult audio = env.cache->ensure_audio_for_sentence(
+                    key, copy.sentences[static_cast<std::size_t>(i)], env.settings->lang_code(), env.settings->slow());
                 if (!audio.ok) {
                     // No playback and no pause: the next reading asks for the audio again.
                     observer.status("Erreur audio: " + audio.message, true);
@@ -75,9 +75,8 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
             return ReadingEnd::stopped;
         }
         // The announcement's own failures are silent.
-        (void)env.cache->ensure_audio_for_sentence("", "", -1, std::string(END_MESSAGE_TEXT),
-                                                   std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW, true);
-        (void)env.player->play(env.cache->get_audio_path("", "", -1, true), copy.token);
+        (void)env.cache->ensure_end_announcement();
+        (void)env.player->play(env.cache->get_audio_path(AudioKey::end_announcement()), copy.token);
         observer.status("Dictée terminée. Relisez et corrigez.", false);
         return ReadingEnd::completed;
     } catch (const std::exception& e) {
@@ -96,16 +95,16 @@ ReadingEnd run_listen_worker(const ReadingCopy& copy, const RunnerEnv& env, Runn
             if (stopped(copy)) {
                 return ReadingEnd::stopped;
             }
-            const AudioResult audio =
-                env.cache->ensure_audio_for_sentence(copy.class_name, copy.dict_name, idx, copy.sentences[idx],
-                                                     env.settings->lang_code(), env.settings->slow());
+            const AudioKey key = AudioKey::sentence(copy.class_name, copy.dict_name, idx);
+            const AudioResult audio = env.cache->ensure_audio_for_sentence(
+                key, copy.sentences[static_cast<std::size_t>(idx)], env.settings->lang_code(), env.settings->slow());
             if (!audio.ok) {
                 observer.status("Erreur lecture complète (phrase " + std::to_string(idx + 1) + "): " + audio.message,
                                 true);
                 return ReadingEnd::failed;
             }
             // A failed playback is passed over: the next sentence follows.
-            (void)env.player->play(env.cache->get_audio_path(copy.class_name, copy.dict_name, idx), copy.token);
+            (void)env.player->play(env.cache->get_audio_path(key), copy.token);
         }
         if (stopped(copy)) {
             return ReadingEnd::stopped;

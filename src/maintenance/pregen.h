@@ -14,11 +14,8 @@ namespace velora {
 // One synthesis to do ahead of time: the class, dictation file name, sentence index and text that
 // a reading of that dictation uses, so the file made here is the very file the reading looks for.
 struct PregenTask {
-    std::string class_name;
-    std::string dict_name; // file name with its ".txt"
-    int sentence_index = 0;
+    AudioKey key;
     std::string text;
-    bool is_end_message = false;
 };
 
 // Where a run stands after a task: `attempted` of `total` tasks are through, and `done` of them

@@ -30,10 +30,10 @@ struct Call {
 };
 
 std::vector<PregenTask> three_sentences_and_end() {
-    return {{"CM1", "a.txt", 0, "Un.", false},
-            {"CM1", "a.txt", 1, "Deux.", false},
-            {"CM1", "b.txt", 0, "Trois.", false},
-            {"", "global_end", -1, std::string(END_MESSAGE_TEXT), true}};
+    return {{AudioKey::sentence("CM1", "a.txt", 0), "Un."},
+            {AudioKey::sentence("CM1", "a.txt", 1), "Deux."},
+            {AudioKey::sentence("CM1", "b.txt", 0), "Trois."},
+            {AudioKey::end_announcement(), std::string(END_MESSAGE_TEXT)}};
 }
 
 TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
@@ -42,7 +42,7 @@ TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
     settings.set_slow(true);
     std::vector<Call> calls;
     const EnsureTaskAudio ensure = [&](const PregenTask& t, const std::string& lang, bool slow) {
-        calls.push_back({t.dict_name, t.sentence_index, lang, slow});
+        calls.push_back({t.key.dict_name, t.key.sentence_index, lang, slow});
         // The teacher changes the accent and the speed while the first task runs.
         settings.set_lang_code("fr-be");
         settings.set_slow(false);
@@ -67,7 +67,7 @@ TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
 TEST(PregenRunTest, FailedSynthesesAreNotCountedDoneButTheBarStillAdvances) {
     LiveReadingSettings settings;
     const EnsureTaskAudio ensure = [](const PregenTask& t, const std::string&, bool) {
-        if (t.dict_name == "a.txt") {
+        if (t.key.dict_name == "a.txt") {
             return AudioResult{false, {}, "Service injoignable"};
         }
         return AudioResult{true, "x.mp3", ""};
