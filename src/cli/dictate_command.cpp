@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "cli/commands.h"
 #include "dictation/catalogue.h"
+#include "dictation/playback.h"
 #include "dictation/runner.h"
 #include "store/reading_settings.h"
 
@@ -85,7 +86,7 @@ void add_dictate_command(CommandRegistry& r) {
 
             RunnerEnv env{std::make_shared<AudioCache>(inst.paths.cache_dir,
                                                        make_speech_service(inst.config.speech, inst.config.network)),
-                          make_sdl_audio_player(), settings, 1.0};
+                          sdl_audio_output(), settings, 1.0};
             ReadingCopy copy{std::make_shared<StopToken>(), options->class_name, file_name, loaded.sentences};
 
             // Ctrl+C only raises a flag; this watcher turns it into a Stop (token set, music halted).
@@ -95,7 +96,7 @@ void add_dictate_command(CommandRegistry& r) {
             std::thread watcher([&] {
                 while (!done.load()) {
                     if (interrupted.load()) {
-                        stop_audio(copy.token, false);
+                        env.output->stop(copy.token, false);
                         return;
                     }
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -9,13 +9,6 @@ namespace velora {
 
 namespace {
 
-class SdlAudioPlayer final : public AudioPlayer {
-public:
-    PlayResult play(const std::filesystem::path& path, const std::shared_ptr<StopToken>& token) override {
-        return play_audio_blocking(path, token);
-    }
-};
-
 bool stopped(const ReadingCopy& copy) {
     return copy.token && copy.token->is_set();
 }
@@ -27,10 +20,6 @@ struct FinishOnExit {
 };
 
 } // namespace
-
-std::shared_ptr<AudioPlayer> make_sdl_audio_player() {
-    return std::make_shared<SdlAudioPlayer>();
-}
 
 ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, RunnerObserver& observer) {
     FinishOnExit finish{observer};
@@ -59,7 +48,7 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
                     observer.status("Erreur audio: " + audio.message, true);
                     continue;
                 }
-                const PlayResult played = env.player->play(audio.path, copy.token);
+                const PlayResult played = env.output->play(audio.path, copy.token);
                 if (!played.ok) {
                     observer.status("Erreur lecture: " + played.error, true);
                 }
@@ -76,7 +65,7 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
         }
         // The announcement's own failures are silent.
         (void)env.cache->ensure_end_announcement();
-        (void)env.player->play(env.cache->get_audio_path(AudioKey::end_announcement()), copy.token);
+        (void)env.output->play(env.cache->get_audio_path(AudioKey::end_announcement()), copy.token);
         observer.status("Dictée terminée. Relisez et corrigez.", false);
         return ReadingEnd::completed;
     } catch (const std::exception& e) {
@@ -104,7 +93,7 @@ ReadingEnd run_listen_worker(const ReadingCopy& copy, const RunnerEnv& env, Runn
                 return ReadingEnd::failed;
             }
             // A failed playback is passed over: the next sentence follows.
-            (void)env.player->play(env.cache->get_audio_path(key), copy.token);
+            (void)env.output->play(env.cache->get_audio_path(key), copy.token);
         }
         if (stopped(copy)) {
             return ReadingEnd::stopped;

@@ -171,7 +171,7 @@ void DicteeApp::on_close() {
         return;
     }
     closed_ = true;
-    stop_audio(nullptr, true);
+    audio_output->stop(nullptr, true);
     release_lock();
     poster_->detach();
 }

@@ -9,6 +9,7 @@
 #include "dictation/audio_cache.h"
 #include "dictation/catalogue.h"
 #include "dictation/live_settings.h"
+#include "dictation/playback.h"
 #include "dictation/runner.h"
 #include "dictation/speech_service.h"
 #include "maintenance/pregen_worker.h"
@@ -127,9 +128,9 @@ public:
     // Hands the selection's copy and reading_token to a new worker (listening or dictation).
     void start_reading_worker(bool listen);
 
-    std::shared_ptr<StopToken> reading_token;                            // the latest reading's
-    std::shared_ptr<AudioPlayer> audio_player = make_sdl_audio_player(); // tests put a fake one
-    double pause_unit_seconds = 1.0;                                     // tests shorten the pauses
+    std::shared_ptr<StopToken> reading_token;                       // the latest reading's
+    std::shared_ptr<AudioOutput> audio_output = sdl_audio_output(); // tests put a fake one
+    double pause_unit_seconds = 1.0;                                // tests shorten the pauses
 
     // ---------------------------------------------------------------- correction
     void correct_student_dictation();

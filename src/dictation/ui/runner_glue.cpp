@@ -54,7 +54,7 @@ private:
 void DicteeApp::start_reading_worker(bool listen) {
     ReadingCopy copy{reading_token, current_class.value_or(std::string()),
                      current_dictation_name.value_or(std::string()), sentences};
-    RunnerEnv env{audio_cache, audio_player, live_settings, pause_unit_seconds};
+    RunnerEnv env{audio_cache, audio_output, live_settings, pause_unit_seconds};
     auto observer = std::make_shared<PostingObserver>(this, poster(), reading_token);
     // Nobody joins a reading: closing the window abandons it, and its posts are dropped.
     std::thread([copy = std::move(copy), env = std::move(env), observer, listen] {
@@ -89,7 +89,7 @@ void DicteeApp::start_dictation() {
 }
 
 void DicteeApp::stop_dictation() {
-    stop_audio(reading_token, false);
+    audio_output->stop(reading_token, false);
     is_running = false;
     update_controls();
     set_status(QStringLiteral("Dictée arrêtée par l'utilisateur."));

@@ -64,7 +64,7 @@ struct ReadingRig {
     explicit ReadingRig(const std::function<void(const AppPaths&)>& prepare = two_classes) : fixture(prepare) {
         DicteeApp& app = fixture.app();
         app.audio_cache = std::make_shared<AudioCache>(fixture.paths().cache_dir, speech);
-        app.audio_player = player;
+        app.audio_output = player;
         app.pause_unit_seconds = 0.001;
         app.live_settings->set_read_repetitions(1);
         pick(app.class_combo, QStringLiteral("CM1"));
