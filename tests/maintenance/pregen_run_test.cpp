@@ -1,7 +1,5 @@
 #include "app/constants.h"
 #include "maintenance/pregen.h"
-#include "maintenance/pregen_worker.h"
-#include "support/process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -131,31 +129,6 @@ TEST(PregenRunTest, ACacheFolderThatCannotBeWrittenEndsIncompleteWithoutSynthesi
     EXPECT_EQ(outcome.done, 0);
     EXPECT_FALSE(outcome.complete());
     EXPECT_EQ(observer.progress.size(), 3u);
-}
-
-TEST(PregenWorkerTest, RunsOnAnotherThreadAndIsAskedToStopWhenDropped) {
-    std::atomic<bool> saw_stop{false};
-    std::atomic<bool> release{false};
-    const auto caller = std::this_thread::get_id();
-    std::atomic<bool> other_thread{false};
-    {
-        PregenWorker worker = PregenWorker::start([&](const std::atomic<bool>& stop) {
-            other_thread = std::this_thread::get_id() != caller;
-            while (!release.load()) {
-                std::this_thread::sleep_for(1ms);
-            }
-            saw_stop = stop.load();
-        });
-        EXPECT_TRUE(worker.alive());
-        // Dropping the handle does not wait for the thread.
-    }
-    release = true;
-    EXPECT_TRUE(test::eventually([&] { return saw_stop.load(); }, 5s));
-    EXPECT_TRUE(other_thread.load());
-
-    PregenWorker quick = PregenWorker::start([](const std::atomic<bool>&) {});
-    EXPECT_TRUE(test::eventually([&] { return !quick.alive(); }, 5s));
-    EXPECT_FALSE(PregenWorker().alive());
 }
 
 } // namespace

@@ -49,6 +49,8 @@ void DicteeApp::build_after_lock() {
 }
 
 DicteeApp::~DicteeApp() {
+    // An abandoned pre-generation does not go on filling a cache that nobody reads.
+    predownload_thread.request_stop();
     poster_->detach();
     release_lock();
 }

@@ -6,13 +6,13 @@
 #include "app/status_tone.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/ui_poster.h"
+#include "app/worker.h"
 #include "dictation/audio_cache.h"
 #include "dictation/catalogue.h"
 #include "dictation/live_settings.h"
 #include "dictation/playback.h"
 #include "dictation/runner.h"
 #include "dictation/speech_service.h"
-#include "maintenance/pregen_worker.h"
 #include "store/results_store.h"
 
 #include <QImage>
@@ -128,7 +128,8 @@ public:
     // Hands the selection's copy and reading_token to a new worker (listening or dictation).
     void start_reading_worker(bool listen);
 
-    std::shared_ptr<StopToken> reading_token;                       // the latest reading's
+    std::shared_ptr<StopToken> reading_token; // the latest reading's
+    WorkerHandle reading_worker;              // the latest reading; closing the window abandons it
     std::shared_ptr<AudioOutput> audio_output = sdl_audio_output(); // tests put a fake one
     double pause_unit_seconds = 1.0;                                // tests shorten the pauses
 
@@ -190,13 +191,12 @@ public:
     QLabel* lang_label = nullptr;
     QPushButton* change_password_btn = nullptr;
     QProgressBar* preddownload_progress = nullptr; // only while a run is under way
-    PregenWorker predownload_thread;               // the current or last run; asked to stop with the window
+    WorkerHandle predownload_thread;               // the current or last run; asked to stop with the window
 
     // ---------------------------------------------------------------- content update
     void update_dictations();
 
-    // Set while an update worker runs; the worker clears it at its end, even once the window is gone.
-    std::shared_ptr<std::atomic<bool>> update_running = std::make_shared<std::atomic<bool>>(false);
+    WorkerHandle update_worker; // the current or last run; alive until it ends, even once the window is gone
     // One status of the update on pred_status (UI thread).
     void _show_update_status(const QString& text, StatusTone tone);
 

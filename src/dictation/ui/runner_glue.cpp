@@ -8,8 +8,6 @@
 #include <QLineEdit>
 #include <QTextEdit>
 
-#include <thread>
-
 namespace velora {
 
 namespace {
@@ -56,14 +54,16 @@ void DicteeApp::start_reading_worker(bool listen) {
                      current_dictation_name.value_or(std::string()), sentences};
     RunnerEnv env{audio_cache, audio_output, live_settings, pause_unit_seconds};
     auto observer = std::make_shared<PostingObserver>(this, poster(), reading_token);
-    // Nobody joins a reading: closing the window abandons it, and its posts are dropped.
-    std::thread([copy = std::move(copy), env = std::move(env), observer, listen] {
-        if (listen) {
-            run_listen_worker(copy, env, *observer);
-        } else {
-            run_dictation_thread(copy, env, *observer);
-        }
-    }).detach();
+    // Nobody joins a reading: closing the window abandons it, and its posts are dropped. A Stop
+    // sets the reading's own token, which the loops watch.
+    reading_worker =
+        WorkerHandle::start([copy = std::move(copy), env = std::move(env), observer, listen](const std::atomic<bool>&) {
+            if (listen) {
+                run_listen_worker(copy, env, *observer);
+            } else {
+                run_dictation_thread(copy, env, *observer);
+            }
+        });
 }
 
 void DicteeApp::start_dictation() {

@@ -92,7 +92,7 @@ void DicteeApp::start_predownload_thread() {
 
     PredownloadCopy copy{classes, paths().dictees_dir, audio_cache, live_settings, poster(), this};
     predownload_thread =
-        PregenWorker::start([copy = std::move(copy)](const std::atomic<bool>& stop) { _run_predownload(copy, stop); });
+        WorkerHandle::start([copy = std::move(copy)](const std::atomic<bool>& stop) { _run_predownload(copy, stop); });
 }
 
 void DicteeApp::_predownload_finished(int done, int total) {

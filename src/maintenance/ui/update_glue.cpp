@@ -10,7 +10,6 @@
 
 #include <future>
 #include <iostream>
-#include <thread>
 
 namespace velora {
 
@@ -80,21 +79,16 @@ private:
 } // namespace
 
 void DicteeApp::update_dictations() {
-    if (update_running->exchange(true)) {
+    if (update_worker.alive()) {
         return; // one update at a time; a click meanwhile changes nothing
     }
     UpdateRequest request{config().manifest_url, paths().root, config().network};
     auto observer = std::make_shared<WindowUpdateObserver>(this, poster());
     try {
-        std::thread([request = std::move(request), observer, running = update_running] {
-            struct ClearOnExit {
-                std::shared_ptr<std::atomic<bool>> flag;
-                ~ClearOnExit() { flag->store(false); }
-            } clear{running};
+        update_worker = WorkerHandle::start([request = std::move(request), observer](const std::atomic<bool>&) {
             run_content_update(request, *observer);
-        }).detach();
+        });
     } catch (const std::system_error& e) {
-        update_running->store(false);
         _show_update_status(QStringLiteral("Erreur critique de mise à jour : ") + QString::fromLocal8Bit(e.what()),
                             StatusTone::error);
     }

@@ -64,7 +64,7 @@ struct UpdateWindow {
 
     QString status_text() const { return app->pred_status->text(); }
     QColor status_colour() const { return app->pred_status->palette().color(QPalette::WindowText); }
-    bool finished() const { return !app->update_running->load(); }
+    bool finished() const { return !app->update_worker.alive(); }
 };
 
 QString u(const char* text) {
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QVERIFY(std::find(w.app->classes.begin(), w.app->classes.end(), "CM2") == w.app->classes.end());
 
         w.app->update_button->click();
-        QVERIFY(w.app->update_running->load());
+        QVERIFY(w.app->update_worker.alive());
         QVERIFY(test::AppFixture::wait_until(
             [&] { return w.finished() && w.app->status_bar->text() == u("Onglet 'Offrir un Café' actualisé."); },
             10000));
@@ -178,11 +178,11 @@ private Q_SLOTS:
         auto w = std::make_unique<UpdateWindow>();
         w->serve_archive("abime.zip", "pas une archive");
         w->manifest({w->entry("abime.zip")});
-        const std::shared_ptr<std::atomic<bool>> running = w->app->update_running;
         w->app->update_dictations();
+        const WorkerHandle worker = w->app->update_worker;
         // The worker will want to show "Erreur ZIP" and wait for it: the window is gone by then.
         w->app.reset();
-        QVERIFY(test::eventually([&] { return !running->load(); }, std::chrono::seconds(10)));
+        QVERIFY(test::eventually([&] { return !worker.alive(); }, std::chrono::seconds(10)));
         QVERIFY(w->dialogs->boxes.empty());
     }
 };
