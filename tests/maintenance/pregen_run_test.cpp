@@ -9,8 +9,6 @@
 namespace velora {
 namespace {
 
-using namespace std::chrono_literals;
-
 struct RecordingObserver : PregenObserver {
     void diagnostic(const std::string& line) override { lines.push_back(line); }
     void task_finished(const PregenTask&, const AudioResult&, const PregenProgress& p) override {
