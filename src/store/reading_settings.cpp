@@ -87,10 +87,10 @@ std::optional<ReadingSettings> with_setting_text(ReadingSettings current, Readin
     return current;
 }
 
-ReadingSettings read_reading_settings(const std::filesystem::path& db_path) {
+ReadingSettings read_reading_settings(const DatabaseFile& database) {
     ReadingSettings settings;
     for (const SettingRow& row : TABLE) {
-        const std::optional<std::string> stored = get_stored_setting(db_path, std::string(row.key));
+        const std::optional<std::string> stored = get_stored_setting(database, std::string(row.key));
         if (!stored || (row.empty_is_default && stored->empty())) {
             continue;
         }
@@ -102,10 +102,9 @@ ReadingSettings read_reading_settings(const std::filesystem::path& db_path) {
     return settings;
 }
 
-void store_reading_setting(const std::filesystem::path& db_path, ReadingSetting setting,
-                           const ReadingSettings& settings) {
+void store_reading_setting(const DatabaseFile& database, ReadingSetting setting, const ReadingSettings& settings) {
     const SettingRow& row = setting_row(setting);
-    set_setting(db_path, std::string(row.key), row.format(settings));
+    set_setting(database, std::string(row.key), row.format(settings));
 }
 
 } // namespace velora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/database.h"
+
 #include "app/constants.h"
 
 #include <array>
@@ -45,10 +47,9 @@ std::optional<ReadingSettings> with_setting_text(ReadingSettings current, Readin
 // Every reading setting from the settings table. A missing row, a NULL value and (but for slow)
 // an empty text give the default; a text that does not read gives it too, with one diagnostic
 // line on stdout. Throws SQLite::Exception.
-ReadingSettings read_reading_settings(const std::filesystem::path& db_path);
+ReadingSettings read_reading_settings(const DatabaseFile& database);
 
 // Stores one setting of `settings` under its key. Throws SQLite::Exception.
-void store_reading_setting(const std::filesystem::path& db_path, ReadingSetting setting,
-                           const ReadingSettings& settings);
+void store_reading_setting(const DatabaseFile& database, ReadingSetting setting, const ReadingSettings& settings);
 
 } // namespace velora

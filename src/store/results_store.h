@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/database.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -31,11 +33,11 @@ std::string format_result_date(std::chrono::system_clock::time_point moment);
 
 // Inserts one row dated now (by `clock`, the system clock when empty) and commits. Every value is
 // bound; throws SQLite::Exception with the database's own description, and then nothing is stored.
-void save_result(const std::filesystem::path& db_path, const std::string& student, const std::string& cls,
+void save_result(const DatabaseFile& database, const std::string& student, const std::string& cls,
                  const std::string& dict_name, int score, int total_words, int mistakes,
                  const std::string& student_text, const ResultClock& clock = {});
 
 // Every row, newest (highest id) first. Throws SQLite::Exception.
-std::vector<ResultRow> query_results(const std::filesystem::path& db_path);
+std::vector<ResultRow> query_results(const DatabaseFile& database);
 
 } // namespace velora

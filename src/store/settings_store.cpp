@@ -15,9 +15,8 @@ namespace velora {
 namespace {
 
 // The stored value; `null_as_missing` makes a NULL value count as no row instead of "".
-std::optional<std::string> read_setting(const std::filesystem::path& db_path, const std::string& key,
-                                        bool null_as_missing) {
-    SQLite::Database db = open_database(db_path);
+std::optional<std::string> read_setting(const DatabaseFile& database, const std::string& key, bool null_as_missing) {
+    SQLite::Database db = open_database(database);
     SQLite::Statement query(db, "SELECT value FROM settings WHERE key = ?");
     query.bind(1, key);
     if (!query.executeStep()) {
@@ -32,28 +31,28 @@ std::optional<std::string> read_setting(const std::filesystem::path& db_path, co
 
 } // namespace
 
-std::optional<std::string> get_setting(const std::filesystem::path& db_path, const std::string& key) {
-    return read_setting(db_path, key, false);
+std::optional<std::string> get_setting(const DatabaseFile& database, const std::string& key) {
+    return read_setting(database, key, false);
 }
 
-std::optional<std::string> get_stored_setting(const std::filesystem::path& db_path, const std::string& key) {
-    return read_setting(db_path, key, true);
+std::optional<std::string> get_stored_setting(const DatabaseFile& database, const std::string& key) {
+    return read_setting(database, key, true);
 }
 
-void set_setting(const std::filesystem::path& db_path, const std::string& key, const std::string& value) {
-    SQLite::Database db = open_database(db_path);
+void set_setting(const DatabaseFile& database, const std::string& key, const std::string& value) {
+    SQLite::Database db = open_database(database);
     SQLite::Statement insert(db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)");
     insert.bind(1, key);
     insert.bind(2, value);
     insert.exec();
 }
 
-void set_setting(const std::filesystem::path& db_path, const std::string& key, long long value) {
-    set_setting(db_path, key, std::to_string(value));
+void set_setting(const DatabaseFile& database, const std::string& key, long long value) {
+    set_setting(database, key, std::to_string(value));
 }
 
-void delete_setting(const std::filesystem::path& db_path, const std::string& key) {
-    SQLite::Database db = open_database(db_path);
+void delete_setting(const DatabaseFile& database, const std::string& key) {
+    SQLite::Database db = open_database(database);
     SQLite::Statement del(db, "DELETE FROM settings WHERE key = ?");
     del.bind(1, key);
     del.exec();
@@ -68,10 +67,10 @@ std::string hash_password(const std::string& password) {
     return to_hex(std::span<const unsigned char>(digest, length), HexCase::lower);
 }
 
-StartupSettings read_startup_settings(const std::filesystem::path& db_path, const std::string& default_password) {
+StartupSettings read_startup_settings(const DatabaseFile& database, const std::string& default_password) {
     StartupSettings s;
-    static_cast<ReadingSettings&>(s) = read_reading_settings(db_path);
-    const auto hash = get_setting(db_path, std::string(TEACHER_PASSWORD_KEY));
+    static_cast<ReadingSettings&>(s) = read_reading_settings(database);
+    const auto hash = get_setting(database, std::string(TEACHER_PASSWORD_KEY));
     s.teacher_password_hash = hash ? *hash : hash_password(default_password);
     return s;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/database.h"
+
 #include "store/reading_settings.h"
 
 #include <filesystem>
@@ -9,17 +11,17 @@
 namespace velora {
 
 // The stored text of a setting; nullopt when there is no row. A NULL value reads as "".
-std::optional<std::string> get_setting(const std::filesystem::path& db_path, const std::string& key);
+std::optional<std::string> get_setting(const DatabaseFile& database, const std::string& key);
 
 // The same, with a NULL value counted as no row.
-std::optional<std::string> get_stored_setting(const std::filesystem::path& db_path, const std::string& key);
+std::optional<std::string> get_stored_setting(const DatabaseFile& database, const std::string& key);
 
 // Stores a setting (INSERT OR REPLACE) and commits. Throws SQLite::Exception on failure.
-void set_setting(const std::filesystem::path& db_path, const std::string& key, const std::string& value);
-void set_setting(const std::filesystem::path& db_path, const std::string& key, long long value);
+void set_setting(const DatabaseFile& database, const std::string& key, const std::string& value);
+void set_setting(const DatabaseFile& database, const std::string& key, long long value);
 
 // Removes a setting, so its default applies again. Throws SQLite::Exception on failure.
-void delete_setting(const std::filesystem::path& db_path, const std::string& key);
+void delete_setting(const DatabaseFile& database, const std::string& key);
 
 // SHA-256 of the password's UTF-8 bytes, as 64 lowercase hexadecimal characters.
 std::string hash_password(const std::string& password);
@@ -32,6 +34,6 @@ struct StartupSettings : ReadingSettings {
 
 // Reads the settings as the window does at start; without a stored hash, the digest of the
 // installation's initial password is in force.
-StartupSettings read_startup_settings(const std::filesystem::path& db_path, const std::string& default_password);
+StartupSettings read_startup_settings(const DatabaseFile& database, const std::string& default_password);
 
 } // namespace velora
