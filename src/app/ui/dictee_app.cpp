@@ -4,6 +4,8 @@
 #include "app/ui/qt_text.h"
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
+#include "revision/ui/about_tab.h"
+#include "revision/ui/support_tab.h"
 #include "store/database.h"
 #include "store/settings_store.h"
 
@@ -44,6 +46,17 @@ void DicteeApp::build_after_lock() {
 
     audio_cache = std::make_shared<AudioCache>(
         paths().cache_dir, context_.speech ? context_.speech : make_speech_service(config().speech, config().network));
+    if (context_.audio_output) {
+        audio_output = context_.audio_output;
+    }
+    if (context_.result_clock) {
+        result_clock = context_.result_clock;
+    }
+    pause_unit_seconds = context_.pause_unit_seconds;
+
+    shared_ = std::make_shared<SharedContext>(
+        SharedContext{paths(), config(), DatabaseFile(paths().db_path, context_.db_busy_timeout), context_.dialogs,
+                      poster_, live_settings, audio_cache, audio_output, nullptr, result_clock, pause_unit_seconds});
     _build_ui();
     load_classes();
 }
@@ -93,8 +106,7 @@ void DicteeApp::_build_ui() {
     tabs->setDocumentMode(false);
     window_layout_->addWidget(tabs, 1);
 
-    const QString titles[] = {student_tab_title(),  revision_tab_title(), teacher_tab_title(),
-                              settings_tab_title(), coffee_tab_title(),   about_tab_title()};
+    const QString titles[] = {student_tab_title(), revision_tab_title(), teacher_tab_title(), settings_tab_title()};
     for (const QString& title : titles) {
         auto* page = new QWidget(tabs);
         auto* page_layout = new QVBoxLayout(page);
@@ -106,8 +118,13 @@ void DicteeApp::_build_ui() {
     _build_teacher_tab(tab_by_title(teacher_tab_title()));
     _build_settings_tab(tab_by_title(settings_tab_title()));
     _build_revision_tab(tab_by_title(revision_tab_title()));
-    _build_coffee_tab(tab_by_title(coffee_tab_title()));
-    _build_about_tab(tab_by_title(about_tab_title()));
+    support_tab_ = new SupportTab(shared_, tabs);
+    about_tab_ = new AboutTab(shared_, tabs);
+    tabs->addTab(support_tab_, coffee_tab_title());
+    tabs->addTab(about_tab_, about_tab_title());
+    for (TabPage* page : std::initializer_list<TabPage*>{support_tab_, about_tab_}) {
+        connect(page, &TabPage::status_changed, this, &DicteeApp::set_status);
+    }
 
     status_bar = new QLabel(QStringLiteral("Bienvenue dans les dictées de Velora"), this);
     status_bar->setObjectName(QStringLiteral("status_bar"));
@@ -161,6 +178,14 @@ QWidget* DicteeApp::tab_by_title(const QString& title) const {
 void DicteeApp::show_tab(const QString& title) {
     if (QWidget* page = tab_by_title(title)) {
         tabs->setCurrentWidget(page);
+    }
+}
+
+void DicteeApp::update_coffee_tab() {
+    if (support_tab_ != nullptr) {
+        support_tab_->update_coffee_tab();
+    } else {
+        set_status(QStringLiteral("Avertissement : L'onglet Café n'est pas encore initialisé."));
     }
 }
 

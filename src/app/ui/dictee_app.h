@@ -5,6 +5,7 @@
 #include "app/single_instance_lock.h"
 #include "app/status_tone.h"
 #include "app/ui/dialogs.h"
+#include "app/ui/shared_context.h"
 #include "app/ui/ui_poster.h"
 #include "app/worker.h"
 #include "dictation/audio_cache.h"
@@ -16,6 +17,7 @@
 #include "store/results_store.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -40,17 +42,10 @@ class QVBoxLayout;
 
 namespace velora {
 
+class AboutTab;
 class ResultsTableModel;
+class SupportTab;
 struct ComparisonResult;
-
-// What the window needs from its installation: the folders of its root, its configuration and
-// the dialogs it shows boxes through (a fake one in tests).
-struct AppContext {
-    AppPaths paths;
-    InstallConfig config;
-    std::shared_ptr<Dialogs> dialogs;
-    std::shared_ptr<SpeechService> speech; // nullptr: the engine the configuration names
-};
 
 // The main window. It owns every widget and all program state; its methods are defined in the
 // ui/ folder of the subsystem they belong to.
@@ -203,12 +198,10 @@ public:
     // ---------------------------------------------------------------- revision, support and about
     // Reloads the course menu from the course folder: "(Aucun PDF)" first, then the courses.
     void load_pdf_list();
-    // Rebuilds the support content (the QR image read afresh) and says so on the status line.
+    // The support tab's refresh (the QR image read afresh); only a warning while that tab is missing.
     void update_coffee_tab();
     // The open button: renders every page of the chosen course into the page column.
     void display_pdf_in_tab();
-    // Empties parent_frame and builds the support content in it.
-    void _create_coffee_content(QWidget* parent_frame);
 
     QString pdf_var;   // the course menu's chosen entry
     QString COURS_DIR; // the viewer's course folder, fixed when the tab is built; empty if it was none
@@ -219,7 +212,6 @@ public:
     QWidget* pdf_frame = nullptr;      // the white column inside it, one label per page
     std::vector<QImage> pdf_images;    // the pages on show, shared with their labels
     bool pdf_display_running = false;
-    QFrame* coffee_center_frame = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -235,10 +227,11 @@ private:
     void _build_teacher_tab(QWidget* tab_frame);
     void _build_settings_tab(QWidget* tab_frame);
     void _build_revision_tab(QWidget* tab_frame);
-    void _build_coffee_tab(QWidget* tab_frame);
-    void _build_about_tab(QWidget* tab_frame);
 
     AppContext context_;
+    std::shared_ptr<SharedContext> shared_;
+    QPointer<SupportTab> support_tab_;
+    QPointer<AboutTab> about_tab_;
     std::shared_ptr<UiPoster> poster_;
     QVBoxLayout* window_layout_ = nullptr;
     bool closed_ = false;
