@@ -5,6 +5,7 @@
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
 #include "revision/ui/about_tab.h"
+#include "revision/ui/revision_tab.h"
 #include "revision/ui/support_tab.h"
 #include "store/database.h"
 #include "store/settings_store.h"
@@ -106,7 +107,7 @@ void DicteeApp::_build_ui() {
     tabs->setDocumentMode(false);
     window_layout_->addWidget(tabs, 1);
 
-    const QString titles[] = {student_tab_title(), revision_tab_title(), teacher_tab_title(), settings_tab_title()};
+    const QString titles[] = {student_tab_title(), teacher_tab_title(), settings_tab_title()};
     for (const QString& title : titles) {
         auto* page = new QWidget(tabs);
         auto* page_layout = new QVBoxLayout(page);
@@ -117,12 +118,13 @@ void DicteeApp::_build_ui() {
     _build_student_tab(tab_by_title(student_tab_title()));
     _build_teacher_tab(tab_by_title(teacher_tab_title()));
     _build_settings_tab(tab_by_title(settings_tab_title()));
-    _build_revision_tab(tab_by_title(revision_tab_title()));
+    revision_tab_ = new RevisionTab(shared_, tabs);
     support_tab_ = new SupportTab(shared_, tabs);
     about_tab_ = new AboutTab(shared_, tabs);
+    tabs->insertTab(1, revision_tab_, revision_tab_title());
     tabs->addTab(support_tab_, coffee_tab_title());
     tabs->addTab(about_tab_, about_tab_title());
-    for (TabPage* page : std::initializer_list<TabPage*>{support_tab_, about_tab_}) {
+    for (TabPage* page : std::initializer_list<TabPage*>{revision_tab_, support_tab_, about_tab_}) {
         connect(page, &TabPage::status_changed, this, &DicteeApp::set_status);
     }
 
@@ -178,6 +180,12 @@ QWidget* DicteeApp::tab_by_title(const QString& title) const {
 void DicteeApp::show_tab(const QString& title) {
     if (QWidget* page = tab_by_title(title)) {
         tabs->setCurrentWidget(page);
+    }
+}
+
+void DicteeApp::load_pdf_list() {
+    if (revision_tab_ != nullptr) {
+        revision_tab_->load_pdf_list();
     }
 }
 

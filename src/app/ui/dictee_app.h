@@ -44,6 +44,7 @@ namespace velora {
 
 class AboutTab;
 class ResultsTableModel;
+class RevisionTab;
 class SupportTab;
 struct ComparisonResult;
 
@@ -196,22 +197,10 @@ public:
     void _show_update_status(const QString& text, StatusTone tone);
 
     // ---------------------------------------------------------------- revision, support and about
-    // Reloads the course menu from the course folder: "(Aucun PDF)" first, then the courses.
+    // The revision tab's reload of its course menu.
     void load_pdf_list();
     // The support tab's refresh (the QR image read afresh); only a warning while that tab is missing.
     void update_coffee_tab();
-    // The open button: renders every page of the chosen course into the page column.
-    void display_pdf_in_tab();
-
-    QString pdf_var;   // the course menu's chosen entry
-    QString COURS_DIR; // the viewer's course folder, fixed when the tab is built; empty if it was none
-    QComboBox* pdf_combo = nullptr;
-    QPushButton* pdf_open_btn = nullptr;
-    QLabel* revision_status = nullptr;
-    QScrollArea* pdf_canvas = nullptr; // the page area, scrolled vertically
-    QWidget* pdf_frame = nullptr;      // the white column inside it, one label per page
-    std::vector<QImage> pdf_images;    // the pages on show, shared with their labels
-    bool pdf_display_running = false;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -226,10 +215,10 @@ private:
     void _build_student_tab(QWidget* tab_frame);
     void _build_teacher_tab(QWidget* tab_frame);
     void _build_settings_tab(QWidget* tab_frame);
-    void _build_revision_tab(QWidget* tab_frame);
 
     AppContext context_;
     std::shared_ptr<SharedContext> shared_;
+    QPointer<RevisionTab> revision_tab_;
     QPointer<SupportTab> support_tab_;
     QPointer<AboutTab> about_tab_;
     std::shared_ptr<UiPoster> poster_;
