@@ -4,21 +4,26 @@
 #include "app/ui/qt_text.h"
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
+#include "maintenance/ui/settings_tab.h"
 #include "revision/ui/about_tab.h"
 #include "revision/ui/revision_tab.h"
 #include "revision/ui/support_tab.h"
 #include "store/database.h"
 #include "store/settings_store.h"
+#include "teacher/teacher_access.h"
+#include "teacher/ui/teacher_tab.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 namespace velora {
 
@@ -43,7 +48,7 @@ void DicteeApp::build_after_lock() {
 
     const StartupSettings settings = read_startup_settings(paths().db_path, config().default_password);
     live_settings->apply(settings);
-    teacher_password_hash = settings.teacher_password_hash;
+    const DatabaseFile database(paths().db_path, context_.db_busy_timeout);
 
     audio_cache = std::make_shared<AudioCache>(
         paths().cache_dir, context_.speech ? context_.speech : make_speech_service(config().speech, config().network));
@@ -55,16 +60,14 @@ void DicteeApp::build_after_lock() {
     }
     pause_unit_seconds = context_.pause_unit_seconds;
 
-    shared_ = std::make_shared<SharedContext>(
-        SharedContext{paths(), config(), DatabaseFile(paths().db_path, context_.db_busy_timeout), context_.dialogs,
-                      poster_, live_settings, audio_cache, audio_output, nullptr, result_clock, pause_unit_seconds});
+    shared_ = std::make_shared<SharedContext>(SharedContext{
+        paths(), config(), database, context_.dialogs, poster_, live_settings, audio_cache, audio_output,
+        std::make_shared<TeacherAccess>(database, settings.teacher_password_hash), result_clock, pause_unit_seconds});
     _build_ui();
     load_classes();
 }
 
 DicteeApp::~DicteeApp() {
-    // An abandoned pre-generation does not go on filling a cache that nobody reads.
-    predownload_thread.request_stop();
     poster_->detach();
     release_lock();
 }
@@ -107,26 +110,25 @@ void DicteeApp::_build_ui() {
     tabs->setDocumentMode(false);
     window_layout_->addWidget(tabs, 1);
 
-    const QString titles[] = {student_tab_title(), teacher_tab_title(), settings_tab_title()};
-    for (const QString& title : titles) {
-        auto* page = new QWidget(tabs);
-        auto* page_layout = new QVBoxLayout(page);
-        page_layout->setContentsMargins(6, 6, 6, 6);
-        tabs->addTab(page, title);
-    }
+    auto* student_page = new QWidget(tabs);
+    auto* page_layout = new QVBoxLayout(student_page);
+    page_layout->setContentsMargins(6, 6, 6, 6);
+    tabs->addTab(student_page, student_tab_title());
 
-    _build_student_tab(tab_by_title(student_tab_title()));
-    _build_teacher_tab(tab_by_title(teacher_tab_title()));
-    _build_settings_tab(tab_by_title(settings_tab_title()));
+    // Built in this order (student, teacher, settings, revision, support, about), shown in the
+    // order of the tab bar.
+    _build_student_tab(student_page);
+    teacher_tab_ = new TeacherTab(shared_, tabs);
+    settings_tab_ = new SettingsTab(shared_, tabs);
     revision_tab_ = new RevisionTab(shared_, tabs);
     support_tab_ = new SupportTab(shared_, tabs);
     about_tab_ = new AboutTab(shared_, tabs);
-    tabs->insertTab(1, revision_tab_, revision_tab_title());
+    tabs->addTab(revision_tab_, revision_tab_title());
+    tabs->addTab(teacher_tab_, teacher_tab_title());
+    tabs->addTab(settings_tab_, settings_tab_title());
     tabs->addTab(support_tab_, coffee_tab_title());
     tabs->addTab(about_tab_, about_tab_title());
-    for (TabPage* page : std::initializer_list<TabPage*>{revision_tab_, support_tab_, about_tab_}) {
-        connect(page, &TabPage::status_changed, this, &DicteeApp::set_status);
-    }
+    connect_tabs();
 
     status_bar = new QLabel(QStringLiteral("Bienvenue dans les dictées de Velora"), this);
     status_bar->setObjectName(QStringLiteral("status_bar"));
@@ -183,6 +185,53 @@ void DicteeApp::show_tab(const QString& title) {
     }
 }
 
+void DicteeApp::connect_tabs() {
+    for (TabPage* page :
+         std::initializer_list<TabPage*>{teacher_tab_, settings_tab_, revision_tab_, support_tab_, about_tab_}) {
+        connect(page, &TabPage::status_changed, this, &DicteeApp::set_status);
+    }
+    connect(teacher_tab_, &TeacherTab::logged_out, this, [this] { tabs->setCurrentIndex(0); });
+    settings_tab_->set_class_list_source([this] { return classes; });
+    connect(settings_tab_, &SettingsTab::pregen_started, this, [this] { show_pregen_progress_bar(); });
+    connect(settings_tab_, &SettingsTab::pregen_progress, this, [this](int attempted, int total) {
+        if (preddownload_progress_ != nullptr) {
+            preddownload_progress_->setMaximum(total);
+            preddownload_progress_->setValue(attempted);
+        }
+    });
+    connect(settings_tab_, &SettingsTab::pregen_finished, this, [this] {
+        delete preddownload_progress_;
+        preddownload_progress_ = nullptr;
+    });
+    connect(settings_tab_, &SettingsTab::content_updated, this, [this] { refresh_after_update(); });
+}
+
+void DicteeApp::show_pregen_progress_bar() {
+    // A child of the window itself, not of the tab, so it shows whichever tab is open; just above
+    // the status line, at the window's right edge.
+    preddownload_progress_ = new QProgressBar(this);
+    preddownload_progress_->setObjectName(QStringLiteral("preddownload_progress"));
+    preddownload_progress_->setOrientation(Qt::Horizontal);
+    preddownload_progress_->setFixedWidth(400);
+    preddownload_progress_->setTextVisible(false);
+    preddownload_progress_->setRange(0, 1);
+    preddownload_progress_->setValue(0);
+    window_layout_->insertWidget(window_layout_->indexOf(status_bar), preddownload_progress_, 0, Qt::AlignRight);
+}
+
+void DicteeApp::refresh_after_update() {
+    // A catalogue that cannot be listed leaves the class menu as it was; the other two refreshes
+    // still follow.
+    try {
+        load_classes();
+    } catch (const std::exception& e) {
+        std::cout << "[ERREUR RAFRAÎCHISSEMENT CLASSES] " << e.what() << std::endl;
+        set_status(QStringLiteral("Erreur lecture des classes : ") + QString::fromUtf8(e.what()), true);
+    }
+    load_pdf_list();
+    update_coffee_tab();
+}
+
 void DicteeApp::load_pdf_list() {
     if (revision_tab_ != nullptr) {
         revision_tab_->load_pdf_list();
@@ -195,10 +244,6 @@ void DicteeApp::update_coffee_tab() {
     } else {
         set_status(QStringLiteral("Avertissement : L'onglet Café n'est pas encore initialisé."));
     }
-}
-
-void DicteeApp::add_above_status_line(QWidget* widget) {
-    window_layout_->insertWidget(window_layout_->indexOf(status_bar), widget, 0, Qt::AlignRight);
 }
 
 void DicteeApp::on_close() {

@@ -45,6 +45,9 @@ namespace velora {
 class AboutTab;
 class ResultsTableModel;
 class RevisionTab;
+class SettingsTab;
+class TeacherAccess;
+class TeacherTab;
 class SupportTab;
 struct ComparisonResult;
 
@@ -80,12 +83,11 @@ public:
     QWidget* tab_by_title(const QString& title) const;
     void show_tab(const QString& title);
 
-    // Puts a widget just above the status line, at the window's right edge (the pre-generation bar).
-    void add_above_status_line(QWidget* widget);
+    // The teacher access shared by the teacher tab and the settings tab's password form.
+    TeacherAccess& teacher_access() const { return *shared_->teacher_access; }
 
     InstanceLock lock_file;
     std::shared_ptr<LiveReadingSettings> live_settings = std::make_shared<LiveReadingSettings>();
-    std::string teacher_password_hash;
 
     QTabWidget* tabs = nullptr;
     QLabel* status_bar = nullptr;
@@ -135,67 +137,6 @@ public:
 
     ResultClock result_clock; // the moment a result is dated; empty: the system clock
 
-    // ---------------------------------------------------------------- teacher area
-    void save_teacher_password();
-    void teacher_login();
-    void teacher_logout();
-    void load_results();
-    void display_detailed_result();
-    void export_csv();
-
-    bool teacher_area_open = false;                  // locked at start; in memory only
-    std::map<long long, ResultRow> all_results_data; // as of the last load, by result id
-
-    // The settings tab lays these two out; the teacher area reads them.
-    QLineEdit* new_pass_entry = nullptr;
-    QLineEdit* confirm_pass_entry = nullptr;
-
-    QFrame* login_panel = nullptr;
-    QLineEdit* teacher_password_entry = nullptr;
-    QPushButton* teacher_login_btn = nullptr;
-    QLabel* teacher_error_label = nullptr;
-    QFrame* results_panel = nullptr;
-    QTableView* results_tree = nullptr;
-    ResultsTableModel* results_model = nullptr;
-    QTextEdit* detail_text = nullptr;
-    QPushButton* reload_btn = nullptr;
-    QPushButton* export_btn = nullptr;
-    QPushButton* logout_btn = nullptr;
-
-    // ---------------------------------------------------------------- settings and pre-generation
-    QLabel* pred_status = nullptr; // shared with the content update: the last text wins
-    QPushButton* pred_btn = nullptr;
-    QPushButton* update_button = nullptr;
-
-    void _save_pause(const QString& val);
-    void _save_reps(const QString& val);
-    void _save_lang(const QString& selected_name);
-    void _save_slow();
-    // The speech engine's short name, as "Accent/Langue {name}:" shows it.
-    QString speech_short_name() const;
-
-    void confirm_predownload();
-    void start_predownload_thread();
-    void _predownload_finished(int done, int total);
-    // The bar lives from the start of a run until its end is applied.
-    bool predownload_under_way() const { return preddownload_progress != nullptr; }
-
-    QComboBox* pause_menu = nullptr;
-    QComboBox* reps_menu = nullptr;
-    QComboBox* lang_menu = nullptr;
-    QCheckBox* slow_check = nullptr;
-    QLabel* lang_label = nullptr;
-    QPushButton* change_password_btn = nullptr;
-    QProgressBar* preddownload_progress = nullptr; // only while a run is under way
-    WorkerHandle predownload_thread;               // the current or last run; asked to stop with the window
-
-    // ---------------------------------------------------------------- content update
-    void update_dictations();
-
-    WorkerHandle update_worker; // the current or last run; alive until it ends, even once the window is gone
-    // One status of the update on pred_status (UI thread).
-    void _show_update_status(const QString& text, StatusTone tone);
-
     // ---------------------------------------------------------------- revision, support and about
     // The revision tab's reload of its course menu.
     void load_pdf_list();
@@ -213,16 +154,21 @@ private:
 
     // Tab builders, each given its tab's page; defined in the subsystems' ui/ folders.
     void _build_student_tab(QWidget* tab_frame);
-    void _build_teacher_tab(QWidget* tab_frame);
-    void _build_settings_tab(QWidget* tab_frame);
+    void connect_tabs();
+    // The update brought new content: the class list, the course list and the support tab reload.
+    void refresh_after_update();
+    void show_pregen_progress_bar();
 
     AppContext context_;
     std::shared_ptr<SharedContext> shared_;
+    QPointer<TeacherTab> teacher_tab_;
+    QPointer<SettingsTab> settings_tab_;
     QPointer<RevisionTab> revision_tab_;
     QPointer<SupportTab> support_tab_;
     QPointer<AboutTab> about_tab_;
     std::shared_ptr<UiPoster> poster_;
     QVBoxLayout* window_layout_ = nullptr;
+    QProgressBar* preddownload_progress_ = nullptr; // only while a pre-generation runs
     bool closed_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "app/ui/theme.h"
 
+#include "app/ui/rounded_frame.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -15,33 +17,6 @@ namespace {
 QString c(const char* color) {
     return QString::fromLatin1(color);
 }
-
-// A frame painted as a rounded rectangle: cheaper than a style sheet per frame, and it does not
-// cascade into the labels (which are frames too) inside it.
-class RoundedFrame final : public QFrame {
-public:
-    RoundedFrame(QWidget* parent, int radius, const QColor& background)
-        : QFrame(parent), radius_(radius), background_(background) {
-        setFrameShape(QFrame::NoFrame);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(background_);
-        if (radius_ == 0) {
-            painter.drawRect(rect());
-        } else {
-            painter.drawRoundedRect(rect(), radius_, radius_);
-        }
-    }
-
-private:
-    int radius_;
-    QColor background_;
-};
 
 const char* const STYLE_SHEET = R"(
 QPushButton {
@@ -124,6 +99,23 @@ QFont verdana(int point_size, bool bold) {
     QFont font(QStringLiteral("Verdana"), point_size, bold ? QFont::Bold : QFont::Normal);
     font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
     return font;
+}
+
+RoundedFrame::RoundedFrame(QWidget* parent, int radius, const QColor& background)
+    : QFrame(parent), radius_(radius), background_(background) {
+    setFrameShape(QFrame::NoFrame);
+}
+
+void RoundedFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background_);
+    if (radius_ == 0) {
+        painter.drawRect(rect());
+    } else {
+        painter.drawRoundedRect(rect(), radius_, radius_);
+    }
 }
 
 QFrame* make_rounded_frame(QWidget* parent, int radius, const QString& background) {

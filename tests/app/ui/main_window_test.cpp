@@ -34,7 +34,7 @@ private Q_SLOTS:
             QCOMPARE(app.tabs->tabText(i), expected[i]);
         }
         QCOMPARE(app.tabs->currentIndex(), 0);
-        QVERIFY(app.tab_by_title(teacher_tab_title()) == app.tabs->widget(2));
+        QVERIFY(app.findChild<QWidget*>(QStringLiteral("teacher_tab")) == app.tabs->widget(2));
     }
 
     void header_shows_title_and_subtitle() {

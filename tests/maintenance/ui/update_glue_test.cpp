@@ -1,5 +1,6 @@
 #include "app/install_config.h"
 #include "app/ui/dictee_app.h"
+#include "maintenance/ui/settings_tab.h"
 #include "support/https_test_server.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -62,9 +63,11 @@ struct UpdateWindow {
     }
     json entry(const std::string& name) const { return {{"filename", name}, {"url", server.url("/files/" + name)}}; }
 
-    QString status_text() const { return app->pred_status->text(); }
-    QColor status_colour() const { return app->pred_status->palette().color(QPalette::WindowText); }
-    bool finished() const { return !app->update_worker.alive(); }
+    SettingsTab& settings_tab() const { return *test::find<SettingsTab>(*app, "settings_tab"); }
+    QLabel* pred_status() const { return test::find<QLabel>(*app, "pred_status"); }
+    QString status_text() const { return pred_status()->text(); }
+    QColor status_colour() const { return pred_status()->palette().color(QPalette::WindowText); }
+    bool finished() const { return !settings_tab().update_worker().alive(); }
 };
 
 QString u(const char* text) {
@@ -88,8 +91,8 @@ private Q_SLOTS:
         QCOMPARE(w.status_text(), u("Statut : prêt"));
         QVERIFY(std::find(w.app->classes.begin(), w.app->classes.end(), "CM2") == w.app->classes.end());
 
-        w.app->update_button->click();
-        QVERIFY(w.app->update_worker.alive());
+        test::find<QPushButton>(*w.app, "update_button")->click();
+        QVERIFY(w.settings_tab().update_worker().alive());
         QVERIFY(test::AppFixture::wait_until(
             [&] { return w.finished() && w.app->status_bar->text() == u("Onglet 'Offrir un Café' actualisé."); },
             10000));
@@ -114,7 +117,7 @@ private Q_SLOTS:
         w.manifest({w.entry("VL_Cours.zip")});
         fs::remove_all(w.paths.dictees_dir);
         test::write_file(w.paths.dictees_dir, "not a folder"); // the refresh's listing fails
-        w.app->update_button->click();
+        test::find<QPushButton>(*w.app, "update_button")->click();
         QVERIFY(test::AppFixture::wait_until(
             [&] { return w.finished() && w.app->status_bar->text() == u("Onglet 'Offrir un Café' actualisé."); },
             10000));
@@ -128,12 +131,12 @@ private Q_SLOTS:
         slow.delay = std::chrono::milliseconds(800);
         w.server.serve("/updates/manifest.json", slow);
 
-        w.app->update_dictations();
+        w.settings_tab().update_dictations();
         QVERIFY(
             test::AppFixture::wait_until([&] { return w.status_text() == u("Statut : Recherche du manifeste..."); }));
         QCOMPARE(w.status_colour(), QColor(QStringLiteral("#F7DC6F")));
-        w.app->pred_status->setText(QStringLiteral("marque"));
-        w.app->update_dictations();
+        w.pred_status()->setText(QStringLiteral("marque"));
+        w.settings_tab().update_dictations();
         QTest::qWait(50);
         QCOMPARE(w.status_text(), QStringLiteral("marque"));
 
@@ -144,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(w.dialogs->boxes.empty());
 
         // Once the run is over the button works again.
-        w.app->update_dictations();
+        w.settings_tab().update_dictations();
         QVERIFY(
             test::AppFixture::wait_until([&] { return w.server.hits("/updates/manifest.json") == 2 && w.finished(); }));
     }
@@ -154,7 +157,7 @@ private Q_SLOTS:
         w.serve_archive("bon.zip", test::make_zip(test::plain_members({{"a.txt", "a"}})));
         w.serve_archive("abime.zip", "ce n'est pas une archive");
         w.manifest({w.entry("bon.zip"), w.entry("abime.zip")});
-        w.app->update_dictations();
+        w.settings_tab().update_dictations();
         QVERIFY(test::AppFixture::wait_until([&] { return w.finished(); }, 10000));
         QTest::qWait(20);
         QCOMPARE(w.dialogs->boxes.size(), size_t{2});
@@ -165,7 +168,7 @@ private Q_SLOTS:
 
         w.dialogs->boxes.clear();
         w.manifest({json{{"filename", "sans_url.zip"}}});
-        w.app->update_dictations();
+        w.settings_tab().update_dictations();
         QVERIFY(test::AppFixture::wait_until([&] { return w.finished() && !w.dialogs->boxes.empty(); }, 10000));
         QCOMPARE(w.dialogs->boxes[0].kind, QStringLiteral("error"));
         QCOMPARE(w.dialogs->boxes[0].title, QStringLiteral("Erreur"));
@@ -178,8 +181,8 @@ private Q_SLOTS:
         auto w = std::make_unique<UpdateWindow>();
         w->serve_archive("abime.zip", "pas une archive");
         w->manifest({w->entry("abime.zip")});
-        w->app->update_dictations();
-        const WorkerHandle worker = w->app->update_worker;
+        w->settings_tab().update_dictations();
+        const WorkerHandle worker = w->settings_tab().update_worker();
         // The worker will want to show "Erreur ZIP" and wait for it: the window is gone by then.
         w->app.reset();
         QVERIFY(test::eventually([&] { return !worker.alive(); }, std::chrono::seconds(10)));
