@@ -1,6 +1,6 @@
 #include "dictation/runner.h"
 
-#include "dictation/test_fakes.h"
+#include "support/audio_fakes.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 #include "dictation/http_speech_engine.h"
 #include "dictation/mp3_encoder.h"
 #include "dictation/speech_service.h"
-#include "dictation/test_fakes.h"
+#include "support/audio_fakes.h"
 #include "support/https_test_server.h"
 #include "support/temp_dir.h"
 

@@ -1,9 +1,18 @@
+// The window's assembly: the shared context, the header, the six tabs and the status line, and
+// what the tabs tell each other through it.
 #include "app/ui/dictee_app.h"
 
 #include "app/constants.h"
+#include "app/ui/dialogs.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
+#include "app/ui/ui_poster.h"
+#include "dictation/audio_cache.h"
+#include "dictation/live_settings.h"
+#include "dictation/playback.h"
+#include "dictation/speech_service.h"
+#include "dictation/ui/student_tab.h"
 #include "maintenance/ui/settings_tab.h"
 #include "revision/ui/about_tab.h"
 #include "revision/ui/revision_tab.h"
@@ -39,32 +48,31 @@ DicteeApp::DicteeApp(AppContext context) : context_(std::move(context)), poster_
 }
 
 void DicteeApp::build_after_lock() {
-    init_db(paths().db_path);
+    init_db(DatabaseFile(paths().db_path, context_.db_busy_timeout));
 
     setWindowTitle(qs(APP_NAME));
     setWindowIcon(QIcon(QString::fromStdString(path_to_utf8(resource_path(paths().root, path_from_utf8(APP_ICON))))));
     resize(1150, 760);
     setMinimumSize(1000, 650);
 
-    const StartupSettings settings = read_startup_settings(paths().db_path, config().default_password);
-    live_settings->apply(settings);
-    const DatabaseFile database(paths().db_path, context_.db_busy_timeout);
-
-    audio_cache = std::make_shared<AudioCache>(
-        paths().cache_dir, context_.speech ? context_.speech : make_speech_service(config().speech, config().network));
-    if (context_.audio_output) {
-        audio_output = context_.audio_output;
-    }
-    if (context_.result_clock) {
-        result_clock = context_.result_clock;
-    }
-    pause_unit_seconds = context_.pause_unit_seconds;
-
-    shared_ = std::make_shared<SharedContext>(SharedContext{
-        paths(), config(), database, context_.dialogs, poster_, live_settings, audio_cache, audio_output,
-        std::make_shared<TeacherAccess>(database, settings.teacher_password_hash), result_clock, pause_unit_seconds});
+    make_shared_context();
     _build_ui();
     load_classes();
+}
+
+// Everything the tabs share, made once before any of them: the settings as stored, the teacher
+// access with the password hash in force, the speech engine and the audio output.
+void DicteeApp::make_shared_context() {
+    const DatabaseFile database(paths().db_path, context_.db_busy_timeout);
+    const StartupSettings settings = read_startup_settings(database, config().default_password);
+    std::shared_ptr<SpeechService> speech =
+        context_.speech ? context_.speech : make_speech_service(config().speech, config().network);
+    shared_ = std::make_shared<SharedContext>(SharedContext{
+        paths(), config(), database, context_.dialogs, poster_, std::make_shared<LiveReadingSettings>(settings),
+        std::make_shared<AudioCache>(paths().cache_dir, std::move(speech)),
+        context_.audio_output ? context_.audio_output : sdl_audio_output(),
+        std::make_shared<TeacherAccess>(database, settings.teacher_password_hash), context_.result_clock,
+        context_.pause_unit_seconds});
 }
 
 DicteeApp::~DicteeApp() {
@@ -79,13 +87,13 @@ void DicteeApp::acquire_lock() {
         lock_file = std::move(result.lock);
         return;
     case LockAcquisition::Outcome::already_running:
-        dialogs().show_error(nullptr, QStringLiteral("Application en cours"),
-                             QStringLiteral("DicteeApp est déjà en cours d'exécution."));
+        context_.dialogs->show_error(nullptr, QStringLiteral("Application en cours"),
+                                     QStringLiteral("DicteeApp est déjà en cours d'exécution."));
         break;
     case LockAcquisition::Outcome::failed:
-        dialogs().show_error(nullptr, QStringLiteral("Erreur"),
-                             QStringLiteral("Impossible d'acquérir le verrou : ") +
-                                 QString::fromStdString(result.message));
+        context_.dialogs->show_error(nullptr, QStringLiteral("Erreur"),
+                                     QStringLiteral("Impossible d'acquérir le verrou : ") +
+                                         QString::fromStdString(result.message));
         break;
     }
     // A refused start ends here and now: no window, no exit hook, nothing else.
@@ -96,6 +104,14 @@ void DicteeApp::acquire_lock() {
 
 void DicteeApp::release_lock() {
     lock_file.release();
+}
+
+LiveReadingSettings& DicteeApp::live_settings() const {
+    return *shared_->live_settings;
+}
+
+TeacherAccess& DicteeApp::teacher_access() const {
+    return *shared_->teacher_access;
 }
 
 void DicteeApp::_build_ui() {
@@ -109,26 +125,7 @@ void DicteeApp::_build_ui() {
     tabs->resize(1120, 600);
     tabs->setDocumentMode(false);
     window_layout_->addWidget(tabs, 1);
-
-    auto* student_page = new QWidget(tabs);
-    auto* page_layout = new QVBoxLayout(student_page);
-    page_layout->setContentsMargins(6, 6, 6, 6);
-    tabs->addTab(student_page, student_tab_title());
-
-    // Built in this order (student, teacher, settings, revision, support, about), shown in the
-    // order of the tab bar.
-    _build_student_tab(student_page);
-    teacher_tab_ = new TeacherTab(shared_, tabs);
-    settings_tab_ = new SettingsTab(shared_, tabs);
-    revision_tab_ = new RevisionTab(shared_, tabs);
-    support_tab_ = new SupportTab(shared_, tabs);
-    about_tab_ = new AboutTab(shared_, tabs);
-    tabs->addTab(revision_tab_, revision_tab_title());
-    tabs->addTab(teacher_tab_, teacher_tab_title());
-    tabs->addTab(settings_tab_, settings_tab_title());
-    tabs->addTab(support_tab_, coffee_tab_title());
-    tabs->addTab(about_tab_, about_tab_title());
-    connect_tabs();
+    _build_tabs();
 
     status_bar = new QLabel(QStringLiteral("Bienvenue dans les dictées de Velora"), this);
     status_bar->setObjectName(QStringLiteral("status_bar"));
@@ -165,33 +162,32 @@ void DicteeApp::_build_header(QVBoxLayout* layout) {
     layout->addWidget(header);
 }
 
-void DicteeApp::set_status(const QString& message, bool is_error) {
-    status_bar->setText(message);
-    set_tone(status_bar, is_error ? StatusTone::error : StatusTone::info);
-}
-
-QWidget* DicteeApp::tab_by_title(const QString& title) const {
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (tabs->tabText(i) == title) {
-            return tabs->widget(i);
-        }
-    }
-    return nullptr;
-}
-
-void DicteeApp::show_tab(const QString& title) {
-    if (QWidget* page = tab_by_title(title)) {
-        tabs->setCurrentWidget(page);
-    }
+// Built in this order (student, teacher, settings, revision, support, about), shown in the order
+// of the tab bar.
+void DicteeApp::_build_tabs() {
+    student_tab_ = new StudentTab(shared_, tabs);
+    teacher_tab_ = new TeacherTab(shared_, tabs);
+    settings_tab_ = new SettingsTab(shared_, tabs);
+    revision_tab_ = new RevisionTab(shared_, tabs);
+    support_tab_ = new SupportTab(shared_, tabs);
+    about_tab_ = new AboutTab(shared_, tabs);
+    tabs->addTab(student_tab_, student_tab_title());
+    tabs->addTab(revision_tab_, revision_tab_title());
+    tabs->addTab(teacher_tab_, teacher_tab_title());
+    tabs->addTab(settings_tab_, settings_tab_title());
+    tabs->addTab(support_tab_, coffee_tab_title());
+    tabs->addTab(about_tab_, about_tab_title());
+    connect_tabs();
 }
 
 void DicteeApp::connect_tabs() {
-    for (TabPage* page :
-         std::initializer_list<TabPage*>{teacher_tab_, settings_tab_, revision_tab_, support_tab_, about_tab_}) {
+    for (TabPage* page : std::initializer_list<TabPage*>{student_tab_, teacher_tab_, settings_tab_, revision_tab_,
+                                                         support_tab_, about_tab_}) {
         connect(page, &TabPage::status_changed, this, &DicteeApp::set_status);
     }
-    connect(teacher_tab_, &TeacherTab::logged_out, this, [this] { tabs->setCurrentIndex(0); });
-    settings_tab_->set_class_list_source([this] { return classes; });
+    connect(teacher_tab_, &TeacherTab::logged_out, this, [this] { tabs->setCurrentWidget(student_tab_); });
+    settings_tab_->set_class_list_source(
+        [tab = student_tab_] { return tab ? tab->classes() : std::vector<std::string>(); });
     connect(settings_tab_, &SettingsTab::pregen_started, this, [this] { show_pregen_progress_bar(); });
     connect(settings_tab_, &SettingsTab::pregen_progress, this, [this](int attempted, int total) {
         if (preddownload_progress_ != nullptr) {
@@ -232,6 +228,17 @@ void DicteeApp::refresh_after_update() {
     update_coffee_tab();
 }
 
+void DicteeApp::set_status(const QString& message, bool is_error) {
+    status_bar->setText(message);
+    set_tone(status_bar, is_error ? StatusTone::error : StatusTone::info);
+}
+
+void DicteeApp::load_classes() {
+    if (student_tab_ != nullptr) {
+        student_tab_->load_classes();
+    }
+}
+
 void DicteeApp::load_pdf_list() {
     if (revision_tab_ != nullptr) {
         revision_tab_->load_pdf_list();
@@ -251,7 +258,7 @@ void DicteeApp::on_close() {
         return;
     }
     closed_ = true;
-    audio_output->stop(nullptr, true);
+    shared_->audio_output->stop(nullptr, true);
     release_lock();
     poster_->detach();
 }

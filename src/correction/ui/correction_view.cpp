@@ -1,30 +1,12 @@
 #include "correction/ui/correction_view.h"
 
-#include "app/ui/dictee_app.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
-#include "dictation/catalogue.h"
-#include "store/results_store.h"
 #include "text/utf8.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTextCursor>
-#include <QTextEdit>
-
-#include <iostream>
 
 namespace velora {
-
-namespace {
-
-// The stored dictation name: the file name less its final ".txt".
-std::string shown_dictation_name(const std::optional<std::string>& file_name) {
-    return file_name ? strip_extension(*file_name, DICTATION_EXTENSION) : std::string();
-}
-
-} // namespace
 
 QTextCharFormat correction_format(CorrectionTag tag) {
     QTextCharFormat format;
@@ -49,56 +31,44 @@ QTextCharFormat correction_format(CorrectionTag tag) {
     return format;
 }
 
-void DicteeApp::correct_student_dictation() {
-    correct_button->setEnabled(false);
-    const std::string student = trim_white_space(student_name_entry->text().toStdString());
-    if (current_text.empty() || student.empty()) {
-        set_status(QStringLiteral("Sélectionnez une dictée et saisissez le prénom."), true);
-        return;
-    }
-    // Trimmed, apostrophes made typographic: this is also the text stored with the result.
-    const std::string student_text = prepare_student_text(dictation_text_entry->toPlainText().toStdString());
-    if (student_text.empty()) {
-        set_status(QStringLiteral("Veuillez entrer du texte avant de corriger."), true);
-        return;
-    }
-    if (is_running) {
-        stop_dictation();
-        set_status(QStringLiteral("Dictée arrêtée pour correction."));
-    }
-    const ComparisonResult results = compare_for_correction(current_text, student_text);
-    result_label->setText(QStringLiteral("Score : %1% | Erreurs : %2/%3 mots")
-                              .arg(results.score)
-                              .arg(results.mistakes)
-                              .arg(results.total_words));
-    set_status(QStringLiteral("Correction terminée. Score : %1%").arg(results.score));
-    try {
-        save_result(paths().db_path, student, current_class.value_or(std::string()),
-                    shown_dictation_name(current_dictation_name), results.score, results.total_words, results.mistakes,
-                    student_text, result_clock);
-    } catch (const std::exception& e) {
-        // Not stored, so not reported as done: the pupil's typing stays and the button lets them retry.
-        std::cerr << "[ERREUR RÉSULTAT] " << e.what() << std::endl;
-        set_status(QStringLiteral("Erreur : résultat non enregistré (%1)").arg(QString::fromUtf8(e.what())), true);
-        correct_button->setEnabled(true);
-        return;
-    }
-    _display_detailed_correction_in_text_area(results);
-    // Also after a reading was stopped above: one correction per typing.
-    correct_button->setEnabled(false);
+CorrectionView::CorrectionView(QWidget* parent) : QTextEdit(parent) {
+    setObjectName(QStringLiteral("dictation_text_entry"));
+    setAcceptRichText(false);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setFont(verdana(20));
+    setFrameShape(QFrame::NoFrame);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Not styled by the theme: its own colours, no border.
+    setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; color: %2; border: none; }")
+                      .arg(theme_color(QStringLiteral("bg_color_text")).name(),
+                           theme_color(QStringLiteral("text_color")).name()));
 }
 
-void DicteeApp::_display_detailed_correction_in_text_area(const ComparisonResult& results) {
-    dictation_text_entry->setReadOnly(false);
-    dictation_text_entry->clear();
-    QTextCursor cursor(dictation_text_entry->document());
+QString CorrectionView::typed_text() const {
+    return QString::fromStdString(trim_white_space(toPlainText().toStdString()));
+}
+
+bool CorrectionView::shows_correction() const {
+    return typed_text().startsWith(qs(CORRECTION_PREFIX));
+}
+
+void CorrectionView::clear_for_typing() {
+    setReadOnly(false);
+    clear();
+}
+
+void CorrectionView::show_correction(const ComparisonResult& results) {
+    clear_for_typing();
+    QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
     for (const CorrectionPiece& piece : correction_view_pieces(results)) {
         cursor.insertText(QString::fromStdString(piece.text), correction_format(piece.tag));
     }
     cursor.endEditBlock();
-    dictation_text_entry->setReadOnly(true);
+    setReadOnly(true);
 }
 
 } // namespace velora

@@ -37,6 +37,8 @@ public:
     void start_predownload_thread();
     // From the start of a run until its end is applied.
     bool predownload_under_way() const { return predownload_under_way_; }
+    // The current or last run.
+    const WorkerHandle& predownload_worker() const { return predownload_thread_; }
 
     // The update button: one content update at a time.
     void update_dictations();

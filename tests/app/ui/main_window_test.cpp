@@ -1,6 +1,7 @@
 #include "app/ui/separator_bar.h"
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
+#include "app/ui/ui_poster.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 

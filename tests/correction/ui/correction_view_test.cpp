@@ -1,9 +1,11 @@
 #include "app/ui/qt_text.h"
 #include "correction/ui/correction_view.h"
 #include "store/results_store.h"
+#include "support/audio_fakes.h"
 #include "support/sqlite_lock.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
+#include "support/ui/student_widgets.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -28,9 +30,9 @@ std::function<void(const AppPaths&)> one_dictation(const std::string& text, cons
 }
 
 void type_in(DicteeApp& app, const QString& name, const QString& text) {
-    app.student_name_entry->setText(name);
-    app.dictation_text_entry->setPlainText(text);
-    app.update_controls();
+    test::student_name_entry(app)->setText(name);
+    test::dictation_text_entry(app)->setPlainText(text);
+    test::student_tab(app).update_controls();
 }
 
 QString status_of(DicteeApp& app) {
@@ -106,26 +108,26 @@ private Q_SLOTS:
     }
 
     void correction_shows_score_status_view_and_stores_one_row() {
-        test::AppFixture f(one_dictation("Le chat dort sur le tapis.\n"));
+        test::AppFixture f(one_dictation("Le chat dort sur le tapis.\n"), "",
+                           [](AppContext& c) { c.result_clock = fixed_clock(); });
         DicteeApp& app = f.app();
-        app.result_clock = fixed_clock();
         type_in(app, QStringLiteral("  Léa  "), QStringLiteral("\n\n  Le chat dors sur le tapis  \n"));
-        QVERIFY(app.correct_button->isEnabled());
-        QTest::mouseClick(app.correct_button, Qt::LeftButton);
+        QVERIFY(test::button(app, "correct_button")->isEnabled());
+        QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
 
-        QCOMPARE(app.result_label->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
+        QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
         QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 71%"));
         QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#9CCCF6")));
 
         const auto expected =
             correction_view_pieces(compare_for_correction("Le chat dort sur le tapis.", "Le chat dors sur le tapis"));
-        QCOMPARE(app.dictation_text_entry->toPlainText(), joined(expected));
-        QVERIFY(tagged_characters(app.dictation_text_entry->document()) == expected_characters(expected));
-        QVERIFY(app.dictation_text_entry->isReadOnly());
-        QVERIFY(!app.correct_button->isEnabled());
+        QCOMPARE(test::dictation_text_entry(app)->toPlainText(), joined(expected));
+        QVERIFY(tagged_characters(test::dictation_text_entry(app)->document()) == expected_characters(expected));
+        QVERIFY(test::dictation_text_entry(app)->isReadOnly());
+        QVERIFY(!test::button(app, "correct_button")->isEnabled());
         // The view stays put: the enabling rule leaves the button alone while it shows.
-        app.update_controls();
-        QVERIFY(!app.correct_button->isEnabled());
+        test::student_tab(app).update_controls();
+        QVERIFY(!test::button(app, "correct_button")->isEnabled());
 
         const auto rows = query_results(f.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
@@ -160,7 +162,7 @@ private Q_SLOTS:
         test::AppFixture f(one_dictation(reference.toStdString()));
         DicteeApp& app = f.app();
         type_in(app, QStringLiteral("Léa"), typed);
-        app.correct_student_dictation();
+        test::student_tab(app).correct_student_dictation();
         const auto rows = query_results(f.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0].mistakes, mistakes);
@@ -190,19 +192,18 @@ private Q_SLOTS:
         test::AppFixture f(one_dictation("Le chat dort."));
         DicteeApp& app = f.app();
         if (choose_no_class) {
-            app.class_combo->setCurrentIndex(0);
-            app._on_class_selected(app.class_combo->itemText(0));
+            test::pick(test::class_combo(app), test::class_combo(app)->itemText(0));
         }
         type_in(app, name, typed);
-        app.result_label->setText(QStringLiteral("avant"));
-        app.correct_button->setEnabled(true);
-        app.correct_student_dictation();
+        test::result_label(app)->setText(QStringLiteral("avant"));
+        test::button(app, "correct_button")->setEnabled(true);
+        test::student_tab(app).correct_student_dictation();
         QCOMPARE(status_of(app), message);
         QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
-        QVERIFY(!app.correct_button->isEnabled());
-        QCOMPARE(app.dictation_text_entry->toPlainText(), typed);
-        QVERIFY(!app.dictation_text_entry->isReadOnly());
-        QCOMPARE(app.result_label->text(), QStringLiteral("avant"));
+        QVERIFY(!test::button(app, "correct_button")->isEnabled());
+        QCOMPARE(test::dictation_text_entry(app)->toPlainText(), typed);
+        QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
+        QCOMPARE(test::result_label(app)->text(), QStringLiteral("avant"));
         QVERIFY(query_results(f.paths().db_path).empty());
     }
 
@@ -212,7 +213,7 @@ private Q_SLOTS:
         const QString typed =
             QStringLiteral("\n \nLe chat dort.\nIl rêve ; il \"sourit\" 🧑‍🎓'); DROP TABLE results;--\n\n ");
         type_in(app, QStringLiteral("Zoé;\"x\""), typed);
-        app.correct_student_dictation();
+        test::student_tab(app).correct_student_dictation();
         const auto rows = query_results(f.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(QString::fromStdString(rows[0].student_text),
@@ -223,17 +224,30 @@ private Q_SLOTS:
     }
 
     void a_reading_under_way_is_stopped_first() {
-        test::AppFixture f(one_dictation("Le chat dort."));
+        test::EventLog log;
+        auto speech = std::make_shared<test::RecordingSpeech>();
+        auto player = std::make_shared<test::RecordingPlayer>(&log);
+        player->seconds = 30; // the first sentence plays until the reading is stopped
+        test::AppFixture f(one_dictation("Le chat dort."), "", [&](AppContext& c) {
+            c.speech = speech;
+            c.audio_output = player;
+        });
         DicteeApp& app = f.app();
-        type_in(app, QStringLiteral("Léa"), QStringLiteral("Le chat dort."));
-        app.is_running = true;
-        app.update_controls();
-        app.correct_student_dictation();
-        QVERIFY(!app.is_running);
+        StudentTab& student = test::student_tab(app);
+        test::student_name_entry(app)->setText(QStringLiteral("Léa"));
+        student.start_dictation();
+        QVERIFY(test::AppFixture::wait_until([&] { return player->playing.load(); }));
+        test::dictation_text_entry(app)->setPlainText(QStringLiteral("Le chat dort."));
+        QVERIFY(student.is_running());
+        student.correct_student_dictation();
+        QVERIFY(!student.is_running());
+        QVERIFY(student.reading_token()->is_set());
         QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 100%"));
-        QVERIFY(!app.correct_button->isEnabled());
-        QVERIFY(app.dictation_text_entry->toPlainText().startsWith(QStringLiteral("✅ CORRECTION")));
+        QVERIFY(!test::button(app, "correct_button")->isEnabled());
+        QVERIFY(test::dictation_text_entry(app)->toPlainText().startsWith(QStringLiteral("✅ CORRECTION")));
         QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));
+        const WorkerHandle reading = student.reading_worker();
+        QVERIFY(test::AppFixture::wait_until([&] { return !reading.alive(); }));
     }
 
     void a_long_text_is_corrected_and_stored_whole() {
@@ -245,37 +259,39 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         const QString typed = QString::fromStdString(reference).trimmed();
         type_in(app, QStringLiteral("Léa"), typed);
-        app.correct_student_dictation();
+        test::student_tab(app).correct_student_dictation();
         const auto rows = query_results(f.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0].mistakes, 0);
         QCOMPARE(QString::fromStdString(rows[0].student_text), typed);
-        QVERIFY(app.dictation_text_entry->isReadOnly());
+        QVERIFY(test::dictation_text_entry(app)->isReadOnly());
     }
 
     // A database held by another program past the busy time-out: the pupil is told, keeps the
     // typing and can try again once the database is free.
     void result_not_stored_is_reported_and_can_be_retried() {
-        test::AppFixture f(one_dictation("Le chat dort sur le tapis."));
+        // The window waits 5 seconds for a lock; this one gives up after a fifth of a second.
+        test::AppFixture f(one_dictation("Le chat dort sur le tapis."), "",
+                           [](AppContext& c) { c.db_busy_timeout = std::chrono::milliseconds(200); });
         DicteeApp& app = f.app();
         const QString typed = QStringLiteral("Le chat dors sur le tapis");
         type_in(app, QStringLiteral("Léa"), typed);
         {
             test::HeldDatabaseLock lock(f.paths().db_path, std::chrono::seconds(30));
-            QTest::mouseClick(app.correct_button, Qt::LeftButton);
+            QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
         }
-        QCOMPARE(app.result_label->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
+        QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
         QCOMPARE(status_of(app), QStringLiteral("Erreur : résultat non enregistré (database is locked)"));
         QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
-        QCOMPARE(app.dictation_text_entry->toPlainText(), typed);
-        QVERIFY(!app.dictation_text_entry->isReadOnly());
-        QVERIFY(app.correct_button->isEnabled());
+        QCOMPARE(test::dictation_text_entry(app)->toPlainText(), typed);
+        QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
+        QVERIFY(test::button(app, "correct_button")->isEnabled());
         QVERIFY(query_results(f.paths().db_path).empty());
 
-        QTest::mouseClick(app.correct_button, Qt::LeftButton);
+        QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
         QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 71%"));
         QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));
-        QVERIFY(app.dictation_text_entry->toPlainText().startsWith(QStringLiteral("✅ CORRECTION DÉTAILLÉE")));
+        QVERIFY(test::dictation_text_entry(app)->toPlainText().startsWith(QStringLiteral("✅ CORRECTION DÉTAILLÉE")));
     }
 
     void a_short_lock_only_delays_the_save() {
@@ -284,7 +300,7 @@ private Q_SLOTS:
         type_in(app, QStringLiteral("Léa"), QStringLiteral("Le chat dort."));
         {
             test::HeldDatabaseLock lock(f.paths().db_path, std::chrono::milliseconds(600));
-            app.correct_student_dictation();
+            test::student_tab(app).correct_student_dictation();
         }
         QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 100%"));
         QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));

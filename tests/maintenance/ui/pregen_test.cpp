@@ -1,4 +1,5 @@
 #include "app/constants.h"
+#include "dictation/speech_service.h"
 #include "maintenance/ui/settings_tab.h"
 #include "support/temp_dir.h"
 #include "support/ui/app_fixture.h"

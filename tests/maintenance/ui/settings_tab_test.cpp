@@ -1,3 +1,4 @@
+#include "dictation/live_settings.h"
 #include "maintenance/ui/settings_tab.h"
 #include "store/database.h"
 #include "store/settings_store.h"
@@ -115,9 +116,9 @@ private Q_SLOTS:
         const int choices = menu == QStringLiteral("pause_menu") ? 8 : menu == QStringLiteral("reps_menu") ? 4 : 3;
         QCOMPARE(combo->count(), choices);
         if (key == QStringLiteral("lang")) {
-            QCOMPARE(QString::fromStdString(f.app().live_settings->lang_code()), value);
+            QCOMPARE(QString::fromStdString(f.app().live_settings().lang_code()), value);
         } else if (key == QStringLiteral("pause")) {
-            QCOMPARE(f.app().live_settings->pause_seconds(), value.toInt());
+            QCOMPARE(f.app().live_settings().pause_seconds(), value.toInt());
         }
     }
 
@@ -136,7 +137,7 @@ private Q_SLOTS:
 
         pick(test::find<QComboBox>(app, "lang_menu"), QStringLiteral("Français (Canada)"));
         QCOMPARE(stored(f, "lang"), std::optional<std::string>("fr-ca"));
-        QCOMPARE(app.live_settings->lang_code(), std::string("fr-ca"));
+        QCOMPARE(app.live_settings().lang_code(), std::string("fr-ca"));
         QCOMPARE(app.status_bar->text(), QStringLiteral("Langue Voix Test réglée : Français (Canada)"));
     }
 
@@ -145,7 +146,7 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         pick(test::find<QComboBox>(app, "lang_menu"), QStringLiteral("Français (France)"));
         QCOMPARE(stored(f, "lang"), std::optional<std::string>("fr"));
-        QCOMPARE(app.live_settings->lang_code(), std::string("fr"));
+        QCOMPARE(app.live_settings().lang_code(), std::string("fr"));
         QVERIFY(app.status_bar->text().endsWith(QStringLiteral(" réglée : Français (France)")));
     }
 
@@ -154,18 +155,18 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         pick(test::find<QComboBox>(app, "pause_menu"), QStringLiteral("20"));
         QCOMPARE(stored(f, "pause"), std::optional<std::string>("20"));
-        QCOMPARE(app.live_settings->pause_seconds(), 20);
+        QCOMPARE(app.live_settings().pause_seconds(), 20);
         QCOMPARE(shown(test::find<QComboBox>(app, "pause_menu")), QStringLiteral("20"));
         QCOMPARE(app.status_bar->text(), QStringLiteral("Pause réglée à 20s."));
 
         pick(test::find<QComboBox>(app, "reps_menu"), QStringLiteral("1"));
         QCOMPARE(stored(f, "reps"), std::optional<std::string>("1"));
-        QCOMPARE(app.live_settings->read_repetitions(), 1);
+        QCOMPARE(app.live_settings().read_repetitions(), 1);
         QCOMPARE(app.status_bar->text(), QStringLiteral("Répétitions réglées à 1."));
 
         test::find<QCheckBox>(app, "slow_check")->click();
         QCOMPARE(stored(f, "slow"), std::optional<std::string>("0"));
-        QVERIFY(!app.live_settings->slow());
+        QVERIFY(!app.live_settings().slow());
         QCOMPARE(app.status_bar->text(), QStringLiteral("Lecture lente : Désactivée."));
         QVERIFY(!read_startup_settings(f.paths().db_path, "x").slow);
 
@@ -184,23 +185,23 @@ private Q_SLOTS:
         pick(test::find<QComboBox>(app, "pause_menu"), QStringLiteral("20"));
         QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur pause."));
         QCOMPARE(text_colour(app.status_bar), error);
-        QCOMPARE(app.live_settings->pause_seconds(), 3);
+        QCOMPARE(app.live_settings().pause_seconds(), 3);
         QCOMPARE(shown(test::find<QComboBox>(app, "pause_menu")), QStringLiteral("3"));
 
         pick(test::find<QComboBox>(app, "reps_menu"), QStringLiteral("1"));
         QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur répétitions."));
-        QCOMPARE(app.live_settings->read_repetitions(), 3);
+        QCOMPARE(app.live_settings().read_repetitions(), 3);
         QCOMPARE(shown(test::find<QComboBox>(app, "reps_menu")), QStringLiteral("3"));
 
         pick(test::find<QComboBox>(app, "lang_menu"), QStringLiteral("Français (Canada)"));
         QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur langue."));
         QCOMPARE(text_colour(app.status_bar), error);
-        QCOMPARE(app.live_settings->lang_code(), std::string("fr-be"));
+        QCOMPARE(app.live_settings().lang_code(), std::string("fr-be"));
         QCOMPARE(shown(test::find<QComboBox>(app, "lang_menu")), QStringLiteral("Français (Belgique)"));
 
         test::find<QCheckBox>(app, "slow_check")->click();
         QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur lecture lente."));
-        QVERIFY(app.live_settings->slow());
+        QVERIFY(app.live_settings().slow());
         QVERIFY(test::find<QCheckBox>(app, "slow_check")->isChecked());
     }
 

@@ -7,6 +7,7 @@
 #include "support/ui/app_fixture.h"
 #include "support/ui/fake_dialogs.h"
 #include "support/ui/qtest_main.h"
+#include "support/ui/student_widgets.h"
 #include "support/zip_writer.h"
 
 #include <QComboBox>
@@ -89,7 +90,8 @@ private Q_SLOTS:
         w.serve_archive("VL_Dictées.zip", test::make_zip({member}));
         w.manifest({w.entry("VL_Dictées.zip")});
         QCOMPARE(w.status_text(), u("Statut : prêt"));
-        QVERIFY(std::find(w.app->classes.begin(), w.app->classes.end(), "CM2") == w.app->classes.end());
+        QVERIFY(std::find(test::student_tab(*w.app).classes().begin(), test::student_tab(*w.app).classes().end(),
+                          "CM2") == test::student_tab(*w.app).classes().end());
 
         test::find<QPushButton>(*w.app, "update_button")->click();
         QVERIFY(w.settings_tab().update_worker().alive());
@@ -103,7 +105,8 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs->boxes[0].kind, QStringLiteral("info"));
         QCOMPARE(w.dialogs->boxes[0].title, u("Mise à jour réussie"));
         QCOMPARE(w.dialogs->boxes[0].text, u("1 fichiers ZIP décompressés avec succès."));
-        QVERIFY(std::find(w.app->classes.begin(), w.app->classes.end(), "CM2") != w.app->classes.end());
+        QVERIFY(std::find(test::student_tab(*w.app).classes().begin(), test::student_tab(*w.app).classes().end(),
+                          "CM2") != test::student_tab(*w.app).classes().end());
         QVERIFY(fs::exists(w.paths.dictees_dir / "CM2" / path_from_utf8("La rentrée.txt")));
         QVERIFY(!fs::exists(w.paths.root / path_from_utf8("VL_Dictées.zip")));
     }
@@ -121,7 +124,7 @@ private Q_SLOTS:
         QVERIFY(test::AppFixture::wait_until(
             [&] { return w.finished() && w.app->status_bar->text() == u("Onglet 'Offrir un Café' actualisé."); },
             10000));
-        QCOMPARE(w.app->class_combo->currentText(), QStringLiteral("CE1")); // the menu as it was
+        QCOMPARE(test::class_combo(*w.app)->currentText(), QStringLiteral("CE1")); // the menu as it was
     }
 
     void a_second_click_while_running_changes_nothing() {

@@ -61,7 +61,7 @@ QStringList menu_entries(const QComboBox* combo) {
 // The window on screen with the revision tab in front, as a pupil sees it.
 void show_revision_tab(DicteeApp& app) {
     app.show();
-    app.show_tab(revision_tab_title());
+    test::show_tab(app, "revision_tab");
     QVERIFY(QTest::qWaitForWindowExposed(&app));
 }
 

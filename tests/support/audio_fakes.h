@@ -1,6 +1,6 @@
 #pragma once
 
-// Recording fakes shared by the dictation tests: a speech service, a player and an observer that
+// Recording fakes shared by the dictation and window tests: a speech service, a player and an observer that
 // write into one ordered event log.
 #include "dictation/mp3_encoder.h"
 #include "dictation/runner.h"
