@@ -130,7 +130,7 @@ struct World {
         app->resize(1150, 760);
         app->show();
         auto* teacher = app->findChild<TeacherTab*>(QStringLiteral("teacher_tab"));
-        app->tabs->setCurrentWidget(teacher);
+        app->tabs()->setCurrentWidget(teacher);
         app->findChild<QLineEdit*>(QStringLiteral("teacher_password_entry"))
             ->setText(QString::fromStdString(app->config().default_password));
         teacher->teacher_login();

@@ -1,5 +1,5 @@
-// The window's assembly: the shared context, the header, the six tabs and the status line, and
-// what the tabs tell each other through it.
+// The window's assembly: the shared context, the header, the six tabs_ and the status line, and
+// what the tabs_ tell each other through it.
 #include "app/ui/dictee_app.h"
 
 #include "app/constants.h"
@@ -60,7 +60,7 @@ void DicteeApp::build_after_lock() {
     load_classes();
 }
 
-// Everything the tabs share, made once before any of them: the settings as stored, the teacher
+// Everything the tabs_ share, made once before any of them: the settings as stored, the teacher
 // access with the password hash in force, the speech engine and the audio output.
 void DicteeApp::make_shared_context() {
     const DatabaseFile database(paths().db_path, context_.db_busy_timeout);
@@ -120,23 +120,23 @@ void DicteeApp::_build_ui() {
     window_layout_->setSpacing(6);
     _build_header(window_layout_);
 
-    tabs = new QTabWidget(this);
-    tabs->setObjectName(QStringLiteral("tabs"));
-    tabs->resize(1120, 600);
-    tabs->setDocumentMode(false);
-    window_layout_->addWidget(tabs, 1);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tabs_"));
+    tabs_->resize(1120, 600);
+    tabs_->setDocumentMode(false);
+    window_layout_->addWidget(tabs_, 1);
     _build_tabs();
 
-    status_bar = new QLabel(QStringLiteral("Bienvenue dans les dictées de Velora"), this);
-    status_bar->setObjectName(QStringLiteral("status_bar"));
-    status_bar->setFixedHeight(28);
-    status_bar->setTextFormat(Qt::PlainText); // file names and library messages are never markup
-    status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    status_bar->setAttribute(Qt::WA_TranslucentBackground);
-    set_tone(status_bar, StatusTone::info);
-    window_layout_->addWidget(status_bar);
+    status_bar_ = new QLabel(QStringLiteral("Bienvenue dans les dictées de Velora"), this);
+    status_bar_->setObjectName(QStringLiteral("status_bar"));
+    status_bar_->setFixedHeight(28);
+    status_bar_->setTextFormat(Qt::PlainText); // file names and library messages are never markup
+    status_bar_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    status_bar_->setAttribute(Qt::WA_TranslucentBackground);
+    set_tone(status_bar_, StatusTone::info);
+    window_layout_->addWidget(status_bar_);
 
-    tabs->setCurrentIndex(0);
+    tabs_->setCurrentIndex(0);
 }
 
 void DicteeApp::_build_header(QVBoxLayout* layout) {
@@ -165,18 +165,18 @@ void DicteeApp::_build_header(QVBoxLayout* layout) {
 // Built in this order (student, teacher, settings, revision, support, about), shown in the order
 // of the tab bar.
 void DicteeApp::_build_tabs() {
-    student_tab_ = new StudentTab(shared_, tabs);
-    teacher_tab_ = new TeacherTab(shared_, tabs);
-    settings_tab_ = new SettingsTab(shared_, tabs);
-    revision_tab_ = new RevisionTab(shared_, tabs);
-    support_tab_ = new SupportTab(shared_, tabs);
-    about_tab_ = new AboutTab(shared_, tabs);
-    tabs->addTab(student_tab_, student_tab_title());
-    tabs->addTab(revision_tab_, revision_tab_title());
-    tabs->addTab(teacher_tab_, teacher_tab_title());
-    tabs->addTab(settings_tab_, settings_tab_title());
-    tabs->addTab(support_tab_, coffee_tab_title());
-    tabs->addTab(about_tab_, about_tab_title());
+    student_tab_ = new StudentTab(shared_, tabs_);
+    teacher_tab_ = new TeacherTab(shared_, tabs_);
+    settings_tab_ = new SettingsTab(shared_, tabs_);
+    revision_tab_ = new RevisionTab(shared_, tabs_);
+    support_tab_ = new SupportTab(shared_, tabs_);
+    about_tab_ = new AboutTab(shared_, tabs_);
+    tabs_->addTab(student_tab_, student_tab_title());
+    tabs_->addTab(revision_tab_, revision_tab_title());
+    tabs_->addTab(teacher_tab_, teacher_tab_title());
+    tabs_->addTab(settings_tab_, settings_tab_title());
+    tabs_->addTab(support_tab_, coffee_tab_title());
+    tabs_->addTab(about_tab_, about_tab_title());
     connect_tabs();
 }
 
@@ -185,7 +185,7 @@ void DicteeApp::connect_tabs() {
                                                          support_tab_, about_tab_}) {
         connect(page, &TabPage::status_changed, this, &DicteeApp::set_status);
     }
-    connect(teacher_tab_, &TeacherTab::logged_out, this, [this] { tabs->setCurrentWidget(student_tab_); });
+    connect(teacher_tab_, &TeacherTab::logged_out, this, [this] { tabs_->setCurrentWidget(student_tab_); });
     settings_tab_->set_class_list_source(
         [tab = student_tab_] { return tab ? tab->classes() : std::vector<std::string>(); });
     connect(settings_tab_, &SettingsTab::pregen_started, this, [this] { show_pregen_progress_bar(); });
@@ -212,7 +212,7 @@ void DicteeApp::show_pregen_progress_bar() {
     preddownload_progress_->setTextVisible(false);
     preddownload_progress_->setRange(0, 1);
     preddownload_progress_->setValue(0);
-    window_layout_->insertWidget(window_layout_->indexOf(status_bar), preddownload_progress_, 0, Qt::AlignRight);
+    window_layout_->insertWidget(window_layout_->indexOf(status_bar_), preddownload_progress_, 0, Qt::AlignRight);
 }
 
 void DicteeApp::refresh_after_update() {
@@ -229,8 +229,8 @@ void DicteeApp::refresh_after_update() {
 }
 
 void DicteeApp::set_status(const QString& message, bool is_error) {
-    status_bar->setText(message);
-    set_tone(status_bar, is_error ? StatusTone::error : StatusTone::info);
+    status_bar_->setText(message);
+    set_tone(status_bar_, is_error ? StatusTone::error : StatusTone::info);
 }
 
 void DicteeApp::load_classes() {

@@ -60,9 +60,8 @@ public:
     // Who may open the teacher area, shared by the teacher tab and the settings tab's password form.
     TeacherAccess& teacher_access() const;
 
-    InstanceLock lock_file;
-    QTabWidget* tabs = nullptr;
-    QLabel* status_bar = nullptr;
+    QTabWidget* tabs() const { return tabs_; }
+    QLabel* status_bar() const { return status_bar_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,6 +79,7 @@ private:
     void show_pregen_progress_bar();
 
     AppContext context_;
+    InstanceLock lock_file;
     std::shared_ptr<UiPoster> poster_;
     std::shared_ptr<SharedContext> shared_;
     QPointer<StudentTab> student_tab_;
@@ -89,6 +89,8 @@ private:
     QPointer<SupportTab> support_tab_;
     QPointer<AboutTab> about_tab_;
     QVBoxLayout* window_layout_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QLabel* status_bar_ = nullptr;
     QProgressBar* preddownload_progress_ = nullptr; // only while a pre-generation runs
     bool closed_ = false;
 };

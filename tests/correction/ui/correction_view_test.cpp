@@ -36,7 +36,7 @@ void type_in(DicteeApp& app, const QString& name, const QString& text) {
 }
 
 QString status_of(DicteeApp& app) {
-    return app.status_bar->text();
+    return app.status_bar()->text();
 }
 
 // The text area read back one character at a time with the tag of its format; block ends as "\n".
@@ -117,7 +117,7 @@ private Q_SLOTS:
 
         QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
         QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 71%"));
-        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#9CCCF6")));
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#9CCCF6")));
 
         const auto expected =
             correction_view_pieces(compare_for_correction("Le chat dort sur le tapis.", "Le chat dors sur le tapis"));
@@ -199,7 +199,7 @@ private Q_SLOTS:
         test::button(app, "correct_button")->setEnabled(true);
         test::student_tab(app).correct_student_dictation();
         QCOMPARE(status_of(app), message);
-        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         QVERIFY(!test::button(app, "correct_button")->isEnabled());
         QCOMPARE(test::dictation_text_entry(app)->toPlainText(), typed);
         QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
@@ -282,7 +282,7 @@ private Q_SLOTS:
         }
         QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
         QCOMPARE(status_of(app), QStringLiteral("Erreur : résultat non enregistré (database is locked)"));
-        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         QCOMPARE(test::dictation_text_entry(app)->toPlainText(), typed);
         QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
         QVERIFY(test::button(app, "correct_button")->isEnabled());

@@ -95,7 +95,8 @@ private Q_SLOTS:
         QCOMPARE(items(test::class_combo(app)), (QStringList{NONE, QStringLiteral("_ Instructions")}));
         QCOMPARE(test::class_combo(app)->currentText(), QStringLiteral("_ Instructions"));
         QCOMPARE(items(test::dict_combo(app)), (QStringList{NONE, QStringLiteral("Comment utiliser Velora Zivov")}));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée 'Comment utiliser Velora Zivov' chargée (2 phrases)."));
+        QCOMPARE(app.status_bar()->text(),
+                 QStringLiteral("Dictée 'Comment utiliser Velora Zivov' chargée (2 phrases)."));
         QCOMPARE(test::student_tab(app).current_dictation_name().value_or(""),
                  std::string("Comment utiliser Velora Zivov.txt"));
         QCOMPARE(test::student_tab(app).sentences().size(), size_t(2));
@@ -132,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(dictations, (QStringList{NONE, QStringLiteral("Dictée 1"), QStringLiteral("conte.court")}));
         pick(test::dict_combo(app), QStringLiteral("conte.court"));
         QCOMPARE(test::student_tab(app).current_dictation_name().value_or(""), std::string("conte.court.txt"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée 'conte.court' chargée (3 phrases)."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Dictée 'conte.court' chargée (3 phrases)."));
         pick(test::dict_combo(app), QStringLiteral("Dictée 1"));
         QCOMPARE(test::student_tab(app).current_text(), std::string("Le chat dort. Il fait beau."));
 
@@ -147,7 +148,7 @@ private Q_SLOTS:
         test::AppFixture f([](const AppPaths& p) {
             test::write_file(p.dictees_dir / "CM1" / "Soldes %1 %2.txt", "Tout est à moitié prix.");
         });
-        QCOMPARE(f.app().status_bar->text(), QStringLiteral("Dictée 'Soldes %1 %2' chargée (1 phrases)."));
+        QCOMPARE(f.app().status_bar()->text(), QStringLiteral("Dictée 'Soldes %1 %2' chargée (1 phrases)."));
     }
 
     void none_in_the_class_menu_keeps_the_pupils_text() {
@@ -170,8 +171,8 @@ private Q_SLOTS:
         pick(test::class_combo(app), QStringLiteral("CE2"));
         test::dictation_text_entry(app)->setPlainText(QStringLiteral("Gardé"));
         pick(test::dict_combo(app), QStringLiteral("Latin1"));
-        QVERIFY(app.status_bar->text().startsWith(QStringLiteral("Erreur lecture dictée: ")));
-        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Erreur lecture dictée: ")));
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         QCOMPARE(test::student_tab(app).current_dictation_name().value_or(""), std::string("Latin1.txt"));
         QVERIFY(test::student_tab(app).current_text().empty() && test::student_tab(app).sentences().empty());
         QCOMPARE(test::dictation_text_entry(app)->toPlainText(),
@@ -180,16 +181,16 @@ private Q_SLOTS:
 
         test::dictation_text_entry(app)->clear();
         pick(test::dict_combo(app), QStringLiteral("Vide"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée 'Vide' chargée (0 phrases)."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Dictée 'Vide' chargée (0 phrases)."));
 
         // The file removed after the list was made.
         fs::remove(f.paths().dictees_dir / "CE2" / "Vacances.txt");
         pick(test::dict_combo(app), QStringLiteral("Vacances"));
-        QVERIFY(app.status_bar->text().startsWith(QStringLiteral("Erreur lecture dictée: ")));
+        QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Erreur lecture dictée: ")));
         // A class folder removed after the list was made keeps the previous choice.
         fs::remove_all(f.paths().dictees_dir / "CM1");
         pick(test::class_combo(app), QStringLiteral("CM1"));
-        QVERIFY(app.status_bar->text().startsWith(QStringLiteral("Erreur lecture classe: ")));
+        QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Erreur lecture classe: ")));
         QCOMPARE(test::class_combo(app)->currentText(), QStringLiteral("CE2"));
         QCOMPARE(test::student_tab(app).current_class().value_or(""), std::string("CE2"));
     }
@@ -278,7 +279,7 @@ private Q_SLOTS:
         DicteeApp& app = rig.app();
         test::student_name_entry(app)->setText(QString());
         test::student_tab(app).start_dictation();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Veuillez saisir votre prénom."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Veuillez saisir votre prénom."));
         test::student_name_entry(app)->setText(QStringLiteral("Paul"));
 
         rig.player->seconds = 0.2;
@@ -288,11 +289,11 @@ private Q_SLOTS:
         test::student_tab(app).start_dictation();
         QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
         QVERIFY(test::dictation_text_entry(app)->toPlainText().isEmpty() && test::result_label(app)->text().isEmpty());
-        QVERIFY(app.status_bar->text().startsWith(QStringLiteral("Démarrage : ")) ||
-                app.status_bar->text().startsWith(QStringLiteral("Lecture phrase")));
+        QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Démarrage : ")) ||
+                app.status_bar()->text().startsWith(QStringLiteral("Lecture phrase")));
         QCOMPARE(buttons(app), (Buttons{false, false, true, false}));
         QVERIFY(test::AppFixture::wait_until(
-            [&] { return app.status_bar->text() == QStringLiteral("Dictée terminée. Relisez et corrigez."); }));
+            [&] { return app.status_bar()->text() == QStringLiteral("Dictée terminée. Relisez et corrigez."); }));
         QVERIFY(test::AppFixture::wait_until([&] { return !test::student_tab(app).is_running(); }));
         QCOMPARE(buttons(app), (Buttons{true, true, false, false}));
         const std::vector<std::string> heard = rig.log.events();
@@ -304,14 +305,14 @@ private Q_SLOTS:
         test::student_tab(app).start_dictation();
         QVERIFY(test::AppFixture::wait_until([&] { return rig.player->playing.load(); }));
         test::student_tab(app).stop_dictation();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
         QCOMPARE(buttons(app), (Buttons{true, true, false, false}));
         QVERIFY(test::AppFixture::wait_until([&] { return !rig.player->playing.load(); }));
         // Once the stopped reading has ended, everything it posted has been applied.
         const WorkerHandle stopped = rig.student().reading_worker();
         QVERIFY(test::AppFixture::wait_until([&] { return !stopped.alive(); }));
         QCoreApplication::processEvents();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
         QCOMPARE(rig.log.events().size(), size_t(4));
     }
 
@@ -325,10 +326,10 @@ private Q_SLOTS:
         test::student_tab(app).start_dictation();
         QVERIFY(test::AppFixture::wait_until([&] { return rig.player->calls.load() == 3 && rig.player->playing; }));
         test::student_tab(app).stop_dictation();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
         // The announcement is cut short; the reading still says that the dictation is over.
         QVERIFY(test::AppFixture::wait_until(
-            [&] { return app.status_bar->text() == QStringLiteral("Dictée terminée. Relisez et corrigez."); }));
+            [&] { return app.status_bar()->text() == QStringLiteral("Dictée terminée. Relisez et corrigez."); }));
         QVERIFY(test::AppFixture::wait_until([&] { return !test::student_tab(app).is_running(); }));
         QCOMPARE(rig.log.events().back(), std::string("play Fin de la dictée.mp3"));
     }
@@ -351,11 +352,11 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(test::student_tab(app).is_running());
         QVERIFY(test::button(app, "stop_btn")->isEnabled());
-        QVERIFY(app.status_bar->text().startsWith(QStringLiteral("Lecture phrase 1/2")));
+        QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Lecture phrase 1/2")));
         QVERIFY(test::AppFixture::wait_until([&] { return !test::student_tab(app).is_running(); }));
         QCOMPARE(rig.log.events(),
                  (std::vector<std::string>{"play phrase_00.mp3", "play phrase_01.mp3", "play Fin de la dictée.mp3"}));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée terminée. Relisez et corrigez."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Dictée terminée. Relisez et corrigez."));
     }
 
     void closing_the_window_mid_reading_abandons_the_reading() {
@@ -387,17 +388,17 @@ private Q_SLOTS:
         QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
         QCOMPARE(test::dictation_text_entry(app)->toPlainText(), QStringLiteral("✅ CORRECTION\nLe chat"));
         QVERIFY(test::AppFixture::wait_until(
-            [&] { return app.status_bar->text() == QStringLiteral("Lecture complète terminée."); }));
+            [&] { return app.status_bar()->text() == QStringLiteral("Lecture complète terminée."); }));
         QVERIFY(test::AppFixture::wait_until([&] { return !test::student_tab(app).is_running(); }));
         QCOMPARE(rig.log.events(), (std::vector<std::string>{"play phrase_00.mp3", "play phrase_01.mp3"}));
 
         pick(test::class_combo(app), QStringLiteral("CE2"));
         pick(test::dict_combo(app), QStringLiteral("Vide"));
         test::student_tab(app).listen_full();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Aucune dictée disponible."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Aucune dictée disponible."));
         test::student_tab(app).start_dictation();
         QVERIFY(test::AppFixture::wait_until(
-            [&] { return app.status_bar->text() == QStringLiteral("Erreur: Aucune phrase à dicter."); }));
+            [&] { return app.status_bar()->text() == QStringLiteral("Erreur: Aucune phrase à dicter."); }));
         QVERIFY(test::AppFixture::wait_until([&] { return test::button(app, "start_btn")->isEnabled(); }));
     }
 };

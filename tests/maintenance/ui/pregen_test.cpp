@@ -119,7 +119,7 @@ private Q_SLOTS:
     void a_confirmed_run_shows_its_bar_and_fills_the_cache() {
         Run run;
         DicteeApp& app = run.app();
-        app.tabs->setCurrentIndex(0);
+        app.tabs()->setCurrentIndex(0);
         run.confirm_and_start();
 
         const auto& question = run.fixture.dialogs().boxes.back();
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(app.findChild<QProgressBar*>() == nullptr);
         QVERIFY(run.pred_btn()->isEnabled());
         QCOMPARE(run.pred_status()->text(), QStringLiteral("Statut : Préchargement terminé (8/8)"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Préchargement terminé."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Préchargement terminé."));
 
         // The files a reading looks for, and the end announcement a reading plays.
         QVERIFY(fs::file_size(cached(run.fixture, "CM1", "Dictée 1", "phrase_02.mp3")) > 100);
@@ -195,8 +195,8 @@ private Q_SLOTS:
         QVERIFY(run.finished());
         QCOMPARE(values.size(), size_t(8));
         QCOMPARE(run.pred_status()->text(), QStringLiteral("Statut : Incomplet (0/8)"));
-        QCOMPARE(run.app().status_bar->text(), QStringLiteral("Préchargement incomplet."));
-        QCOMPARE(run.app().status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(run.app().status_bar()->text(), QStringLiteral("Préchargement incomplet."));
+        QCOMPARE(run.app().status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         QVERIFY(run.pred_btn()->isEnabled());
         QVERIFY(!fs::exists(cached(run.fixture, "CM1", "Dictée 1", "phrase_00.mp3")));
     }
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QProgressBar* bar = run.bar();
 
         run.settings_tab().start_predownload_thread();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Préchargement déjà en cours."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Préchargement déjà en cours."));
         QCOMPARE(run.bar(), bar);
         QCOMPARE(app.findChildren<QProgressBar*>().size(), qsizetype(1));
 

@@ -132,13 +132,13 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         app.set_status(QStringLiteral("avant"));
         pick(test::find<QComboBox>(app, "lang_menu"), QStringLiteral("Français (Belgique)"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("avant"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("avant"));
         QCOMPARE(stored(f, "lang"), std::optional<std::string>("fr-be"));
 
         pick(test::find<QComboBox>(app, "lang_menu"), QStringLiteral("Français (Canada)"));
         QCOMPARE(stored(f, "lang"), std::optional<std::string>("fr-ca"));
         QCOMPARE(app.live_settings().lang_code(), std::string("fr-ca"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Langue Voix Test réglée : Français (Canada)"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Langue Voix Test réglée : Français (Canada)"));
     }
 
     void picking_france_over_an_unknown_code_stores_fr() {
@@ -147,7 +147,7 @@ private Q_SLOTS:
         pick(test::find<QComboBox>(app, "lang_menu"), QStringLiteral("Français (France)"));
         QCOMPARE(stored(f, "lang"), std::optional<std::string>("fr"));
         QCOMPARE(app.live_settings().lang_code(), std::string("fr"));
-        QVERIFY(app.status_bar->text().endsWith(QStringLiteral(" réglée : Français (France)")));
+        QVERIFY(app.status_bar()->text().endsWith(QStringLiteral(" réglée : Français (France)")));
     }
 
     void pause_reps_and_slow_are_stored_and_used_at_once() {
@@ -157,22 +157,22 @@ private Q_SLOTS:
         QCOMPARE(stored(f, "pause"), std::optional<std::string>("20"));
         QCOMPARE(app.live_settings().pause_seconds(), 20);
         QCOMPARE(shown(test::find<QComboBox>(app, "pause_menu")), QStringLiteral("20"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Pause réglée à 20s."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Pause réglée à 20s."));
 
         pick(test::find<QComboBox>(app, "reps_menu"), QStringLiteral("1"));
         QCOMPARE(stored(f, "reps"), std::optional<std::string>("1"));
         QCOMPARE(app.live_settings().read_repetitions(), 1);
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Répétitions réglées à 1."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Répétitions réglées à 1."));
 
         test::find<QCheckBox>(app, "slow_check")->click();
         QCOMPARE(stored(f, "slow"), std::optional<std::string>("0"));
         QVERIFY(!app.live_settings().slow());
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Lecture lente : Désactivée."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Lecture lente : Désactivée."));
         QVERIFY(!read_startup_settings(f.paths().db_path, "x").slow);
 
         test::find<QCheckBox>(app, "slow_check")->click();
         QCOMPARE(stored(f, "slow"), std::optional<std::string>("1"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Lecture lente : Activée."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Lecture lente : Activée."));
     }
 
     // When storing fails, the error is said and every control shows the value in use again.
@@ -183,24 +183,24 @@ private Q_SLOTS:
         const QColor error(QStringLiteral("#FF6B6B"));
 
         pick(test::find<QComboBox>(app, "pause_menu"), QStringLiteral("20"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur pause."));
-        QCOMPARE(text_colour(app.status_bar), error);
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Erreur pause."));
+        QCOMPARE(text_colour(app.status_bar()), error);
         QCOMPARE(app.live_settings().pause_seconds(), 3);
         QCOMPARE(shown(test::find<QComboBox>(app, "pause_menu")), QStringLiteral("3"));
 
         pick(test::find<QComboBox>(app, "reps_menu"), QStringLiteral("1"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur répétitions."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Erreur répétitions."));
         QCOMPARE(app.live_settings().read_repetitions(), 3);
         QCOMPARE(shown(test::find<QComboBox>(app, "reps_menu")), QStringLiteral("3"));
 
         pick(test::find<QComboBox>(app, "lang_menu"), QStringLiteral("Français (Canada)"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur langue."));
-        QCOMPARE(text_colour(app.status_bar), error);
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Erreur langue."));
+        QCOMPARE(text_colour(app.status_bar()), error);
         QCOMPARE(app.live_settings().lang_code(), std::string("fr-be"));
         QCOMPARE(shown(test::find<QComboBox>(app, "lang_menu")), QStringLiteral("Français (Belgique)"));
 
         test::find<QCheckBox>(app, "slow_check")->click();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur lecture lente."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Erreur lecture lente."));
         QVERIFY(app.live_settings().slow());
         QVERIFY(test::find<QCheckBox>(app, "slow_check")->isChecked());
     }

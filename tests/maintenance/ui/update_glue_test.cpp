@@ -96,7 +96,7 @@ private Q_SLOTS:
         test::find<QPushButton>(*w.app, "update_button")->click();
         QVERIFY(w.settings_tab().update_worker().alive());
         QVERIFY(test::AppFixture::wait_until(
-            [&] { return w.finished() && w.app->status_bar->text() == u("Onglet 'Offrir un Café' actualisé."); },
+            [&] { return w.finished() && w.app->status_bar()->text() == u("Onglet 'Offrir un Café' actualisé."); },
             10000));
 
         QCOMPARE(w.status_text(), u("Statut : Synchronisation terminée (1 fichiers traités)."));
@@ -122,7 +122,7 @@ private Q_SLOTS:
         test::write_file(w.paths.dictees_dir, "not a folder"); // the refresh's listing fails
         test::find<QPushButton>(*w.app, "update_button")->click();
         QVERIFY(test::AppFixture::wait_until(
-            [&] { return w.finished() && w.app->status_bar->text() == u("Onglet 'Offrir un Café' actualisé."); },
+            [&] { return w.finished() && w.app->status_bar()->text() == u("Onglet 'Offrir un Café' actualisé."); },
             10000));
         QCOMPARE(test::class_combo(*w.app)->currentText(), QStringLiteral("CE1")); // the menu as it was
     }

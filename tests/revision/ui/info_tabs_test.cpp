@@ -82,8 +82,8 @@ private Q_SLOTS:
         write_qr(f.paths().coffee_qr_code, 500, 300);
         app.set_status(QStringLiteral("erreur précédente"), true);
         app.update_coffee_tab();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Onglet 'Offrir un Café' actualisé."));
-        QCOMPARE(color_of(app.status_bar), QColor(QStringLiteral("#9CCCF6")));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Onglet 'Offrir un Café' actualisé."));
+        QCOMPARE(color_of(app.status_bar()), QColor(QStringLiteral("#9CCCF6")));
         QVERIFY(placeholder(app) == nullptr);
         QLabel* image = qr_image(app);
         QVERIFY(image);
@@ -139,8 +139,9 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         delete app.findChild<SupportTab*>();
         app.update_coffee_tab();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Avertissement : L'onglet Café n'est pas encore initialisé."));
-        QCOMPARE(color_of(app.status_bar), QColor(QStringLiteral("#9CCCF6")));
+        QCOMPARE(app.status_bar()->text(),
+                 QStringLiteral("Avertissement : L'onglet Café n'est pas encore initialisé."));
+        QCOMPARE(color_of(app.status_bar()), QColor(QStringLiteral("#9CCCF6")));
         QVERIFY(app.findChild<QLabel*>(QStringLiteral("coffee_title_label")) == nullptr); // nothing rebuilt
     }
 
@@ -225,10 +226,10 @@ private Q_SLOTS:
         QCOMPARE(privacy->textFormat(), Qt::PlainText);
         QCOMPARE(privacy->openExternalLinks(), false);
         QSignalSpy links(privacy, &QLabel::linkActivated);
-        const QString before = app.status_bar->text();
+        const QString before = app.status_bar()->text();
         QTest::mouseClick(privacy, Qt::LeftButton);
         QCOMPARE(links.count(), 0);
-        QCOMPARE(app.status_bar->text(), before);
+        QCOMPARE(app.status_bar()->text(), before);
         QVERIFY(f.dialogs().boxes.empty());
     }
 };

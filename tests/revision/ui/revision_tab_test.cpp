@@ -157,7 +157,7 @@ private Q_SLOTS:
         app.load_pdf_list();
         QCOMPARE(menu_entries(pdf_combo(app)), QStringList{QStringLiteral("(Aucun PDF)")});
         QCOMPARE(revision(app).chosen_course(), QStringLiteral("(Aucun PDF)"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("avant"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("avant"));
     }
 
     void after_the_first_courses_arrive_the_first_one_is_chosen() {

@@ -9,7 +9,7 @@
 namespace velora::test {
 
 void show_tab(DicteeApp& app, const char* page_name) {
-    app.tabs->setCurrentWidget(find<QWidget>(app, page_name));
+    app.tabs()->setCurrentWidget(find<QWidget>(app, page_name));
 }
 
 AppFixture::AppFixture(const std::function<void(const AppPaths&)>& prepare_root, const std::string& extra_config,

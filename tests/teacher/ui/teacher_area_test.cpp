@@ -61,7 +61,7 @@ void seed_results(const AppPaths& paths) {
 }
 
 QString status_of(DicteeApp& app) {
-    return app.status_bar->text();
+    return app.status_bar()->text();
 }
 
 QColor text_colour(QLabel* label) {
@@ -189,7 +189,7 @@ private Q_SLOTS:
                                test::find<QPushButton>(app, "logout_btn")}) {
             QVERIFY(!b->isEnabled());
         }
-        QCOMPARE(app.tabs->currentIndex(), 0);
+        QCOMPARE(app.tabs()->currentIndex(), 0);
         // The table keeps its rows while hidden.
         QCOMPARE(test::find<QTableView>(app, "results_tree")->model()->rowCount(), 3);
 
@@ -463,7 +463,7 @@ private Q_SLOTS:
         test::find<ResultsPanel>(app, "results_panel")->load_results();
         QVERIFY2(status_of(app).startsWith(QStringLiteral("Erreur lors du chargement des résultats: ")),
                  qPrintable(status_of(app)));
-        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         QCOMPARE(test::find<QTableView>(app, "results_tree")->model()->rowCount(), 3);
         QCOMPARE(test::find<ResultsPanel>(app, "results_panel")->all_results_data().size(), size_t(3));
         test::find<QTableView>(app, "results_tree")->selectRow(2);
@@ -548,7 +548,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Erreur export"));
         QVERIFY(!f.dialogs().boxes[1].text.isEmpty());
         QCOMPARE(status_of(app), QStringLiteral("Erreur export CSV."));
-        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         QCOMPARE(test::read_file(target), std::string("previous export\r\n"));
         QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
