@@ -12,13 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path CLI = fs::path(VELORA_BIN_DIR) / "velora-cli";
-
 class ExportCsvCommandTest : public ::testing::Test {
 protected:
     test::ProgramRun export_to(const fs::path& file) {
-        return test::run_program(
-            CLI, {"--root", root.path().string(), "export-csv", file.string(), "--config", config.string()});
+        return test::run_cli(
+            {"--root", root.path().string(), "export-csv", file.string(), "--config", config.string()});
     }
     test::TempDir root;
     test::TempDir conf;
@@ -56,7 +54,7 @@ TEST_F(ExportCsvCommandTest, FailuresExitOneWithAMessageAndNoFile) {
 }
 
 TEST_F(ExportCsvCommandTest, MissingFileArgumentIsAUsageError) {
-    EXPECT_EQ(test::run_program(CLI, {"--root", root.path().string(), "export-csv"}).code, 2);
+    EXPECT_EQ(test::run_cli({"--root", root.path().string(), "export-csv"}).code, 2);
 }
 
 } // namespace

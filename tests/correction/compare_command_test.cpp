@@ -9,12 +9,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::filesystem::path CLI = std::filesystem::path(VELORA_BIN_DIR) / "velora-cli";
-
-test::ProgramRun run_cli(const std::vector<std::string>& args) {
-    return test::run_program(CLI, args, {}, 20s);
-}
-
 class CompareCommandTest : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -25,7 +19,7 @@ protected:
 TEST_F(CompareCommandTest, PrintsTheCorrectionAsOneJsonObject) {
     test::write_file(ref, "\r\nLe chat dort sur le tapis.\r\n");
     test::write_file(stu, "\n  Le chat dors\r\nsur le tapis\n\n");
-    const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string()});
+    const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, R"({"score":71,"mistakes":2,"total_words":7,)"
                      R"("ref_words":["Le","chat","dort","sur","le","tapis","."],)"
@@ -39,7 +33,7 @@ TEST_F(CompareCommandTest, ApostrophesAndDecomposedAccentsCostNothing) {
     // precomposed letters: both texts are compared in the same form.
     test::write_file(ref, "L'e\u0301cole est ferme\u0301e.");
     test::write_file(stu, "L'école est fermée.");
-    const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string(), "--root", dir.path().string()});
+    const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string(), "--root", dir.path().string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto out = nlohmann::json::parse(r.out);
     EXPECT_EQ(out["score"], 100);
@@ -55,7 +49,7 @@ TEST_F(CompareCommandTest, TheByteOrderMarkOfAPupilsFileIsNotTyping) {
     // Notepad saves the pupil's copy with a byte-order mark; the pupil never typed it.
     test::write_file(ref, "Le chat dort.");
     test::write_file(stu, "\xEF\xBB\xBFLe chat dort.\r\n");
-    const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string()});
+    const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, R"({"score":100,"mistakes":0,"total_words":4,"ref_words":["Le","chat","dort","."],)"
                      R"("stu_words":["Le","chat","dort","."],"diff_ops":[["equal",0,4,0,4]]})"
@@ -65,7 +59,7 @@ TEST_F(CompareCommandTest, TheByteOrderMarkOfAPupilsFileIsNotTyping) {
 TEST_F(CompareCommandTest, EmptyTextsAreAccepted) {
     test::write_file(ref, "");
     test::write_file(stu, " \n");
-    const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string()});
+    const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, R"({"score":100,"mistakes":0,"total_words":0,"ref_words":[],"stu_words":[],"diff_ops":[]})"
                      "\n");
@@ -79,13 +73,13 @@ TEST_F(CompareCommandTest, UnreadableInputFailsWithNoOutput) {
              {"compare", (dir / "absente.txt").string(), ref.string()},
              {"compare", stu.string(), ref.string()},
          }) {
-        const test::ProgramRun r = run_cli(args);
+        const test::ProgramRun r = test::run_cli(args);
         EXPECT_EQ(r.code, 1) << args[1];
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_FALSE(r.err.empty());
     }
-    EXPECT_NE(run_cli({"compare", ref.string(), stu.string()}).err.find("Zoé Lefèvre.txt"), std::string::npos);
-    EXPECT_EQ(run_cli({"compare", ref.string()}).code, 2);
+    EXPECT_NE(test::run_cli({"compare", ref.string(), stu.string()}).err.find("Zoé Lefèvre.txt"), std::string::npos);
+    EXPECT_EQ(test::run_cli({"compare", ref.string()}).code, 2);
 }
 
 } // namespace

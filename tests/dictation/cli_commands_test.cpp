@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path CLI = fs::path(VELORA_BIN_DIR) / "velora-cli";
+const fs::path CLI = test::cli_program();
 
 // Samples above a whisper in a raw S16 file.
 std::size_t loud_samples(const fs::path& raw) {
@@ -51,21 +51,21 @@ struct CliRig {
 TEST(CliCommandsTest, SayWritesAnMp3OfTheSpokenSentence) {
     CliRig rig;
     const fs::path out = rig.conf / "phrase.mp3";
-    const test::ProgramRun r = test::run_program(
-        CLI, rig.args({"say", "Bonjour, les enfants.", "-o", out.string(), "--lang", "fr-be", "--slow"}));
+    const test::ProgramRun r =
+        test::run_cli(rig.args({"say", "Bonjour, les enfants.", "-o", out.string(), "--lang", "fr-be", "--slow"}));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, out.string() + "\n");
     EXPECT_GT(fs::file_size(out), 1000u);
     EXPECT_FALSE(fs::exists(fs::path(out) += ".tmp"));
 
-    EXPECT_EQ(test::run_program(CLI, rig.args({"say", "x", "-o", out.string(), "--lang", "en"})).code, 2);
-    EXPECT_EQ(test::run_program(CLI, rig.args({"say", "x"})).code, 2);
+    EXPECT_EQ(test::run_cli(rig.args({"say", "x", "-o", out.string(), "--lang", "en"})).code, 2);
+    EXPECT_EQ(test::run_cli(rig.args({"say", "x"})).code, 2);
 }
 
 TEST(CliCommandsTest, SayThroughAServerThatIsDownFailsWithItsCause) {
     CliRig rig("[speech]\nengine = \"http\"\nhttp_url = \"http://127.0.0.1:9/tts?t={text}\"\ntimeout_s = 2\n");
     const fs::path out = rig.conf / "phrase.mp3";
-    const test::ProgramRun r = test::run_program(CLI, rig.args({"say", "Bonjour.", "-o", out.string()}));
+    const test::ProgramRun r = test::run_cli(rig.args({"say", "Bonjour.", "-o", out.string()}));
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Erreur audio: Serveur de synthèse injoignable"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out));
@@ -73,8 +73,8 @@ TEST(CliCommandsTest, SayThroughAServerThatIsDownFailsWithItsCause) {
 
 TEST(CliCommandsTest, DictateReadsEverySentenceAndIsHeard) {
     CliRig rig;
-    const test::ProgramRun r = test::run_program(
-        CLI, rig.args({"dictate", "CE1", "Le chat", "--repetitions", "2", "--pause", "0"}), rig.env());
+    const test::ProgramRun r =
+        test::run_cli(rig.args({"dictate", "CE1", "Le chat", "--repetitions", "2", "--pause", "0"}), rig.env());
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "Démarrage : Le chat.txt. Écoutez...\n"
                      "Lecture phrase 1/1 (Rép 1/2)\n"
@@ -105,13 +105,13 @@ TEST(CliCommandsTest, DictateStopsCleanlyOnCtrlC) {
 
 TEST(CliCommandsTest, DictateOfAMissingClassOrDictationFails) {
     CliRig rig;
-    const test::ProgramRun no_class = test::run_program(CLI, rig.args({"dictate", "CM2", "Le chat"}));
+    const test::ProgramRun no_class = test::run_cli(rig.args({"dictate", "CM2", "Le chat"}));
     EXPECT_EQ(no_class.code, 1);
     EXPECT_NE(no_class.err.find("Classe introuvable : CM2"), std::string::npos);
-    const test::ProgramRun no_file = test::run_program(CLI, rig.args({"dictate", "CE1", "Absente"}));
+    const test::ProgramRun no_file = test::run_cli(rig.args({"dictate", "CE1", "Absente"}));
     EXPECT_EQ(no_file.code, 1);
     EXPECT_NE(no_file.err.find("Erreur lecture dictée: "), std::string::npos);
-    EXPECT_EQ(test::run_program(CLI, rig.args({"dictate", "CE1", "Le chat", "--repetitions", "9"})).code, 2);
+    EXPECT_EQ(test::run_cli(rig.args({"dictate", "CE1", "Le chat", "--repetitions", "9"})).code, 2);
 }
 
 } // namespace

@@ -34,19 +34,8 @@ struct UpdateWindow {
     UpdateWindow() {
         create_data_folders(paths);
         test::write_file(paths.dictees_dir / "CE1" / "Le chat.txt", "Le chat dort.");
-        const std::string toml = "default_password = \"Dictees\"\n"
-                                 "data_server_url = \"" +
-                                 server.url("/updates/") +
-                                 "\"\n"
-                                 "conf_url = \"https://velora.example/pc.html\"\n"
-                                 "developer = \"Test\"\n"
-                                 "support_email = \"support@velora.example\"\n"
-                                 "[network]\n"
-                                 "ca_bundle = \"" +
-                                 server.certificates().ca_cert.string() +
-                                 "\"\n"
-                                 "manifest_timeout_s = 5\n"
-                                 "download_timeout_s = 5\n";
+        const std::string toml =
+            test::content_server_config_toml(server.url("/updates/"), server.certificates().ca_cert.string());
         AppContext context;
         context.paths = paths;
         context.config = parse_install_config(toml, dir / "velora.toml").config;
