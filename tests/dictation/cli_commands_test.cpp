@@ -17,6 +17,23 @@ using namespace std::chrono_literals;
 
 const fs::path CLI = test::cli_program();
 
+// True when the last fifth of a second of a raw S16 stereo file at 44.1 kHz (or more) is silent.
+bool ends_in_silence(const fs::path& raw) {
+    const std::string bytes = test::read_file(raw);
+    constexpr std::size_t tail = 44100 / 5 * 2 * 2;
+    if (bytes.size() < tail) {
+        return false;
+    }
+    for (std::size_t i = (bytes.size() - tail) & ~std::size_t{3}; i + 1 < bytes.size(); i += 2) {
+        const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        if (sample > 1000 || sample < -1000) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Samples above a whisper in a raw S16 file.
 std::size_t loud_samples(const fs::path& raw) {
     const std::string bytes = test::read_file(raw);
@@ -90,9 +107,8 @@ TEST(CliCommandsTest, DictateStopsCleanlyOnCtrlC) {
     test::ChildProcess child(CLI, rig.args({"dictate", "CE1", "Le chat.txt", "--repetitions", "3", "--pause", "30"}),
                              rig.env());
     ASSERT_TRUE(test::eventually([&] { return child.stdout_text().find("(Rép 1/3)") != std::string::npos; }, 10s));
-    // Inside the 30 s pause once the first reading has been heard.
-    ASSERT_TRUE(test::eventually([&] { return loud_samples(rig.audio) > 1000; }, 10s));
-    std::this_thread::sleep_for(2s);
+    // Inside the 30 s pause once the first reading has been heard and the output is silent again.
+    ASSERT_TRUE(test::eventually([&] { return loud_samples(rig.audio) > 1000 && ends_in_silence(rig.audio); }, 10s));
     child.signal(SIGINT);
     const std::optional<int> code = child.wait(3s);
     ASSERT_TRUE(code.has_value());

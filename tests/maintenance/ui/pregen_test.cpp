@@ -1,6 +1,7 @@
 #include "app/constants.h"
 #include "dictation/speech_service.h"
 #include "maintenance/ui/settings_tab.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
@@ -241,10 +242,11 @@ private Q_SLOTS:
         speech->hold();
         run->confirm_and_start();
         QVERIFY(speech->wait_for_calls(1));
+        const WorkerHandle worker = run->settings_tab().predownload_worker();
         run->app().close();
         run.reset();
         speech->release();
-        QTest::qWait(100);
+        QVERIFY(test::eventually([&] { return !worker.alive(); }));
         QCoreApplication::processEvents();
         QCOMPARE(speech->calls().size(), size_t(1));
     }

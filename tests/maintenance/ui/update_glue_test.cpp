@@ -129,11 +129,12 @@ private Q_SLOTS:
         QCOMPARE(w.status_colour(), QColor(QStringLiteral("#F7DC6F")));
         w.pred_status()->setText(QStringLiteral("marque"));
         w.settings_tab().update_dictations();
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(w.status_text(), QStringLiteral("marque"));
 
+        // Once the worker has ended, everything it posted is applied by the next turn of events.
         QVERIFY(test::AppFixture::wait_until([&] { return w.finished(); }, 10000));
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QCOMPARE(w.status_text(), u("Statut : Synchronisation terminée (Aucune mise à jour)."));
         QCOMPARE(w.server.hits("/updates/manifest.json"), 1);
         QVERIFY(w.dialogs->boxes.empty());
@@ -151,7 +152,7 @@ private Q_SLOTS:
         w.manifest({w.entry("bon.zip"), w.entry("abime.zip")});
         w.settings_tab().update_dictations();
         QVERIFY(test::AppFixture::wait_until([&] { return w.finished(); }, 10000));
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QCOMPARE(w.dialogs->boxes.size(), size_t{2});
         QCOMPARE(w.dialogs->boxes[0].title, u("Erreur ZIP"));
         QCOMPARE(w.dialogs->boxes[0].text, u("Le fichier abime.zip est corrompu. Il n'a pas été supprimé."));
