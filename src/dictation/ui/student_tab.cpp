@@ -104,21 +104,7 @@ QWidget* StudentTab::build_choices_panel() {
     student_name_entry_->setPlaceholderText(QStringLiteral("Ex : ") + random_example_first_name());
     connect(student_name_entry_, &QLineEdit::textChanged, this, [this] { update_controls(); });
 
-    listen_full_btn_ = new QPushButton(QStringLiteral("🎧 Écouter la dictée complète"), left);
-    listen_full_btn_->setObjectName(QStringLiteral("listen_full_btn"));
-    start_btn_ = new QPushButton(QStringLiteral("▶️ Démarrer la dictée"), left);
-    start_btn_->setObjectName(QStringLiteral("start_btn"));
-    stop_btn_ = new QPushButton(QStringLiteral("⏹️ Arrêter"), left);
-    stop_btn_->setObjectName(QStringLiteral("stop_btn"));
-    stop_btn_->setStyleSheet(button_style("#C0392B", "#922B21", "#5A2A26"));
-    for (QPushButton* button : {listen_full_btn_, start_btn_, stop_btn_}) {
-        button->setFixedWidth(300);
-        button->setMinimumHeight(40);
-        button->setFont(verdana(12, true));
-    }
-    connect(listen_full_btn_, &QPushButton::clicked, this, [this] { listen_full(); });
-    connect(start_btn_, &QPushButton::clicked, this, [this] { start_dictation(); });
-    connect(stop_btn_, &QPushButton::clicked, this, [this] { stop_dictation(); });
+    build_reading_buttons(left);
 
     controls->addWidget(field_label(QStringLiteral("Classe :"), left));
     controls->addWidget(class_combo_);
@@ -134,6 +120,24 @@ QWidget* StudentTab::build_choices_panel() {
     controls->addWidget(stop_btn_);
     controls->addStretch(1);
     return left;
+}
+
+void StudentTab::build_reading_buttons(QWidget* panel) {
+    listen_full_btn_ = new QPushButton(QStringLiteral("🎧 Écouter la dictée complète"), panel);
+    listen_full_btn_->setObjectName(QStringLiteral("listen_full_btn"));
+    start_btn_ = new QPushButton(QStringLiteral("▶️ Démarrer la dictée"), panel);
+    start_btn_->setObjectName(QStringLiteral("start_btn"));
+    stop_btn_ = new QPushButton(QStringLiteral("⏹️ Arrêter"), panel);
+    stop_btn_->setObjectName(QStringLiteral("stop_btn"));
+    stop_btn_->setStyleSheet(button_style("#C0392B", "#922B21", "#5A2A26"));
+    for (QPushButton* button : {listen_full_btn_, start_btn_, stop_btn_}) {
+        button->setFixedWidth(300);
+        button->setMinimumHeight(40);
+        button->setFont(verdana(12, true));
+    }
+    connect(listen_full_btn_, &QPushButton::clicked, this, [this] { listen_full(); });
+    connect(start_btn_, &QPushButton::clicked, this, [this] { start_dictation(); });
+    connect(stop_btn_, &QPushButton::clicked, this, [this] { stop_dictation(); });
 }
 
 // Heading, text area, and the correction button with the score below it.

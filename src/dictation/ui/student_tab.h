@@ -55,6 +55,7 @@ private:
     friend class ReadingReports; // applies a reading's posts
 
     QWidget* build_choices_panel();
+    void build_reading_buttons(QWidget* panel);
     QWidget* build_writing_panel();
     void _on_class_selected(const QString& val);
     void _on_dictation_selected(const QString& val);
