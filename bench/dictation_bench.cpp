@@ -69,13 +69,14 @@ void BM_StartToFirstAudibleBuffer(benchmark::State& state) {
     settings->set_read_repetitions(1);
     settings->set_slow(false);
     RunnerEnv env{std::make_shared<AudioCache>(dir / "cache", std::make_shared<EspeakSpeechService>()),
-                  make_sdl_audio_player(), settings, 1.0};
+                  sdl_audio_output(), settings, 1.0};
     const bool cached = state.range(0) == 0;
-    const fs::path path = env.cache->get_audio_path("CM1", "Dictée.txt", 0);
-    env.cache->ensure_audio_for_sentence("", "", -1, "fin", "fr", false, true);
+    const fs::path path = env.cache->get_audio_path(AudioKey::sentence("CM1", "Dictée.txt", 0));
+    env.cache->ensure_audio_for_sentence(AudioKey::end_announcement(), "fin", "fr", false);
     for (auto _ : state) {
         if (cached) {
-            env.cache->ensure_audio_for_sentence("CM1", "Dictée.txt", 0, SENTENCE_15_WORDS, "fr", false);
+            env.cache->ensure_audio_for_sentence(AudioKey::sentence("CM1", "Dictée.txt", 0), SENTENCE_15_WORDS, "fr",
+                                                 false);
         } else {
             fs::remove(path);
         }

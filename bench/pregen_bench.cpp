@@ -55,8 +55,7 @@ void BM_RunOverFullCache(benchmark::State& state) {
     AudioCache cache(paths.cache_dir, speech);
     QuietObserver observer;
     for (const PregenTask& t : build_pregen_tasks(paths.dictees_dir, classes, observer)) {
-        test::write_file(cache.get_audio_path(t.class_name, t.dict_name, t.sentence_index, t.is_end_message),
-                         std::string(2000, 'M'));
+        test::write_file(cache.get_audio_path(t.key), std::string(2000, 'M'));
     }
     LiveReadingSettings live;
     PregenOutcome outcome;
@@ -88,8 +87,8 @@ void BM_DefaultEngineThroughput(benchmark::State& state) {
         AudioCache cache(dir.path(), speech);
         state.ResumeTiming();
         for (size_t i = 0; i < sentences.size(); ++i) {
-            const AudioResult r =
-                cache.ensure_audio_for_sentence("CM1", "Dictée.txt", static_cast<int>(i), sentences[i], "fr", slow);
+            const AudioResult r = cache.ensure_audio_for_sentence(
+                AudioKey::sentence("CM1", "Dictée.txt", static_cast<int>(i)), sentences[i], "fr", slow);
             if (!r.ok) {
                 state.SkipWithError(r.message.c_str());
                 return;

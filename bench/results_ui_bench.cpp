@@ -4,13 +4,14 @@
 #include "app/paths.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/dictee_app.h"
-#include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
 #include "store/database.h"
 #include "store/results_store.h"
 #include "support/temp_dir.h"
 #include "teacher/csv_export.h"
+#include "teacher/ui/results_panel.h"
 #include "teacher/ui/results_table.h"
+#include "teacher/ui/teacher_tab.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -96,12 +97,12 @@ long resident_kb() {
 }
 
 // Bytes the table's data holds: the map's nodes, each row's heap strings, one pointer a row.
-std::size_t table_bytes(const DicteeApp& app) {
+std::size_t table_bytes(const ResultsPanel& panel) {
     std::size_t bytes = 0;
     const auto heap = [](const std::string& s) {
         return s.capacity() > 15 ? s.capacity() + 1 : 0;
     };
-    for (const auto& [id, row] : app.all_results_data) {
+    for (const auto& [id, row] : panel.all_results_data()) {
         bytes += sizeof(std::pair<const long long, ResultRow>) + 32; // node header
         bytes += heap(row.student) + heap(row.cls) + heap(row.dictation) + heap(row.date) + heap(row.student_text);
         bytes += sizeof(const ResultRow*);
@@ -113,6 +114,8 @@ struct World {
     test::TempDir root;
     std::shared_ptr<BenchDialogs> dialogs = std::make_shared<BenchDialogs>();
     std::unique_ptr<DicteeApp> app;
+    ResultsPanel* panel = nullptr;
+    QTableView* table = nullptr;
 
     World() {
         const AppPaths paths = AppPaths::from_root(root.path());
@@ -126,9 +129,13 @@ struct World {
         app = std::make_unique<DicteeApp>(std::move(context));
         app->resize(1150, 760);
         app->show();
-        app->show_tab(teacher_tab_title());
-        app->teacher_password_entry->setText(QString::fromStdString(app->config().default_password));
-        app->teacher_login();
+        auto* teacher = app->findChild<TeacherTab*>(QStringLiteral("teacher_tab"));
+        app->tabs()->setCurrentWidget(teacher);
+        app->findChild<QLineEdit*>(QStringLiteral("teacher_password_entry"))
+            ->setText(QString::fromStdString(app->config().default_password));
+        teacher->teacher_login();
+        panel = app->findChild<ResultsPanel*>(QStringLiteral("results_panel"));
+        table = app->findChild<QTableView*>(QStringLiteral("results_tree"));
         QApplication::processEvents();
     }
 };
@@ -139,42 +146,41 @@ World& world() {
 }
 
 void BM_LoadResults(benchmark::State& state) {
-    DicteeApp& app = *world().app;
+    ResultsPanel& panel = *world().panel;
     for (auto _ : state) {
-        app.load_results();
+        panel.load_results();
         QApplication::processEvents(); // the view lays out the new rows
     }
-    state.counters["rows"] = static_cast<double>(app.all_results_data.size());
+    state.counters["rows"] = static_cast<double>(panel.all_results_data().size());
 }
 BENCHMARK(BM_LoadResults)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The memory the table holds: the process's growth from an empty table to the full one, and the
 // bytes its rows account for. The time is that of one load into an emptied table.
 void BM_TableMemory(benchmark::State& state) {
-    DicteeApp& app = *world().app;
+    ResultsPanel& panel = *world().panel;
     double held_mb = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        app.results_model->clear();
-        app.all_results_data.clear();
+        panel.clear();
         malloc_trim(0);
         const long empty_kb = resident_kb();
         state.ResumeTiming();
-        app.load_results();
+        panel.load_results();
         state.PauseTiming();
         QApplication::processEvents();
         held_mb = static_cast<double>(resident_kb() - empty_kb) / 1024.0;
         state.ResumeTiming();
     }
     state.counters["rss_held_MB"] = held_mb;
-    state.counters["accounted_MB"] = static_cast<double>(table_bytes(app)) / (1024.0 * 1024.0);
+    state.counters["accounted_MB"] = static_cast<double>(table_bytes(panel)) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_TableMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ExportCsv(benchmark::State& state) {
     World& w = world();
     for (auto _ : state) {
-        w.app->export_csv();
+        w.panel->export_csv();
     }
     if (!w.dialogs->errors.empty()) {
         state.SkipWithError(w.dialogs->errors.back().toStdString().c_str());
@@ -185,12 +191,12 @@ BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One frame of scrolling: move the view by a page and paint it.
 void BM_ScrollTableFrame(benchmark::State& state) {
-    DicteeApp& app = *world().app;
-    QScrollBar* bar = app.results_tree->verticalScrollBar();
+    QTableView* table = world().table;
+    QScrollBar* bar = table->verticalScrollBar();
     std::mt19937 rng(7);
     for (auto _ : state) {
         bar->setValue(static_cast<int>(rng() % static_cast<unsigned>(bar->maximum() + 1)));
-        app.results_tree->viewport()->repaint();
+        table->viewport()->repaint();
     }
     state.counters["max_scroll"] = bar->maximum();
 }

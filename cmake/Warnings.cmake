@@ -1,4 +1,4 @@
-# Warning and sanitizer flags shared by every target of the project.
+# Warning, sanitizer and link flags shared by every target of the project.
 add_library(velora_warnings INTERFACE)
 target_compile_options(velora_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
@@ -18,4 +18,17 @@ elseif(VELORA_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 elseif(NOT VELORA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "VELORA_SANITIZE must be empty, address or thread")
+endif()
+
+# A one-line change relinks the window and every window test, each some 60 MB with its debug
+# information: GNU gold and debug information kept beside the objects (.dwo) make that a second
+# instead of three.
+option(VELORA_FAST_LINK "Link with GNU gold and split debug information" ON)
+if(VELORA_FAST_LINK AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=gold" VELORA_HAVE_GOLD)
+  if(VELORA_HAVE_GOLD)
+    add_link_options(-fuse-ld=gold)
+    add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
+  endif()
 endif()

@@ -16,7 +16,8 @@ inline constexpr std::string_view LOCK_FILE = "VLrun.lock";
 
 inline constexpr std::string_view APP_NAME = "Velora Zivov - Pro";
 inline constexpr std::string_view APP_ICON = "Velora_Zivov.ico";
-inline constexpr std::string_view VERSION = "2.0";
+// The project's version, from CMakeLists.txt's project(VERSION): the one place it is written.
+inline constexpr std::string_view VERSION = VELORA_VERSION;
 inline constexpr std::string_view LAST_UPDATE = "26/10/2025";
 
 // Reading settings, their choices and defaults.

@@ -99,7 +99,69 @@ void warn_unknown_keys(const toml::table& table, const std::set<std::string>& kn
     }
 }
 
+void check_urls(InstallConfig& c, const std::string& origin_text) {
+    if (c.default_password.empty()) {
+        throw ConfigError("Configuration " + origin_text + " : « default_password » ne doit pas être vide.");
+    }
+    UrlParts url;
+    if (!split_url(c.data_server_url, url) || url.scheme != "https" || !url.path.ends_with("/updates/")) {
+        throw ConfigError("Configuration " + origin_text +
+                          " : « data_server_url » doit être une adresse https:// se terminant par /updates/.");
+    }
+    c.manifest_url = c.data_server_url + "manifest.json";
+    if (!split_url(c.conf_url, url) || url.scheme != "https" || url.path != "/pc.html") {
+        throw ConfigError("Configuration " + origin_text +
+                          " : « conf_url » doit être une adresse https:// de chemin /pc.html.");
+    }
+}
+
+// The [network] table; a relative ca_bundle is taken from the configuration file's folder.
+void read_network(Reader& r, const toml::table& network, const fs::path& origin, LoadedConfig& loaded) {
+    NetworkConfig& n = loaded.config.network;
+    const std::string ca = r.optional_string(network, "ca_bundle", "");
+    if (!ca.empty()) {
+        fs::path ca_path = path_from_utf8(ca);
+        n.ca_bundle = ca_path.is_relative() ? origin.parent_path() / ca_path : ca_path;
+    }
+    n.manifest_timeout_s = r.optional_seconds(network, "manifest_timeout_s", 15);
+    n.download_timeout_s = r.optional_seconds(network, "download_timeout_s", 30);
+    warn_unknown_keys(network, {"ca_bundle", "manifest_timeout_s", "download_timeout_s"}, "network.",
+                      path_to_utf8(origin), loaded.warnings);
+}
+
+// The [speech] table, when there is one; the engine is espeak unless it names http.
+void read_speech(Reader& r, const toml::table* speech, const std::string& origin_text, LoadedConfig& loaded) {
+    SpeechConfig& c = loaded.config.speech;
+    std::string engine(speech_engine_name(SpeechEngine::espeak));
+    if (speech != nullptr) {
+        engine = r.optional_string(*speech, "engine", engine);
+        c.name = r.optional_string(*speech, "name", "");
+        c.http_url = r.optional_string(*speech, "http_url", "");
+        c.timeout_s = r.optional_seconds(*speech, "timeout_s", 15);
+        warn_unknown_keys(*speech, {"engine", "name", "http_url", "timeout_s"}, "speech.", origin_text,
+                          loaded.warnings);
+    }
+    if (engine == speech_engine_name(SpeechEngine::http)) {
+        c.engine = SpeechEngine::http;
+    } else if (engine != speech_engine_name(SpeechEngine::espeak)) {
+        throw ConfigError("Configuration " + origin_text + " : « speech.engine » doit valoir \"espeak\" ou \"http\".");
+    }
+    if (c.engine == SpeechEngine::http) {
+        // The template carries its own query string, so only its scheme and {text} are checked.
+        const std::string& t = c.http_url;
+        const bool has_scheme = t.starts_with("https://") || t.starts_with("http://");
+        if (!has_scheme || t.find("{text}") == std::string::npos) {
+            throw ConfigError("Configuration " + origin_text +
+                              " : « speech.http_url » doit être une adresse http(s):// contenant {text}.");
+        }
+    }
+}
+
 } // namespace
+
+std::string_view speech_engine_name(SpeechEngine engine) {
+    return engine == SpeechEngine::http ? "http" : "espeak";
+}
 
 LoadedConfig parse_install_config(std::string_view toml_text, const fs::path& origin) {
     const std::string origin_text = path_to_utf8(origin);
@@ -123,52 +185,11 @@ LoadedConfig parse_install_config(std::string_view toml_text, const fs::path& or
     c.developer = r.required_string("developer");
     c.support_email = r.required_string("support_email");
 
-    if (c.default_password.empty()) {
-        throw ConfigError("Configuration " + origin_text + " : « default_password » ne doit pas être vide.");
-    }
-    UrlParts url;
-    if (!split_url(c.data_server_url, url) || url.scheme != "https" || !url.path.ends_with("/updates/")) {
-        throw ConfigError("Configuration " + origin_text +
-                          " : « data_server_url » doit être une adresse https:// se terminant par /updates/.");
-    }
-    c.manifest_url = c.data_server_url + "manifest.json";
-    if (!split_url(c.conf_url, url) || url.scheme != "https" || url.path != "/pc.html") {
-        throw ConfigError("Configuration " + origin_text +
-                          " : « conf_url » doit être une adresse https:// de chemin /pc.html.");
-    }
-
+    check_urls(c, origin_text);
     if (const auto* network = r.optional_table("network")) {
-        const std::string ca = r.optional_string(*network, "ca_bundle", "");
-        if (!ca.empty()) {
-            fs::path ca_path = path_from_utf8(ca);
-            c.network.ca_bundle = ca_path.is_relative() ? origin.parent_path() / ca_path : ca_path;
-        }
-        c.network.manifest_timeout_s = r.optional_seconds(*network, "manifest_timeout_s", 15);
-        c.network.download_timeout_s = r.optional_seconds(*network, "download_timeout_s", 30);
-        warn_unknown_keys(*network, {"ca_bundle", "manifest_timeout_s", "download_timeout_s"}, "network.", origin_text,
-                          loaded.warnings);
+        read_network(r, *network, origin, loaded);
     }
-
-    if (const auto* speech = r.optional_table("speech")) {
-        c.speech.engine = r.optional_string(*speech, "engine", "espeak");
-        c.speech.name = r.optional_string(*speech, "name", "");
-        c.speech.http_url = r.optional_string(*speech, "http_url", "");
-        c.speech.timeout_s = r.optional_seconds(*speech, "timeout_s", 15);
-        warn_unknown_keys(*speech, {"engine", "name", "http_url", "timeout_s"}, "speech.", origin_text,
-                          loaded.warnings);
-    }
-    if (c.speech.engine != "espeak" && c.speech.engine != "http") {
-        throw ConfigError("Configuration " + origin_text + " : « speech.engine » doit valoir \"espeak\" ou \"http\".");
-    }
-    if (c.speech.engine == "http") {
-        // The template carries its own query string, so only its scheme and {text} are checked.
-        const std::string& t = c.speech.http_url;
-        const bool has_scheme = t.starts_with("https://") || t.starts_with("http://");
-        if (!has_scheme || t.find("{text}") == std::string::npos) {
-            throw ConfigError("Configuration " + origin_text +
-                              " : « speech.http_url » doit être une adresse http(s):// contenant {text}.");
-        }
-    }
+    read_speech(r, r.optional_table("speech"), origin_text, loaded);
 
     if (const auto* results = r.optional_table("results")) {
         c.results.server = r.optional_string(*results, "server", "");

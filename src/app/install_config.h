@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velora {
@@ -13,10 +14,16 @@ struct NetworkConfig {
     int download_timeout_s = 30;
 };
 
+// The speech engines a configuration can name.
+enum class SpeechEngine { espeak, http };
+
+// "espeak" or "http", as the configuration writes it.
+std::string_view speech_engine_name(SpeechEngine engine);
+
 struct SpeechConfig {
-    std::string engine = "espeak"; // "espeak" (offline) or "http"
-    std::string name;              // short name shown in the settings tab; empty = the engine's own
-    std::string http_url;          // for "http": template with {text}, {lang}, {slow}
+    SpeechEngine engine = SpeechEngine::espeak; // espeak-ng offline, or a speech server
+    std::string name;                           // short name shown in the settings tab; empty = the engine's own
+    std::string http_url;                       // for http: template with {text}, {lang}, {slow}
     int timeout_s = 15;
 };
 

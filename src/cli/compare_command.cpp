@@ -4,7 +4,9 @@
 #include "cli/commands.h"
 #include "correction/comparison.h"
 #include "correction/correction_report.h"
-#include "dictation/text.h"
+#include "dictation/catalogue.h"
+#include "text/text_file.h"
+#include "text/utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -63,7 +65,7 @@ int run_compare(const CompareOptions& options) {
     const ComparisonResult& r = report.comparison;
     nlohmann::ordered_json ops = nlohmann::ordered_json::array();
     for (const DiffOp& op : r.diff_ops) {
-        ops.push_back({op.tag, op.i1, op.i2, op.j1, op.j2});
+        ops.push_back({diff_tag_name(op.tag), op.i1, op.i2, op.j1, op.j2});
     }
     nlohmann::ordered_json errors = nlohmann::ordered_json::array();
     for (const ReportedError& e : report.errors) {

@@ -3,8 +3,9 @@
 #include "app/constants.h"
 #include "cli/commands.h"
 #include "dictation/catalogue.h"
+#include "dictation/playback.h"
 #include "dictation/runner.h"
-#include "store/settings_store.h"
+#include "store/reading_settings.h"
 
 #include <atomic>
 #include <chrono>
@@ -33,17 +34,92 @@ public:
     void finished() override {}
 };
 
+struct DictateOptions {
+    std::string class_name;
+    std::string dictation;
+    int repetitions = 0; // 0: the settings of the root's database
+    int pause = -1;
+    bool listen = false;
+};
+
+// The root's settings, as the window would use them (the defaults without a database), with the
+// command line's repetitions and pause over them.
+std::shared_ptr<LiveReadingSettings> reading_settings(const Installation& inst, const DictateOptions& options) {
+    ReadingSettings reading;
+    std::error_code ec;
+    if (std::filesystem::exists(inst.paths.db_path, ec)) {
+        reading = read_reading_settings(inst.paths.db_path);
+    }
+    if (options.repetitions > 0) {
+        reading.read_repetitions = options.repetitions;
+    }
+    if (options.pause >= 0) {
+        reading.pause_seconds = options.pause;
+    }
+    return std::make_shared<LiveReadingSettings>(reading);
+}
+
+// The reading itself, with Ctrl+C as its Stop.
+ReadingEnd read_aloud(const ReadingCopy& copy, const RunnerEnv& env, bool listen) {
+    // Ctrl+C only raises a flag; this watcher turns it into a Stop (token set, music halted).
+    interrupted.store(false);
+    std::signal(SIGINT, on_interrupt);
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        while (!done.load()) {
+            if (interrupted.load()) {
+                env.output->stop(copy.token, false);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    PrintingObserver observer;
+    const ReadingEnd end = listen ? run_listen_worker(copy, env, observer) : run_dictation_thread(copy, env, observer);
+    done = true;
+    watcher.join();
+    std::signal(SIGINT, SIG_DFL);
+    return end;
+}
+
+int run_dictate(const GlobalOptions& globals, const DictateOptions& options) {
+    const Installation inst = load_installation(globals);
+    // The reading makes cache files, as the window does: never beside it on the same root.
+    const RootLock lock(inst);
+    const std::filesystem::path class_dir = inst.paths.dictees_dir / path_from_utf8(options.class_name);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(class_dir, ec)) {
+        std::cerr << "Classe introuvable : " << options.class_name << '\n';
+        return EXIT_FAILURE_CODE;
+    }
+    const std::string file_name = has_extension(options.dictation, DICTATION_EXTENSION)
+                                      ? options.dictation
+                                      : options.dictation + std::string(DICTATION_EXTENSION);
+    const LoadedDictation loaded = read_dictation(inst.paths.dictees_dir, options.class_name, file_name);
+    if (!loaded.ok) {
+        std::cerr << "Erreur lecture dictée: " << loaded.error << '\n';
+        return EXIT_FAILURE_CODE;
+    }
+
+    const RunnerEnv env{std::make_shared<AudioCache>(inst.paths.cache_dir,
+                                                     make_speech_service(inst.config.speech, inst.config.network)),
+                        sdl_audio_output(), reading_settings(inst, options), 1.0};
+    const ReadingCopy copy{std::make_shared<StopToken>(), options.class_name, file_name, loaded.sentences};
+    if (!options.listen) {
+        std::cout << "Démarrage : " << file_name << ". Écoutez..." << std::endl;
+    }
+    const ReadingEnd end = read_aloud(copy, env, options.listen);
+    if (end == ReadingEnd::stopped || interrupted.load()) {
+        std::cout << "Dictée arrêtée par l'utilisateur." << std::endl;
+        return EXIT_FAILURE_CODE;
+    }
+    return end == ReadingEnd::completed ? EXIT_OK : EXIT_FAILURE_CODE;
+}
+
 } // namespace
 
 void add_dictate_command(CommandRegistry& r) {
-    struct Options {
-        std::string class_name;
-        std::string dictation;
-        int repetitions = 0; // 0: the settings of the root's database
-        int pause = -1;
-        bool listen = false;
-    };
-    auto options = std::make_shared<Options>();
+    auto options = std::make_shared<DictateOptions>();
     CLI::App* cmd = r.app.add_subcommand("dictate", "Lit une dictée à voix haute, comme le bouton Démarrer");
     cmd->add_option("CLASS", options->class_name, "La classe (dossier de VL_Dictées)")->required();
     cmd->add_option("DICTATION", options->dictation, "La dictée (nom affiché ou nom de fichier)")->required();
@@ -52,76 +128,7 @@ void add_dictate_command(CommandRegistry& r) {
     cmd->add_flag("--listen", options->listen, "Écoute complète : chaque phrase une fois, sans pause");
     cmd->callback([&r, options] {
         r.action = [&r, options] {
-            const Installation inst = load_installation(r.globals);
-            // The reading makes cache files, as the window does: never beside it on the same root.
-            const RootLock lock(inst);
-            const std::filesystem::path class_dir = inst.paths.dictees_dir / path_from_utf8(options->class_name);
-            std::error_code ec;
-            if (!std::filesystem::is_directory(class_dir, ec)) {
-                std::cerr << "Classe introuvable : " << options->class_name << '\n';
-                return EXIT_FAILURE_CODE;
-            }
-            const std::string file_name =
-                options->dictation.ends_with(".txt") ? options->dictation : options->dictation + ".txt";
-            const LoadedDictation loaded = read_dictation(inst.paths.dictees_dir, options->class_name, file_name);
-            if (!loaded.ok) {
-                std::cerr << "Erreur lecture dictée: " << loaded.error << '\n';
-                return EXIT_FAILURE_CODE;
-            }
-
-            auto settings = std::make_shared<LiveReadingSettings>();
-            if (std::filesystem::exists(inst.paths.db_path, ec)) {
-                const StartupSettings stored = read_startup_settings(inst.paths.db_path, inst.config.default_password);
-                settings->set_pause_seconds(stored.pause_seconds);
-                settings->set_read_repetitions(stored.read_repetitions);
-                settings->set_lang_code(stored.lang_code);
-                settings->set_slow(stored.slow);
-            } else {
-                settings->set_pause_seconds(DEFAULT_PAUSE);
-                settings->set_read_repetitions(READ_REPETITIONS);
-                settings->set_lang_code(std::string(DEFAULT_LANG));
-                settings->set_slow(DEFAULT_SLOW);
-            }
-            if (options->repetitions > 0) {
-                settings->set_read_repetitions(options->repetitions);
-            }
-            if (options->pause >= 0) {
-                settings->set_pause_seconds(options->pause);
-            }
-
-            RunnerEnv env{std::make_shared<AudioCache>(inst.paths.cache_dir,
-                                                       make_speech_service(inst.config.speech, inst.config.network)),
-                          make_sdl_audio_player(), settings, 1.0};
-            ReadingCopy copy{std::make_shared<StopToken>(), options->class_name, file_name, loaded.sentences};
-
-            // Ctrl+C only raises a flag; this watcher turns it into a Stop (token set, music halted).
-            interrupted.store(false);
-            std::signal(SIGINT, on_interrupt);
-            std::atomic<bool> done{false};
-            std::thread watcher([&] {
-                while (!done.load()) {
-                    if (interrupted.load()) {
-                        stop_audio(copy.token, false);
-                        return;
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
-            });
-
-            PrintingObserver observer;
-            if (!options->listen) {
-                std::cout << "Démarrage : " << file_name << ". Écoutez..." << std::endl;
-            }
-            const ReadingEnd end =
-                options->listen ? run_listen_worker(copy, env, observer) : run_dictation_thread(copy, env, observer);
-            done = true;
-            watcher.join();
-            std::signal(SIGINT, SIG_DFL);
-            if (end == ReadingEnd::stopped || interrupted.load()) {
-                std::cout << "Dictée arrêtée par l'utilisateur." << std::endl;
-                return EXIT_FAILURE_CODE;
-            }
-            return end == ReadingEnd::completed ? EXIT_OK : EXIT_FAILURE_CODE;
+            return run_dictate(r.globals, *options);
         };
     });
 }

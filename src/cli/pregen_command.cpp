@@ -5,7 +5,7 @@
 #include "dictation/live_settings.h"
 #include "dictation/speech_service.h"
 #include "maintenance/pregen.h"
-#include "store/settings_store.h"
+#include "store/reading_settings.h"
 
 #include <cstdio>
 #include <iostream>
@@ -38,9 +38,10 @@ public:
     void task_finished(const PregenTask& task, const AudioResult& result, const PregenProgress& p) override {
         if (!result.ok) {
             clear_bar();
-            const std::string where = task.is_end_message ? std::string("annonce de fin")
-                                                          : task.class_name + "/" + task.dict_name + " phrase " +
-                                                                std::to_string(task.sentence_index);
+            const AudioKey& key = task.key;
+            const std::string where = key.end_message ? std::string("annonce de fin")
+                                                      : key.class_name + "/" + key.dict_name + " phrase " +
+                                                            std::to_string(key.sentence_index);
             std::cerr << "Échec : " << where << " : " << result.message << '\n';
         }
         if (!tty_) {
@@ -75,9 +76,7 @@ void load_settings(const Installation& inst, LiveReadingSettings& live) {
         return;
     }
     try {
-        const StartupSettings s = read_startup_settings(inst.paths.db_path, inst.config.default_password);
-        live.set_lang_code(s.lang_code);
-        live.set_slow(s.slow);
+        live.apply(read_reading_settings(inst.paths.db_path));
     } catch (const std::exception& e) {
         std::cerr << "Réglages illisibles, accent et vitesse par défaut : " << failure_text(e) << '\n';
     }

@@ -1,6 +1,6 @@
 // velora-cli say: one sentence through the configured speech engine, as the cache would make it.
+#include "app/atomic_file.h"
 #include "app/constants.h"
-#include "app/french_errors.h"
 #include "cli/commands.h"
 #include "dictation/sentences.h"
 #include "dictation/speech_service.h"
@@ -39,20 +39,18 @@ void add_say_command(CommandRegistry& r) {
             const Installation inst = load_installation(r.globals);
             const std::shared_ptr<SpeechService> speech = make_speech_service(inst.config.speech, inst.config.network);
             const std::filesystem::path out = path_from_utf8(options->output);
-            std::filesystem::path tmp = out;
-            tmp += ".tmp";
-            const SpeechResult made =
-                speech->synthesize_to_file(prepare_spoken_text(options->sentence), options->lang, options->slow, tmp);
-            std::error_code ec;
+            // Under the cache's temporary name, so a failure never leaves half a file at `out`.
+            AtomicFile file(out, std::filesystem::path(out) += ".tmp");
+            const SpeechResult made = speech->synthesize_to_file(prepare_spoken_text(options->sentence), options->lang,
+                                                                 options->slow, file.temporary_path());
             if (!made.ok) {
-                std::filesystem::remove(tmp, ec);
                 std::cerr << "Erreur audio: " << made.message << '\n';
                 return EXIT_FAILURE_CODE;
             }
-            std::filesystem::rename(tmp, out, ec);
-            if (ec) {
-                std::cerr << "Impossible d'écrire « " << options->output
-                          << " » : " << report_system_error(options->output, ec) << '\n';
+            try {
+                file.commit();
+            } catch (const AtomicFileError& e) {
+                std::cerr << e.what() << '\n';
                 return EXIT_FAILURE_CODE;
             }
             std::cout << path_to_utf8(out) << '\n';

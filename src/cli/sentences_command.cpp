@@ -1,8 +1,10 @@
 // velora-cli sentences FILE: the sentences of a dictation file and their spoken texts, as JSON.
 #include "app/paths.h"
 #include "cli/commands.h"
+#include "dictation/catalogue.h"
 #include "dictation/sentences.h"
-#include "dictation/text.h"
+#include "text/text_file.h"
+#include "text/utf8.h"
 
 #include <nlohmann/json.hpp>
 

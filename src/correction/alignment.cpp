@@ -256,14 +256,14 @@ std::vector<DiffOp> operations(const std::vector<Block>& blocks) {
     int j = 0;
     for (const Block& blk : blocks) {
         if (i < blk.a && j < blk.b) {
-            ops.push_back({"replace", i, blk.a, j, blk.b});
+            ops.push_back({DiffTag::replace, i, blk.a, j, blk.b});
         } else if (i < blk.a) {
-            ops.push_back({"delete", i, blk.a, j, blk.b});
+            ops.push_back({DiffTag::delete_, i, blk.a, j, blk.b});
         } else if (j < blk.b) {
-            ops.push_back({"insert", i, blk.a, j, blk.b});
+            ops.push_back({DiffTag::insert, i, blk.a, j, blk.b});
         }
         if (blk.size > 0) {
-            ops.push_back({"equal", blk.a, blk.a + blk.size, blk.b, blk.b + blk.size});
+            ops.push_back({DiffTag::equal, blk.a, blk.a + blk.size, blk.b, blk.b + blk.size});
         }
         i = blk.a + blk.size;
         j = blk.b + blk.size;

@@ -1,7 +1,7 @@
 #include "correction/comparison.h"
 
 #include "correction/fair_alignment.h"
-#include "dictation/text.h"
+#include "text/utf8.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -61,15 +61,35 @@ std::vector<TokenSpan> token_spans(std::string_view text) {
 int count_mistakes(const std::vector<DiffOp>& ops) {
     int mistakes = 0;
     for (const DiffOp& op : ops) {
-        if (op.tag == "replace") {
+        switch (op.tag) {
+        case DiffTag::replace:
             mistakes += std::max(op.i2 - op.i1, op.j2 - op.j1);
-        } else if (op.tag == "delete") {
+            break;
+        case DiffTag::delete_:
             mistakes += op.i2 - op.i1;
-        } else if (op.tag == "insert") {
+            break;
+        case DiffTag::insert:
             mistakes += op.j2 - op.j1;
+            break;
+        case DiffTag::equal:
+            break;
         }
     }
     return mistakes;
+}
+
+std::string_view diff_tag_name(DiffTag tag) {
+    switch (tag) {
+    case DiffTag::replace:
+        return "replace";
+    case DiffTag::delete_:
+        return "delete";
+    case DiffTag::insert:
+        return "insert";
+    case DiffTag::equal:
+        break;
+    }
+    return "equal";
 }
 
 int score_from_counts(int mistakes, int total_words) {

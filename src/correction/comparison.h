@@ -6,9 +6,15 @@
 
 namespace velora {
 
+// What an operation of the alignment does with its two ranges.
+enum class DiffTag { equal, replace, delete_, insert };
+
+// The tag as velora-cli compare prints it: "equal", "replace", "delete" or "insert".
+std::string_view diff_tag_name(DiffTag tag);
+
 // One operation of the alignment: ref_words[i1, i2) against stu_words[j1, j2).
 struct DiffOp {
-    std::string tag; // "equal", "replace", "delete" or "insert"
+    DiffTag tag = DiffTag::equal;
     int i1 = 0;
     int i2 = 0;
     int j1 = 0;

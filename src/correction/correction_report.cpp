@@ -1,6 +1,6 @@
 #include "correction/correction_report.h"
 
-#include "dictation/text.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <numeric>
@@ -48,7 +48,7 @@ private:
 
 // A piece before the white space between pieces is placed.
 struct Unit {
-    PieceKind kind = PieceKind::right;
+    CorrectionTag tag = CorrectionTag::equal;
     int ref_first = -1;
     int ref_last = -1;
     int stu_first = -1;
@@ -68,8 +68,8 @@ public:
             return {}; // not the compared texts: nothing to show rather than a wrong view
         }
         for (const DiffOp& op : r_.diff_ops) {
-            if (op.tag == "equal") {
-                units_.push_back({PieceKind::right, op.i1, op.i2 - 1, op.j1, op.j2 - 1, {}});
+            if (op.tag == DiffTag::equal) {
+                units_.push_back({CorrectionTag::equal, op.i1, op.i2 - 1, op.j1, op.j2 - 1, {}});
             } else {
                 stretch_units(op);
             }
@@ -146,12 +146,13 @@ private:
         const auto emit = [&](int part) {
             Unit u = std::move(of_part[static_cast<std::size_t>(part)]);
             done[static_cast<std::size_t>(part)] = true;
-            u.kind = u.stu_first < 0 ? PieceKind::missing : (u.ref_first < 0 ? PieceKind::added : PieceKind::wrong);
+            u.tag = u.stu_first < 0 ? CorrectionTag::missing
+                                    : (u.ref_first < 0 ? CorrectionTag::extra : CorrectionTag::mistake);
             std::sort(u.errors.begin(), u.errors.end());
             u.errors.erase(std::unique(u.errors.begin(), u.errors.end()), u.errors.end());
             u.errors.erase(std::remove(u.errors.begin(), u.errors.end(), -1), u.errors.end());
             // Words left out one after the other show as one insertion, added ones as one strike.
-            if (units_.size() > first_unit && u.kind != PieceKind::wrong && units_.back().kind == u.kind) {
+            if (units_.size() > first_unit && u.tag != CorrectionTag::mistake && units_.back().tag == u.tag) {
                 Unit& before = units_.back();
                 before.ref_last = std::max(before.ref_last, u.ref_last);
                 before.stu_last = std::max(before.stu_last, u.stu_last);
@@ -233,17 +234,17 @@ private:
         std::size_t cursor = 0;
         std::vector<const Unit*> waiting;
         for (const Unit& u : units_) {
-            if (u.kind == PieceKind::missing) {
+            if (u.tag == CorrectionTag::missing) {
                 waiting.push_back(&u);
                 continue;
             }
             const std::size_t begin = stu_spans_[static_cast<std::size_t>(u.stu_first)].begin;
             flush(waiting, begin > cursor ? student_.substr(cursor, begin - cursor) : std::string_view(), true);
             TextPiece piece;
-            piece.kind = u.kind;
+            piece.tag = u.tag;
             cursor = stu_spans_[static_cast<std::size_t>(u.stu_last)].end;
             piece.text = std::string(student_.substr(begin, cursor - begin));
-            if (u.kind == PieceKind::wrong) {
+            if (u.tag == CorrectionTag::mistake) {
                 piece.correction = ref_text(u);
             }
             piece.errors = u.errors;
@@ -267,7 +268,7 @@ private:
                          gap.empty() && (more_follows || k + 1 < waiting.size()) && !attached_after(waiting[k]));
         }
         if (!gap.empty()) {
-            pieces_.push_back({PieceKind::space, std::string(gap), {}, false, false, {}});
+            pieces_.push_back({CorrectionTag::space, std::string(gap), {}, false, false, {}});
             ends_with_space_ = true;
         }
         for (; k < waiting.size(); ++k) {
@@ -280,7 +281,7 @@ private:
 
     void push_missing(const Unit& u, bool space_before, bool space_after) {
         TextPiece piece;
-        piece.kind = PieceKind::missing;
+        piece.tag = CorrectionTag::missing;
         piece.text = ref_text(u);
         piece.space_before = space_before;
         piece.space_after = space_after;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "correction/comparison.h"
+#include "correction/correction_view.h"
 #include "correction/error_categories.h"
 #include "correction/french_dictionary.h"
 #include "correction/marking_scheme.h"
@@ -35,18 +36,14 @@ struct CategoryTally {
     double points = 0.0;
 };
 
-enum class PieceKind {
-    right,   // typed as in the dictation
-    wrong,   // typed otherwise: `correction` holds the dictation's form
-    missing, // left out: `text` holds the dictation's words, to be shown inserted
-    added,   // typed but not in the dictation, to be shown struck through
-    space,   // the pupil's own white space between words, line breaks included
-};
-
 // A stretch of the pupil's text as typed (words whole, the pupil's spacing), or of the dictation
 // for a missing piece. Every piece but the missing ones, in order, gives back the pupil's text.
+// Its tag: equal (typed as in the dictation), mistake (typed otherwise: `correction` holds the
+// dictation's form), missing (left out: `text` holds the dictation's words, to be shown
+// inserted), extra (typed but not in the dictation, to be shown struck through) or space (the
+// pupil's own white space between words, line breaks included).
 struct TextPiece {
-    PieceKind kind = PieceKind::right;
+    CorrectionTag tag = CorrectionTag::equal;
     std::string text;
     std::string correction;
     // Missing pieces only: whether a space must be shown before or after the inserted words so

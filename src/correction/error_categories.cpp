@@ -1,7 +1,7 @@
 #include "correction/error_categories.h"
 
 #include "dictation/espeak_engine.h"
-#include "dictation/text.h"
+#include "text/utf8.h"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -146,7 +146,7 @@ public:
         // be there or not; then the categories, homophones last, with every word sounded at once.
         std::vector<std::pair<int, int>> pairs; // (ref index or -1, stu index or -1), text order
         for (const DiffOp& op : result_.diff_ops) {
-            if (op.tag == "equal") {
+            if (op.tag == DiffTag::equal) {
                 continue;
             }
             find_groups(op);

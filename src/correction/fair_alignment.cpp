@@ -550,7 +550,9 @@ std::vector<DiffOp> operations_from_steps(const std::vector<Step>& steps) {
                 ++j;
             }
         }
-        const char* tag = equal ? "equal" : (i > i1 && j > j1 ? "replace" : (i > i1 ? "delete" : "insert"));
+        const DiffTag tag = equal
+                                ? DiffTag::equal
+                                : (i > i1 && j > j1 ? DiffTag::replace : (i > i1 ? DiffTag::delete_ : DiffTag::insert));
         ops.push_back({tag, i1, i, j1, j});
     }
     return ops;

@@ -1,5 +1,6 @@
 #include "dictation/audio_cache.h"
 
+#include "app/atomic_file.h"
 #include "app/constants.h"
 #include "app/french_errors.h"
 #include "app/paths.h"
@@ -89,13 +90,12 @@ std::string index_part(int sentence_index) {
 AudioCache::AudioCache(fs::path cache_dir, std::shared_ptr<SpeechService> speech)
     : cache_dir_(std::move(cache_dir)), speech_(std::move(speech)) {}
 
-fs::path AudioCache::get_audio_path(const std::string& class_name, const std::string& dict_name, int sentence_index,
-                                    bool is_end_message) const {
-    if (is_end_message) {
+fs::path AudioCache::get_audio_path(const AudioKey& key) const {
+    if (key.end_message) {
         return cache_dir_ / path_from_utf8(END_MESSAGE_FILENAME);
     }
-    const std::string class_part = class_name.empty() ? std::string("global") : class_name;
-    const std::string dict_part = dict_name.empty() ? std::string("dict") : strip_last_extension(dict_name);
+    const std::string class_part = key.class_name.empty() ? std::string("global") : key.class_name;
+    const std::string dict_part = key.dict_name.empty() ? std::string("dict") : strip_last_extension(key.dict_name);
     const fs::path folder = cache_dir_ / path_from_utf8(class_part) / path_from_utf8(dict_part);
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -103,14 +103,18 @@ fs::path AudioCache::get_audio_path(const std::string& class_name, const std::st
         throw std::runtime_error("Impossible de créer le dossier du cache « " + path_to_utf8(folder) +
                                  " » : " + report_system_error(path_to_utf8(folder), ec));
     }
-    return folder / index_part(sentence_index);
+    return folder / index_part(key.sentence_index);
 }
 
-AudioResult AudioCache::ensure_audio_for_sentence(const std::string& class_name, const std::string& dict_name,
-                                                  int sentence_index, const std::string& sentence_text,
-                                                  const std::string& lang_code, bool slow, bool is_end_message) {
+AudioResult AudioCache::ensure_end_announcement() {
+    return ensure_audio_for_sentence(AudioKey::end_announcement(), std::string(END_MESSAGE_TEXT),
+                                     std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW);
+}
+
+AudioResult AudioCache::ensure_audio_for_sentence(const AudioKey& key, const std::string& sentence_text,
+                                                  const std::string& lang_code, bool slow) {
     try {
-        const fs::path path = get_audio_path(class_name, dict_name, sentence_index, is_end_message);
+        const fs::path path = get_audio_path(key);
         if (is_present(path)) {
             return {true, path, {}};
         }
@@ -124,24 +128,16 @@ AudioResult AudioCache::ensure_audio_for_sentence(const std::string& class_name,
         if (is_present(path)) {
             return {true, path, {}};
         }
-        fs::path tmp = path;
-        tmp += ".tmp";
-        std::error_code ec;
-        fs::remove(tmp, ec);
-        const SpeechResult made = speech_->synthesize_to_file(spoken, lang_code, slow, tmp);
+        AtomicFile file(path, fs::path(path) += ".tmp");
+        const SpeechResult made = speech_->synthesize_to_file(spoken, lang_code, slow, file.temporary_path());
         if (!made.ok) {
             return {false, {}, made.message};
         }
-        if (!fs::exists(tmp, ec)) {
+        std::error_code ec;
+        if (!fs::exists(file.temporary_path(), ec)) {
             return {false, {}, "La synthèse vocale n'a écrit aucun fichier."};
         }
-        fs::rename(tmp, path, ec);
-        if (ec) {
-            return {false,
-                    {},
-                    "Impossible d'enregistrer « " + path_to_utf8(path) +
-                        " » : " + report_system_error(path_to_utf8(path), ec)};
-        }
+        file.commit();
         return {true, path, {}};
     } catch (const std::exception& e) {
         return {false, {}, e.what()};

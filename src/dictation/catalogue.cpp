@@ -1,15 +1,16 @@
 #include "dictation/catalogue.h"
 
+#include "app/atomic_file.h"
 #include "app/french_errors.h"
 #include "app/paths.h"
 #include "dictation/sentences.h"
-#include "dictation/text.h"
+#include "text/text_file.h"
+#include "text/utf8.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 
 namespace velora {
@@ -76,10 +77,10 @@ std::vector<std::string> load_class_list(const fs::path& dictees_dir) {
     }
     const fs::path file = folder / path_from_utf8(WELCOME_FILE);
     if (!fs::exists(file, ec)) {
-        std::ofstream out(file, std::ios::binary);
-        out << WELCOME_TEXT;
-        out.close();
-        if (!out) {
+        // Whole or not at all: a window that reads the catalogue meanwhile never sees half of it.
+        try {
+            write_file_atomically(file, WELCOME_TEXT);
+        } catch (const AtomicFileError&) {
             throw CatalogueError("Impossible d'écrire le fichier « " + path_to_utf8(file) + " »");
         }
     }
@@ -97,7 +98,7 @@ std::vector<std::string> list_dictations(const fs::path& class_dir) {
         std::string name = path_to_utf8(it->path().filename());
         // Only files are dictations (a link to one counts); a pipe or a device is left out.
         std::error_code type_ec;
-        if (name.size() >= 4 && name.ends_with(".txt") && it->is_regular_file(type_ec)) {
+        if (has_extension(name, DICTATION_EXTENSION) && it->is_regular_file(type_ec)) {
             names.push_back(std::move(name));
         }
     }
@@ -108,16 +109,14 @@ std::vector<std::string> list_dictations(const fs::path& class_dir) {
     return names;
 }
 
-std::string strip_last_extension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) {
-        return name;
+std::string read_dictation_file(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_type type = fs::status(path, ec).type();
+    // A pipe would block the reading for ever and a device never ends: dictations are files.
+    if (type != fs::file_type::regular && type != fs::file_type::not_found && type != fs::file_type::directory) {
+        throw TextFileError("« " + path_to_utf8(path.filename()) + " » n’est pas un fichier ordinaire");
     }
-    // Dots that begin the name belong to it ("..txt" keeps its last dot too).
-    if (name.find_first_not_of('.') >= dot) {
-        return name;
-    }
-    return name.substr(0, dot);
+    return trim_white_space(read_utf8_text_file(path, MAX_DICTATION_BYTES));
 }
 
 LoadedDictation read_dictation(const fs::path& dictees_dir, const std::string& class_name,

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/file_names.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -14,6 +17,9 @@ inline constexpr std::string_view WELCOME_FILE = "Comment utiliser Velora Zivov.
 inline constexpr std::string_view WELCOME_TEXT =
     "Bienvenue sur Velora Zivov ! Pour garantir une écoute parfaite, rends-toi dans l'onglet Paramètres pour "
     "effectuer la mise à jour de l'application avant de commencer ta première dictée.";
+
+// A dictation is a file of a class folder whose name ends in this, in this letter case.
+inline constexpr std::string_view DICTATION_EXTENSION = ".txt";
 
 // The first entry of both menus, standing for "nothing chosen".
 inline constexpr std::string_view NO_CHOICE = "(Aucune)";
@@ -35,14 +41,17 @@ std::vector<std::string> load_class_list(const std::filesystem::path& dictees_di
 // in French alphabetical order.
 std::vector<std::string> list_dictations(const std::filesystem::path& class_dir);
 
-// A name less its last extension, dots that begin the name excepted ("a.b.txt" gives "a.b",
-// ".txt" stays ".txt").
-std::string strip_last_extension(const std::string& name);
-
 // The name a dictation file shows in the menu.
 inline std::string dictation_shown_name(const std::string& file_name) {
     return strip_last_extension(file_name);
 }
+
+// The largest dictation file read.
+inline constexpr std::uintmax_t MAX_DICTATION_BYTES = std::uintmax_t{1} << 20;
+
+// A dictation file as the student tab reads it: a regular file of at most MAX_DICTATION_BYTES,
+// read with read_utf8_text_file, then trimmed. Throws TextFileError.
+std::string read_dictation_file(const std::filesystem::path& path);
 
 // A dictation file read ahead of the change of selection, so the pupil can still say no.
 struct LoadedDictation {

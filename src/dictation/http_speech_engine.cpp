@@ -1,8 +1,8 @@
 #include "dictation/http_speech_engine.h"
 
-#include "app/http_session.h"
 #include "app/paths.h"
 #include "dictation/mp3_encoder.h"
+#include "net/http_session.h"
 
 #include <stdexcept>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/reading_settings.h"
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -10,6 +12,10 @@ namespace velora {
 // workers read them at each use, so a change applies from its next use.
 class LiveReadingSettings {
 public:
+    explicit LiveReadingSettings(const ReadingSettings& initial = {})
+        : pause_seconds_(initial.pause_seconds), read_repetitions_(initial.read_repetitions), slow_(initial.slow),
+          lang_code_(initial.lang_code) {}
+
     int pause_seconds() const { return pause_seconds_.load(); }
     int read_repetitions() const { return read_repetitions_.load(); }
     bool slow() const { return slow_.load(); }
@@ -17,6 +23,7 @@ public:
         std::lock_guard lock(lang_mutex_);
         return lang_code_;
     }
+    ReadingSettings snapshot() const { return {pause_seconds(), read_repetitions(), lang_code(), slow()}; }
 
     void set_pause_seconds(int v) { pause_seconds_.store(v); }
     void set_read_repetitions(int v) { read_repetitions_.store(v); }
@@ -25,13 +32,19 @@ public:
         std::lock_guard lock(lang_mutex_);
         lang_code_ = std::move(v);
     }
+    void apply(const ReadingSettings& s) {
+        set_pause_seconds(s.pause_seconds);
+        set_read_repetitions(s.read_repetitions);
+        set_slow(s.slow);
+        set_lang_code(s.lang_code);
+    }
 
 private:
-    std::atomic<int> pause_seconds_{12};
-    std::atomic<int> read_repetitions_{3};
-    std::atomic<bool> slow_{true};
+    std::atomic<int> pause_seconds_;
+    std::atomic<int> read_repetitions_;
+    std::atomic<bool> slow_;
     mutable std::mutex lang_mutex_;
-    std::string lang_code_ = "fr";
+    std::string lang_code_;
 };
 
 } // namespace velora

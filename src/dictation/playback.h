@@ -1,36 +1,30 @@
 #pragma once
 
-#include "dictation/stop_token.h"
+#include "dictation/audio_output.h"
 
 #include <filesystem>
 #include <memory>
-#include <string>
 
 namespace velora {
 
-// (true, no error) or (false, the failure's message).
-struct PlayResult {
-    bool ok = false;
-    std::string error;
-    bool undecodable = false; // the file is there but is no audio the decoder can read
-};
+// The process's SDL2_mixer output. SDL2_mixer has one music slot for the whole process, so there
+// is one of these; it opens the sound card at its first playback.
+std::shared_ptr<AudioOutput> sdl_audio_output();
 
-// Opens the audio output once (SDL2_mixer); throws std::runtime_error when it cannot be opened,
-// and the next call tries again.
+// Opens the SDL output now; throws std::runtime_error when it cannot be opened, and the next
+// call tries again.
 void ensure_audio_output();
 
-// True once the audio output has been opened.
+// True once the SDL output has been opened.
 bool audio_output_is_open();
 
-// True while a music plays (false when the output was never opened).
+// The SDL output's is_playing (false when it was never opened).
 bool audio_is_playing();
 
-// Plays an MP3 file once, on the calling worker thread, until it ends, is halted, or `token` is
-// set. Never fails outward.
+// The SDL output's play.
 PlayResult play_audio_blocking(const std::filesystem::path& path, const std::shared_ptr<StopToken>& token = nullptr);
 
-// Sets the token (when given) and halts the music; with `release`, also frees the loaded music.
-// Does nothing to an output that was never opened. Never fails.
+// The SDL output's stop. Does nothing to an output that was never opened.
 void stop_audio(const std::shared_ptr<StopToken>& token = nullptr, bool release = false);
 
 } // namespace velora

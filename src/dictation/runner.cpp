@@ -12,13 +12,6 @@ namespace velora {
 
 namespace {
 
-class SdlAudioPlayer final : public AudioPlayer {
-public:
-    PlayResult play(const std::filesystem::path& path, const std::shared_ptr<StopToken>& token) override {
-        return play_audio_blocking(path, token);
-    }
-};
-
 bool stopped(const ReadingCopy& copy) {
     return copy.token && copy.token->is_set();
 }
@@ -29,29 +22,27 @@ class CachedPlayback {
 public:
     CachedPlayback(const ReadingCopy& copy, const RunnerEnv& env) : copy_(copy), env_(env) {}
 
-    // `index` -1 with `end_message` is the end announcement.
-    PlayResult play(const std::filesystem::path& path, int index, const std::string& text, const std::string& lang,
-                    bool slow, bool end_message = false) {
-        const PlayResult played = env_.player->play(path, copy_.token);
-        if (played.ok || !played.undecodable || stopped(copy_) || !remade_.insert(index).second) {
+    PlayResult play(const std::filesystem::path& path, const AudioKey& key, const std::string& text,
+                    const std::string& lang, bool slow) {
+        const PlayResult played = env_.output->play(path, copy_.token);
+        if (played.ok || !played.undecodable || stopped(copy_) || !remade_.insert(key.sentence_index).second) {
             return played;
         }
         std::cout << "[⚠️] Fichier audio illisible, refait : " << path_to_utf8(path) << " (" << played.error << ")"
                   << std::endl;
         std::error_code ec;
         std::filesystem::remove(path, ec);
-        const AudioResult again = env_.cache->ensure_audio_for_sentence(copy_.class_name, copy_.dict_name, index, text,
-                                                                        lang, slow, end_message);
+        const AudioResult again = env_.cache->ensure_audio_for_sentence(key, text, lang, slow);
         if (!again.ok) {
             return {false, again.message};
         }
-        return env_.player->play(again.path, copy_.token);
+        return env_.output->play(again.path, copy_.token);
     }
 
 private:
     const ReadingCopy& copy_;
     const RunnerEnv& env_;
-    std::set<int> remade_;
+    std::set<int> remade_; // sentence indexes, -1 for the end announcement
 };
 
 // The last step of every reading, whatever happened before.
@@ -61,10 +52,6 @@ struct FinishOnExit {
 };
 
 } // namespace
-
-std::shared_ptr<AudioPlayer> make_sdl_audio_player() {
-    return std::make_shared<SdlAudioPlayer>();
-}
 
 ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, RunnerObserver& observer) {
     FinishOnExit finish{observer};
@@ -77,7 +64,8 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
         const int n = static_cast<int>(copy.sentences.size());
         for (int i = 0; i < n && !stopped(copy); ++i) {
             // Creates the cache folders; a failure here ends the reading.
-            (void)env.cache->get_audio_path(copy.class_name, copy.dict_name, i);
+            const AudioKey key = AudioKey::sentence(copy.class_name, copy.dict_name, i);
+            (void)env.cache->get_audio_path(key);
             const int reps = env.settings->read_repetitions();
             for (int r = 1; r <= reps; ++r) {
                 if (stopped(copy)) {
@@ -88,14 +76,14 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
                                 false);
                 const std::string lang = env.settings->lang_code();
                 const bool slow = env.settings->slow();
-                const AudioResult audio = env.cache->ensure_audio_for_sentence(copy.class_name, copy.dict_name, i,
-                                                                               copy.sentences[i], lang, slow);
+                const std::string& sentence = copy.sentences[static_cast<std::size_t>(i)];
+                const AudioResult audio = env.cache->ensure_audio_for_sentence(key, sentence, lang, slow);
                 if (!audio.ok) {
                     // No playback and no pause: the next reading asks for the audio again.
                     observer.status("Erreur audio: " + audio.message, true);
                     continue;
                 }
-                const PlayResult played = playback.play(audio.path, i, copy.sentences[i], lang, slow);
+                const PlayResult played = playback.play(audio.path, key, sentence, lang, slow);
                 if (!played.ok) {
                     observer.status("Erreur lecture: " + played.error, true);
                 }
@@ -111,10 +99,9 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
             return ReadingEnd::stopped;
         }
         // The announcement's own failures are silent.
-        (void)env.cache->ensure_audio_for_sentence("", "", -1, std::string(END_MESSAGE_TEXT),
-                                                   std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW, true);
-        (void)playback.play(env.cache->get_audio_path("", "", -1, true), -1, std::string(END_MESSAGE_TEXT),
-                            std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW, true);
+        (void)env.cache->ensure_end_announcement();
+        (void)playback.play(env.cache->get_audio_path(AudioKey::end_announcement()), AudioKey::end_announcement(),
+                            std::string(END_MESSAGE_TEXT), std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW);
         observer.status("Dictée terminée. Relisez et corrigez.", false);
         return ReadingEnd::completed;
     } catch (const std::exception& e) {
@@ -134,18 +121,18 @@ ReadingEnd run_listen_worker(const ReadingCopy& copy, const RunnerEnv& env, Runn
             if (stopped(copy)) {
                 return ReadingEnd::stopped;
             }
+            const AudioKey key = AudioKey::sentence(copy.class_name, copy.dict_name, idx);
             const std::string lang = env.settings->lang_code();
             const bool slow = env.settings->slow();
-            const AudioResult audio = env.cache->ensure_audio_for_sentence(copy.class_name, copy.dict_name, idx,
-                                                                           copy.sentences[idx], lang, slow);
+            const std::string& sentence = copy.sentences[static_cast<std::size_t>(idx)];
+            const AudioResult audio = env.cache->ensure_audio_for_sentence(key, sentence, lang, slow);
             if (!audio.ok) {
                 observer.status("Erreur lecture complète (phrase " + std::to_string(idx + 1) + "): " + audio.message,
                                 true);
                 return ReadingEnd::failed;
             }
             // A failed playback is passed over: the next sentence follows.
-            (void)playback.play(env.cache->get_audio_path(copy.class_name, copy.dict_name, idx), idx,
-                                copy.sentences[idx], lang, slow);
+            (void)playback.play(env.cache->get_audio_path(key), key, sentence, lang, slow);
         }
         if (stopped(copy)) {
             return ReadingEnd::stopped;

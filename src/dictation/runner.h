@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dictation/audio_cache.h"
+#include "dictation/audio_output.h"
 #include "dictation/live_settings.h"
-#include "dictation/playback.h"
 #include "dictation/stop_token.h"
 
 #include <filesystem>
@@ -20,16 +20,6 @@ struct ReadingCopy {
     std::vector<std::string> sentences;
 };
 
-// Plays one file to its end or until the token is set. The real one is SDL2_mixer's
-// play_audio_blocking; tests record instead.
-class AudioPlayer {
-public:
-    virtual ~AudioPlayer() = default;
-    virtual PlayResult play(const std::filesystem::path& path, const std::shared_ptr<StopToken>& token) = 0;
-};
-
-std::shared_ptr<AudioPlayer> make_sdl_audio_player();
-
 // What a reading reports. The window posts each call to its UI thread, the command-line tool
 // prints, tests record. Called on the reading's own thread.
 class RunnerObserver {
@@ -45,7 +35,7 @@ public:
 // What the loops use besides the reading's copy; the settings are read at each use.
 struct RunnerEnv {
     std::shared_ptr<AudioCache> cache;
-    std::shared_ptr<AudioPlayer> player;
+    std::shared_ptr<AudioOutput> output;
     std::shared_ptr<const LiveReadingSettings> settings;
     double pause_unit_seconds = 1.0; // length of one second of pause; tests shorten it
 };

@@ -1,6 +1,6 @@
 #include "dictation/sentences.h"
 
-#include "dictation/text.h"
+#include "text/utf8.h"
 
 #include <array>
 

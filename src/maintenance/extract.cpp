@@ -1,5 +1,7 @@
 #include "maintenance/extract.h"
 
+#include "app/atomic_file.h"
+#include "app/file_names.h"
 #include "app/french_errors.h"
 #include "app/paths.h"
 #include "maintenance/sha256.h"
@@ -469,12 +471,7 @@ std::string file_name(const fs::path& path) {
 } // namespace
 
 fs::path archive_destination(const fs::path& archive) {
-    const std::string name = file_name(archive);
-    // As Python's splitext: leading dots never start an extension.
-    const auto first = name.find_first_not_of('.');
-    const auto dot = name.rfind('.');
-    const bool has_extension = first != std::string::npos && dot != std::string::npos && dot > first;
-    return archive.parent_path() / path_from_utf8(has_extension ? name.substr(0, dot) : name);
+    return archive.parent_path() / path_from_utf8(strip_last_extension(file_name(archive)));
 }
 
 std::optional<fs::path> resolve_member_path(const fs::path& destination, std::string_view member_name) {
@@ -625,20 +622,9 @@ bool extraction_completed(const fs::path& archive, std::string_view sha256_upper
 
 namespace {
 
-// Written after the last member, under a temporary name and renamed, so a record is whole or absent.
+// Written after the last member, whole or not at all. Throws AtomicFileError.
 void record_extraction(const fs::path& archive, const std::string& sha256_upper) {
-    const fs::path record = extraction_record_path(archive);
-    fs::path temporary = record;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << sha256_upper << '\n';
-        out.close();
-        if (!out) {
-            throw std::runtime_error("impossible d'écrire " + path_to_utf8(record.filename()));
-        }
-    }
-    fs::rename(temporary, record);
+    write_file_atomically(extraction_record_path(archive), sha256_upper + "\n");
 }
 
 } // namespace

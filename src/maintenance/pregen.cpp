@@ -2,8 +2,9 @@
 
 #include "app/constants.h"
 #include "app/paths.h"
+#include "dictation/catalogue.h"
 #include "dictation/sentences.h"
-#include "dictation/text.h"
+#include "text/utf8.h"
 
 #include <system_error>
 
@@ -11,41 +12,17 @@ namespace velora {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool has_txt_extension(const std::string& name) {
-    return name.size() >= 4 && name.compare(name.size() - 4, 4, ".txt") == 0;
-}
-
-// The ".txt" entries of one class folder in listing order, or false when the folder cannot be
-// listed (removed or moved since the class list was made, or unreadable).
-bool list_dictation_files(const fs::path& class_dir, std::vector<std::string>& names, std::string& message) {
-    std::error_code ec;
-    fs::directory_iterator it(class_dir, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = path_to_utf8(it->path().filename());
-        if (has_txt_extension(name)) {
-            names.push_back(std::move(name));
-        }
-    }
-    if (ec) {
-        message = "dossier illisible (" + ec.message() + ")";
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 std::vector<PregenTask> build_pregen_tasks(const fs::path& dictees_dir, const std::vector<std::string>& classes,
                                            PregenObserver& observer) {
     std::vector<PregenTask> tasks;
     for (const std::string& class_name : classes) {
         const fs::path class_dir = dictees_dir / path_from_utf8(class_name);
+        // A class folder removed or moved since the class list was made, or unreadable.
         std::vector<std::string> files;
-        std::string message;
-        if (!list_dictation_files(class_dir, files, message)) {
-            observer.diagnostic("Erreur chargement classe " + class_name + " " + message);
+        try {
+            files = list_dictations(class_dir);
+        } catch (const CatalogueError& e) {
+            observer.diagnostic("Erreur chargement classe " + class_name + " " + e.what());
             continue;
         }
         for (const std::string& file_name : files) {
@@ -57,13 +34,14 @@ std::vector<PregenTask> build_pregen_tasks(const fs::path& dictees_dir, const st
                 continue;
             }
             for (size_t i = 0; i < sentences.size(); ++i) {
-                tasks.push_back({class_name, file_name, static_cast<int>(i), std::move(sentences[i]), false});
+                tasks.push_back(
+                    {AudioKey::sentence(class_name, file_name, static_cast<int>(i)), std::move(sentences[i])});
             }
         }
     }
     // The end announcement goes last, with the text, accent and speed that a reading asks for,
     // so that a dictation read offline also ends with it.
-    tasks.push_back({"", "global_end", -1, std::string(END_MESSAGE_TEXT), true});
+    tasks.push_back({AudioKey::end_announcement(), std::string(END_MESSAGE_TEXT)});
     return tasks;
 }
 
@@ -77,8 +55,8 @@ PregenOutcome run_pregen_tasks(const std::vector<PregenTask>& tasks, const LiveR
             outcome.cancelled = true;
             break;
         }
-        const AudioResult result = task.is_end_message ? ensure(task, std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW)
-                                                       : ensure(task, settings.lang_code(), settings.slow());
+        const AudioResult result = task.key.end_message ? ensure(task, std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW)
+                                                        : ensure(task, settings.lang_code(), settings.slow());
         ++progress.attempted;
         if (result.ok) {
             ++progress.done;
@@ -95,21 +73,9 @@ PregenOutcome run_pregen(const fs::path& dictees_dir, const std::vector<std::str
                          const LiveReadingSettings& settings, PregenObserver& observer, const std::atomic<bool>* stop) {
     const std::vector<PregenTask> tasks = build_pregen_tasks(dictees_dir, classes, observer);
     const EnsureTaskAudio ensure = [&cache](const PregenTask& task, const std::string& lang_code, bool slow) {
-        return cache.ensure_audio_for_sentence(task.class_name, task.dict_name, task.sentence_index, task.text,
-                                               lang_code, slow, task.is_end_message);
+        return cache.ensure_audio_for_sentence(task.key, task.text, lang_code, slow);
     };
     return run_pregen_tasks(tasks, settings, ensure, observer, stop);
-}
-
-std::vector<std::string> list_class_folders(const fs::path& dictees_dir) {
-    std::vector<std::string> classes;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dictees_dir)) {
-        std::error_code ec;
-        if (entry.is_directory(ec)) {
-            classes.push_back(path_to_utf8(entry.path().filename()));
-        }
-    }
-    return classes;
 }
 
 } // namespace velora

@@ -14,11 +14,8 @@ namespace velora {
 // One synthesis to do ahead of time: the class, dictation file name, sentence index and text that
 // a reading of that dictation uses, so the file made here is the very file the reading looks for.
 struct PregenTask {
-    std::string class_name;
-    std::string dict_name; // file name with its ".txt"
-    int sentence_index = 0;
+    AudioKey key;
     std::string text;
-    bool is_end_message = false;
 };
 
 // Where a run stands after a task: `attempted` of `total` tasks are through, and `done` of them
@@ -67,9 +64,5 @@ PregenOutcome run_pregen_tasks(const std::vector<PregenTask>& tasks, const LiveR
 PregenOutcome run_pregen(const std::filesystem::path& dictees_dir, const std::vector<std::string>& classes,
                          AudioCache& cache, const LiveReadingSettings& settings, PregenObserver& observer,
                          const std::atomic<bool>* stop = nullptr);
-
-// The class folders of the dictation folder, in listing order, as the student tab lists them.
-// Throws std::filesystem::filesystem_error when the folder cannot be listed.
-std::vector<std::string> list_class_folders(const std::filesystem::path& dictees_dir);
 
 } // namespace velora

@@ -1,6 +1,7 @@
 #include "maintenance/sha256.h"
 
 #include "app/paths.h"
+#include "text/hex.h"
 
 #include <openssl/evp.h>
 
@@ -34,14 +35,7 @@ std::string Sha256::hex_upper() {
     if (EVP_DigestFinal_ex(ctx_.get(), digest.data(), &size) != 1) {
         throw std::runtime_error("échec du calcul SHA-256");
     }
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    hex.reserve(size * 2);
-    for (unsigned int i = 0; i < size; ++i) {
-        hex.push_back(digits[digest[i] >> 4]);
-        hex.push_back(digits[digest[i] & 0xF]);
-    }
-    return hex;
+    return to_hex(std::span<const unsigned char>(digest.data(), size), HexCase::upper);
 }
 
 std::string sha256_file_hex(const std::filesystem::path& file) {

@@ -1,13 +1,13 @@
 #include "maintenance/update.h"
 
+#include "app/atomic_file.h"
+#include "app/file_names.h"
 #include "app/french_errors.h"
-#include "app/http_session.h"
 #include "app/paths.h"
+#include "net/http_session.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -19,7 +19,7 @@ using nlohmann::json;
 
 namespace {
 
-// The wait between closing a download and releasing its response.
+// The wait between the end of a download and its move into place.
 constexpr auto SETTLE_DELAY = std::chrono::milliseconds(50);
 
 std::string ascii_upper(std::string text) {
@@ -203,35 +203,19 @@ private:
         // An archive may be sent on to plain http: its SHA-256 protects it.
         HttpOptions archive_options = options(request_.network.download_timeout_s);
         archive_options.follow_redirects_to_http = true;
-        {
-            std::ofstream out;
-            session_->get_streamed(
-                *entry.url, archive_options,
-                [&] {
-                    out.open(part, std::ios::binary | std::ios::trunc);
-                    if (!out) {
-                        throw std::runtime_error("impossible de créer " + path_to_utf8(part));
-                    }
-                },
-                [&](std::string_view piece) {
-                    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-                    if (!out) {
-                        throw std::runtime_error("échec d'écriture de " + path_to_utf8(part));
-                    }
-                    digest.update(piece);
-                });
-            out.close();
-            if (!out) {
-                throw std::runtime_error("échec d'écriture de " + path_to_utf8(part));
-            }
-            std::this_thread::sleep_for(SETTLE_DELAY);
-        }
+        AtomicFile file(target, part); // a failure below removes the part file
+        session_->get_streamed(
+            *entry.url, archive_options, [&] { file.open(); },
+            [&](std::string_view piece) {
+                file.write(piece);
+                digest.update(piece);
+            });
+        std::this_thread::sleep_for(SETTLE_DELAY);
 
         if (!entry.checksum.empty() && digest.hex_upper() != entry.checksum) {
-            fs::remove(part);
             throw std::runtime_error("Checksum invalide pour " + entry.filename + " (fichier corrompu).");
         }
-        fs::rename(part, target);
+        file.commit();
     }
 
     // `part` is nullptr for an entry refused before anything on disk was touched. A failure to
@@ -279,20 +263,6 @@ private:
 };
 
 } // namespace
-
-std::string_view status_colour(StatusTone tone) {
-    switch (tone) {
-    case StatusTone::working:
-        return "#F7DC6F";
-    case StatusTone::done:
-        return "#2ECC71";
-    case StatusTone::error:
-        return "#FF6B6B";
-    case StatusTone::info:
-        break;
-    }
-    return "#9CCCF6";
-}
 
 json parse_manifest(std::string_view body) {
     if (body.size() > MAX_MANIFEST_BYTES) {
@@ -363,12 +333,8 @@ bool is_plain_file_name(std::string_view filename) {
 }
 
 bool is_archive_name(std::string_view filename) {
-    if (filename.size() <= 4) {
-        return false;
-    }
-    std::string tail(filename.substr(filename.size() - 4));
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-    return tail == ".zip";
+    constexpr std::string_view extension = ".zip";
+    return filename.size() > extension.size() && has_extension(filename, extension, LetterCase::any);
 }
 
 UpdateOutcome run_content_update(const UpdateRequest& request, UpdateObserver& observer) {

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "app/status_tone.h"
+
 #include <iostream>
 #include <string>
 #include <string_view>
 
 namespace velora {
-
-// The four tones of the settings tab's status label.
-enum class StatusTone { working, done, info, error };
-
-// "#F7DC6F" while work goes on, "#2ECC71" when done, "#9CCCF6" for information, "#FF6B6B" for errors.
-std::string_view status_colour(StatusTone tone);
 
 enum class BoxKind { error, warning, info };
 

@@ -1,5 +1,6 @@
 #include "revision/course_list.h"
 
+#include "app/file_names.h"
 #include "app/paths.h"
 
 #include <algorithm>
@@ -7,14 +8,7 @@
 namespace velora {
 
 bool has_pdf_extension(std::string_view file_name) {
-    constexpr std::string_view ext = ".pdf";
-    if (file_name.size() < ext.size()) {
-        return false;
-    }
-    const std::string_view tail = file_name.substr(file_name.size() - ext.size());
-    return std::equal(tail.begin(), tail.end(), ext.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
+    return has_extension(file_name, ".pdf", LetterCase::any);
 }
 
 std::vector<std::string> list_course_entries(const std::filesystem::path& folder) {

@@ -11,8 +11,9 @@
 
 namespace velora {
 
-SQLite::Database open_database(const std::filesystem::path& db_path) {
-    SQLite::Database db(path_to_utf8(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, DB_BUSY_TIMEOUT_MS);
+SQLite::Database open_database(const DatabaseFile& file) {
+    SQLite::Database db(path_to_utf8(file.path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                        static_cast<int>(file.busy_timeout.count()));
     return db;
 }
 
@@ -65,8 +66,8 @@ void set_aside_damaged_database(const std::filesystem::path& db_path, const std:
     }
 }
 
-void init_db(const std::filesystem::path& db_path) {
-    SQLite::Database db = open_database(db_path);
+void init_db(const DatabaseFile& file) {
+    SQLite::Database db = open_database(file);
     migrate_schema(db);
 }
 

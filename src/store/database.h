@@ -9,12 +9,23 @@
 
 namespace velora {
 
-// Every database operation opens its own connection through this, runs its statements and lets
-// the connection close when it goes out of scope, on every path. A connection waits up to
-// 5 seconds for a lock held by another connection.
+// How long a connection waits for a lock held by another connection.
 inline constexpr int DB_BUSY_TIMEOUT_MS = 5000;
 
-SQLite::Database open_database(const std::filesystem::path& db_path);
+// The database file and its connections' busy time-out (tests shorten it). A path alone is the
+// database file with the usual time-out.
+struct DatabaseFile {
+    DatabaseFile(std::filesystem::path file) : path(std::move(file)) {}
+    DatabaseFile(std::filesystem::path file, std::chrono::milliseconds timeout)
+        : path(std::move(file)), busy_timeout(timeout) {}
+
+    std::filesystem::path path;
+    std::chrono::milliseconds busy_timeout{DB_BUSY_TIMEOUT_MS};
+};
+
+// Every database operation opens its own connection through this, runs its statements and lets
+// the connection close when it goes out of scope, on every path.
+SQLite::Database open_database(const DatabaseFile& db);
 
 // True when SQLite found that the file is not a database or is damaged: setting it aside and
 // starting a new one is then the way out (a locked or unreadable file is another matter).
@@ -35,6 +46,6 @@ void set_aside_damaged_database(const std::filesystem::path& db_path, const std:
 
 // Creates the settings and results tables when they are missing and adds the columns an older
 // file lacks (migrate_schema); existing rows are kept.
-void init_db(const std::filesystem::path& db_path);
+void init_db(const DatabaseFile& db);
 
 } // namespace velora

@@ -52,11 +52,11 @@ std::string format_result_date(std::chrono::system_clock::time_point moment) {
     return out;
 }
 
-void save_result(const std::filesystem::path& db_path, const std::string& student, const std::string& cls,
+void save_result(const DatabaseFile& database, const std::string& student, const std::string& cls,
                  const std::string& dict_name, std::int64_t score, std::int64_t total_words, std::int64_t mistakes,
                  const std::string& student_text, const ResultClock& clock) {
     const auto now = clock ? clock() : std::chrono::system_clock::now();
-    SQLite::Database db = open_database(db_path);
+    SQLite::Database db = open_database(database);
     SQLite::Statement insert(db, "INSERT INTO results "
                                  "(student, class, dictation, date, score, total_words, mistakes, student_text) "
                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -72,8 +72,8 @@ void save_result(const std::filesystem::path& db_path, const std::string& studen
     insert.exec();
 }
 
-std::vector<ResultRow> query_results(const std::filesystem::path& db_path) {
-    SQLite::Database db = open_database(db_path);
+std::vector<ResultRow> query_results(const DatabaseFile& database) {
+    SQLite::Database db = open_database(database);
     SQLite::Statement query(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, "
                                 "student_text FROM results ORDER BY id DESC");
     std::vector<ResultRow> rows;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/database.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -38,11 +40,11 @@ std::string format_result_date(std::chrono::system_clock::time_point moment);
 
 // Inserts one row dated now (by `clock`, the system clock when empty) and commits. Every value is
 // bound; throws SQLite::Exception with the database's own description, and then nothing is stored.
-void save_result(const std::filesystem::path& db_path, const std::string& student, const std::string& cls,
+void save_result(const DatabaseFile& database, const std::string& student, const std::string& cls,
                  const std::string& dict_name, std::int64_t score, std::int64_t total_words, std::int64_t mistakes,
                  const std::string& student_text, const ResultClock& clock = {});
 
 // Every row, newest (highest id) first. Throws SQLite::Exception.
-std::vector<ResultRow> query_results(const std::filesystem::path& db_path);
+std::vector<ResultRow> query_results(const DatabaseFile& database);
 
 } // namespace velora

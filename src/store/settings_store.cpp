@@ -2,13 +2,11 @@
 
 #include "app/constants.h"
 #include "store/database.h"
+#include "text/hex.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <openssl/evp.h>
 
-#include <charconv>
-#include <cstdio>
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 
@@ -17,9 +15,8 @@ namespace velora {
 namespace {
 
 // The stored value; `null_as_missing` makes a NULL value count as no row instead of "".
-std::optional<std::string> read_setting(const std::filesystem::path& db_path, const std::string& key,
-                                        bool null_as_missing) {
-    SQLite::Database db = open_database(db_path);
+std::optional<std::string> read_setting(const DatabaseFile& database, const std::string& key, bool null_as_missing) {
+    SQLite::Database db = open_database(database);
     SQLite::Statement query(db, "SELECT value FROM settings WHERE key = ?");
     query.bind(1, key);
     if (!query.executeStep()) {
@@ -34,24 +31,28 @@ std::optional<std::string> read_setting(const std::filesystem::path& db_path, co
 
 } // namespace
 
-std::optional<std::string> get_setting(const std::filesystem::path& db_path, const std::string& key) {
-    return read_setting(db_path, key, false);
+std::optional<std::string> get_setting(const DatabaseFile& database, const std::string& key) {
+    return read_setting(database, key, false);
 }
 
-void set_setting(const std::filesystem::path& db_path, const std::string& key, const std::string& value) {
-    SQLite::Database db = open_database(db_path);
+std::optional<std::string> get_stored_setting(const DatabaseFile& database, const std::string& key) {
+    return read_setting(database, key, true);
+}
+
+void set_setting(const DatabaseFile& database, const std::string& key, const std::string& value) {
+    SQLite::Database db = open_database(database);
     SQLite::Statement insert(db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)");
     insert.bind(1, key);
     insert.bind(2, value);
     insert.exec();
 }
 
-void set_setting(const std::filesystem::path& db_path, const std::string& key, long long value) {
-    set_setting(db_path, key, std::to_string(value));
+void set_setting(const DatabaseFile& database, const std::string& key, long long value) {
+    set_setting(database, key, std::to_string(value));
 }
 
-void delete_setting(const std::filesystem::path& db_path, const std::string& key) {
-    SQLite::Database db = open_database(db_path);
+void delete_setting(const DatabaseFile& database, const std::string& key) {
+    SQLite::Database db = open_database(database);
     SQLite::Statement del(db, "DELETE FROM settings WHERE key = ?");
     del.bind(1, key);
     del.exec();
@@ -63,54 +64,16 @@ std::string hash_password(const std::string& password) {
     if (EVP_Digest(password.data(), password.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
         throw std::runtime_error("SHA-256 indisponible");
     }
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 0x0F]);
-    }
-    return out;
+    return to_hex(std::span<const unsigned char>(digest, length), HexCase::lower);
 }
 
-namespace {
-
-int read_integer_setting(const std::filesystem::path& db_path, const char* key, int fallback) {
-    const auto stored = get_setting(db_path, key);
-    if (!stored || stored->empty()) {
-        return fallback;
-    }
-    // Decimal integer with an optional sign, as the settings tab writes it.
-    const std::string& text = *stored;
-    int value = 0;
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    if (begin != end && *begin == '+') {
-        ++begin;
-    }
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end || begin == end) {
-        std::cout << "[⚠️] Réglage « " << key << " » illisible (« " << text << " ») : valeur par défaut "
-                  << fallback << " utilisée." << std::endl;
-        return fallback;
-    }
-    return value;
-}
-
-} // namespace
-
-StartupSettings read_startup_settings(const std::filesystem::path& db_path, const std::string& default_password) {
+StartupSettings read_startup_settings(const DatabaseFile& database, const std::string& default_password) {
     StartupSettings s;
-    s.pause_seconds = read_integer_setting(db_path, "pause", DEFAULT_PAUSE);
-    s.read_repetitions = read_integer_setting(db_path, "reps", READ_REPETITIONS);
-    const auto lang = get_setting(db_path, "lang");
-    s.lang_code = (!lang || lang->empty()) ? std::string(DEFAULT_LANG) : *lang;
-    const auto slow = read_setting(db_path, "slow", true);
-    s.slow = slow ? *slow == "1" : DEFAULT_SLOW;
+    static_cast<ReadingSettings&>(s) = read_reading_settings(database);
     // The salted form when there is one, else an older database's digest (replaced at the next
     // login), else the initial password's digest, held in memory only.
-    const auto argon2id = get_setting(db_path, std::string(TEACHER_PASSWORD_ARGON2_KEY));
-    const auto hash = argon2id ? argon2id : get_setting(db_path, std::string(TEACHER_PASSWORD_KEY));
+    const auto argon2id = get_setting(database, std::string(TEACHER_PASSWORD_ARGON2_KEY));
+    const auto hash = argon2id ? argon2id : get_setting(database, std::string(TEACHER_PASSWORD_KEY));
     s.teacher_password_hash = hash ? *hash : hash_password(default_password);
     return s;
 }

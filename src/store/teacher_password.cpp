@@ -25,8 +25,8 @@ void init_sodium_once() {
 }
 
 // Both rows in one transaction, so that only one form is ever stored.
-void replace_password_rows(const std::filesystem::path& db_path, const std::string& argon2id) {
-    SQLite::Database db = open_database(db_path);
+void replace_password_rows(const DatabaseFile& database, const std::string& argon2id) {
+    SQLite::Database db = open_database(database);
     SQLite::Transaction tx(db);
     SQLite::Statement insert(db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)");
     insert.bind(1, std::string(TEACHER_PASSWORD_ARGON2_KEY));
@@ -66,26 +66,26 @@ bool teacher_password_matches(const std::string& typed, const std::string& verif
     return digest.size() == verifier.size() && sodium_memcmp(digest.data(), verifier.data(), digest.size()) == 0;
 }
 
-std::string store_teacher_password(const std::filesystem::path& db_path, const std::string& password) {
+std::string store_teacher_password(const DatabaseFile& database, const std::string& password) {
     const std::string argon2id = hash_password_argon2id(password);
-    replace_password_rows(db_path, argon2id);
+    replace_password_rows(database, argon2id);
     return argon2id;
 }
 
-std::optional<std::string> upgrade_teacher_password(const std::filesystem::path& db_path, const std::string& typed,
+std::optional<std::string> upgrade_teacher_password(const DatabaseFile& database, const std::string& typed,
                                                     const std::string& verifier) {
     if (is_argon2id_verifier(verifier)) {
         return std::nullopt;
     }
-    const std::optional<std::string> stored = get_setting(db_path, std::string(TEACHER_PASSWORD_KEY));
+    const std::optional<std::string> stored = get_setting(database, std::string(TEACHER_PASSWORD_KEY));
     if (!stored || *stored != verifier) {
         return std::nullopt; // the initial password: nothing is stored until the teacher sets one
     }
-    return store_teacher_password(db_path, typed);
+    return store_teacher_password(database, typed);
 }
 
-void forget_teacher_password(const std::filesystem::path& db_path) {
-    SQLite::Database db = open_database(db_path);
+void forget_teacher_password(const DatabaseFile& database) {
+    SQLite::Database db = open_database(database);
     SQLite::Transaction tx(db);
     SQLite::Statement remove(db, "DELETE FROM settings WHERE key IN (?, ?)");
     remove.bind(1, std::string(TEACHER_PASSWORD_ARGON2_KEY));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <filesystem>
+#include "store/database.h"
+
 #include <optional>
 #include <string>
 
@@ -20,16 +21,16 @@ bool teacher_password_matches(const std::string& typed, const std::string& verif
 
 // Stores a new password in the Argon2id form and removes the older SHA-256 row, in one
 // transaction. Returns the verifier now in force. Throws SQLite::Exception.
-std::string store_teacher_password(const std::filesystem::path& db_path, const std::string& password);
+std::string store_teacher_password(const DatabaseFile& database, const std::string& password);
 
 // After a successful login against the SHA-256 row of an older database: stores the Argon2id form
 // in its place and returns it. nullopt when there is nothing to replace (the verifier is already
 // Argon2id, or it is the initial password's digest, which is never stored). Throws
 // SQLite::Exception.
-std::optional<std::string> upgrade_teacher_password(const std::filesystem::path& db_path, const std::string& typed,
+std::optional<std::string> upgrade_teacher_password(const DatabaseFile& database, const std::string& typed,
                                                     const std::string& verifier);
 
 // Forgets the stored password in both forms, so the installation's initial password applies again.
-void forget_teacher_password(const std::filesystem::path& db_path);
+void forget_teacher_password(const DatabaseFile& database);
 
 } // namespace velora

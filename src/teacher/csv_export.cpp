@@ -1,16 +1,8 @@
 #include "teacher/csv_export.h"
 
-#include "app/french_errors.h"
-#include "app/paths.h"
+#include "app/atomic_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <random>
-#include <system_error>
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 namespace velora {
 
@@ -113,38 +105,6 @@ bool read_offset(std::string_view s, std::size_t& pos) {
     return read_digits(s, pos, 2, mm) && mm <= 59;
 }
 
-void write_all(std::FILE* file, const std::string& bytes, const std::string& shown_path) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        const int error = errno;
-        throw CsvExportError("Écriture impossible dans « " + shown_path +
-                             " » : " + report_system_error("export CSV", error));
-    }
-}
-
-std::string temporary_name_for(const std::filesystem::path& target) {
-    std::random_device entropy;
-    std::mt19937_64 generator((static_cast<unsigned long long>(entropy()) << 32) ^ entropy());
-    char suffix[20];
-    std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFull));
-    return "." + path_to_utf8(target.filename()) + "." + suffix + ".tmp";
-}
-
-// Removes the temporary file unless the export got as far as renaming it.
-struct TemporaryFile {
-    std::filesystem::path path;
-    std::FILE* file = nullptr;
-    bool kept = false;
-    ~TemporaryFile() {
-        if (file != nullptr) {
-            std::fclose(file);
-        }
-        if (!kept) {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-        }
-    }
-};
-
 } // namespace
 
 std::string csv_field(std::string_view value) {
@@ -209,70 +169,26 @@ std::string results_csv(const std::vector<ResultRow>& rows) {
 }
 
 void export_results_csv(const std::filesystem::path& target, const std::vector<ResultRow>& rows) {
-    const std::string shown = path_to_utf8(target);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    TemporaryFile tmp;
-    tmp.path = folder / path_from_utf8(temporary_name_for(target));
-    // "x": never reuse a file that happens to carry the same name.
-#if defined(_WIN32)
-    tmp.file = ::_wfopen(tmp.path.c_str(), L"wbx");
-#else
-    tmp.file = std::fopen(tmp.path.c_str(), "wbx");
-#endif
-    if (tmp.file == nullptr) {
-        const int error = errno;
-        tmp.kept = true; // nothing of ours to remove
-        throw CsvExportError("Impossible de créer le fichier dans le dossier « " + path_to_utf8(folder) +
-                             " » : " + report_system_error("export CSV", error));
-    }
-
-    // Written in slices so a large export never holds the whole file in memory.
-    constexpr std::size_t SLICE = 1 << 20;
-    std::string buffer;
-    buffer.reserve(SLICE + 4096);
-    append_header(buffer);
-    for (const ResultRow& row : rows) {
-        append_record(buffer, row);
-        if (buffer.size() >= SLICE) {
-            write_all(tmp.file, buffer, shown);
-            buffer.clear();
+    try {
+        AtomicFile file(target);
+        file.open();
+        // Written in slices so a large export never holds the whole file in memory.
+        constexpr std::size_t SLICE = 1 << 20;
+        std::string buffer;
+        buffer.reserve(SLICE + 4096);
+        append_header(buffer);
+        for (const ResultRow& row : rows) {
+            append_record(buffer, row);
+            if (buffer.size() >= SLICE) {
+                file.write(buffer);
+                buffer.clear();
+            }
         }
+        file.write(buffer);
+        file.commit();
+    } catch (const AtomicFileError& e) {
+        throw CsvExportError(e.what());
     }
-    write_all(tmp.file, buffer, shown);
-    if (std::fflush(tmp.file) != 0) {
-        const int error = errno;
-        throw CsvExportError("Écriture impossible dans « " + shown +
-                             " » : " + report_system_error("export CSV", error));
-    }
-#if !defined(_WIN32)
-    // On disk before the rename, so a power cut cannot leave an empty file in place of the old one.
-    if (::fsync(::fileno(tmp.file)) != 0) {
-        const int error = errno;
-        throw CsvExportError("Écriture impossible dans « " + shown +
-                             " » : " + report_system_error("export CSV", error));
-    }
-#endif
-    const int closed = std::fclose(tmp.file);
-    tmp.file = nullptr;
-    if (closed != 0) {
-        const int error = errno;
-        throw CsvExportError("Écriture impossible dans « " + shown +
-                             " » : " + report_system_error("export CSV", error));
-    }
-
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(target, ec)) {
-        // A replaced file keeps the permissions it had.
-        const auto perms = std::filesystem::status(target, ec).permissions();
-        if (!ec) {
-            std::filesystem::permissions(tmp.path, perms, ec);
-        }
-    }
-    std::filesystem::rename(tmp.path, target, ec);
-    if (ec) {
-        throw CsvExportError("Impossible de remplacer « " + shown + " » : " + report_system_error(shown, ec));
-    }
-    tmp.kept = true;
 }
 
 } // namespace velora

@@ -1,38 +1,15 @@
 #include "teacher/result_views.h"
 
+#include "app/file_names.h"
+#include "text/utf8.h"
+
 namespace velora {
 
-namespace {
-
-bool is_continuation_byte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-} // namespace
-
-std::string utf8_prefix(std::string_view utf8, std::size_t count) {
-    std::size_t i = 0;
-    for (std::size_t seen = 0; i < utf8.size(); ++i) {
-        if (!is_continuation_byte(utf8[i]) && seen++ == count) {
-            break;
-        }
-    }
-    return std::string(utf8.substr(0, i));
-}
-
 std::string shorten_dictation_name(std::string_view name) {
+    // Only the last part of a name with folders has an extension.
     const std::size_t separator = name.find_last_of("/\\");
     const std::size_t base = separator == std::string_view::npos ? 0 : separator + 1;
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot < base) {
-        return std::string(name);
-    }
-    // A leading run of dots is part of the name (".cache"), not an extension.
-    const std::string_view stem = name.substr(base, dot - base);
-    if (stem.find_first_not_of('.') == std::string_view::npos) {
-        return std::string(name);
-    }
-    return std::string(name.substr(0, dot));
+    return std::string(name.substr(0, base)) + strip_last_extension(name.substr(base));
 }
 
 std::string result_table_cell(const ResultRow& row, std::size_t column) {

@@ -9,9 +9,6 @@
 
 namespace velora {
 
-// The first `count` code points of a UTF-8 text (the whole text when it is shorter).
-std::string utf8_prefix(std::string_view utf8, std::size_t count);
-
 // A stored dictation name less its last extension, as the table and the detail box show it:
 // "Dictée 1.2" → "Dictée 1", "Leçon 3. Le loup" → "Leçon 3"; "Dictée 12" and ".cache" stay whole.
 std::string shorten_dictation_name(std::string_view name);

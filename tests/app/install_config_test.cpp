@@ -21,7 +21,7 @@ TEST(InstallConfigTest, ShippedFileIsValid) {
     EXPECT_EQ(c.manifest_url, c.data_server_url + "manifest.json");
     EXPECT_TRUE(c.conf_url.ends_with("/pc.html"));
     EXPECT_NE(c.data_server_url.find(".example/"), std::string::npos);
-    EXPECT_EQ(c.speech.engine, "espeak");
+    EXPECT_EQ(c.speech.engine, SpeechEngine::espeak);
     EXPECT_EQ(c.network.manifest_timeout_s, 15);
     EXPECT_EQ(c.network.download_timeout_s, 30);
     EXPECT_EQ(c.speech.timeout_s, 15);

@@ -67,10 +67,11 @@ TEST_F(StartupProcessTest, FirstStartCreatesFoldersLockAndDatabaseInOrder) {
 
     // Then the welcome class, once the window lists an empty catalogue.
     const fs::path welcome = root / "VL_Dictées" / "_ Instructions" / "Comment utiliser Velora Zivov.txt";
-    ASSERT_TRUE(eventually([&] { return fs::exists(welcome); }));
-    EXPECT_EQ(test::read_file(welcome),
-              "Bienvenue sur Velora Zivov ! Pour garantir une écoute parfaite, rends-toi dans l'onglet Paramètres "
-              "pour effectuer la mise à jour de l'application avant de commencer ta première dictée.");
+    const std::string welcome_text =
+        "Bienvenue sur Velora Zivov ! Pour garantir une écoute parfaite, rends-toi dans l'onglet Paramètres "
+        "pour effectuer la mise à jour de l'application avant de commencer ta première dictée.";
+    // Waits for the content itself: the file's name alone says nothing of what has been written.
+    ASSERT_TRUE(eventually([&] { return test::read_file(welcome) == welcome_text; }));
     EXPECT_LE(fs::last_write_time(lock()), fs::last_write_time(welcome));
     EXPECT_EQ(std::distance(fs::directory_iterator(root / "VL_Dictées"), fs::directory_iterator()), 1);
 }

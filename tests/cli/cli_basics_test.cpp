@@ -12,24 +12,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path CLI = fs::path(VELORA_BIN_DIR) / "velora-cli";
-
-test::ProgramRun run_cli(const std::vector<std::string>& args) {
-    return test::run_program(CLI, args);
-}
-
 TEST(CliBasicsTest, VersionHelpAndUsageErrors) {
-    const test::ProgramRun version = run_cli({"--version"});
+    const test::ProgramRun version = test::run_cli({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_NE(version.out.find("velora-cli 2.0"), std::string::npos);
 
-    const test::ProgramRun help = run_cli({"--help"});
+    const test::ProgramRun help = test::run_cli({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("--root"), std::string::npos);
     EXPECT_NE(help.out.find("--config"), std::string::npos);
 
-    EXPECT_EQ(run_cli({"no-such-command"}).code, 2);
-    EXPECT_EQ(run_cli({"--no-such-option"}).code, 2);
+    EXPECT_EQ(test::run_cli({"no-such-command"}).code, 2);
+    EXPECT_EQ(test::run_cli({"--no-such-option"}).code, 2);
 }
 
 TEST(CliBasicsTest, ResetTeacherPasswordForgetsTheStoredHashWithOptionsAfterTheCommand) {
@@ -43,7 +37,7 @@ TEST(CliBasicsTest, ResetTeacherPasswordForgetsTheStoredHashWithOptionsAfterTheC
     set_setting(db, "pause", 5);
 
     const test::ProgramRun r =
-        run_cli({"reset-teacher-password", "--root", root.path().string(), "--config", config.string()});
+        test::run_cli({"reset-teacher-password", "--root", root.path().string(), "--config", config.string()});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(get_setting(db, "teacher_password_hash"), std::nullopt);
     EXPECT_EQ(get_setting(db, "teacher_password_argon2id"), std::nullopt);
@@ -62,7 +56,7 @@ TEST(CliBasicsTest, CommandsThatWriteIntoTheRootRefuseWhileTheWindowHoldsTheLock
     for (std::vector<std::string> args : commands) {
         SCOPED_TRACE(args[0]);
         args.insert(args.end(), {"--root", root.path().string(), "--config", config.string()});
-        const test::ProgramRun r = run_cli(args);
+        const test::ProgramRun r = test::run_cli(args);
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find("déjà en cours d'exécution"), std::string::npos) << r.err;
     }
@@ -72,7 +66,7 @@ TEST(CliBasicsTest, CommandsThatWriteIntoTheRootRefuseWhileTheWindowHoldsTheLock
 
 TEST(CliBasicsTest, InvalidConfigurationFailsWithAMessage) {
     test::TempDir root;
-    const test::ProgramRun r = run_cli(
+    const test::ProgramRun r = test::run_cli(
         {"--root", root.path().string(), "--config", (root / "missing.toml").string(), "reset-teacher-password"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("configuration"), std::string::npos) << r.err;

@@ -13,13 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path CLI = fs::path(VELORA_BIN_DIR) / "velora-cli";
-
 class ExportCsvCommandTest : public ::testing::Test {
 protected:
     test::ProgramRun export_to(const fs::path& file) {
-        return test::run_program(
-            CLI, {"--root", root.path().string(), "export-csv", file.string(), "--config", config.string()});
+        return test::run_cli(
+            {"--root", root.path().string(), "export-csv", file.string(), "--config", config.string()});
     }
     test::TempDir root;
     test::TempDir conf;
@@ -63,7 +61,7 @@ TEST_F(ExportCsvCommandTest, DamagedDatabaseIsOneFrenchLineAndExitOne) {
          {std::vector<std::string>{"export-csv", out.string()}, std::vector<std::string>{"reset-teacher-password"}}) {
         std::vector<std::string> args = {"--root", root.path().string(), "--config", config.string()};
         args.insert(args.end(), command.begin(), command.end());
-        const test::ProgramRun r = test::run_program(CLI, args);
+        const test::ProgramRun r = test::run_cli(args);
         EXPECT_EQ(r.code, 1) << command[0];
         EXPECT_EQ(r.err, "Erreur : le fichier des résultats « " + db.string() +
                              " » est endommagé : Velora Zivov ne peut pas le lire. Ouvrez Velora Zivov : il propose de "
@@ -75,7 +73,7 @@ TEST_F(ExportCsvCommandTest, DamagedDatabaseIsOneFrenchLineAndExitOne) {
 }
 
 TEST_F(ExportCsvCommandTest, MissingFileArgumentIsAUsageError) {
-    EXPECT_EQ(test::run_program(CLI, {"--root", root.path().string(), "export-csv"}).code, 2);
+    EXPECT_EQ(test::run_cli({"--root", root.path().string(), "export-csv"}).code, 2);
 }
 
 } // namespace

@@ -11,8 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path CLI = fs::path(VELORA_BIN_DIR) / "velora-cli";
-
 class PregenCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -23,7 +21,7 @@ protected:
     }
     test::ProgramRun pregen(const std::string& extra_config = "") {
         const fs::path config = test::write_test_config(conf.path(), extra_config);
-        return test::run_program(CLI, {"pregen", "--root", root.path().string(), "--config", config.string()});
+        return test::run_cli({"pregen", "--root", root.path().string(), "--config", config.string()});
     }
     fs::path cache(const std::string& rel) const { return root / path_from_utf8(CACHE_DIR) / path_from_utf8(rel); }
 
@@ -62,8 +60,7 @@ TEST(PregenCommandFreshRootTest, SetsUpTheRootAndCoversTheWelcomeClass) {
     test::TempDir root;
     test::TempDir conf;
     const fs::path config = test::write_test_config(conf.path());
-    const test::ProgramRun r =
-        test::run_program(CLI, {"pregen", "--root", root.path().string(), "--config", config.string()});
+    const test::ProgramRun r = test::run_cli({"pregen", "--root", root.path().string(), "--config", config.string()});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "Statut : Préchargement terminé (3/3)\n");
     EXPECT_TRUE(fs::is_directory(root / path_from_utf8(COURS_DIR)));

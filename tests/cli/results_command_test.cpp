@@ -10,8 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path CLI = fs::path(VELORA_BIN_DIR) / "velora-cli";
-
 class ResultsInitServerTest : public ::testing::Test {
 protected:
     static test::PostgresServer& pg() { return test::shared_postgres_server(); }
@@ -20,7 +18,7 @@ protected:
         std::vector<std::string> args{"--root",  root.path().string(), "--config", config.string(),
                                       "results", "init-server"};
         args.insert(args.end(), extra.begin(), extra.end());
-        return test::run_program(CLI, args);
+        return test::run_cli(args);
     }
     fs::path configure(const std::string& results_table) {
         return config = test::write_test_config(conf.path(), results_table);
@@ -67,7 +65,7 @@ TEST_F(ResultsInitServerTest, FailuresExitOneWithAFrenchMessageAndNoPassword) {
     r = init_server();
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("aucun serveur de résultats configuré"), std::string::npos) << r.err;
-    EXPECT_EQ(test::run_program(CLI, {"--config", config.string(), "results"}).code, 2);
+    EXPECT_EQ(test::run_cli({"--config", config.string(), "results"}).code, 2);
 }
 
 } // namespace

@@ -18,8 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const fs::path CLI = fs::path(VELORA_BIN_DIR) / "velora-cli";
-
 std::string sha256_of(const std::string& bytes) {
     test::TempDir tmp;
     test::write_file(tmp / "f", bytes);
@@ -42,17 +40,8 @@ struct CliRig {
 
     CliRig() {
         config = conf / "velora.toml";
-        test::write_file(config, "default_password = \"Dictees\"\n"
-                                 "data_server_url = \"" +
-                                     server.url("/updates/") +
-                                     "\"\n"
-                                     "conf_url = \"https://velora.example/pc.html\"\n"
-                                     "developer = \"Test\"\n"
-                                     "support_email = \"support@velora.example\"\n"
-                                     "[network]\n"
-                                     "ca_bundle = \"ca.pem\"\n" // relative: beside the configuration file
-                                     "manifest_timeout_s = 5\n"
-                                     "download_timeout_s = 5\n");
+        // The authority relative to the configuration file: beside it.
+        test::write_file(config, test::content_server_config_toml(server.url("/updates/"), "ca.pem"));
         fs::copy_file(server.certificates().ca_cert, conf / "ca.pem");
     }
 
@@ -68,7 +57,7 @@ struct CliRig {
     }
 
     test::ProgramRun update() {
-        return test::run_program(CLI, {"update", "--root", root.path().string(), "--config", config.string()});
+        return test::run_cli({"update", "--root", root.path().string(), "--config", config.string()});
     }
 };
 
@@ -134,7 +123,8 @@ TEST(UpdateCommandTest, UpdateKilledDuringTheExtractionIsFinishedByTheNextOne) {
     const fs::path classe = AppPaths::from_root(rig.root.path()).dictees_dir / "CE1";
 
     {
-        test::ChildProcess first(CLI, {"update", "--root", rig.root.path().string(), "--config", rig.config.string()});
+        test::ChildProcess first(test::cli_program(),
+                                 {"update", "--root", rig.root.path().string(), "--config", rig.config.string()});
         ASSERT_TRUE(test::eventually([&] { return fs::exists(classe / "d00000.txt"); }));
         first.signal(SIGKILL);
         first.wait(std::chrono::seconds(10));
@@ -171,7 +161,7 @@ TEST(UpdateCommandTest, UnreadableManifestOrFatalShapeExitsWithOne) {
     EXPECT_NE(run.out.find("[BOX error] Erreur: Impossible de mettre à jour. Veuillez redémarrer."), std::string::npos)
         << run.out;
 
-    EXPECT_EQ(test::run_program(CLI, {"update", "en-trop"}).code, 2);
+    EXPECT_EQ(test::run_cli({"update", "en-trop"}).code, 2);
 }
 
 } // namespace

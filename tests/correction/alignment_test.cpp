@@ -61,9 +61,9 @@ TEST(AlignmentTest, LongRepetitiveTextsStayQuickAndExact) {
         stu += k == 25000 ? "bas la " : "la ";
     }
     const ComparisonResult r = compare_texts(ref, stu);
-    EXPECT_EQ(r.diff_ops, (Ops{{"equal", 0, 25000, 0, 25000},
-                               {"insert", 25000, 25000, 25000, 25001},
-                               {"equal", 25000, 50000, 25001, 50001}}));
+    EXPECT_EQ(r.diff_ops, (Ops{{DiffTag::equal, 0, 25000, 0, 25000},
+                               {DiffTag::insert, 25000, 25000, 25000, 25001},
+                               {DiffTag::equal, 25000, 50000, 25001, 50001}}));
     EXPECT_EQ(r.mistakes, 1);
     EXPECT_EQ(r.score, 100);
 }

@@ -13,12 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::filesystem::path CLI = std::filesystem::path(VELORA_BIN_DIR) / "velora-cli";
-
-test::ProgramRun run_cli(const std::vector<std::string>& args) {
-    return test::run_program(CLI, args, {}, 20s);
-}
-
 class CompareCommandTest : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -29,7 +23,7 @@ protected:
 TEST_F(CompareCommandTest, PrintsTheCorrectionAsOneJsonObject) {
     test::write_file(ref, "\r\nLe chat dort sur le tapis.\r\n");
     test::write_file(stu, "\n  Le chat dors\r\nsur le tapis\n\n");
-    const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string()});
+    const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, R"({"score":71,"mistakes":2,"total_words":7,)"
                      R"("ref_words":["Le","chat","dort","sur","le","tapis","."],)"
@@ -45,7 +39,7 @@ TEST_F(CompareCommandTest, ApostrophesAndDecomposedAccentsCostNothing) {
     // precomposed letters: both texts are compared in the same form.
     test::write_file(ref, "L'e\u0301cole est ferme\u0301e.");
     test::write_file(stu, "L'école est fermée.");
-    const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string(), "--root", dir.path().string()});
+    const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string(), "--root", dir.path().string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto out = nlohmann::json::parse(r.out);
     EXPECT_EQ(out["score"], 100);
@@ -61,7 +55,7 @@ TEST_F(CompareCommandTest, TheByteOrderMarkOfAPupilsFileIsNotTyping) {
     // Notepad saves the pupil's copy with a byte-order mark; the pupil never typed it.
     test::write_file(ref, "Le chat dort.");
     test::write_file(stu, "\xEF\xBB\xBFLe chat dort.\r\n");
-    const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string()});
+    const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, R"({"score":100,"mistakes":0,"total_words":4,"ref_words":["Le","chat","dort","."],)"
                      R"("stu_words":["Le","chat","dort","."],"diff_ops":[["equal",0,4,0,4]],)"
@@ -72,7 +66,7 @@ TEST_F(CompareCommandTest, TheByteOrderMarkOfAPupilsFileIsNotTyping) {
 TEST_F(CompareCommandTest, EmptyTextsAreAccepted) {
     test::write_file(ref, "");
     test::write_file(stu, " \n");
-    const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string()});
+    const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, R"({"score":100,"mistakes":0,"total_words":0,"ref_words":[],"stu_words":[],"diff_ops":[],)"
                      R"("errors":[],"points":0,"bareme":"standard"})"
@@ -87,13 +81,13 @@ TEST_F(CompareCommandTest, UnreadableInputFailsWithNoOutput) {
              {"compare", (dir / "absente.txt").string(), ref.string()},
              {"compare", stu.string(), ref.string()},
          }) {
-        const test::ProgramRun r = run_cli(args);
+        const test::ProgramRun r = test::run_cli(args);
         EXPECT_EQ(r.code, 1) << args[1];
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_FALSE(r.err.empty());
     }
-    EXPECT_NE(run_cli({"compare", ref.string(), stu.string()}).err.find("Zoé Lefèvre.txt"), std::string::npos);
-    EXPECT_EQ(run_cli({"compare", ref.string()}).code, 2);
+    EXPECT_NE(test::run_cli({"compare", ref.string(), stu.string()}).err.find("Zoé Lefèvre.txt"), std::string::npos);
+    EXPECT_EQ(test::run_cli({"compare", ref.string()}).code, 2);
 }
 
 // One error as the command prints it: category, reference token, typed token.
@@ -181,8 +175,8 @@ TEST_F(CompareCommandTest, RealDictationMistakesGetTheirFrenchCategory) {
         const std::filesystem::path s = dir / ("copie " + std::to_string(k) + ".txt");
         test::write_file(r, cases[k].ref);
         test::write_file(s, cases[k].typed);
-        runs.push_back(
-            std::make_unique<test::ChildProcess>(CLI, std::vector<std::string>{"compare", r.string(), s.string()}));
+        runs.push_back(std::make_unique<test::ChildProcess>(
+            test::cli_program(), std::vector<std::string>{"compare", r.string(), s.string()}));
     }
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(cases[k].ref + " | " + cases[k].typed);
@@ -196,8 +190,8 @@ TEST_F(CompareCommandTest, RealDictationMistakesGetTheirFrenchCategory) {
 TEST_F(CompareCommandTest, DemiFautesWeighHalfAnErrorForAccentsCapitalsPunctuationAndHyphens) {
     test::write_file(ref, "Le garçon viendra peut-être demain avec ses amis.");
     test::write_file(stu, "le garcon viendra peut être demain avec ces amis");
-    const test::ProgramRun standard = run_cli({"compare", ref.string(), stu.string()});
-    const test::ProgramRun demi = run_cli({"compare", ref.string(), stu.string(), "--bareme", "demi-fautes"});
+    const test::ProgramRun standard = test::run_cli({"compare", ref.string(), stu.string()});
+    const test::ProgramRun demi = test::run_cli({"compare", ref.string(), stu.string(), "--bareme", "demi-fautes"});
     ASSERT_EQ(standard.code, 0) << standard.err;
     ASSERT_EQ(demi.code, 0) << demi.err;
     const auto s = nlohmann::json::parse(standard.out);
@@ -218,7 +212,7 @@ TEST_F(CompareCommandTest, DemiFautesWeighHalfAnErrorForAccentsCapitalsPunctuati
     EXPECT_NE(demi.out.find(R"("errors":[{"category":"majuscule","ref":"Le","typed":"le","points":0.5},)"),
               std::string::npos);
 
-    const test::ProgramRun wrong = run_cli({"compare", ref.string(), stu.string(), "--bareme", "sévère"});
+    const test::ProgramRun wrong = test::run_cli({"compare", ref.string(), stu.string(), "--bareme", "sévère"});
     EXPECT_EQ(wrong.code, 2);
     EXPECT_TRUE(wrong.out.empty());
 }
@@ -226,8 +220,9 @@ TEST_F(CompareCommandTest, DemiFautesWeighHalfAnErrorForAccentsCapitalsPunctuati
 TEST_F(CompareCommandTest, ARefrainCountsTheMistakesNotTheVersesOutOfStep) {
     // One sentence eight times, a word left out near the start and five words misspelt.
     const std::filesystem::path fixtures = std::filesystem::path(VELORA_FIXTURES_DIR) / "correction";
-    const test::ProgramRun r = run_cli({"compare", (fixtures / "refrain_eight_verses.txt").string(),
-                                        (fixtures / "refrain_copy_one_word_left_out_five_misspelt.txt").string()});
+    const test::ProgramRun r =
+        test::run_cli({"compare", (fixtures / "refrain_eight_verses.txt").string(),
+                       (fixtures / "refrain_copy_one_word_left_out_five_misspelt.txt").string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto out = nlohmann::json::parse(r.out);
     EXPECT_EQ(out["total_words"], 120);
@@ -277,7 +272,7 @@ TEST_F(CompareCommandTest, OddCopiesAreCorrectedAndEveryErrorCategorised) {
         SCOPED_TRACE(c.name);
         test::write_file(ref, c.ref);
         test::write_file(stu, c.typed);
-        const test::ProgramRun r = run_cli({"compare", ref.string(), stu.string()});
+        const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string()});
         ASSERT_EQ(r.code, 0) << r.err;
         const auto out = nlohmann::json::parse(r.out);
         expect_all_categorised(out);
@@ -314,12 +309,12 @@ TEST_F(CompareCommandTest, AMissingOrDamagedDictionaryLeavesTheLetterBasedCatego
           damaged / "without_affixes.dic", damaged}) {
         SCOPED_TRACE(dictionary.string());
         const test::ProgramRun r =
-            run_cli({"compare", ref.string(), stu.string(), "--dictionary", dictionary.string()});
+            test::run_cli({"compare", ref.string(), stu.string(), "--dictionary", dictionary.string()});
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(errors_of(nlohmann::json::parse(r.out)), letter_based);
     }
     // With the dictionary, the same copy has its agreements and homophones.
-    const test::ProgramRun full = run_cli({"compare", ref.string(), stu.string()});
+    const test::ProgramRun full = test::run_cli({"compare", ref.string(), stu.string()});
     ASSERT_EQ(full.code, 0) << full.err;
     const std::vector<Error> errors = errors_of(nlohmann::json::parse(full.out));
     ASSERT_EQ(errors.size(), letter_based.size());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@ namespace velora {
 
 // Readable operations in failure messages: "replace 2-3/2-3".
 void PrintTo(const DiffOp& op, std::ostream* os) {
-    *os << op.tag << " " << op.i1 << "-" << op.i2 << "/" << op.j1 << "-" << op.j2;
+    *os << diff_tag_name(op.tag) << " " << op.i1 << "-" << op.i2 << "/" << op.j1 << "-" << op.j2;
 }
 
 namespace {
@@ -21,41 +22,41 @@ using Tokens = std::vector<std::string>;
 using Ops = std::vector<DiffOp>;
 
 DiffOp eq(int i1, int i2, int j1, int j2) {
-    return {"equal", i1, i2, j1, j2};
+    return {DiffTag::equal, i1, i2, j1, j2};
 }
 DiffOp rep(int i1, int i2, int j1, int j2) {
-    return {"replace", i1, i2, j1, j2};
+    return {DiffTag::replace, i1, i2, j1, j2};
 }
 DiffOp del(int i1, int i2, int j1, int j2) {
-    return {"delete", i1, i2, j1, j2};
+    return {DiffTag::delete_, i1, i2, j1, j2};
 }
 DiffOp ins(int i1, int i2, int j1, int j2) {
-    return {"insert", i1, i2, j1, j2};
+    return {DiffTag::insert, i1, i2, j1, j2};
 }
 
 // What every alignment must satisfy, whatever the texts.
 void expect_valid_alignment(const ComparisonResult& r) {
     int i = 0;
     int j = 0;
-    std::string previous;
+    std::optional<DiffTag> previous;
     for (const DiffOp& op : r.diff_ops) {
         ASSERT_EQ(op.i1, i);
         ASSERT_EQ(op.j1, j);
         ASSERT_LE(op.i1, op.i2);
         ASSERT_LE(op.j1, op.j2);
-        const bool is_equal = op.tag == "equal";
-        ASSERT_TRUE(previous.empty() || (previous == "equal") != is_equal) << "operations must alternate";
+        const bool is_equal = op.tag == DiffTag::equal;
+        ASSERT_TRUE(!previous || (*previous == DiffTag::equal) != is_equal) << "operations must alternate";
         if (is_equal) {
             ASSERT_EQ(op.i2 - op.i1, op.j2 - op.j1);
             ASSERT_GT(op.i2, op.i1);
             ASSERT_TRUE(
                 std::equal(r.ref_words.begin() + op.i1, r.ref_words.begin() + op.i2, r.stu_words.begin() + op.j1));
-        } else if (op.tag == "replace") {
+        } else if (op.tag == DiffTag::replace) {
             ASSERT_TRUE(op.i2 > op.i1 && op.j2 > op.j1);
-        } else if (op.tag == "delete") {
+        } else if (op.tag == DiffTag::delete_) {
             ASSERT_TRUE(op.i2 > op.i1 && op.j2 == op.j1);
         } else {
-            ASSERT_EQ(op.tag, "insert");
+            ASSERT_EQ(op.tag, DiffTag::insert);
             ASSERT_TRUE(op.i2 == op.i1 && op.j2 > op.j1);
         }
         previous = op.tag;

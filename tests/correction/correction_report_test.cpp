@@ -1,7 +1,8 @@
 #include "correction/alignment.h"
 #include "correction/correction_report.h"
-#include "dictation/text.h"
+#include "dictation/catalogue.h"
 #include "support/temp_dir.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,11 @@
 
 namespace velora {
 
-void PrintTo(PieceKind kind, std::ostream* os) {
-    static const char* names[] = {"right", "wrong", "missing", "added", "space"};
-    *os << names[static_cast<int>(kind)];
-}
-
 namespace {
 
-// A piece as the tests write it: kind, text, correction, and for a missing piece its spaces.
+// A piece as the tests write it: tag, text, correction, and for a missing piece its spaces.
 struct Shown {
-    PieceKind kind;
+    CorrectionTag tag;
     std::string text;
     std::string correction = {};
     bool space_before = false;
@@ -30,7 +26,7 @@ struct Shown {
 };
 
 void PrintTo(const Shown& s, std::ostream* os) {
-    ::velora::PrintTo(s.kind, os);
+    *os << correction_tag_name(s.tag);
     *os << " «" << s.text << "»";
     if (!s.correction.empty()) {
         *os << " (" << s.correction << ")";
@@ -41,7 +37,7 @@ void PrintTo(const Shown& s, std::ostream* os) {
 std::vector<Shown> shown(const CorrectionReport& r) {
     std::vector<Shown> out;
     for (const TextPiece& p : r.pieces) {
-        out.push_back({p.kind, p.text, p.correction, p.space_before, p.space_after});
+        out.push_back({p.tag, p.text, p.correction, p.space_before, p.space_after});
     }
     return out;
 }
@@ -50,7 +46,7 @@ std::vector<Shown> shown(const CorrectionReport& r) {
 std::string typed_back(const CorrectionReport& r) {
     std::string out;
     for (const TextPiece& p : r.pieces) {
-        if (p.kind != PieceKind::missing) {
+        if (p.tag != CorrectionTag::missing) {
             out += p.text;
         }
     }
@@ -62,11 +58,11 @@ const LanguageData& french() {
     return data;
 }
 
-constexpr PieceKind right = PieceKind::right;
-constexpr PieceKind wrong = PieceKind::wrong;
-constexpr PieceKind missing = PieceKind::missing;
-constexpr PieceKind added = PieceKind::added;
-constexpr PieceKind space = PieceKind::space;
+constexpr CorrectionTag right = CorrectionTag::equal;
+constexpr CorrectionTag wrong = CorrectionTag::mistake;
+constexpr CorrectionTag missing = CorrectionTag::missing;
+constexpr CorrectionTag added = CorrectionTag::extra;
+constexpr CorrectionTag space = CorrectionTag::space;
 
 TEST(CorrectionReportTest, ThePupilsTextIsShownAsTypedWithTheRightFormsBeside) {
     const struct {
@@ -137,7 +133,7 @@ TEST(CorrectionReportTest, PiecesGiveBackAnyTypedTextAndNameEveryError) {
         ASSERT_EQ(static_cast<int>(r.errors.size()), r.comparison.mistakes);
         std::vector<int> named(r.errors.size(), 0);
         for (const TextPiece& p : r.pieces) {
-            EXPECT_EQ(p.kind == PieceKind::right || p.kind == PieceKind::space, p.errors.empty());
+            EXPECT_EQ(p.tag == CorrectionTag::equal || p.tag == CorrectionTag::space, p.errors.empty());
             for (const int e : p.errors) {
                 ++named[static_cast<std::size_t>(e)];
             }

@@ -35,7 +35,7 @@ int edit_distance(const Ids& a, const Ids& b) {
     return row[b.size()];
 }
 
-// The operations tile both sequences, alternate, and pair only equal ids in "equal".
+// The operations tile both sequences, alternate, and pair only equal ids in equal ones.
 void expect_valid(const Ops& ops, const Ids& a, const Ids& b) {
     int i = 0;
     int j = 0;
@@ -44,17 +44,17 @@ void expect_valid(const Ops& ops, const Ids& a, const Ids& b) {
         ASSERT_EQ(op.i1, i);
         ASSERT_EQ(op.j1, j);
         if (k > 0) {
-            ASSERT_NE(op.tag == "equal", ops[k - 1].tag == "equal") << "operations must alternate";
+            ASSERT_NE(op.tag == DiffTag::equal, ops[k - 1].tag == DiffTag::equal) << "operations must alternate";
         }
-        if (op.tag == "equal") {
+        if (op.tag == DiffTag::equal) {
             ASSERT_EQ(op.i2 - op.i1, op.j2 - op.j1);
             ASSERT_TRUE(std::equal(a.begin() + op.i1, a.begin() + op.i2, b.begin() + op.j1));
-        } else if (op.tag == "replace") {
+        } else if (op.tag == DiffTag::replace) {
             ASSERT_TRUE(op.i2 > op.i1 && op.j2 > op.j1);
-        } else if (op.tag == "delete") {
+        } else if (op.tag == DiffTag::delete_) {
             ASSERT_TRUE(op.i2 > op.i1 && op.j2 == op.j1);
         } else {
-            ASSERT_EQ(op.tag, "insert");
+            ASSERT_EQ(op.tag, DiffTag::insert);
             ASSERT_TRUE(op.i2 == op.i1 && op.j2 > op.j1);
         }
         i = op.i2;
@@ -205,10 +205,14 @@ TEST(FairAlignmentTest, TiesPreferEqualPairsThenLeftOutThenAddedTokens) {
     } cases[] = {
         // "x y" typed "y x": two substitutions cost as much, but an equal pair is kept; read back
         // from the end, the reference's last token is the one left out.
-        {{1, 2}, {2, 1}, {{"insert", 0, 0, 0, 1}, {"equal", 0, 1, 1, 2}, {"delete", 1, 2, 2, 2}}},
+        {{1, 2}, {2, 1}, {{DiffTag::insert, 0, 0, 0, 1}, {DiffTag::equal, 0, 1, 1, 2}, {DiffTag::delete_, 1, 2, 2, 2}}},
         // Equal tokens at both ends are paired first: the second copy of a doubled word is added.
-        {{1, 2, 3}, {1, 2, 2, 3}, {{"equal", 0, 2, 0, 2}, {"insert", 2, 2, 2, 3}, {"equal", 2, 3, 3, 4}}},
-        {{1, 2, 1, 3}, {1, 3}, {{"equal", 0, 1, 0, 1}, {"delete", 1, 3, 1, 1}, {"equal", 3, 4, 1, 2}}},
+        {{1, 2, 3},
+         {1, 2, 2, 3},
+         {{DiffTag::equal, 0, 2, 0, 2}, {DiffTag::insert, 2, 2, 2, 3}, {DiffTag::equal, 2, 3, 3, 4}}},
+        {{1, 2, 1, 3},
+         {1, 3},
+         {{DiffTag::equal, 0, 1, 0, 1}, {DiffTag::delete_, 1, 3, 1, 1}, {DiffTag::equal, 3, 4, 1, 2}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fewest_errors_alignment(c.a, c.b), c.ops);

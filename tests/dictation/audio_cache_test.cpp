@@ -1,7 +1,7 @@
 #include "dictation/audio_cache.h"
 
 #include "dictation/catalogue.h"
-#include "dictation/test_fakes.h"
+#include "support/audio_fakes.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -43,28 +43,22 @@ TEST(AudioCacheTest, PathsMirrorClassDictationAndIndex) {
         {"X", ".txt", 1, fs::path("X") / ".txt" / "phrase_01.mp3"},
     };
     for (const Case& c : cases) {
-        const fs::path got = rig.cache.get_audio_path(c.cls, c.dict, c.index);
+        const fs::path got = rig.cache.get_audio_path(AudioKey::sentence(c.cls, c.dict, c.index));
         EXPECT_EQ(got, rig.root() / c.expected);
         EXPECT_TRUE(fs::is_directory(got.parent_path())) << got;
     }
     fs::remove_all(rig.root());
-    EXPECT_EQ(rig.cache.get_audio_path("CM1", "Dictée 1.txt", 3, true), rig.root() / "Fin de la dictée.mp3");
+    EXPECT_EQ(rig.cache.get_audio_path(AudioKey::end_announcement()), rig.root() / "Fin de la dictée.mp3");
     EXPECT_FALSE(fs::exists(rig.root())); // the end announcement's path creates nothing
-}
-
-TEST(AudioCacheTest, StripLastExtensionKeepsLeadingDots) {
-    EXPECT_EQ(strip_last_extension("conte.court.txt"), "conte.court");
-    EXPECT_EQ(strip_last_extension(".txt"), ".txt");
-    EXPECT_EQ(strip_last_extension("..txt"), "..txt");
-    EXPECT_EQ(strip_last_extension("global_end"), "global_end");
-    EXPECT_EQ(strip_last_extension("a."), "a");
 }
 
 TEST(AudioCacheTest, SecondRequestUsesTheCachedFileWhateverItAsks) {
     CacheRig rig;
-    const AudioResult first = rig.cache.ensure_audio_for_sentence("CM1", "D.txt", 0, "Le chat dort.", "fr", true);
+    const AudioResult first =
+        rig.cache.ensure_audio_for_sentence(AudioKey::sentence("CM1", "D.txt", 0), "Le chat dort.", "fr", true);
     ASSERT_TRUE(first.ok) << first.message;
-    const AudioResult second = rig.cache.ensure_audio_for_sentence("CM1", "D.txt", 0, "Autre texte.", "fr-ca", false);
+    const AudioResult second =
+        rig.cache.ensure_audio_for_sentence(AudioKey::sentence("CM1", "D.txt", 0), "Autre texte.", "fr-ca", false);
     ASSERT_TRUE(second.ok);
     EXPECT_EQ(first.path, second.path);
     EXPECT_EQ(rig.speech->calls, 1);
@@ -77,12 +71,12 @@ TEST(AudioCacheTest, SecondRequestUsesTheCachedFileWhateverItAsks) {
 
 TEST(AudioCacheTest, FilesOfHundredBytesOrLessCountAsMissing) {
     CacheRig rig;
-    const fs::path small = rig.cache.get_audio_path("C", "D.txt", 0);
-    const fs::path big = rig.cache.get_audio_path("C", "D.txt", 1);
+    const fs::path small = rig.cache.get_audio_path(AudioKey::sentence("C", "D.txt", 0));
+    const fs::path big = rig.cache.get_audio_path(AudioKey::sentence("C", "D.txt", 1));
     test::write_file(small, std::string(100, 'a'));
     test::write_file(big, std::string(101, 'b'));
-    EXPECT_TRUE(rig.cache.ensure_audio_for_sentence("C", "D.txt", 0, "Un.", "fr", false).ok);
-    EXPECT_TRUE(rig.cache.ensure_audio_for_sentence("C", "D.txt", 1, "Deux.", "fr", false).ok);
+    EXPECT_TRUE(rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false).ok);
+    EXPECT_TRUE(rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 1), "Deux.", "fr", false).ok);
     EXPECT_EQ(rig.speech->calls, 1);
     EXPECT_EQ(fs::file_size(small), 200u);
     EXPECT_EQ(test::read_file(big), std::string(101, 'b'));
@@ -90,35 +84,38 @@ TEST(AudioCacheTest, FilesOfHundredBytesOrLessCountAsMissing) {
 
 TEST(AudioCacheTest, FailedSynthesisLeavesTheFinalPathAndIsTriedAgain) {
     CacheRig rig;
-    const fs::path path = rig.cache.get_audio_path("C", "D.txt", 0);
+    const fs::path path = rig.cache.get_audio_path(AudioKey::sentence("C", "D.txt", 0));
     test::write_file(path, "tiny");
     test::write_file(fs::path(path) += ".tmp", "left over");
     rig.speech->fail_when = [](int call) {
         return call == 1;
     };
-    const AudioResult failed = rig.cache.ensure_audio_for_sentence("C", "D.txt", 0, "Un.", "fr", false);
+    const AudioResult failed =
+        rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false);
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.message, "service en panne");
     EXPECT_EQ(test::read_file(path), "tiny");
-    EXPECT_TRUE(rig.cache.ensure_audio_for_sentence("C", "D.txt", 0, "Un.", "fr", false).ok);
+    EXPECT_TRUE(rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false).ok);
     EXPECT_EQ(fs::file_size(path), 200u);
 }
 
 TEST(AudioCacheTest, UnwritableCacheFolderIsAMessageNotAnException) {
     CacheRig rig;
     test::write_file(rig.root(), "a file where the folder should be");
-    const AudioResult r = rig.cache.ensure_audio_for_sentence("C", "D.txt", 0, "Un.", "fr", false);
+    const AudioResult r = rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("Impossible de créer le dossier du cache"), std::string::npos) << r.message;
-    EXPECT_THROW(rig.cache.get_audio_path("C", "D.txt", 0), std::runtime_error);
+    EXPECT_THROW(rig.cache.get_audio_path(AudioKey::sentence("C", "D.txt", 0)), std::runtime_error);
 }
 
 TEST(AudioCacheTest, TwoThreadsAskingForTheSameMissingFileCauseOneSynthesis) {
     CacheRig rig;
     rig.speech->delay = 100ms;
     AudioResult a, b;
-    std::thread t1([&] { a = rig.cache.ensure_audio_for_sentence("C", "D.txt", 0, "Un.", "fr", false); });
-    std::thread t2([&] { b = rig.cache.ensure_audio_for_sentence("C", "D.txt", 0, "Un.", "fr", false); });
+    std::thread t1(
+        [&] { a = rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false); });
+    std::thread t2(
+        [&] { b = rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false); });
     t1.join();
     t2.join();
     EXPECT_TRUE(a.ok && b.ok);
@@ -133,8 +130,10 @@ TEST(AudioCacheTest, WaiterMakesItsOwnAttemptWhenTheFirstSynthesisFails) {
         return call == 1;
     };
     AudioResult a, b;
-    std::thread t1([&] { a = rig.cache.ensure_audio_for_sentence("C", "D.txt", 0, "Un.", "fr", false); });
-    std::thread t2([&] { b = rig.cache.ensure_audio_for_sentence("C", "D.txt", 0, "Un.", "fr", false); });
+    std::thread t1(
+        [&] { a = rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false); });
+    std::thread t2(
+        [&] { b = rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false); });
     t1.join();
     t2.join();
     EXPECT_NE(a.ok, b.ok);
@@ -171,11 +170,13 @@ TEST(AudioCacheTest, AHungSynthesisHoldsUpOnlyItsOwnFile) {
     test::TempDir dir;
     auto speech = std::make_shared<HangingOnOneText>();
     AudioCache cache(dir / "cache", speech);
-    std::thread slow([&] { cache.ensure_audio_for_sentence("C", "D.txt", 0, "Lent.", "fr", false); });
+    std::thread slow(
+        [&] { cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Lent.", "fr", false); });
     ASSERT_TRUE(test::eventually([&] { return speech->hanging.load(); }));
 
-    auto other = std::async(std::launch::async,
-                            [&] { return cache.ensure_audio_for_sentence("C", "D.txt", 1, "Vite.", "fr", false); });
+    auto other = std::async(std::launch::async, [&] {
+        return cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 1), "Vite.", "fr", false);
+    });
     const bool other_done = other.wait_for(2s) == std::future_status::ready;
     speech->release();
     slow.join();

@@ -1,11 +1,11 @@
 #include "dictation/catalogue.h"
 
 #include "app/paths.h"
-#include "dictation/text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -20,6 +20,17 @@ namespace fs = std::filesystem;
 
 fs::path u8(std::string_view text) {
     return path_from_utf8(text);
+}
+
+TEST(ListClassesTest, FoldersOnly) {
+    test::TempDir dir;
+    fs::create_directories(dir / "CM1");
+    fs::create_directories(dir / "Élèves de CE2");
+    test::write_file(dir / "lisez-moi.txt", "x");
+    std::vector<std::string> classes = list_classes(dir.path());
+    std::sort(classes.begin(), classes.end());
+    EXPECT_EQ(classes, (std::vector<std::string>{"CM1", "Élèves de CE2"}));
+    EXPECT_THROW(list_classes(dir / "absent"), CatalogueError);
 }
 
 // Hash order on Linux put CE1 after CM2; pupils and teachers read the menus in French order.
@@ -38,7 +49,6 @@ TEST(Catalogue, ClassesAndDictationsComeInFrenchOrder) {
     EXPECT_EQ(list_dictations(classe), (std::vector<std::string>{"Automne.txt", "Dictée 1.txt", "dictée 2.txt",
                                                                  "Dictée 10.txt", "Été.txt", "zoo.txt"}));
 }
-
 // A pipe, a device or a huge file named like a dictation must neither hang the start nor fill
 // the memory.
 TEST(Catalogue, OnlyRegularFilesOfReasonableSizeAreDictations) {

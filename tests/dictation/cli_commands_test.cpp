@@ -15,7 +15,24 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path CLI = fs::path(VELORA_BIN_DIR) / "velora-cli";
+const fs::path CLI = test::cli_program();
+
+// True when the last fifth of a second of a raw S16 stereo file at 44.1 kHz (or more) is silent.
+bool ends_in_silence(const fs::path& raw) {
+    const std::string bytes = test::read_file(raw);
+    constexpr std::size_t tail = 44100 / 5 * 2 * 2;
+    if (bytes.size() < tail) {
+        return false;
+    }
+    for (std::size_t i = (bytes.size() - tail) & ~std::size_t{3}; i + 1 < bytes.size(); i += 2) {
+        const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        if (sample > 1000 || sample < -1000) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Samples above a whisper in a raw S16 file.
 std::size_t loud_samples(const fs::path& raw) {
@@ -51,21 +68,21 @@ struct CliRig {
 TEST(CliCommandsTest, SayWritesAnMp3OfTheSpokenSentence) {
     CliRig rig;
     const fs::path out = rig.conf / "phrase.mp3";
-    const test::ProgramRun r = test::run_program(
-        CLI, rig.args({"say", "Bonjour, les enfants.", "-o", out.string(), "--lang", "fr-be", "--slow"}));
+    const test::ProgramRun r =
+        test::run_cli(rig.args({"say", "Bonjour, les enfants.", "-o", out.string(), "--lang", "fr-be", "--slow"}));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, out.string() + "\n");
     EXPECT_GT(fs::file_size(out), 1000u);
     EXPECT_FALSE(fs::exists(fs::path(out) += ".tmp"));
 
-    EXPECT_EQ(test::run_program(CLI, rig.args({"say", "x", "-o", out.string(), "--lang", "en"})).code, 2);
-    EXPECT_EQ(test::run_program(CLI, rig.args({"say", "x"})).code, 2);
+    EXPECT_EQ(test::run_cli(rig.args({"say", "x", "-o", out.string(), "--lang", "en"})).code, 2);
+    EXPECT_EQ(test::run_cli(rig.args({"say", "x"})).code, 2);
 }
 
 TEST(CliCommandsTest, SayThroughAServerThatIsDownFailsWithItsCause) {
     CliRig rig("[speech]\nengine = \"http\"\nhttp_url = \"http://127.0.0.1:9/tts?t={text}\"\ntimeout_s = 2\n");
     const fs::path out = rig.conf / "phrase.mp3";
-    const test::ProgramRun r = test::run_program(CLI, rig.args({"say", "Bonjour.", "-o", out.string()}));
+    const test::ProgramRun r = test::run_cli(rig.args({"say", "Bonjour.", "-o", out.string()}));
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Erreur audio: Serveur de synthèse injoignable"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out));
@@ -90,8 +107,8 @@ TEST(CliCommandsTest, SayWithoutTheSpeechDataFailsInFrenchAndExitsNormally) {
 
 TEST(CliCommandsTest, DictateReadsEverySentenceAndIsHeard) {
     CliRig rig;
-    const test::ProgramRun r = test::run_program(
-        CLI, rig.args({"dictate", "CE1", "Le chat", "--repetitions", "2", "--pause", "0"}), rig.env());
+    const test::ProgramRun r =
+        test::run_cli(rig.args({"dictate", "CE1", "Le chat", "--repetitions", "2", "--pause", "0"}), rig.env());
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "Démarrage : Le chat.txt. Écoutez...\n"
                      "Lecture phrase 1/1 (Rép 1/2)\n"
@@ -107,9 +124,8 @@ TEST(CliCommandsTest, DictateStopsCleanlyOnCtrlC) {
     test::ChildProcess child(CLI, rig.args({"dictate", "CE1", "Le chat.txt", "--repetitions", "3", "--pause", "30"}),
                              rig.env());
     ASSERT_TRUE(test::eventually([&] { return child.stdout_text().find("(Rép 1/3)") != std::string::npos; }, 10s));
-    // Inside the 30 s pause once the first reading has been heard.
-    ASSERT_TRUE(test::eventually([&] { return loud_samples(rig.audio) > 1000; }, 10s));
-    std::this_thread::sleep_for(2s);
+    // Inside the 30 s pause once the first reading has been heard and the output is silent again.
+    ASSERT_TRUE(test::eventually([&] { return loud_samples(rig.audio) > 1000 && ends_in_silence(rig.audio); }, 10s));
     child.signal(SIGINT);
     const std::optional<int> code = child.wait(3s);
     ASSERT_TRUE(code.has_value());
@@ -122,13 +138,13 @@ TEST(CliCommandsTest, DictateStopsCleanlyOnCtrlC) {
 
 TEST(CliCommandsTest, DictateOfAMissingClassOrDictationFails) {
     CliRig rig;
-    const test::ProgramRun no_class = test::run_program(CLI, rig.args({"dictate", "CM2", "Le chat"}));
+    const test::ProgramRun no_class = test::run_cli(rig.args({"dictate", "CM2", "Le chat"}));
     EXPECT_EQ(no_class.code, 1);
     EXPECT_NE(no_class.err.find("Classe introuvable : CM2"), std::string::npos);
-    const test::ProgramRun no_file = test::run_program(CLI, rig.args({"dictate", "CE1", "Absente"}));
+    const test::ProgramRun no_file = test::run_cli(rig.args({"dictate", "CE1", "Absente"}));
     EXPECT_EQ(no_file.code, 1);
     EXPECT_NE(no_file.err.find("Erreur lecture dictée: "), std::string::npos);
-    EXPECT_EQ(test::run_program(CLI, rig.args({"dictate", "CE1", "Le chat", "--repetitions", "9"})).code, 2);
+    EXPECT_EQ(test::run_cli(rig.args({"dictate", "CE1", "Le chat", "--repetitions", "9"})).code, 2);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "dictation/playback.h"
 
 #include "dictation/mp3_encoder.h"
-#include "dictation/test_fakes.h"
+#include "support/audio_fakes.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

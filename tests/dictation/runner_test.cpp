@@ -1,6 +1,7 @@
 #include "dictation/runner.h"
 
-#include "dictation/test_fakes.h"
+#include "dictation/playback.h"
+#include "support/audio_fakes.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -196,11 +197,11 @@ TEST(RunnerTest, CachedFileThatCannotBeDecodedIsMadeAgainOnceInAReading) {
     auto settings = std::make_shared<LiveReadingSettings>();
     settings->set_read_repetitions(2);
     settings->set_pause_seconds(1);
-    const RunnerEnv env{std::make_shared<AudioCache>(dir / "cache", speech), make_sdl_audio_player(), settings, 0.001};
+    const RunnerEnv env{std::make_shared<AudioCache>(dir / "cache", speech), sdl_audio_output(), settings, 0.001};
     const ReadingCopy copy{std::make_shared<StopToken>(), "CM1", "Dictée 1.txt", {"Le chat dort."}};
-    const std::filesystem::path cached = env.cache->get_audio_path("CM1", "Dictée 1.txt", 0);
+    const std::filesystem::path cached = env.cache->get_audio_path(AudioKey::sentence("CM1", "Dictée 1.txt", 0));
     test::write_file(cached, std::string(4000, '\x07')); // damaged, but large enough to count as present
-    write_binary_file(env.cache->get_audio_path("", "", -1, true), test::tone_mp3(0.05));
+    write_binary_file(env.cache->get_audio_path(AudioKey::end_announcement()), test::tone_mp3(0.05));
 
     test::EventLog log;
     test::RecordingObserver observer(&log);

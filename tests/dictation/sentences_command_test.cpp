@@ -9,17 +9,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::filesystem::path CLI = std::filesystem::path(VELORA_BIN_DIR) / "velora-cli";
-
-test::ProgramRun run_cli(const std::vector<std::string>& args) {
-    return test::run_program(CLI, args, {}, 20s);
-}
-
 TEST(SentencesCommandTest, PrintsEachSentenceWithItsSpokenText) {
     test::TempDir dir;
     const std::filesystem::path file = dir / "Classe de CE2" / "Dictée d’été n°1.txt";
     test::write_file(file, "\xEF\xBB\xBFLe chat dort.\r\nBonjour, M. Dupont.\rTexte sans fin\r\n");
-    const test::ProgramRun r = run_cli({"sentences", file.string()});
+    const test::ProgramRun r = test::run_cli({"sentences", file.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto expected = nlohmann::json::parse(R"([
         {"sentence": "\ufeffLe chat dort.", "spoken": "\ufeffLe chat dort point. "},
@@ -37,7 +31,7 @@ TEST(SentencesCommandTest, PrintsEachSentenceWithItsSpokenText) {
 TEST(SentencesCommandTest, EmptyFileGivesAnEmptyList) {
     test::TempDir dir;
     test::write_file(dir / "vide.txt", " \n\u00A0");
-    const test::ProgramRun r = run_cli({"--root", dir.path().string(), "sentences", (dir / "vide.txt").string()});
+    const test::ProgramRun r = test::run_cli({"--root", dir.path().string(), "sentences", (dir / "vide.txt").string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "[]\n");
 }
@@ -54,12 +48,12 @@ TEST(SentencesCommandTest, UnreadableFilesFailWithAFrenchMessageAndNoOutput) {
         {dir.path().string(), "dossier"},
     };
     for (const auto& c : cases) {
-        const test::ProgramRun r = run_cli({"sentences", c.file});
+        const test::ProgramRun r = test::run_cli({"sentences", c.file});
         EXPECT_EQ(r.code, 1) << c.file;
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_NE(r.err.find(c.message_part), std::string::npos) << r.err;
     }
-    EXPECT_EQ(run_cli({"sentences"}).code, 2);
+    EXPECT_EQ(test::run_cli({"sentences"}).code, 2);
 }
 
 } // namespace

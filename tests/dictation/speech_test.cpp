@@ -2,7 +2,7 @@
 #include "dictation/http_speech_engine.h"
 #include "dictation/mp3_encoder.h"
 #include "dictation/speech_service.h"
-#include "dictation/test_fakes.h"
+#include "support/audio_fakes.h"
 #include "support/https_test_server.h"
 #include "support/temp_dir.h"
 
@@ -81,7 +81,7 @@ TEST(EspeakSpeechTest, ConfiguredEngineAndItsShortName) {
     EXPECT_EQ(make_speech_service(speech, {})->short_name(), "espeak-ng");
     speech.name = "Voix de l'école";
     EXPECT_EQ(make_speech_service(speech, {})->short_name(), "Voix de l'école");
-    speech.engine = "http";
+    speech.engine = SpeechEngine::http;
     speech.name = "";
     EXPECT_NE(dynamic_cast<HttpSpeechService*>(make_speech_service(speech, {}).get()), nullptr);
 }

@@ -1,7 +1,5 @@
 #include "app/constants.h"
 #include "maintenance/pregen.h"
-#include "maintenance/pregen_worker.h"
-#include "support/process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +8,6 @@
 
 namespace velora {
 namespace {
-
-using namespace std::chrono_literals;
 
 struct RecordingObserver : PregenObserver {
     void diagnostic(const std::string& line) override { lines.push_back(line); }
@@ -30,10 +26,10 @@ struct Call {
 };
 
 std::vector<PregenTask> three_sentences_and_end() {
-    return {{"CM1", "a.txt", 0, "Un.", false},
-            {"CM1", "a.txt", 1, "Deux.", false},
-            {"CM1", "b.txt", 0, "Trois.", false},
-            {"", "global_end", -1, std::string(END_MESSAGE_TEXT), true}};
+    return {{AudioKey::sentence("CM1", "a.txt", 0), "Un."},
+            {AudioKey::sentence("CM1", "a.txt", 1), "Deux."},
+            {AudioKey::sentence("CM1", "b.txt", 0), "Trois."},
+            {AudioKey::end_announcement(), std::string(END_MESSAGE_TEXT)}};
 }
 
 TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
@@ -42,7 +38,7 @@ TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
     settings.set_slow(true);
     std::vector<Call> calls;
     const EnsureTaskAudio ensure = [&](const PregenTask& t, const std::string& lang, bool slow) {
-        calls.push_back({t.dict_name, t.sentence_index, lang, slow});
+        calls.push_back({t.key.dict_name, t.key.sentence_index, lang, slow});
         // The teacher changes the accent and the speed while the first task runs.
         settings.set_lang_code("fr-be");
         settings.set_slow(false);
@@ -67,7 +63,7 @@ TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
 TEST(PregenRunTest, FailedSynthesesAreNotCountedDoneButTheBarStillAdvances) {
     LiveReadingSettings settings;
     const EnsureTaskAudio ensure = [](const PregenTask& t, const std::string&, bool) {
-        if (t.dict_name == "a.txt") {
+        if (t.key.dict_name == "a.txt") {
             return AudioResult{false, {}, "Service injoignable"};
         }
         return AudioResult{true, "x.mp3", ""};
@@ -131,31 +127,6 @@ TEST(PregenRunTest, ACacheFolderThatCannotBeWrittenEndsIncompleteWithoutSynthesi
     EXPECT_EQ(outcome.done, 0);
     EXPECT_FALSE(outcome.complete());
     EXPECT_EQ(observer.progress.size(), 3u);
-}
-
-TEST(PregenWorkerTest, RunsOnAnotherThreadAndIsAskedToStopWhenDropped) {
-    std::atomic<bool> saw_stop{false};
-    std::atomic<bool> release{false};
-    const auto caller = std::this_thread::get_id();
-    std::atomic<bool> other_thread{false};
-    {
-        PregenWorker worker = PregenWorker::start([&](const std::atomic<bool>& stop) {
-            other_thread = std::this_thread::get_id() != caller;
-            while (!release.load()) {
-                std::this_thread::sleep_for(1ms);
-            }
-            saw_stop = stop.load();
-        });
-        EXPECT_TRUE(worker.alive());
-        // Dropping the handle does not wait for the thread.
-    }
-    release = true;
-    EXPECT_TRUE(test::eventually([&] { return saw_stop.load(); }, 5s));
-    EXPECT_TRUE(other_thread.load());
-
-    PregenWorker quick = PregenWorker::start([](const std::atomic<bool>&) {});
-    EXPECT_TRUE(test::eventually([&] { return !quick.alive(); }, 5s));
-    EXPECT_FALSE(PregenWorker().alive());
 }
 
 } // namespace

@@ -34,11 +34,8 @@ protected:
 };
 
 void expect_end_task(const PregenTask& t) {
-    EXPECT_EQ(t.class_name, "");
-    EXPECT_EQ(t.dict_name, "global_end");
-    EXPECT_EQ(t.sentence_index, -1);
+    EXPECT_TRUE(t.key == AudioKey::end_announcement());
     EXPECT_EQ(t.text, END_MESSAGE_TEXT);
-    EXPECT_TRUE(t.is_end_message);
 }
 
 TEST_F(PregenTasksTest, OneTaskPerSentenceInOrderThenTheEndAnnouncement) {
@@ -49,17 +46,17 @@ TEST_F(PregenTasksTest, OneTaskPerSentenceInOrderThenTheEndAnnouncement) {
     ASSERT_EQ(tasks.size(), 8u);
     std::set<std::string> files;
     for (size_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(tasks[i].class_name, "CM1");
-        EXPECT_FALSE(tasks[i].is_end_message);
-        files.insert(tasks[i].dict_name);
+        EXPECT_EQ(tasks[i].key.class_name, "CM1");
+        EXPECT_FALSE(tasks[i].key.end_message);
+        files.insert(tasks[i].key.dict_name);
     }
     EXPECT_EQ(files, (std::set<std::string>{"Dictée 1.txt", "Dictée 2.txt"}));
     // Within a file the indexes follow the sentences from 0, as a reading numbers them.
     for (size_t i = 0; i < 7; ++i) {
-        const bool first_of_file = i == 0 || tasks[i].dict_name != tasks[i - 1].dict_name;
-        EXPECT_EQ(tasks[i].sentence_index, first_of_file ? 0 : tasks[i - 1].sentence_index + 1);
+        const bool first_of_file = i == 0 || tasks[i].key.dict_name != tasks[i - 1].key.dict_name;
+        EXPECT_EQ(tasks[i].key.sentence_index, first_of_file ? 0 : tasks[i - 1].key.sentence_index + 1);
     }
-    const auto first = tasks[0].dict_name == "Dictée 1.txt" ? tasks.begin() : tasks.begin() + 4;
+    const auto first = tasks[0].key.dict_name == "Dictée 1.txt" ? tasks.begin() : tasks.begin() + 4;
     EXPECT_EQ(first[0].text, "Le chat dort.");
     EXPECT_EQ(first[2].text, "Nous partons.");
     expect_end_task(tasks.back());
@@ -82,24 +79,13 @@ TEST_F(PregenTasksTest, UnreadableFilesAndClassesAreSkippedWithOneLineEach) {
     const std::vector<PregenTask> tasks = build({"CM1", "Disparue", "CM2"});
 
     ASSERT_EQ(tasks.size(), 4u);
-    EXPECT_EQ(tasks[0].dict_name, "Bonne.txt");
-    EXPECT_EQ(tasks[2].dict_name, "Autre.txt");
+    EXPECT_EQ(tasks[0].key.dict_name, "Bonne.txt");
+    EXPECT_EQ(tasks[2].key.dict_name, "Autre.txt");
     ASSERT_EQ(observer.lines.size(), 2u);
     std::sort(observer.lines.begin(), observer.lines.end());
     EXPECT_EQ(observer.lines[0].rfind("Erreur chargement classe Disparue ", 0), 0u) << observer.lines[0];
     EXPECT_EQ(observer.lines[1].rfind("Erreur chargement dictée Latin1.txt ", 0), 0u) << observer.lines[1];
     EXPECT_NE(observer.lines[1].find("UTF-8"), std::string::npos);
-}
-
-TEST(ListClassFoldersTest, FoldersOnly) {
-    test::TempDir dir;
-    fs::create_directories(dir / "CM1");
-    fs::create_directories(dir / "Élèves de CE2");
-    test::write_file(dir / "lisez-moi.txt", "x");
-    std::vector<std::string> classes = list_class_folders(dir.path());
-    std::sort(classes.begin(), classes.end());
-    EXPECT_EQ(classes, (std::vector<std::string>{"CM1", "Élèves de CE2"}));
-    EXPECT_THROW(list_class_folders(dir / "absent"), fs::filesystem_error);
 }
 
 } // namespace

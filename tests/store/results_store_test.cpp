@@ -29,8 +29,9 @@ ResultClock fixed(system_clock::time_point t) {
 class ResultsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { init_db(db); }
-    void save(const std::string& student, system_clock::time_point when = utc(2025, 10, 26, 14, 3, 9)) {
-        save_result(db, student, "CM1", "Dictée 1", 71, 7, 2, "Le chat dors", fixed(when));
+    void save(const std::string& student, system_clock::time_point when = utc(2025, 10, 26, 14, 3, 9),
+              milliseconds busy_timeout = milliseconds(DB_BUSY_TIMEOUT_MS)) {
+        save_result(DatabaseFile(db, busy_timeout), student, "CM1", "Dictée 1", 71, 7, 2, "Le chat dors", fixed(when));
     }
     test::TempDir dir;
     std::filesystem::path db = dir / "Velora_Q.db";
@@ -155,10 +156,10 @@ TEST_F(ResultsStoreTest, IntegersAreReadAndWrittenAsSixtyFourBits) {
     EXPECT_EQ(count_text(rows[1].score), "99999999999999");
 }
 
-TEST_F(ResultsStoreTest, SaveWaitsForALockShorterThanFiveSeconds) {
+TEST_F(ResultsStoreTest, SaveWaitsForALockShorterThanItsBusyTimeout) {
     {
-        test::HeldDatabaseLock lock(db, milliseconds(800));
-        save("Patient");
+        test::HeldDatabaseLock lock(db, milliseconds(300));
+        save("Patient", utc(2025, 10, 26, 14, 3, 9), seconds(5));
     }
     const auto rows = query_results(db);
     ASSERT_EQ(rows.size(), 1u);
@@ -169,7 +170,8 @@ TEST_F(ResultsStoreTest, LockHeldPastTheBusyTimeoutFailsWithTheDatabaseDescripti
     {
         test::HeldDatabaseLock lock(db, seconds(30));
         try {
-            save("Bloqué");
+            // The busy time-out shortened, as the window's is 5 seconds.
+            save("Bloqué", utc(2025, 10, 26, 14, 3, 9), milliseconds(200));
             FAIL() << "the save should have failed";
         } catch (const SQLite::Exception& e) {
             EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();

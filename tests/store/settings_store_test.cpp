@@ -133,7 +133,7 @@ TEST(HashPasswordTest, DigestsUtf8Bytes) {
 }
 
 TEST(DatabaseTest, UnwritableFolderFailsWithTheDatabaseMessage) {
-    EXPECT_THROW(init_db("/proc/velora-no-such-dir/Velora_Q.db"), SQLite::Exception);
+    EXPECT_THROW(init_db(std::filesystem::path("/proc/velora-no-such-dir/Velora_Q.db")), SQLite::Exception);
 }
 
 } // namespace

@@ -112,6 +112,15 @@ ProgramRun run_program(const fs::path& program, const std::vector<std::string>& 
     return {code.value_or(-999), p.stdout_text(), p.stderr_text()};
 }
 
+std::filesystem::path cli_program() {
+    return std::filesystem::path(VELORA_BIN_DIR) / "velora-cli";
+}
+
+ProgramRun run_cli(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                   std::chrono::milliseconds timeout) {
+    return run_program(cli_program(), args, env, timeout);
+}
+
 bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!pred()) {

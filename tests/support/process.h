@@ -45,6 +45,13 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
                        const std::map<std::string, std::string>& env = {},
                        std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+// The velora-cli of this build.
+std::filesystem::path cli_program();
+
+// velora-cli run to its end with these arguments, as run_program does.
+ProgramRun run_cli(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+                   std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
 // Polls until pred holds or the time-out passes.
 bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -59,6 +59,22 @@ std::string test_config_toml(const std::string& extra) {
            extra;
 }
 
+std::string content_server_config_toml(const std::string& data_server_url, const std::string& ca_bundle) {
+    return "default_password = \"Dictees\"\n"
+           "data_server_url = \"" +
+           data_server_url +
+           "\"\n"
+           "conf_url = \"https://velora.example/pc.html\"\n"
+           "developer = \"Équipe de test\"\n"
+           "support_email = \"support@velora.example\"\n"
+           "[network]\n"
+           "ca_bundle = \"" +
+           ca_bundle +
+           "\"\n"
+           "manifest_timeout_s = 5\n"
+           "download_timeout_s = 5\n";
+}
+
 fs::path write_test_config(const fs::path& dir, const std::string& extra) {
     const fs::path file = dir / "velora.toml";
     write_file(file, test_config_toml(extra));

@@ -27,6 +27,11 @@ std::string read_file(const std::filesystem::path& path);
 // The configuration the tests use: the shipped keys with .example hosts.
 std::string test_config_toml(const std::string& extra = "");
 
+// The configuration of an installation whose content server is `data_server_url` (ending in
+// "/updates/"), trusted through the authority `ca_bundle` (absolute, or relative to the file's
+// folder), with five-second network time-outs.
+std::string content_server_config_toml(const std::string& data_server_url, const std::string& ca_bundle);
+
 // Writes test_config_toml() to dir/velora.toml and returns its path.
 std::filesystem::path write_test_config(const std::filesystem::path& dir, const std::string& extra = "");
 

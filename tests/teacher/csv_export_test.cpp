@@ -1,10 +1,8 @@
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "teacher/csv_export.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace velora {
 namespace {
@@ -138,33 +136,13 @@ TEST_F(CsvFileTest, FailedRenameKeepsTheTargetAndRemovesTheTemporaryFile) {
     EXPECT_EQ(test::read_file(target / "inside"), "keep");
 }
 
-// A disk that fills up midway, made with the file size limit (works for every user, root included).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previous_handler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previous_handler_)(int) = nullptr;
-};
-
 TEST_F(CsvFileTest, DiskFullMidwayLeavesThePreviousFileWholeAndNoTemporaryFile) {
     const fs::path target = dir / "export.csv";
     const std::string previous = "previous export, still whole\r\n";
     test::write_file(target, previous);
     std::vector<ResultRow> rows(2000, fixture_rows()[0]);
     {
-        FileSizeLimit limit(64 * 1024);
+        test::FileSizeLimit limit(64 * 1024);
         try {
             export_results_csv(target, rows);
             FAIL() << "the export should have failed";

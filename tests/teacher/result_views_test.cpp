@@ -26,14 +26,6 @@ TEST(ShortenDictationNameTest, RemovesOnlyARealLastExtension) {
     }
 }
 
-TEST(Utf8PrefixTest, CountsCodePointsNotBytes) {
-    EXPECT_EQ(utf8_prefix("2025-10-26T23:59:59.999999+00:00", 10), "2025-10-26");
-    EXPECT_EQ(utf8_prefix("éèàùç", 3), "éèà");
-    EXPECT_EQ(utf8_prefix("🧑‍🎓x", 1), "🧑");
-    EXPECT_EQ(utf8_prefix("abc", 10), "abc");
-    EXPECT_EQ(utf8_prefix("abc", 0), "");
-}
-
 ResultRow sample_row() {
     return ResultRow{
         42, "Léa", "CM1", "Dictée 1.2", "2025-10-26T23:59:59.999999+00:00", 71, 7, 2, "Le chat dors\nsur le tapis"};

@@ -1,16 +1,33 @@
+// The window's assembly: the shared context, the header, the six tabs_ and the status line, and
+// what the tabs_ tell each other through it.
 #include "app/ui/dictee_app.h"
 
 #include "app/constants.h"
 #include "app/french_errors.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
+#include "app/ui/ui_poster.h"
+#include "dictation/audio_cache.h"
+#include "dictation/live_settings.h"
+#include "dictation/playback.h"
+#include "dictation/speech_service.h"
+#include "dictation/ui/student_tab.h"
+#include "maintenance/ui/settings_tab.h"
+#include "revision/ui/about_tab.h"
+#include "revision/ui/revision_tab.h"
+#include "revision/ui/support_tab.h"
 #include "store/database.h"
 #include "store/settings_store.h"
+#include "teacher/teacher_access.h"
+#include "teacher/ui/teacher_tab.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -23,16 +40,13 @@ namespace velora {
 
 namespace {
 
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // init_db, offering to set a damaged file aside (default No) and start with a new one. The
 // damaged file is renamed, never deleted or changed; on No nothing changes and start-up ends.
 // Any other failure ends start-up with a French text naming the file.
-void init_db_at_start(const std::filesystem::path& db_path, Dialogs& dialogs) {
+void init_db_at_start(const DatabaseFile& database, Dialogs& dialogs) {
+    const std::filesystem::path& db_path = database.path;
     try {
-        init_db(db_path);
+        init_db(database);
         return;
     } catch (const std::exception& e) {
         print_original_error("SQLite", path_to_utf8(db_path) + " : " + e.what());
@@ -55,7 +69,7 @@ void init_db_at_start(const std::filesystem::path& db_path, Dialogs& dialogs) {
         set_aside_damaged_database(db_path, aside);
         std::cout << "[BASE DE DONNÉES MISE DE CÔTÉ] " << path_to_utf8(aside) << std::endl;
     }
-    init_db(db_path);
+    init_db(database);
 }
 
 } // namespace
@@ -72,7 +86,7 @@ DicteeApp::DicteeApp(AppContext context) : context_(std::move(context)), poster_
 }
 
 void DicteeApp::build_after_lock() {
-    init_db_at_start(paths().db_path, dialogs());
+    init_db_at_start(DatabaseFile(paths().db_path, context_.db_busy_timeout), *context_.dialogs);
 
     setWindowTitle(qs(APP_NAME));
     // Shipped with the program, so taken from the installation, not from the data root.
@@ -80,17 +94,24 @@ void DicteeApp::build_after_lock() {
     resize(1150, 760);
     setMinimumSize(1000, 650);
 
-    const StartupSettings settings = read_startup_settings(paths().db_path, config().default_password);
-    live_settings->set_pause_seconds(settings.pause_seconds);
-    live_settings->set_read_repetitions(settings.read_repetitions);
-    live_settings->set_lang_code(settings.lang_code);
-    live_settings->set_slow(settings.slow);
-    teacher_password_hash = settings.teacher_password_hash;
-
-    audio_cache = std::make_shared<AudioCache>(
-        paths().cache_dir, context_.speech ? context_.speech : make_speech_service(config().speech, config().network));
+    make_shared_context();
     _build_ui();
     load_classes();
+}
+
+// Everything the tabs_ share, made once before any of them: the settings as stored, the teacher
+// access with the password hash in force, the speech engine and the audio output.
+void DicteeApp::make_shared_context() {
+    const DatabaseFile database(paths().db_path, context_.db_busy_timeout);
+    const StartupSettings settings = read_startup_settings(database, config().default_password);
+    std::shared_ptr<SpeechService> speech =
+        context_.speech ? context_.speech : make_speech_service(config().speech, config().network);
+    shared_ = std::make_shared<SharedContext>(SharedContext{
+        paths(), config(), database, context_.dialogs, poster_, std::make_shared<LiveReadingSettings>(settings),
+        std::make_shared<AudioCache>(paths().cache_dir, std::move(speech)),
+        context_.audio_output ? context_.audio_output : sdl_audio_output(),
+        std::make_shared<TeacherAccess>(database, settings.teacher_password_hash), context_.result_clock,
+        context_.pause_unit_seconds});
 }
 
 DicteeApp::~DicteeApp() {
@@ -105,13 +126,13 @@ void DicteeApp::acquire_lock() {
         lock_file = std::move(result.lock);
         return;
     case LockAcquisition::Outcome::already_running:
-        dialogs().show_error(nullptr, QStringLiteral("Application en cours"),
-                             QStringLiteral("DicteeApp est déjà en cours d'exécution."));
+        context_.dialogs->show_error(nullptr, QStringLiteral("Application en cours"),
+                                     QStringLiteral("DicteeApp est déjà en cours d'exécution."));
         break;
     case LockAcquisition::Outcome::failed:
-        dialogs().show_error(nullptr, QStringLiteral("Erreur"),
-                             QStringLiteral("Impossible d'acquérir le verrou : ") +
-                                 QString::fromStdString(result.message));
+        context_.dialogs->show_error(nullptr, QStringLiteral("Erreur"),
+                                     QStringLiteral("Impossible d'acquérir le verrou : ") +
+                                         QString::fromStdString(result.message));
         break;
     }
     // A refused start ends here and now: no window, no exit hook, nothing else.
@@ -124,44 +145,37 @@ void DicteeApp::release_lock() {
     lock_file.release();
 }
 
+LiveReadingSettings& DicteeApp::live_settings() const {
+    return *shared_->live_settings;
+}
+
+TeacherAccess& DicteeApp::teacher_access() const {
+    return *shared_->teacher_access;
+}
+
 void DicteeApp::_build_ui() {
     window_layout_ = new QVBoxLayout(this);
     window_layout_->setContentsMargins(10, 0, 10, 4);
     window_layout_->setSpacing(6);
     _build_header(window_layout_);
 
-    tabs = new QTabWidget(this);
-    tabs->setObjectName(QStringLiteral("tabs"));
-    tabs->resize(1120, 600);
-    tabs->setDocumentMode(false);
-    window_layout_->addWidget(tabs, 1);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tabs_"));
+    tabs_->resize(1120, 600);
+    tabs_->setDocumentMode(false);
+    window_layout_->addWidget(tabs_, 1);
+    _build_tabs();
 
-    const QString titles[] = {student_tab_title(),  revision_tab_title(), teacher_tab_title(),
-                              settings_tab_title(), coffee_tab_title(),   about_tab_title()};
-    for (const QString& title : titles) {
-        auto* page = new QWidget(tabs);
-        auto* page_layout = new QVBoxLayout(page);
-        page_layout->setContentsMargins(6, 6, 6, 6);
-        tabs->addTab(page, title);
-    }
+    status_bar_ = new QLabel(QStringLiteral("Bienvenue dans les dictées de Velora"), this);
+    status_bar_->setObjectName(QStringLiteral("status_bar"));
+    status_bar_->setFixedHeight(28);
+    status_bar_->setTextFormat(Qt::PlainText); // file names and library messages are never markup
+    status_bar_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    status_bar_->setAttribute(Qt::WA_TranslucentBackground);
+    set_tone(status_bar_, StatusTone::info);
+    window_layout_->addWidget(status_bar_);
 
-    _build_student_tab(tab_by_title(student_tab_title()));
-    _build_teacher_tab(tab_by_title(teacher_tab_title()));
-    _build_settings_tab(tab_by_title(settings_tab_title()));
-    _build_revision_tab(tab_by_title(revision_tab_title()));
-    _build_coffee_tab(tab_by_title(coffee_tab_title()));
-    _build_about_tab(tab_by_title(about_tab_title()));
-
-    status_bar = new QLabel(QStringLiteral("Bienvenue dans les dictées de Velora"), this);
-    status_bar->setObjectName(QStringLiteral("status_bar"));
-    status_bar->setFixedHeight(28);
-    status_bar->setTextFormat(Qt::PlainText); // file names and library messages are never markup
-    status_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    status_bar->setAttribute(Qt::WA_TranslucentBackground);
-    set_text_color(status_bar, QString::fromLatin1(STATUS_NORMAL_COLOR));
-    window_layout_->addWidget(status_bar);
-
-    tabs->setCurrentIndex(0);
+    tabs_->setCurrentIndex(0);
 }
 
 void DicteeApp::_build_header(QVBoxLayout* layout) {
@@ -187,28 +201,95 @@ void DicteeApp::_build_header(QVBoxLayout* layout) {
     layout->addWidget(header);
 }
 
-void DicteeApp::set_status(const QString& message, bool is_error) {
-    status_bar->setText(message);
-    set_text_color(status_bar, QString::fromLatin1(is_error ? STATUS_ERROR_COLOR : STATUS_NORMAL_COLOR));
+// Built in this order (student, teacher, settings, revision, support, about), shown in the order
+// of the tab bar.
+void DicteeApp::_build_tabs() {
+    student_tab_ = new StudentTab(shared_, tabs_);
+    teacher_tab_ = new TeacherTab(shared_, tabs_);
+    settings_tab_ = new SettingsTab(shared_, tabs_);
+    revision_tab_ = new RevisionTab(shared_, tabs_);
+    support_tab_ = new SupportTab(shared_, tabs_);
+    about_tab_ = new AboutTab(shared_, tabs_);
+    tabs_->addTab(student_tab_, student_tab_title());
+    tabs_->addTab(revision_tab_, revision_tab_title());
+    tabs_->addTab(teacher_tab_, teacher_tab_title());
+    tabs_->addTab(settings_tab_, settings_tab_title());
+    tabs_->addTab(support_tab_, coffee_tab_title());
+    tabs_->addTab(about_tab_, about_tab_title());
+    connect_tabs();
 }
 
-QWidget* DicteeApp::tab_by_title(const QString& title) const {
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (tabs->tabText(i) == title) {
-            return tabs->widget(i);
+void DicteeApp::connect_tabs() {
+    for (TabPage* page : std::initializer_list<TabPage*>{student_tab_, teacher_tab_, settings_tab_, revision_tab_,
+                                                         support_tab_, about_tab_}) {
+        connect(page, &TabPage::status_changed, this, &DicteeApp::set_status);
+    }
+    connect(teacher_tab_, &TeacherTab::logged_out, this, [this] { tabs_->setCurrentWidget(student_tab_); });
+    settings_tab_->set_class_list_source(
+        [tab = student_tab_] { return tab ? tab->classes() : std::vector<std::string>(); });
+    connect(settings_tab_, &SettingsTab::pregen_started, this, [this] { show_pregen_progress_bar(); });
+    connect(settings_tab_, &SettingsTab::pregen_progress, this, [this](int attempted, int total) {
+        if (preddownload_progress_ != nullptr) {
+            preddownload_progress_->setMaximum(total);
+            preddownload_progress_->setValue(attempted);
         }
-    }
-    return nullptr;
+    });
+    connect(settings_tab_, &SettingsTab::pregen_finished, this, [this] {
+        delete preddownload_progress_;
+        preddownload_progress_ = nullptr;
+    });
+    connect(settings_tab_, &SettingsTab::content_updated, this, [this] { refresh_after_update(); });
 }
 
-void DicteeApp::show_tab(const QString& title) {
-    if (QWidget* page = tab_by_title(title)) {
-        tabs->setCurrentWidget(page);
+void DicteeApp::show_pregen_progress_bar() {
+    // A child of the window itself, not of the tab, so it shows whichever tab is open; just above
+    // the status line, at the window's right edge.
+    preddownload_progress_ = new QProgressBar(this);
+    preddownload_progress_->setObjectName(QStringLiteral("preddownload_progress"));
+    preddownload_progress_->setOrientation(Qt::Horizontal);
+    preddownload_progress_->setFixedWidth(400);
+    preddownload_progress_->setTextVisible(false);
+    preddownload_progress_->setRange(0, 1);
+    preddownload_progress_->setValue(0);
+    window_layout_->insertWidget(window_layout_->indexOf(status_bar_), preddownload_progress_, 0, Qt::AlignRight);
+}
+
+void DicteeApp::refresh_after_update() {
+    // A catalogue that cannot be listed leaves the class menu as it was; the other two refreshes
+    // still follow.
+    try {
+        load_classes();
+    } catch (const std::exception& e) {
+        std::cout << "[ERREUR RAFRAÎCHISSEMENT CLASSES] " << e.what() << std::endl;
+        set_status(QStringLiteral("Erreur lecture des classes : ") + QString::fromUtf8(e.what()), true);
+    }
+    load_pdf_list();
+    update_coffee_tab();
+}
+
+void DicteeApp::set_status(const QString& message, bool is_error) {
+    status_bar_->setText(message);
+    set_tone(status_bar_, is_error ? StatusTone::error : StatusTone::info);
+}
+
+void DicteeApp::load_classes() {
+    if (student_tab_ != nullptr) {
+        student_tab_->load_classes();
     }
 }
 
-void DicteeApp::add_above_status_line(QWidget* widget) {
-    window_layout_->insertWidget(window_layout_->indexOf(status_bar), widget, 0, Qt::AlignRight);
+void DicteeApp::load_pdf_list() {
+    if (revision_tab_ != nullptr) {
+        revision_tab_->load_pdf_list();
+    }
+}
+
+void DicteeApp::update_coffee_tab() {
+    if (support_tab_ != nullptr) {
+        support_tab_->update_coffee_tab();
+    } else {
+        set_status(QStringLiteral("Avertissement : L'onglet Café n'est pas encore initialisé."));
+    }
 }
 
 void DicteeApp::on_close() {
@@ -216,7 +297,8 @@ void DicteeApp::on_close() {
         return;
     }
     closed_ = true;
-    stop_audio(reading_token, true); // a reading under way stops too, not only at the process's end
+    // A reading under way stops too, not only at the process's end.
+    shared_->audio_output->stop(student_tab_ ? student_tab_->reading_token() : nullptr, true);
     release_lock();
     poster_->detach();
 }

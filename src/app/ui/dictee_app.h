@@ -1,46 +1,28 @@
 #pragma once
 
-#include "app/install_config.h"
-#include "app/paths.h"
 #include "app/single_instance_lock.h"
-#include "app/ui/dialogs.h"
-#include "app/ui/ui_poster.h"
-#include "dictation/audio_cache.h"
-#include "dictation/catalogue.h"
-#include "dictation/live_settings.h"
-#include "dictation/runner.h"
-#include "dictation/speech_service.h"
-#include "maintenance/pregen_worker.h"
-#include "store/results_store.h"
+#include "app/ui/shared_context.h"
 
-#include <QImage>
+#include <QPointer>
 #include <QWidget>
 
-#include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
-class QPushButton;
-class QScrollArea;
 class QTabWidget;
-class QTableView;
-class QTextEdit;
 class QVBoxLayout;
 
 namespace velora {
 
-class ResultsTableModel;
-struct ComparisonResult;
+class AboutTab;
+class RevisionTab;
+class SettingsTab;
+class StudentTab;
+class SupportTab;
+class TeacherAccess;
+class TeacherTab;
 
 // The user chose not to start (a damaged database kept as it is): the process ends with code 1,
 // with nothing more to show.
@@ -49,17 +31,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// What the window needs from its installation: the folders of its root, its configuration and
-// the dialogs it shows boxes through (a fake one in tests).
-struct AppContext {
-    AppPaths paths;
-    InstallConfig config;
-    std::shared_ptr<Dialogs> dialogs;
-    std::shared_ptr<SpeechService> speech; // nullptr: the engine the configuration names
-};
-
-// The main window. It owns every widget and all program state; its methods are defined in the
-// ui/ folder of the subsystem they belong to.
+// The main window: the header, the six tabs and the status line, and the context they share
+// (settings, stores, speech, audio output, poster, dialogs). Each tab is a widget of its own in
+// the ui/ folder of its subsystem.
 class DicteeApp : public QWidget {
     Q_OBJECT
 
@@ -69,163 +43,33 @@ public:
     explicit DicteeApp(AppContext context);
     ~DicteeApp() override;
 
-    // ---------------------------------------------------------------- application shell
-    const AppContext& context() const { return context_; }
     const AppPaths& paths() const { return context_.paths; }
     const InstallConfig& config() const { return context_.config; }
-    Dialogs& dialogs() const { return *context_.dialogs; }
 
     // Replaces the status line's text; error colour when is_error, else the normal colour.
     void set_status(const QString& message, bool is_error = false);
 
-    // Runs fn on the UI thread after everything posted before it. Safe from any thread; dropped
-    // once the window is gone. Workers take poster() and post through it.
-    void post(std::function<void()> fn) { poster_->post(std::move(fn)); }
+    // Runs calls on the UI thread after everything posted before them, from any thread; dropped
+    // once the window is gone. Workers take it and post through it.
     std::shared_ptr<UiPoster> poster() const { return poster_; }
 
     void release_lock();
     void on_close();
 
-    // The page widget of the tab with that title, or nullptr.
-    QWidget* tab_by_title(const QString& title) const;
-    void show_tab(const QString& title);
-
-    // Puts a widget just above the status line, at the window's right edge (the pre-generation bar).
-    void add_above_status_line(QWidget* widget);
-
-    InstanceLock lock_file;
-    std::shared_ptr<LiveReadingSettings> live_settings = std::make_shared<LiveReadingSettings>();
-    std::string teacher_password_hash;
-
-    QTabWidget* tabs = nullptr;
-    QLabel* status_bar = nullptr;
-
-    // ---------------------------------------------------------------- student tab and runner
+    // The student tab's class list, loaded afresh (a first start makes the welcome class).
     void load_classes();
-    void update_controls();
-    void start_dictation();
-    void stop_dictation();
-    void listen_full();
-
-    std::vector<std::string> classes;
-    std::optional<std::string> current_class;
-    std::optional<std::string> current_dictation_name; // file name, with its ".txt"
-    std::string current_text;
-    std::vector<std::string> sentences;
-    bool is_running = false;
-    std::shared_ptr<AudioCache> audio_cache;
-
-    QComboBox* class_combo = nullptr;
-    QComboBox* dict_combo = nullptr;
-    QLineEdit* student_name_entry = nullptr;
-    QPushButton* listen_full_btn = nullptr;
-    QPushButton* start_btn = nullptr;
-    QPushButton* stop_btn = nullptr;
-    QPushButton* correct_button = nullptr;
-    QTextEdit* dictation_text_entry = nullptr;
-    QLabel* result_label = nullptr;
-
-    void _on_class_selected(const QString& val);
-    void _on_dictation_selected(const QString& val);
-    void _apply_dictation(const QString& shown_name, const std::string& file_name, const LoadedDictation& loaded);
-    // True when the text area may be emptied: it holds no typing of the pupil, or the pupil
-    // agreed to lose it.
-    bool _confirm_clear_typed_text();
-    // Hands the selection's copy and reading_token to a new worker (listening or dictation).
-    void start_reading_worker(bool listen);
-
-    std::shared_ptr<StopToken> reading_token;                            // the latest reading's
-    std::shared_ptr<AudioPlayer> audio_player = make_sdl_audio_player(); // tests put a fake one
-    double pause_unit_seconds = 1.0;                                     // tests shorten the pauses
-
-    // ---------------------------------------------------------------- correction
-    void correct_student_dictation();
-    void _display_detailed_correction_in_text_area(const ComparisonResult& results);
-
-    ResultClock result_clock; // the moment a result is dated; empty: the system clock
-
-    // ---------------------------------------------------------------- teacher area
-    void save_teacher_password();
-    void teacher_login();
-    void teacher_logout();
-    void load_results();
-    void display_detailed_result();
-    void export_csv();
-
-    bool teacher_area_open = false;                  // locked at start; in memory only
-    std::map<long long, ResultRow> all_results_data; // as of the last load, by result id
-
-    // The settings tab lays these two out; the teacher area reads them.
-    QLineEdit* new_pass_entry = nullptr;
-    QLineEdit* confirm_pass_entry = nullptr;
-
-    QFrame* login_panel = nullptr;
-    QLineEdit* teacher_password_entry = nullptr;
-    QPushButton* teacher_login_btn = nullptr;
-    QLabel* teacher_error_label = nullptr;
-    QFrame* results_panel = nullptr;
-    QTableView* results_tree = nullptr;
-    ResultsTableModel* results_model = nullptr;
-    QTextEdit* detail_text = nullptr;
-    QPushButton* reload_btn = nullptr;
-    QPushButton* export_btn = nullptr;
-    QPushButton* logout_btn = nullptr;
-
-    // ---------------------------------------------------------------- settings and pre-generation
-    QLabel* pred_status = nullptr; // shared with the content update: the last text wins
-    QPushButton* pred_btn = nullptr;
-    QPushButton* update_button = nullptr;
-
-    void _save_pause(const QString& val);
-    void _save_reps(const QString& val);
-    void _save_lang(const QString& selected_name);
-    void _save_slow();
-    // The speech engine's short name, as "Accent/Langue {name}:" shows it.
-    QString speech_short_name() const;
-
-    void confirm_predownload();
-    void start_predownload_thread();
-    void _predownload_finished(int done, int total);
-    // The bar lives from the start of a run until its end is applied.
-    bool predownload_under_way() const { return preddownload_progress != nullptr; }
-
-    QComboBox* pause_menu = nullptr;
-    QComboBox* reps_menu = nullptr;
-    QComboBox* lang_menu = nullptr;
-    QCheckBox* slow_check = nullptr;
-    QLabel* lang_label = nullptr;
-    QPushButton* change_password_btn = nullptr;
-    QProgressBar* preddownload_progress = nullptr; // only while a run is under way
-    PregenWorker predownload_thread;               // the current or last run; asked to stop with the window
-
-    // ---------------------------------------------------------------- content update
-    void update_dictations();
-
-    // Set while an update worker runs; the worker clears it at its end, even once the window is gone.
-    std::shared_ptr<std::atomic<bool>> update_running = std::make_shared<std::atomic<bool>>(false);
-    // One status of the update on pred_status (UI thread).
-    void _show_update_status(const QString& text, const QString& colour);
-
-    // ---------------------------------------------------------------- revision, support and about
-    // Reloads the course menu from the course folder: "(Aucun PDF)" first, then the courses.
+    // The revision tab's reload of its course menu.
     void load_pdf_list();
-    // Rebuilds the support content (the QR image read afresh) and says so on the status line.
+    // The support tab's refresh (the QR image read afresh); only a warning while that tab is missing.
     void update_coffee_tab();
-    // The open button: renders every page of the chosen course into the page column.
-    void display_pdf_in_tab();
-    // Empties parent_frame and builds the support content in it.
-    void _create_coffee_content(QWidget* parent_frame);
 
-    QString pdf_var;   // the course menu's chosen entry
-    QString COURS_DIR; // the viewer's course folder, fixed when the tab is built; empty if it was none
-    QComboBox* pdf_combo = nullptr;
-    QPushButton* pdf_open_btn = nullptr;
-    QLabel* revision_status = nullptr;
-    QScrollArea* pdf_canvas = nullptr; // the page area, scrolled vertically
-    QWidget* pdf_frame = nullptr;      // the white column inside it, one label per page
-    std::vector<QImage> pdf_images;    // the pages on show, shared with their labels
-    bool pdf_display_running = false;
-    QFrame* coffee_center_frame = nullptr;
+    // The reading settings in use, shared with the readings and the pre-generation.
+    LiveReadingSettings& live_settings() const;
+    // Who may open the teacher area, shared by the teacher tab and the settings tab's password form.
+    TeacherAccess& teacher_access() const;
+
+    QTabWidget* tabs() const { return tabs_; }
+    QLabel* status_bar() const { return status_bar_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -233,20 +77,29 @@ protected:
 private:
     void acquire_lock();
     void build_after_lock();
+    void make_shared_context();
     void _build_ui();
     void _build_header(QVBoxLayout* layout);
-
-    // Tab builders, each given its tab's page; defined in the subsystems' ui/ folders.
-    void _build_student_tab(QWidget* tab_frame);
-    void _build_teacher_tab(QWidget* tab_frame);
-    void _build_settings_tab(QWidget* tab_frame);
-    void _build_revision_tab(QWidget* tab_frame);
-    void _build_coffee_tab(QWidget* tab_frame);
-    void _build_about_tab(QWidget* tab_frame);
+    void _build_tabs();
+    void connect_tabs();
+    // The update brought new content: the class list, the course list and the support tab reload.
+    void refresh_after_update();
+    void show_pregen_progress_bar();
 
     AppContext context_;
+    InstanceLock lock_file;
     std::shared_ptr<UiPoster> poster_;
+    std::shared_ptr<SharedContext> shared_;
+    QPointer<StudentTab> student_tab_;
+    QPointer<TeacherTab> teacher_tab_;
+    QPointer<SettingsTab> settings_tab_;
+    QPointer<RevisionTab> revision_tab_;
+    QPointer<SupportTab> support_tab_;
+    QPointer<AboutTab> about_tab_;
     QVBoxLayout* window_layout_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QLabel* status_bar_ = nullptr;
+    QProgressBar* preddownload_progress_ = nullptr; // only while a pre-generation runs
     bool closed_ = false;
 };
 

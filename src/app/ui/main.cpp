@@ -5,6 +5,7 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/dictee_app.h"
 #include "app/ui/french_words.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
 
 #include <QApplication>
@@ -71,22 +72,9 @@ void close_window_on_termination(QWidget*) {}
     std::_Exit(code);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QElapsedTimer since_start;
-    since_start.start();
-    catch_termination_signals();
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velora Zivov"));
-    QApplication::setApplicationVersion(QStringLiteral(VELORA_VERSION));
-    apply_dark_theme(app);
-    use_french_words(app);
-
-    const bool headless = qEnvironmentVariableIntValue("VELORA_HEADLESS_DIALOGS") == 1;
-    std::shared_ptr<Dialogs> dialogs = headless ? make_console_dialogs() : make_widget_dialogs();
-
+// The root and the configuration from the command line (--root, --config), and the configuration
+// read; an invalid one is an error box and the end of the process.
+AppContext context_from_command_line(const QApplication& app, std::shared_ptr<Dialogs> dialogs) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Velora Zivov, entraîneur de dictées"));
     parser.addHelpOption();
@@ -112,7 +100,7 @@ int main(int argc, char** argv) {
 
     AppContext context;
     context.paths = AppPaths::from_root(root);
-    context.dialogs = dialogs;
+    context.dialogs = std::move(dialogs);
     try {
         LoadedConfig loaded = load_install_config(config_file);
         for (const std::string& warning : loaded.warnings) {
@@ -120,32 +108,53 @@ int main(int argc, char** argv) {
         }
         context.config = std::move(loaded.config);
     } catch (const ConfigError& e) {
-        dialogs->show_error(nullptr, QStringLiteral("Erreur de configuration"), QString::fromStdString(e.what()));
+        context.dialogs->show_error(nullptr, QStringLiteral("Erreur de configuration"),
+                                    QString::fromStdString(e.what()));
         end_process(1);
     }
+    return context;
+}
 
+// The data folders, then the window; a failure of either is an error box and the end of the process.
+std::unique_ptr<DicteeApp> start_window(AppContext context) {
+    const std::shared_ptr<Dialogs> dialogs = context.dialogs;
     try {
         create_data_folders(context.paths);
     } catch (const std::exception& e) {
         print_original_error("démarrage", e.what());
         dialogs->show_error(nullptr, QStringLiteral("Erreur"),
-                            QStringLiteral("Impossible de créer les dossiers de données : ") +
-                                QString::fromStdString(french_failure(e)));
+                            QStringLiteral("Impossible de créer les dossiers de données : ") + qs(french_failure(e)));
         end_process(1);
     }
-
-    std::unique_ptr<DicteeApp> window;
     try {
-        window = std::make_unique<DicteeApp>(std::move(context));
+        return std::make_unique<DicteeApp>(std::move(context));
     } catch (const StartupDeclined& e) {
         std::cout << "[DÉMARRAGE ANNULÉ] " << e.what() << std::endl;
         end_process(1);
     } catch (const std::exception& e) {
         print_original_error("démarrage", e.what());
         dialogs->show_error(nullptr, QStringLiteral("Erreur"),
-                            QStringLiteral("Démarrage impossible : ") + QString::fromStdString(french_failure(e)));
+                            QStringLiteral("Démarrage impossible : ") + qs(french_failure(e)));
         end_process(1);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer since_start;
+    since_start.start();
+    catch_termination_signals();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velora Zivov"));
+    QApplication::setApplicationVersion(QStringLiteral(VELORA_VERSION));
+    apply_dark_theme(app);
+    use_french_words(app);
+
+    const bool headless = qEnvironmentVariableIntValue("VELORA_HEADLESS_DIALOGS") == 1;
+    const std::unique_ptr<DicteeApp> window =
+        start_window(context_from_command_line(app, headless ? make_console_dialogs() : make_widget_dialogs()));
 
     close_window_on_termination(window.get());
     window->show();

@@ -1,5 +1,7 @@
 #include "app/ui/theme.h"
 
+#include "app/ui/rounded_frame.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -15,33 +17,6 @@ namespace {
 QString c(const char* color) {
     return QString::fromLatin1(color);
 }
-
-// A frame painted as a rounded rectangle: cheaper than a style sheet per frame, and it does not
-// cascade into the labels (which are frames too) inside it.
-class RoundedFrame final : public QFrame {
-public:
-    RoundedFrame(QWidget* parent, int radius, const QColor& background)
-        : QFrame(parent), radius_(radius), background_(background) {
-        setFrameShape(QFrame::NoFrame);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(background_);
-        if (radius_ == 0) {
-            painter.drawRect(rect());
-        } else {
-            painter.drawRoundedRect(rect(), radius_, radius_);
-        }
-    }
-
-private:
-    int radius_;
-    QColor background_;
-};
 
 const char* const STYLE_SHEET = R"(
 QPushButton {
@@ -126,8 +101,45 @@ QFont verdana(int point_size, bool bold) {
     return font;
 }
 
+RoundedFrame::RoundedFrame(QWidget* parent, int radius, const QColor& background)
+    : QFrame(parent), radius_(radius), background_(background) {
+    setFrameShape(QFrame::NoFrame);
+}
+
+void RoundedFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background_);
+    if (radius_ == 0) {
+        painter.drawRect(rect());
+    } else {
+        painter.drawRoundedRect(rect(), radius_, radius_);
+    }
+}
+
 QFrame* make_rounded_frame(QWidget* parent, int radius, const QString& background) {
     return new RoundedFrame(parent, radius, QColor(background));
+}
+
+QColor tone_color(StatusTone tone) {
+    switch (tone) {
+    case StatusTone::working:
+        return QColor(0xF7, 0xDC, 0x6F);
+    case StatusTone::done:
+        return QColor(0x2E, 0xCC, 0x71);
+    case StatusTone::error:
+        return QColor(0xFF, 0x6B, 0x6B);
+    case StatusTone::info:
+        break;
+    }
+    return QColor(0x9C, 0xCC, 0xF6);
+}
+
+void set_tone(QLabel* label, StatusTone tone) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, tone_color(tone));
+    label->setPalette(p);
 }
 
 void set_text_color(QLabel* label, const QString& color) {

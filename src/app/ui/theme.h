@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/status_tone.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -19,11 +21,12 @@ inline constexpr const char* THEME_TEXT_COLOR = "#DCE4EE";
 inline constexpr const char* THEME_ACCENT = "#1F6AA5";
 inline constexpr const char* THEME_ACCENT_HOVER = "#144870";
 
-// Status colours shared by every tab.
-inline constexpr const char* STATUS_NORMAL_COLOR = "#9CCCF6";
-inline constexpr const char* STATUS_ERROR_COLOR = "#FF6B6B";
-inline constexpr const char* STATUS_WORKING_COLOR = "#F7DC6F";
-inline constexpr const char* STATUS_DONE_COLOR = "#2ECC71";
+// The colour of each status tone: "#F7DC6F" while work goes on, "#2ECC71" when done, "#9CCCF6"
+// for information (the status line's normal colour), "#FF6B6B" for errors.
+QColor tone_color(StatusTone tone);
+
+// A status label's text colour for a tone.
+void set_tone(QLabel* label, StatusTone tone);
 
 // Fusion style, dark palette, and the stylesheet for rounded frames, buttons, menus and entries.
 // Call once, before any window exists.

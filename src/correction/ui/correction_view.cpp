@@ -1,155 +1,75 @@
 #include "correction/ui/correction_view.h"
 
-#include "app/french_errors.h"
-#include "app/ui/dictee_app.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
-#include "dictation/text.h"
-#include "store/results_store.h"
+#include "text/utf8.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTextCursor>
-#include <QTextEdit>
-
-#include <iostream>
 
 namespace velora {
 
-namespace {
-
-std::string join_tokens(const std::vector<std::string>& words, int from, int to) {
-    std::string out;
-    for (int k = from; k < to; ++k) {
-        if (k > from) {
-            out += ' ';
-        }
-        out += words[static_cast<std::size_t>(k)];
-    }
-    return out;
-}
-
-// The stored dictation name: the file name less its final ".txt".
-std::string shown_dictation_name(const std::optional<std::string>& file_name) {
-    if (!file_name) {
-        return {};
-    }
-    constexpr std::string_view extension = ".txt";
-    const std::string& name = *file_name;
-    if (name.size() >= extension.size() &&
-        name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
-        return name.substr(0, name.size() - extension.size());
-    }
-    return name;
-}
-
-} // namespace
-
-std::vector<CorrectionPiece> correction_view_pieces(const ComparisonResult& results) {
-    std::vector<CorrectionPiece> pieces;
-    pieces.reserve(results.diff_ops.size() * 2 + 16);
-    pieces.push_back({"✅ CORRECTION DÉTAILLÉE :\n\n", "equal"});
-    for (const DiffOp& op : results.diff_ops) {
-        const std::string ref = join_tokens(results.ref_words, op.i1, op.i2);
-        const std::string stu = join_tokens(results.stu_words, op.j1, op.j2);
-        if (op.tag == "equal") {
-            pieces.push_back({stu + " ", "equal"});
-        } else if (op.tag == "delete") {
-            pieces.push_back({" " + ref + " ", "missing"});
-        } else if (op.tag == "insert") {
-            pieces.push_back({stu + " ", "extra"});
-        } else if (op.tag == "replace") {
-            pieces.push_back({stu, "mistake"});
-            pieces.push_back({" (" + ref + ") ", "equal"});
-        }
-    }
-    pieces.push_back({"\n\n" + std::string(60, '=') + "\n", "equal"});
-    pieces.push_back({"RÉSUMÉ DES ERREURS :\n", "equal"});
-    pieces.push_back({"Score final : " + std::to_string(results.score) + "%\n", "equal"});
-    pieces.push_back({"Mots totaux : " + std::to_string(results.total_words) + "\n", "equal"});
-    pieces.push_back({"Erreurs comptées : " + std::to_string(results.mistakes) + "\n\n", "equal"});
-    pieces.push_back({"LÉGENDE COULEURS :\n", "equal"});
-    pieces.push_back({"[MANQUANT: mot(s)] : ", "missing"});
-    pieces.push_back({"Mot(s) oublié(s) par l'élève\n", "equal"});
-    pieces.push_back({"Mot(s) en trop : ", "extra"});
-    pieces.push_back({"Mot(s) ajouté(s) par l'élève\n", "equal"});
-    pieces.push_back({"[FAUTE: mot(s)] (Correction): ", "mistake"});
-    pieces.push_back({"Mot(s) mal orthographié(s) ou remplacé(s). La correction est entre parenthèses.\n", "equal"});
-    pieces.push_back({"Texte correct : ", "equal"});
-    pieces.push_back({"Votre texte", "equal"});
-    return pieces;
-}
-
-QTextCharFormat correction_format(const QString& tag) {
+QTextCharFormat correction_format(CorrectionTag tag) {
     QTextCharFormat format;
-    format.setProperty(CORRECTION_TAG_PROPERTY, tag);
-    if (tag == u"mistake") {
+    format.setProperty(CORRECTION_TAG_PROPERTY, qs(correction_tag_name(tag)));
+    switch (tag) {
+    case CorrectionTag::mistake:
         format.setForeground(QColor(QStringLiteral("#FFFFFF")));
         format.setBackground(QColor(QStringLiteral("#C0392B")));
-    } else if (tag == u"missing") {
+        break;
+    case CorrectionTag::missing:
         format.setForeground(QColor(QStringLiteral("#000000")));
         format.setBackground(QColor(QStringLiteral("#F39C12")));
-    } else if (tag == u"extra") {
+        break;
+    case CorrectionTag::extra:
         format.setForeground(QColor(QStringLiteral("#000000")));
         format.setBackground(QColor(QStringLiteral("#2ECC71")));
-    } else {
+        break;
+    case CorrectionTag::equal:
+    case CorrectionTag::space:
         format.setForeground(theme_color(QStringLiteral("text_color")));
+        break;
     }
     return format;
 }
 
-void DicteeApp::correct_student_dictation() {
-    correct_button->setEnabled(false);
-    const std::string student = trim_white_space(student_name_entry->text().toStdString());
-    if (current_text.empty() || student.empty()) {
-        set_status(QStringLiteral("Sélectionnez une dictée et saisissez le prénom."), true);
-        return;
-    }
-    // Trimmed, apostrophes made typographic: this is also the text stored with the result.
-    const std::string student_text = prepare_student_text(dictation_text_entry->toPlainText().toStdString());
-    if (student_text.empty()) {
-        set_status(QStringLiteral("Veuillez entrer du texte avant de corriger."), true);
-        return;
-    }
-    if (is_running) {
-        stop_dictation();
-        set_status(QStringLiteral("Dictée arrêtée pour correction."));
-    }
-    const ComparisonResult results = compare_for_correction(current_text, student_text);
-    result_label->setText(QStringLiteral("Score : %1% | Erreurs : %2/%3 mots")
-                              .arg(results.score)
-                              .arg(results.mistakes)
-                              .arg(results.total_words));
-    set_status(QStringLiteral("Correction terminée. Score : %1%").arg(results.score));
-    try {
-        save_result(paths().db_path, student, current_class.value_or(std::string()),
-                    shown_dictation_name(current_dictation_name), results.score, results.total_words, results.mistakes,
-                    student_text, result_clock);
-    } catch (const std::exception& e) {
-        // Not stored, so not reported as done: the pupil's typing stays and the button lets them retry.
-        std::cerr << "[ERREUR RÉSULTAT] " << e.what() << std::endl;
-        set_status(
-            QStringLiteral("Erreur : résultat non enregistré (%1)").arg(QString::fromStdString(french_failure(e))),
-            true);
-        correct_button->setEnabled(true);
-        return;
-    }
-    _display_detailed_correction_in_text_area(results);
-    // Also after a reading was stopped above: one correction per typing.
-    correct_button->setEnabled(false);
+CorrectionView::CorrectionView(QWidget* parent) : QTextEdit(parent) {
+    setObjectName(QStringLiteral("dictation_text_entry"));
+    setAcceptRichText(false);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setFont(verdana(20));
+    setFrameShape(QFrame::NoFrame);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Not styled by the theme: its own colours, no border.
+    setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; color: %2; border: none; }")
+                      .arg(theme_color(QStringLiteral("bg_color_text")).name(),
+                           theme_color(QStringLiteral("text_color")).name()));
 }
 
-void DicteeApp::_display_detailed_correction_in_text_area(const ComparisonResult& results) {
-    dictation_text_entry->setReadOnly(false);
-    dictation_text_entry->clear();
-    QTextCursor cursor(dictation_text_entry->document());
+QString CorrectionView::typed_text() const {
+    return QString::fromStdString(trim_white_space(toPlainText().toStdString()));
+}
+
+bool CorrectionView::shows_correction() const {
+    return typed_text().startsWith(qs(CORRECTION_PREFIX));
+}
+
+void CorrectionView::clear_for_typing() {
+    setReadOnly(false);
+    clear();
+}
+
+void CorrectionView::show_correction(const ComparisonResult& results) {
+    clear_for_typing();
+    QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
     for (const CorrectionPiece& piece : correction_view_pieces(results)) {
-        cursor.insertText(QString::fromStdString(piece.text), correction_format(QString::fromStdString(piece.tag)));
+        cursor.insertText(QString::fromStdString(piece.text), correction_format(piece.tag));
     }
     cursor.endEditBlock();
-    dictation_text_entry->setReadOnly(true);
+    setReadOnly(true);
 }
 
 } // namespace velora

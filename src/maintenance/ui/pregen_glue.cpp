@@ -1,8 +1,14 @@
-#include "app/ui/dictee_app.h"
+// The settings tab's side of the audio pre-generation: a worker runs the core loop, and each task
+// it finishes is posted back to move the window's progress bar.
+#include "app/ui/dialogs.h"
+#include "app/ui/ui_poster.h"
+#include "dictation/audio_cache.h"
+#include "dictation/live_settings.h"
 #include "maintenance/pregen.h"
+#include "maintenance/ui/settings_tab.h"
 
 #include <QLabel>
-#include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -18,35 +24,35 @@ struct PredownloadCopy {
     std::vector<std::string> classes;
     std::filesystem::path dictees_dir;
     std::shared_ptr<AudioCache> cache;
-    std::shared_ptr<LiveReadingSettings> settings;
+    std::shared_ptr<const LiveReadingSettings> settings;
     std::shared_ptr<UiPoster> poster;
-    DicteeApp* app;
+    QPointer<SettingsTab> tab; // used only inside posts, which run on the UI thread
 };
 
-// Reports a run to the window: each change is posted to the UI thread, in order, and dropped
-// once the window is gone.
+// Reports a run to the tab: each change is posted to the UI thread, in order, and dropped once
+// the window is gone.
 class PostingObserver final : public PregenObserver {
 public:
-    PostingObserver(std::shared_ptr<UiPoster> poster, DicteeApp* app) : poster_(std::move(poster)), app_(app) {}
+    explicit PostingObserver(const PredownloadCopy& copy) : poster_(copy.poster), tab_(copy.tab) {}
 
     void diagnostic(const std::string& line) override { std::cout << line << std::endl; }
 
     void task_finished(const PregenTask&, const AudioResult&, const PregenProgress& p) override {
-        poster_->post([app = app_, p] {
-            if (QProgressBar* bar = app->preddownload_progress) {
-                bar->setMaximum(p.total);
-                bar->setValue(p.attempted);
+        poster_->post([tab = tab_, p] {
+            if (tab) {
+                Q_EMIT tab->pregen_progress(p.attempted, p.total);
             }
         });
     }
 
 private:
     std::shared_ptr<UiPoster> poster_;
-    DicteeApp* app_;
+    QPointer<SettingsTab> tab_;
 };
 
-void _run_predownload(const PredownloadCopy& copy, const std::atomic<bool>& stop) {
-    PostingObserver observer(copy.poster, copy.app);
+void _run_predownload(const PredownloadCopy& copy, const std::atomic<bool>& stop,
+                      const std::function<void(int done, int total)>& finished) {
+    PostingObserver observer(copy);
     PregenOutcome outcome;
     try {
         outcome = run_pregen(copy.dictees_dir, copy.classes, *copy.cache, *copy.settings, observer, &stop);
@@ -55,57 +61,58 @@ void _run_predownload(const PredownloadCopy& copy, const std::atomic<bool>& stop
         std::cerr << "[ERREUR PRÉCHARGEMENT] " << e.what() << std::endl;
         outcome.total = std::max(outcome.total, 1);
     }
-    copy.poster->post([app = copy.app, outcome] { app->_predownload_finished(outcome.done, outcome.total); });
+    copy.poster->post([finished, outcome] { finished(outcome.done, outcome.total); });
 }
 
 } // namespace
 
-void DicteeApp::confirm_predownload() {
-    if (dialogs().ask_yes_no(this, QStringLiteral("Confirmer"),
+void SettingsTab::confirm_predownload() {
+    if (dialogs().ask_yes_no(window(), QStringLiteral("Confirmer"),
                              QStringLiteral("Générer tous les MP3 (peut prendre du temps). Continuer ?"))) {
         start_predownload_thread();
     }
 }
 
-void DicteeApp::start_predownload_thread() {
-    if (predownload_under_way()) {
+void SettingsTab::start_predownload_thread() {
+    if (predownload_under_way_) {
         set_status(QStringLiteral("Préchargement déjà en cours."), true);
         return;
     }
-    if (!audio_cache) {
+    if (!context().audio_cache) {
         set_status(QStringLiteral("Synthèse vocale indisponible."), true);
         return;
     }
 
-    pred_status->setText(QStringLiteral("Statut : Préchargement des dictées en cours..."));
-    pred_btn->setEnabled(false);
+    pred_status_->setText(QStringLiteral("Statut : Préchargement des dictées en cours..."));
+    pred_btn_->setEnabled(false);
+    predownload_under_way_ = true;
+    Q_EMIT pregen_started();
 
-    // A child of the window itself, not of the tab, so it shows whichever tab is open.
-    preddownload_progress = new QProgressBar(this);
-    preddownload_progress->setObjectName(QStringLiteral("preddownload_progress"));
-    preddownload_progress->setOrientation(Qt::Horizontal);
-    preddownload_progress->setFixedWidth(400);
-    preddownload_progress->setTextVisible(false);
-    preddownload_progress->setRange(0, 1);
-    preddownload_progress->setValue(0);
-    add_above_status_line(preddownload_progress);
-
-    PredownloadCopy copy{classes, paths().dictees_dir, audio_cache, live_settings, poster(), this};
-    predownload_thread =
-        PregenWorker::start([copy = std::move(copy)](const std::atomic<bool>& stop) { _run_predownload(copy, stop); });
+    PredownloadCopy copy{class_list_ ? class_list_() : std::vector<std::string>(),
+                         context().paths.dictees_dir,
+                         context().audio_cache,
+                         context().live_settings,
+                         context().poster,
+                         this};
+    const QPointer<SettingsTab> tab(this);
+    const auto finished = [tab](int done, int total) {
+        if (tab) {
+            tab->_predownload_finished(done, total);
+        }
+    };
+    predownload_thread_ = WorkerHandle::start(
+        [copy = std::move(copy), finished](const std::atomic<bool>& stop) { _run_predownload(copy, stop, finished); });
 }
 
-void DicteeApp::_predownload_finished(int done, int total) {
-    pred_btn->setEnabled(true);
-    if (preddownload_progress != nullptr) {
-        delete preddownload_progress;
-        preddownload_progress = nullptr;
-    }
+void SettingsTab::_predownload_finished(int done, int total) {
+    pred_btn_->setEnabled(true);
+    predownload_under_way_ = false;
+    Q_EMIT pregen_finished();
     if (total > 0 && done == total) {
-        pred_status->setText(QStringLiteral("Statut : Préchargement terminé (%1/%2)").arg(done).arg(total));
+        pred_status_->setText(QStringLiteral("Statut : Préchargement terminé (%1/%2)").arg(done).arg(total));
         set_status(QStringLiteral("Préchargement terminé."));
     } else {
-        pred_status->setText(QStringLiteral("Statut : Incomplet (%1/%2)").arg(done).arg(total));
+        pred_status_->setText(QStringLiteral("Statut : Incomplet (%1/%2)").arg(done).arg(total));
         set_status(QStringLiteral("Préchargement incomplet."), true);
     }
 }

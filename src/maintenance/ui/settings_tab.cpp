@@ -1,29 +1,28 @@
+#include "maintenance/ui/settings_tab.h"
+
 #include "app/constants.h"
-#include "app/ui/dictee_app.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/separator_bar.h"
 #include "app/ui/theme.h"
-#include "store/settings_store.h"
+#include "dictation/audio_cache.h"
+#include "dictation/live_settings.h"
+#include "store/reading_settings.h"
+#include "teacher/ui/password_change.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <array>
-#include <stdexcept>
+#include <optional>
 
 namespace velora {
 
 namespace {
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLabel* add_label(QWidget* parent, QVBoxLayout* layout, const QString& text, int size = 0, bool bold = false) {
     auto* label = new QLabel(text, parent);
@@ -60,53 +59,59 @@ QString display_name_of(const std::string& code) {
     return qs(LANGUAGES.front().display_name);
 }
 
-// A decimal integer, the whole text; anything else is a failure of the handler.
-int parse_decimal(const QString& text) {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (!ok) {
-        throw std::invalid_argument("not a decimal integer");
+// The settings in use with one of them read from `text`, stored, then put in use; nullopt, and
+// nothing changed, when the text does not read or cannot be stored.
+std::optional<ReadingSettings> store_and_use(const DatabaseFile& database, LiveReadingSettings& live,
+                                             ReadingSetting setting, const std::string& text) {
+    const std::optional<ReadingSettings> next = with_setting_text(live.snapshot(), setting, text);
+    if (!next) {
+        return std::nullopt;
     }
-    return v;
-}
-
-QLineEdit* masked_entry(QWidget* parent, QLineEdit* entry, const QString& name) {
-    if (entry == nullptr) {
-        entry = new QLineEdit(parent);
-        entry->setObjectName(name);
+    try {
+        store_reading_setting(database, setting, *next);
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    entry->setParent(parent);
-    entry->setVisible(true); // the teacher area keeps them hidden until this tab lays them out
-    entry->setEchoMode(QLineEdit::Password);
-    entry->setFixedWidth(260);
-    return entry;
+    live.apply(*next);
+    return next;
 }
 
 } // namespace
 
-QString DicteeApp::speech_short_name() const {
-    if (!config().speech.name.empty()) {
-        return QString::fromStdString(config().speech.name);
-    }
-    if (audio_cache) {
-        return QString::fromStdString(audio_cache->speech().short_name());
-    }
-    if (context().speech) {
-        return QString::fromStdString(context().speech->short_name());
-    }
-    return QString::fromStdString(config().speech.engine);
-}
-
-void DicteeApp::_build_settings_tab(QWidget* tab_frame) {
-    QFrame* container = make_rounded_frame(tab_frame, 12);
-    container->setObjectName(QStringLiteral("settings_container"));
-    tab_frame->layout()->addWidget(container);
-    auto* row = new QHBoxLayout(container);
+SettingsTab::SettingsTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
+    : TabPage(std::move(shared), QStringLiteral("settings_container"), parent) {
+    setObjectName(QStringLiteral("settings_tab"));
+    auto* row = new QHBoxLayout(container());
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
+    row->addWidget(build_reading_panel());
+    row->addWidget(new SeparatorBar(container(), QStringLiteral("vertical")));
+    row->addWidget(build_maintenance_panel(), 1);
+}
 
-    // Left panel: the reading settings.
-    QFrame* left = make_rounded_frame(container, 8, QString::fromLatin1(THEME_BG_COLOR));
+SettingsTab::~SettingsTab() {
+    predownload_thread_.request_stop();
+}
+
+void SettingsTab::set_class_list_source(std::function<std::vector<std::string>()> classes) {
+    class_list_ = std::move(classes);
+}
+
+QString SettingsTab::speech_short_name() const {
+    const SpeechConfig& speech = context().config.speech;
+    if (!speech.name.empty()) {
+        return qs(speech.name);
+    }
+    if (context().audio_cache) {
+        return qs(context().audio_cache->speech().short_name());
+    }
+    return qs(speech_engine_name(speech.engine));
+}
+
+// The reading settings, each shown as in use and stored at the teacher's pick.
+QWidget* SettingsTab::build_reading_panel() {
+    const LiveReadingSettings& live = *context().live_settings;
+    QFrame* left = make_rounded_frame(container(), 8, QString::fromLatin1(THEME_BG_COLOR));
     left->setObjectName(QStringLiteral("settings_left_panel"));
     left->setFixedWidth(420);
     auto* lv = new QVBoxLayout(left);
@@ -119,40 +124,40 @@ void DicteeApp::_build_settings_tab(QWidget* tab_frame) {
         pauses << QString::number(p);
     }
     add_label(left, lv, QStringLiteral("Pause après chaque relecture (s):"));
-    pause_menu = add_menu(left, lv, QStringLiteral("pause_menu"), pauses);
-    show_menu_value(pause_menu, QString::number(live_settings->pause_seconds()));
-    connect(pause_menu, &QComboBox::textActivated, this, [this](const QString& val) { _save_pause(val); });
+    pause_menu_ = add_menu(left, lv, QStringLiteral("pause_menu"), pauses);
+    show_menu_value(pause_menu_, QString::number(live.pause_seconds()));
+    connect(pause_menu_, &QComboBox::textActivated, this, [this](const QString& val) { _save_pause(val); });
 
     add_label(left, lv, QStringLiteral("Répétitions par phrase:"));
-    reps_menu = add_menu(left, lv, QStringLiteral("reps_menu"),
-                         {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
-    show_menu_value(reps_menu, QString::number(live_settings->read_repetitions()));
-    connect(reps_menu, &QComboBox::textActivated, this, [this](const QString& val) { _save_reps(val); });
+    reps_menu_ = add_menu(left, lv, QStringLiteral("reps_menu"),
+                          {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    show_menu_value(reps_menu_, QString::number(live.read_repetitions()));
+    connect(reps_menu_, &QComboBox::textActivated, this, [this](const QString& val) { _save_reps(val); });
 
     QStringList names;
     for (const Language& language : LANGUAGES) {
         names << qs(language.display_name);
     }
-    lang_label = add_label(left, lv, QStringLiteral("Accent/Langue ") + speech_short_name() + QStringLiteral(":"));
-    lang_label->setObjectName(QStringLiteral("lang_label"));
-    lang_menu = add_menu(left, lv, QStringLiteral("lang_menu"), names);
-    show_menu_value(lang_menu, display_name_of(live_settings->lang_code()));
-    connect(lang_menu, &QComboBox::textActivated, this, [this](const QString& name) { _save_lang(name); });
+    lang_label_ = add_label(left, lv, QStringLiteral("Accent/Langue ") + speech_short_name() + QStringLiteral(":"));
+    lang_label_->setObjectName(QStringLiteral("lang_label"));
+    lang_menu_ = add_menu(left, lv, QStringLiteral("lang_menu"), names);
+    show_menu_value(lang_menu_, display_name_of(live.lang_code()));
+    connect(lang_menu_, &QComboBox::textActivated, this, [this](const QString& name) { _save_lang(name); });
 
     lv->addSpacing(6);
-    slow_check = new QCheckBox(QStringLiteral("Lecture lente (slow)"), left);
-    slow_check->setObjectName(QStringLiteral("slow_check"));
-    slow_check->setChecked(live_settings->slow());
+    slow_check_ = new QCheckBox(QStringLiteral("Lecture lente (slow)"), left);
+    slow_check_->setObjectName(QStringLiteral("slow_check"));
+    slow_check_->setChecked(live.slow());
     // clicked, not toggled: only the teacher's own toggles are saved, not the reset after a failure.
-    connect(slow_check, &QCheckBox::clicked, this, [this] { _save_slow(); });
-    lv->addWidget(slow_check);
+    connect(slow_check_, &QCheckBox::clicked, this, [this] { _save_slow(); });
+    lv->addWidget(slow_check_);
     lv->addStretch(1);
+    return left;
+}
 
-    row->addWidget(left);
-    row->addWidget(new SeparatorBar(container, QStringLiteral("vertical")));
-
-    // Right panel: pre-generation, content update and the teacher password.
-    QFrame* right = make_rounded_frame(container, 8, QString::fromLatin1(THEME_BG_COLOR));
+// Pre-generation, content update and the teacher password.
+QWidget* SettingsTab::build_maintenance_panel() {
+    QFrame* right = make_rounded_frame(container(), 8, QString::fromLatin1(THEME_BG_COLOR));
     right->setObjectName(QStringLiteral("settings_right_panel"));
     auto* rv = new QVBoxLayout(right);
     rv->setContentsMargins(16, 16, 16, 16);
@@ -163,74 +168,59 @@ void DicteeApp::_build_settings_tab(QWidget* tab_frame) {
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    pred_btn = new QPushButton(QStringLiteral("Précharger toutes les dictées"), right);
-    pred_btn->setObjectName(QStringLiteral("pred_btn"));
-    pred_btn->setFixedWidth(260);
-    connect(pred_btn, &QPushButton::clicked, this, [this] { confirm_predownload(); });
-    update_button = new QPushButton(QStringLiteral("\U0001F501 Mise à jour des dictées"), right);
-    update_button->setObjectName(QStringLiteral("update_button"));
-    update_button->setStyleSheet(QStringLiteral("QPushButton { background-color: #4CAF50; }"
-                                                "QPushButton:hover { background-color: #45A049; }"));
-    connect(update_button, &QPushButton::clicked, this, [this] { update_dictations(); });
-    buttons->addWidget(pred_btn);
-    buttons->addWidget(update_button);
+    pred_btn_ = new QPushButton(QStringLiteral("Précharger toutes les dictées"), right);
+    pred_btn_->setObjectName(QStringLiteral("pred_btn"));
+    pred_btn_->setFixedWidth(260);
+    connect(pred_btn_, &QPushButton::clicked, this, [this] { confirm_predownload(); });
+    update_button_ = new QPushButton(QStringLiteral("\U0001F501 Mise à jour des dictées"), right);
+    update_button_->setObjectName(QStringLiteral("update_button"));
+    update_button_->setStyleSheet(QStringLiteral("QPushButton { background-color: #4CAF50; }"
+                                                 "QPushButton:hover { background-color: #45A049; }"));
+    connect(update_button_, &QPushButton::clicked, this, [this] { update_dictations(); });
+    buttons->addWidget(pred_btn_);
+    buttons->addWidget(update_button_);
     buttons->addStretch(1);
     rv->addLayout(buttons);
 
-    pred_status = add_label(right, rv, QStringLiteral("Statut : prêt"));
-    pred_status->setObjectName(QStringLiteral("pred_status"));
-    pred_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    pred_status_ = add_label(right, rv, QStringLiteral("Statut : prêt"));
+    pred_status_->setObjectName(QStringLiteral("pred_status"));
+    pred_status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Failures carry their own description, often longer than the panel is wide.
-    pred_status->setWordWrap(true);
-    set_text_color(pred_status, QString::fromLatin1(STATUS_NORMAL_COLOR));
+    pred_status_->setWordWrap(true);
+    set_tone(pred_status_, StatusTone::info);
 
     rv->addSpacing(6);
     rv->addWidget(new SeparatorBar(right));
     rv->addSpacing(6);
 
-    add_label(right, rv, QStringLiteral("Mot de passe Professeur"), 14, true);
-    add_label(right, rv, QStringLiteral("Nouveau mot de passe:"));
-    // The teacher area owns the two entries; until it makes them, this tab makes its own.
-    new_pass_entry = masked_entry(right, new_pass_entry, QStringLiteral("new_pass_entry"));
-    rv->addWidget(new_pass_entry, 0, Qt::AlignLeft);
-    add_label(right, rv, QStringLiteral("Confirmer:"));
-    confirm_pass_entry = masked_entry(right, confirm_pass_entry, QStringLiteral("confirm_pass_entry"));
-    rv->addWidget(confirm_pass_entry, 0, Qt::AlignLeft);
-    change_password_btn = new QPushButton(QStringLiteral("Modifier le mot de passe"), right);
-    change_password_btn->setObjectName(QStringLiteral("change_password_btn"));
-    connect(change_password_btn, &QPushButton::clicked, this, [this] { save_teacher_password(); });
-    rv->addSpacing(4);
-    rv->addWidget(change_password_btn, 0, Qt::AlignLeft);
+    auto* password_form = new PasswordForm(shared_context(), right);
+    connect(password_form, &PasswordForm::status_changed, this, &TabPage::status_changed);
+    rv->addWidget(password_form);
     rv->addStretch(1);
-
-    row->addWidget(right, 1);
+    return right;
 }
 
-void DicteeApp::_save_pause(const QString& val) {
-    try {
-        const int v = parse_decimal(val);
-        set_setting(paths().db_path, "pause", static_cast<long long>(v));
-        live_settings->set_pause_seconds(v);
-        set_status(QStringLiteral("Pause réglée à %1s.").arg(v));
-    } catch (const std::exception&) {
+void SettingsTab::_save_pause(const QString& val) {
+    if (const auto next =
+            store_and_use(context().database, *context().live_settings, ReadingSetting::pause, val.toStdString())) {
+        set_status(QStringLiteral("Pause réglée à %1s.").arg(next->pause_seconds));
+    } else {
         set_status(QStringLiteral("Erreur pause."), true);
-        show_menu_value(pause_menu, QString::number(live_settings->pause_seconds()));
+        show_menu_value(pause_menu_, QString::number(context().live_settings->pause_seconds()));
     }
 }
 
-void DicteeApp::_save_reps(const QString& val) {
-    try {
-        const int v = parse_decimal(val);
-        set_setting(paths().db_path, "reps", static_cast<long long>(v));
-        live_settings->set_read_repetitions(v);
-        set_status(QStringLiteral("Répétitions réglées à %1.").arg(v));
-    } catch (const std::exception&) {
+void SettingsTab::_save_reps(const QString& val) {
+    if (const auto next =
+            store_and_use(context().database, *context().live_settings, ReadingSetting::reps, val.toStdString())) {
+        set_status(QStringLiteral("Répétitions réglées à %1.").arg(next->read_repetitions));
+    } else {
         set_status(QStringLiteral("Erreur répétitions."), true);
-        show_menu_value(reps_menu, QString::number(live_settings->read_repetitions()));
+        show_menu_value(reps_menu_, QString::number(context().live_settings->read_repetitions()));
     }
 }
 
-void DicteeApp::_save_lang(const QString& selected_name) {
+void SettingsTab::_save_lang(const QString& selected_name) {
     std::string code(DEFAULT_LANG);
     for (const Language& language : LANGUAGES) {
         if (qs(language.display_name) == selected_name) {
@@ -238,29 +228,28 @@ void DicteeApp::_save_lang(const QString& selected_name) {
             break;
         }
     }
-    if (code == live_settings->lang_code()) {
+    if (code == context().live_settings->lang_code()) {
         return;
     }
-    try {
-        set_setting(paths().db_path, "lang", code);
-        live_settings->set_lang_code(code);
+    if (store_and_use(context().database, *context().live_settings, ReadingSetting::lang, code)) {
         set_status(QStringLiteral("Langue ") + speech_short_name() + QStringLiteral(" réglée : ") + selected_name);
-    } catch (const std::exception&) {
+    } else {
         set_status(QStringLiteral("Erreur langue."), true);
-        show_menu_value(lang_menu, display_name_of(live_settings->lang_code()));
+        show_menu_value(lang_menu_, display_name_of(context().live_settings->lang_code()));
     }
 }
 
-void DicteeApp::_save_slow() {
-    const bool ticked = slow_check->isChecked();
-    try {
-        set_setting(paths().db_path, "slow", std::string(ticked ? "1" : "0"));
-        live_settings->set_slow(ticked);
+void SettingsTab::_save_slow() {
+    const bool ticked = slow_check_->isChecked();
+    ReadingSettings next = context().live_settings->snapshot();
+    next.slow = ticked;
+    if (store_and_use(context().database, *context().live_settings, ReadingSetting::slow,
+                      setting_row(ReadingSetting::slow).format(next))) {
         set_status(QStringLiteral("Lecture lente : %1.")
                        .arg(ticked ? QStringLiteral("Activée") : QStringLiteral("Désactivée")));
-    } catch (const std::exception&) {
+    } else {
         set_status(QStringLiteral("Erreur lecture lente."), true);
-        slow_check->setChecked(live_settings->slow());
+        slow_check_->setChecked(context().live_settings->slow());
     }
 }
 

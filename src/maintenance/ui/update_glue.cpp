@@ -1,48 +1,50 @@
-// The window's side of the content update: a worker thread runs the core update, and this file
+// The settings tab's side of the content update: a worker runs the core update, and this file
 // turns what it reports into posted changes of the window.
-#include "app/ui/dictee_app.h"
-
 #include "app/french_errors.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
+#include "app/ui/ui_poster.h"
+#include "maintenance/ui/settings_tab.h"
 #include "maintenance/update.h"
 
 #include <QLabel>
+#include <QPointer>
 
 #include <future>
-#include <iostream>
-#include <thread>
 
 namespace velora {
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-void show(DicteeApp* app, BoxKind kind, const QString& title, const QString& text) {
+// On the UI thread: a box over the window of the tab, while it lives.
+void show(Dialogs& dialogs, const QPointer<SettingsTab>& tab, BoxKind kind, const QString& title, const QString& text) {
+    QWidget* parent = tab ? tab->window() : nullptr;
     switch (kind) {
     case BoxKind::error:
-        app->dialogs().show_error(app, title, text);
+        dialogs.show_error(parent, title, text);
         break;
     case BoxKind::warning:
-        app->dialogs().show_warning(app, title, text);
+        dialogs.show_warning(parent, title, text);
         break;
     case BoxKind::info:
-        app->dialogs().show_info(app, title, text);
+        dialogs.show_info(parent, title, text);
         break;
     }
 }
 
 // Runs on the worker thread. Every change goes through the window's poster, which drops it once
-// the window is gone, so the raw pointer is only ever used on the UI thread while the window lives.
+// the window is gone; the tab is only ever used inside those posts, on the UI thread.
 class WindowUpdateObserver final : public UpdateObserver {
 public:
-    WindowUpdateObserver(DicteeApp* app, std::shared_ptr<UiPoster> poster) : app_(app), poster_(std::move(poster)) {}
+    WindowUpdateObserver(SettingsTab* tab, std::shared_ptr<Dialogs> dialogs, std::shared_ptr<UiPoster> poster)
+        : tab_(tab), dialogs_(std::move(dialogs)), poster_(std::move(poster)) {}
 
     void status(const std::string& text, StatusTone tone) override {
-        poster_->post([app = app_, text = qs(text), colour = qs(std::string(status_colour(tone)))] {
-            app->_show_update_status(text, colour);
+        poster_->post([tab = tab_, text = qs(text), tone] {
+            if (tab) {
+                tab->_show_update_status(text, tone);
+            }
         });
     }
 
@@ -51,8 +53,8 @@ public:
         // call is dropped, the promise with it, and the wait below ends instead of hanging.
         auto closed = std::make_shared<std::promise<void>>();
         std::future<void> done = closed->get_future();
-        poster_->post([app = app_, kind, title = qs(title), text = qs(text), closed]() mutable {
-            show(app, kind, title, text);
+        poster_->post([dialogs = dialogs_, tab = tab_, kind, title = qs(title), text = qs(text), closed]() mutable {
+            show(*dialogs, tab, kind, title, text);
             closed->set_value();
         });
         closed.reset();
@@ -60,59 +62,48 @@ public:
     }
 
     void post_box(BoxKind kind, const std::string& title, const std::string& text) override {
-        poster_->post([app = app_, kind, title = qs(title), text = qs(text)] { show(app, kind, title, text); });
+        poster_->post([dialogs = dialogs_, tab = tab_, kind, title = qs(title), text = qs(text)] {
+            show(*dialogs, tab, kind, title, text);
+        });
     }
 
     void refresh() override {
-        poster_->post([app = app_] {
-            // A catalogue that cannot be listed leaves the class menu as it was; the other two
-            // refreshes still follow.
-            try {
-                app->load_classes();
-            } catch (const std::exception& e) {
-                std::cout << "[ERREUR RAFRAÎCHISSEMENT CLASSES] " << e.what() << std::endl;
-                app->set_status(QStringLiteral("Erreur lecture des classes : ") + QString::fromUtf8(e.what()), true);
+        poster_->post([tab = tab_] {
+            if (tab) {
+                Q_EMIT tab->content_updated();
             }
         });
-        poster_->post([app = app_] { app->load_pdf_list(); });
-        poster_->post([app = app_] { app->update_coffee_tab(); });
     }
 
 private:
-    DicteeApp* app_;
+    QPointer<SettingsTab> tab_;
+    std::shared_ptr<Dialogs> dialogs_;
     std::shared_ptr<UiPoster> poster_;
 };
 
 } // namespace
 
-void DicteeApp::update_dictations() {
-    if (update_running->exchange(true)) {
+void SettingsTab::update_dictations() {
+    if (update_worker_.alive()) {
         return; // one update at a time; a click meanwhile changes nothing
     }
-    UpdateRequest request{config().manifest_url, paths().root, config().network};
-    auto observer = std::make_shared<WindowUpdateObserver>(this, poster());
+    const InstallConfig& config = context().config;
+    UpdateRequest request{config.manifest_url, context().paths.root, config.network};
+    auto observer = std::make_shared<WindowUpdateObserver>(this, context().dialogs, context().poster);
     try {
-        std::thread([request = std::move(request), observer, running = update_running] {
-            struct ClearOnExit {
-                std::shared_ptr<std::atomic<bool>> flag;
-                ~ClearOnExit() { flag->store(false); }
-            } clear{running};
+        update_worker_ = WorkerHandle::start([request = std::move(request), observer](const std::atomic<bool>&) {
             run_content_update(request, *observer);
-        }).detach();
+        });
     } catch (const std::system_error& e) {
-        update_running->store(false);
         print_original_error("mise à jour", e.what());
-        _show_update_status(QStringLiteral("Erreur critique de mise à jour : ") +
-                                QString::fromStdString(french_failure(e)),
-                            QString::fromLatin1(STATUS_ERROR_COLOR));
+        _show_update_status(QStringLiteral("Erreur critique de mise à jour : ") + qs(french_failure(e)),
+                            StatusTone::error);
     }
 }
 
-void DicteeApp::_show_update_status(const QString& text, const QString& colour) {
-    if (pred_status != nullptr) {
-        pred_status->setText(text);
-        set_text_color(pred_status, colour);
-    }
+void SettingsTab::_show_update_status(const QString& text, StatusTone tone) {
+    pred_status_->setText(text);
+    set_tone(pred_status_, tone);
 }
 
 } // namespace velora

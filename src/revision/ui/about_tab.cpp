@@ -1,5 +1,7 @@
+#include "revision/ui/about_tab.h"
+
 #include "app/constants.h"
-#include "app/ui/dictee_app.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/separator_bar.h"
 #include "app/ui/theme.h"
 #include "revision/about_info.h"
@@ -14,10 +16,6 @@ namespace velora {
 
 namespace {
 
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QLabel* add_label(QWidget* parent, const QString& object_name, const QString& text, const QFont& font) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(object_name);
@@ -29,10 +27,10 @@ QLabel* add_label(QWidget* parent, const QString& object_name, const QString& te
 
 } // namespace
 
-void DicteeApp::_build_about_tab(QWidget* tab_frame) {
-    QFrame* main_frame = make_rounded_frame(tab_frame, 12);
-    main_frame->setObjectName(QStringLiteral("about_container"));
-    tab_frame->layout()->addWidget(main_frame);
+AboutTab::AboutTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
+    : TabPage(std::move(shared), QStringLiteral("about_container"), parent) {
+    setObjectName(QStringLiteral("about_tab"));
+    QFrame* main_frame = container();
     auto* centre = new QGridLayout(main_frame);
 
     auto* center_frame = new QWidget(main_frame); // transparent
@@ -62,7 +60,7 @@ void DicteeApp::_build_about_tab(QWidget* tab_frame) {
     const std::pair<QString, QString> rows[] = {
         {QStringLiteral("Version :"), qs(VERSION)},
         {QStringLiteral("Dernière Mise à Jour :"), qs(LAST_UPDATE)},
-        {QStringLiteral("Développé par :"), QString::fromStdString(config().developer)},
+        {QStringLiteral("Développé par :"), QString::fromStdString(context().config.developer)},
     };
     int r = 0;
     for (const auto& [key, value] : rows) {
@@ -81,10 +79,11 @@ void DicteeApp::_build_about_tab(QWidget* tab_frame) {
     column->addWidget(add_label(center_frame, QStringLiteral("about_support_title_label"),
                                 QStringLiteral("\U0001F4AC Support & Questions"), verdana(16, true)),
                       0, Qt::AlignHCenter);
-    column->addWidget(add_label(center_frame, QStringLiteral("about_email_label"),
-                                QStringLiteral("E-mail de Support : ") + QString::fromStdString(config().support_email),
-                                verdana(12)),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        add_label(center_frame, QStringLiteral("about_email_label"),
+                  QStringLiteral("E-mail de Support : ") + QString::fromStdString(context().config.support_email),
+                  verdana(12)),
+        0, Qt::AlignHCenter);
     column->addWidget(add_label(center_frame, QStringLiteral("about_legal_title_label"),
                                 QStringLiteral("\u2696\uFE0F Informations Légales"), verdana(16, true)),
                       0, Qt::AlignHCenter);
@@ -92,9 +91,10 @@ void DicteeApp::_build_about_tab(QWidget* tab_frame) {
     // A plain label that looks like a link and does nothing when clicked.
     QFont underlined = verdana(12);
     underlined.setUnderline(true);
-    QLabel* privacy = add_label(
-        center_frame, QStringLiteral("about_privacy_label"),
-        QStringLiteral("Politique de Confidentialité : ") + QString::fromStdString(config().conf_url), underlined);
+    QLabel* privacy =
+        add_label(center_frame, QStringLiteral("about_privacy_label"),
+                  QStringLiteral("Politique de Confidentialité : ") + QString::fromStdString(context().config.conf_url),
+                  underlined);
     set_text_color(privacy, QStringLiteral("#1F75FE"));
     privacy->setTextInteractionFlags(Qt::NoTextInteraction);
     privacy->setOpenExternalLinks(false);
@@ -102,7 +102,7 @@ void DicteeApp::_build_about_tab(QWidget* tab_frame) {
 
     // Read once: the tab never changes while the program runs, the year included.
     column->addWidget(add_label(center_frame, QStringLiteral("about_copyright_label"),
-                                QString::fromStdString(copyright_line(local_year_now(), config().developer)),
+                                QString::fromStdString(copyright_line(local_year_now(), context().config.developer)),
                                 verdana(10)),
                       0, Qt::AlignHCenter);
 }

@@ -1,20 +1,23 @@
+#include "revision/ui/revision_tab.h"
+
 #include "app/paths.h"
-#include "app/ui/dictee_app.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
+#include "app/ui/ui_poster.h"
 #include "revision/course_list.h"
 #include "revision/pdf_document.h"
 #include "revision/ui/pdf_canvas.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -27,10 +30,6 @@ namespace {
 // Panels inside a tab's frame stand out a shade lighter than it.
 constexpr const char* PANEL_COLOR = "#333333";
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // Diagnostic lines are for people reading the console; nothing on screen depends on them.
 void print_line(const std::string& line) {
     std::cout << line << '\n' << std::flush;
@@ -38,7 +37,7 @@ void print_line(const std::string& line) {
 
 void set_revision_text(QLabel* label, const QString& text, bool is_error) {
     label->setText(text);
-    set_text_color(label, QString::fromLatin1(is_error ? STATUS_ERROR_COLOR : STATUS_NORMAL_COLOR));
+    set_tone(label, is_error ? StatusTone::error : StatusTone::info);
 }
 
 // Hands the rendered buffer to a QImage without copying it; the image frees it when its last
@@ -63,15 +62,24 @@ void fill_menu(QComboBox* combo, const std::vector<std::string>& entries) {
 
 } // namespace
 
-void DicteeApp::_build_revision_tab(QWidget* tab_frame) {
-    QFrame* main_frame = make_rounded_frame(tab_frame, 12);
-    main_frame->setObjectName(QStringLiteral("revision_container"));
-    tab_frame->layout()->addWidget(main_frame);
-    auto* row = new QHBoxLayout(main_frame);
+RevisionTab::RevisionTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
+    : TabPage(std::move(shared), QStringLiteral("revision_container"), parent) {
+    setObjectName(QStringLiteral("revision_tab"));
+    auto* row = new QHBoxLayout(container());
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(10);
+    row->addWidget(build_left_panel());
+    row->addWidget(build_page_column(), 1);
+    list_courses_at_start();
+}
 
-    QFrame* left = make_rounded_frame(main_frame, 8, QString::fromLatin1(PANEL_COLOR));
+RevisionTab::~RevisionTab() {
+    // A rendering under way stops before its next page; what it posted is dropped with the window.
+    render_worker_.request_stop();
+}
+
+QWidget* RevisionTab::build_left_panel() {
+    QFrame* left = make_rounded_frame(container(), 8, QString::fromLatin1(PANEL_COLOR));
     left->setObjectName(QStringLiteral("revision_left_panel"));
     left->setFixedWidth(360);
     auto* left_layout = new QVBoxLayout(left);
@@ -84,32 +92,34 @@ void DicteeApp::_build_revision_tab(QWidget* tab_frame) {
     set_text_color(title, QString::fromLatin1(THEME_TEXT_COLOR));
     left_layout->addWidget(title);
 
-    pdf_combo = new QComboBox(left);
-    pdf_combo->setObjectName(QStringLiteral("pdf_combo"));
+    pdf_combo_ = new QComboBox(left);
+    pdf_combo_->setObjectName(QStringLiteral("pdf_combo"));
     // Long course names must not widen the fixed panel.
-    pdf_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    pdf_combo->setMinimumContentsLength(12);
-    left_layout->addWidget(pdf_combo);
-    connect(pdf_combo, &QComboBox::currentTextChanged, this, [this](const QString& text) { pdf_var = text; });
+    pdf_combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    pdf_combo_->setMinimumContentsLength(12);
+    left_layout->addWidget(pdf_combo_);
+    connect(pdf_combo_, &QComboBox::currentTextChanged, this, [this](const QString& text) { pdf_var_ = text; });
 
-    pdf_open_btn = new QPushButton(QStringLiteral("\U0001F4C4 Ouvrir "), left);
-    pdf_open_btn->setObjectName(QStringLiteral("pdf_open_btn"));
-    pdf_open_btn->setFixedWidth(200);
-    left_layout->addWidget(pdf_open_btn, 0, Qt::AlignHCenter);
-    connect(pdf_open_btn, &QPushButton::clicked, this, [this] { display_pdf_in_tab(); });
+    pdf_open_btn_ = new QPushButton(QStringLiteral("\U0001F4C4 Ouvrir "), left);
+    pdf_open_btn_->setObjectName(QStringLiteral("pdf_open_btn"));
+    pdf_open_btn_->setFixedWidth(200);
+    left_layout->addWidget(pdf_open_btn_, 0, Qt::AlignHCenter);
+    connect(pdf_open_btn_, &QPushButton::clicked, this, [this] { display_pdf_in_tab(); });
 
-    revision_status = new QLabel(QString(), left);
-    revision_status->setObjectName(QStringLiteral("revision_status"));
+    revision_status_ = new QLabel(QString(), left);
+    revision_status_->setObjectName(QStringLiteral("revision_status"));
     // Course names and error texts are shown as they are, never read as markup.
-    revision_status->setTextFormat(Qt::PlainText);
-    revision_status->setWordWrap(true);
-    revision_status->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    set_text_color(revision_status, QString::fromLatin1(STATUS_NORMAL_COLOR));
-    left_layout->addWidget(revision_status);
+    revision_status_->setTextFormat(Qt::PlainText);
+    revision_status_->setWordWrap(true);
+    revision_status_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    set_tone(revision_status_, StatusTone::info);
+    left_layout->addWidget(revision_status_);
     left_layout->addStretch(1);
-    row->addWidget(left);
+    return left;
+}
 
-    QFrame* right = make_rounded_frame(main_frame, 8, QString::fromLatin1(PANEL_COLOR));
+QWidget* RevisionTab::build_page_column() {
+    QFrame* right = make_rounded_frame(container(), 8, QString::fromLatin1(PANEL_COLOR));
     right->setObjectName(QStringLiteral("revision_right_panel"));
     auto* right_layout = new QVBoxLayout(right);
     right_layout->setContentsMargins(8, 8, 8, 8);
@@ -118,36 +128,38 @@ void DicteeApp::_build_revision_tab(QWidget* tab_frame) {
     holder_layout->setContentsMargins(0, 0, 0, 0);
     right_layout->addWidget(holder);
 
-    auto* canvas = new PdfCanvas(holder);
-    canvas->setObjectName(QStringLiteral("pdf_canvas"));
-    pdf_canvas = canvas;
-    pdf_frame = new QWidget();
-    pdf_frame->setObjectName(QStringLiteral("pdf_frame"));
-    QPalette white = pdf_frame->palette();
+    pdf_canvas_ = new PdfCanvas(holder);
+    pdf_canvas_->setObjectName(QStringLiteral("pdf_canvas"));
+    pdf_frame_ = new QWidget();
+    pdf_frame_->setObjectName(QStringLiteral("pdf_frame"));
+    QPalette white = pdf_frame_->palette();
     white.setColor(QPalette::Window, Qt::white);
-    pdf_frame->setPalette(white);
-    pdf_frame->setAutoFillBackground(true);
-    auto* pages_layout = new QVBoxLayout(pdf_frame);
-    pages_layout->setContentsMargins(0, 10, 0, 10);
-    pages_layout->setSpacing(10);
-    pages_layout->addStretch(1);
-    canvas->setWidget(pdf_frame);
-    holder_layout->addWidget(canvas);
-    row->addWidget(right, 1);
+    pdf_frame_->setPalette(white);
+    pdf_frame_->setAutoFillBackground(true);
+    pages_layout_ = new QVBoxLayout(pdf_frame_);
+    pages_layout_->setContentsMargins(0, 10, 0, 10);
+    pages_layout_->setSpacing(10);
+    pages_layout_->addStretch(1);
+    pdf_canvas_->setWidget(pdf_frame_);
+    holder_layout->addWidget(pdf_canvas_);
+    return right;
+}
 
-    // The course list as it stands now; the viewer's folder is fixed from here on.
+// The course list as it stands now; the viewer's folder is fixed from here on.
+void RevisionTab::list_courses_at_start() {
+    const std::filesystem::path& cours_dir = context().paths.cours_dir;
     std::vector<std::string> entries;
     std::error_code ec;
-    if (std::filesystem::is_directory(paths().cours_dir, ec)) {
-        COURS_DIR = qs(path_to_utf8(paths().cours_dir));
+    if (std::filesystem::is_directory(cours_dir, ec)) {
+        COURS_DIR_ = qs(path_to_utf8(cours_dir));
         try {
-            entries = list_course_entries(paths().cours_dir);
+            entries = list_course_entries(cours_dir);
         } catch (const std::exception& e) {
             print_line(std::string("ERREUR lors de la lecture du dossier : ") + e.what());
             entries.clear();
         }
     } else {
-        COURS_DIR.clear();
+        COURS_DIR_.clear();
         print_line("ERREUR : Dossier de cours non défini, introuvable ou inaccessible.");
     }
     print_line(std::string(35, '-'));
@@ -155,19 +167,19 @@ void DicteeApp::_build_revision_tab(QWidget* tab_frame) {
     if (entries.empty()) {
         entries.emplace_back();
     }
-    fill_menu(pdf_combo, entries);
-    pdf_combo->setCurrentIndex(0);
-    pdf_var = qs(entries.front());
-    pdf_images.clear();
+    fill_menu(pdf_combo_, entries);
+    pdf_combo_->setCurrentIndex(0);
+    pdf_var_ = qs(entries.front());
 }
 
-void DicteeApp::load_pdf_list() {
+void RevisionTab::load_pdf_list() {
     std::vector<std::string> courses;
     std::error_code ec;
     // The course folder of the installation, not the viewer's field: an update may have made it.
-    if (std::filesystem::is_directory(paths().cours_dir, ec)) {
+    const std::filesystem::path& cours_dir = context().paths.cours_dir;
+    if (std::filesystem::is_directory(cours_dir, ec)) {
         try {
-            courses = list_course_entries(paths().cours_dir);
+            courses = list_course_entries(cours_dir);
         } catch (const std::exception& e) {
             print_line(std::string("Erreur lors du chargement des PDF : ") + e.what());
             set_status(QStringLiteral("Erreur de lecture des cours PDF : ") + QString::fromUtf8(e.what()), true);
@@ -175,68 +187,91 @@ void DicteeApp::load_pdf_list() {
         }
     }
     const std::vector<std::string> entries = reloaded_menu_entries(courses);
-    fill_menu(pdf_combo, entries);
-    pdf_var = qs(entry_kept_after_reload(entries, pdf_var.toStdString()));
-    const QSignalBlocker blocker(pdf_combo);
-    pdf_combo->setCurrentIndex(pdf_combo->findText(pdf_var));
+    fill_menu(pdf_combo_, entries);
+    pdf_var_ = qs(entry_kept_after_reload(entries, pdf_var_.toStdString()));
+    const QSignalBlocker blocker(pdf_combo_);
+    pdf_combo_->setCurrentIndex(pdf_combo_->findText(pdf_var_));
 }
 
-void DicteeApp::display_pdf_in_tab() {
-    if (pdf_display_running) {
+void RevisionTab::display_pdf_in_tab() {
+    if (pdf_display_running_) {
         return;
     }
-    const QString pdf_name = pdf_var;
-    if (pdf_name.isEmpty() || pdf_name == qs(std::string(PDF_PLACEHOLDER))) {
-        set_revision_text(revision_status, QStringLiteral("Aucun PDF sélectionné."), true);
+    const QString pdf_name = pdf_var_;
+    if (pdf_name.isEmpty() || pdf_name == qs(PDF_PLACEHOLDER)) {
+        set_revision_text(revision_status_, QStringLiteral("Aucun PDF sélectionné."), true);
         return;
     }
-    if (COURS_DIR.isEmpty()) {
-        set_revision_text(revision_status, QStringLiteral("Erreur : Chemin du dossier (COURS_DIR) non initialisé."),
+    if (COURS_DIR_.isEmpty()) {
+        set_revision_text(revision_status_, QStringLiteral("Erreur : Chemin du dossier (COURS_DIR) non initialisé."),
                           true);
         return;
     }
-    const std::filesystem::path path = path_from_utf8(COURS_DIR.toStdString()) / path_from_utf8(pdf_name.toStdString());
+    const std::filesystem::path path =
+        path_from_utf8(COURS_DIR_.toStdString()) / path_from_utf8(pdf_name.toStdString());
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-        set_revision_text(revision_status, QStringLiteral("Fichier introuvable."), true);
+        set_revision_text(revision_status_, QStringLiteral("Fichier introuvable."), true);
         return;
     }
 
-    pdf_display_running = true;
-    set_revision_text(revision_status, QStringLiteral("Chargement de %1...").arg(pdf_name), false);
-
+    pdf_display_running_ = true;
+    set_revision_text(revision_status_, QStringLiteral("Chargement de %1...").arg(pdf_name), false);
     // The previous document's pages go first, so two documents are never held at once.
-    for (PdfPageLabel* label : pdf_frame->findChildren<PdfPageLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+    clear_pages();
+
+    // The worker opens the document with a MuPDF context of its own and posts each page as it is
+    // drawn; a page that fails ends the display with the pages before it on show.
+    const int display_width = pdf_display_width(pdf_canvas_->viewport()->width());
+    std::shared_ptr<UiPoster> poster = context().poster;
+    const QPointer<RevisionTab> tab(this);
+    render_worker_ = WorkerHandle::start([path, display_width, pdf_name, poster, tab](const std::atomic<bool>& stop) {
+        try {
+            const PdfDocument document(path);
+            for (int i = 0; i < document.page_count() && !stop.load(); ++i) {
+                QImage image = to_qimage(document.render_page_to_width(i, display_width));
+                poster->post([tab, image = std::move(image)] {
+                    if (tab) {
+                        tab->show_page(image);
+                    }
+                });
+            }
+            const bool empty = document.page_count() == 0;
+            const QString done = empty ? QStringLiteral("%1 ne contient aucune page.").arg(pdf_name)
+                                       : QStringLiteral("%1 affiché avec succès ✅").arg(pdf_name);
+            poster->post([tab, done, empty] {
+                if (tab) {
+                    tab->display_finished(done, empty);
+                }
+            });
+        } catch (const std::exception& e) {
+            const QString failed = QStringLiteral("Erreur d'affichage PDF : ") + QString::fromUtf8(e.what());
+            poster->post([tab, failed] {
+                if (tab) {
+                    tab->display_finished(failed, true);
+                }
+            });
+        }
+    });
+}
+
+void RevisionTab::clear_pages() {
+    for (PdfPageLabel* label : pdf_frame_->findChildren<PdfPageLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
         delete label;
     }
-    pdf_images.clear();
+    pdf_images_.clear();
+}
 
-    auto* pages_layout = static_cast<QVBoxLayout*>(pdf_frame->layout());
-    try {
-        const PdfDocument document(path);
-        // Show the loading text and let the canvas take its current size before the long part.
-        // Clicks wait until the display is done.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        revision_status->repaint();
-        const int display_width = pdf_display_width(pdf_canvas->viewport()->width());
-        for (int i = 0; i < document.page_count(); ++i) {
-            QImage image = to_qimage(document.render_page_to_width(i, display_width));
-            auto* label = new PdfPageLabel(image, pdf_frame);
-            pages_layout->insertWidget(pages_layout->count() - 1, label);
-            label->show(); // now, not at the next turn of the event loop: a later failure keeps it
-            pdf_images.push_back(std::move(image));
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (document.page_count() == 0) {
-            set_revision_text(revision_status, QStringLiteral("%1 ne contient aucune page.").arg(pdf_name), true);
-        } else {
-            set_revision_text(revision_status, QStringLiteral("%1 affiché avec succès ✅").arg(pdf_name), false);
-        }
-    } catch (const std::exception& e) {
-        set_revision_text(revision_status, QStringLiteral("Erreur d'affichage PDF : ") + QString::fromUtf8(e.what()),
-                          true);
-    }
-    pdf_display_running = false;
+void RevisionTab::show_page(const QImage& image) {
+    auto* label = new PdfPageLabel(image, pdf_frame_);
+    pages_layout_->insertWidget(pages_layout_->count() - 1, label);
+    label->show();
+    pdf_images_.push_back(image);
+}
+
+void RevisionTab::display_finished(const QString& text, bool is_error) {
+    set_revision_text(revision_status_, text, is_error);
+    pdf_display_running_ = false;
 }
 
 } // namespace velora

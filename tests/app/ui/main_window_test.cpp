@@ -2,6 +2,7 @@
 #include "app/ui/separator_bar.h"
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
+#include "app/ui/ui_poster.h"
 #include "store/results_store.h"
 #include "support/damaged_database.h"
 #include "support/ui/app_fixture.h"
@@ -52,7 +53,7 @@ private Q_SLOTS:
         QCOMPARE(app.windowTitle(), QStringLiteral("Velora Zivov - Pro"));
         QCOMPARE(app.size(), QSize(1150, 760));
         QCOMPARE(app.minimumSize(), QSize(1000, 650));
-        QCOMPARE(app.tabs->count(), 6);
+        QCOMPARE(app.tabs()->count(), 6);
         const QString expected[] = {
             QString::fromUtf8("Mode Élève \xF0\x9F\xA7\x91\xE2\x80\x8D\xF0\x9F\x8E\x93"),
             QString::fromUtf8("Mode Révision \xF0\x9F\x93\x96"),
@@ -62,10 +63,10 @@ private Q_SLOTS:
             QString::fromUtf8("À Propos \xE2\x84\xB9\xEF\xB8\x8F"),
         };
         for (int i = 0; i < 6; ++i) {
-            QCOMPARE(app.tabs->tabText(i), expected[i]);
+            QCOMPARE(app.tabs()->tabText(i), expected[i]);
         }
-        QCOMPARE(app.tabs->currentIndex(), 0);
-        QVERIFY(app.tab_by_title(teacher_tab_title()) == app.tabs->widget(2));
+        QCOMPARE(app.tabs()->currentIndex(), 0);
+        QVERIFY(app.findChild<QWidget*>(QStringLiteral("teacher_tab")) == app.tabs()->widget(2));
     }
 
     // The icon ships with the installation, not with the data: a --root elsewhere still has it.
@@ -91,13 +92,13 @@ private Q_SLOTS:
     void status_line_colours_follow_is_error() {
         test::AppFixture f;
         DicteeApp& app = f.app();
-        QCOMPARE(app.status_bar->height(), 28);
+        QCOMPARE(app.status_bar()->height(), 28);
         app.set_status(QStringLiteral("Oups"), true);
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Oups"));
-        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Oups"));
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         app.set_status(QStringLiteral("Bien"));
-        QCOMPARE(app.status_bar->textFormat(), Qt::PlainText); // "<b>" in a file name stays as typed
-        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#9CCCF6")));
+        QCOMPARE(app.status_bar()->textFormat(), Qt::PlainText); // "<b>" in a file name stays as typed
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#9CCCF6")));
     }
 
     void posts_run_in_order_and_are_dropped_after_the_window_is_gone() {

@@ -1,8 +1,11 @@
+#include "app/ui/qt_text.h"
 #include "correction/ui/correction_view.h"
 #include "store/results_store.h"
+#include "support/audio_fakes.h"
 #include "support/sqlite_lock.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
+#include "support/ui/student_widgets.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -27,13 +30,13 @@ std::function<void(const AppPaths&)> one_dictation(const std::string& text, cons
 }
 
 void type_in(DicteeApp& app, const QString& name, const QString& text) {
-    app.student_name_entry->setText(name);
-    app.dictation_text_entry->setPlainText(text);
-    app.update_controls();
+    test::student_name_entry(app)->setText(name);
+    test::dictation_text_entry(app)->setPlainText(text);
+    test::student_tab(app).update_controls();
 }
 
 QString status_of(DicteeApp& app) {
-    return app.status_bar->text();
+    return app.status_bar()->text();
 }
 
 // The text area read back one character at a time with the tag of its format; block ends as "\n".
@@ -59,7 +62,7 @@ std::vector<std::pair<QChar, QString>> expected_characters(const std::vector<Cor
     for (const CorrectionPiece& piece : pieces) {
         for (const QChar c : QString::fromStdString(piece.text)) {
             // A line break is a block end in the document: it carries no tag of its own.
-            out.emplace_back(c, c == QLatin1Char('\n') ? QString() : QString::fromStdString(piece.tag));
+            out.emplace_back(c, c == QLatin1Char('\n') ? QString() : qs(correction_tag_name(piece.tag)));
         }
     }
     return out;
@@ -86,87 +89,45 @@ class CorrectionViewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void pieces_of_the_example() {
-        const ComparisonResult r = compare_for_correction("Le chat dort sur le tapis.", "Le chat dors sur le tapis");
-        const std::vector<CorrectionPiece> pieces = correction_view_pieces(r);
-        const std::vector<CorrectionPiece> head = {
-            {"✅ CORRECTION DÉTAILLÉE :\n\n", "equal"},
-            {"Le chat ", "equal"},
-            {"dors", "mistake"},
-            {" (dort) ", "equal"},
-            {"sur le tapis ", "equal"},
-            {" . ", "missing"},
-            {"\n\n" + std::string(60, '=') + "\n", "equal"},
-            {"RÉSUMÉ DES ERREURS :\n", "equal"},
-            {"Score final : 71%\n", "equal"},
-            {"Mots totaux : 7\n", "equal"},
-            {"Erreurs comptées : 2\n\n", "equal"},
-        };
-        QVERIFY(pieces.size() > head.size());
-        for (std::size_t i = 0; i < head.size(); ++i) {
-            QCOMPARE(pieces[i], head[i]);
-        }
-        const std::vector<CorrectionPiece> legend(pieces.end() - 10, pieces.end());
-        const std::vector<CorrectionPiece> expected_legend = {
-            {"LÉGENDE COULEURS :\n", "equal"},
-            {"[MANQUANT: mot(s)] : ", "missing"},
-            {"Mot(s) oublié(s) par l'élève\n", "equal"},
-            {"Mot(s) en trop : ", "extra"},
-            {"Mot(s) ajouté(s) par l'élève\n", "equal"},
-            {"[FAUTE: mot(s)] (Correction): ", "mistake"},
-            {"Mot(s) mal orthographié(s) ou remplacé(s). La correction est entre parenthèses.\n", "equal"},
-            {"Texte correct : ", "equal"},
-            {"Votre texte", "equal"},
-        };
-        QCOMPARE(std::vector<CorrectionPiece>(legend.begin() + 1, legend.end()), expected_legend);
-        QCOMPARE(pieces.size(), head.size() + expected_legend.size());
-    }
-
-    void an_insert_is_extra() {
-        const ComparisonResult r = compare_for_correction("x", "x x");
-        const auto pieces = correction_view_pieces(r);
-        QCOMPARE(pieces[1], (CorrectionPiece{"x ", "equal"}));
-        QCOMPARE(pieces[2], (CorrectionPiece{"x ", "extra"}));
-    }
-
     void formats_of_the_four_tags() {
         const struct {
-            const char* tag;
+            CorrectionTag tag;
             const char* fg;
             const char* bg;
-        } cases[] = {
-            {"mistake", "#FFFFFF", "#C0392B"}, {"missing", "#000000", "#F39C12"}, {"extra", "#000000", "#2ECC71"}};
+        } cases[] = {{CorrectionTag::mistake, "#FFFFFF", "#C0392B"},
+                     {CorrectionTag::missing, "#000000", "#F39C12"},
+                     {CorrectionTag::extra, "#000000", "#2ECC71"}};
         for (const auto& c : cases) {
-            const QTextCharFormat f = correction_format(QString::fromLatin1(c.tag));
+            const QTextCharFormat f = correction_format(c.tag);
             QCOMPARE(f.foreground().color(), QColor(QString::fromLatin1(c.fg)));
             QCOMPARE(f.background().color(), QColor(QString::fromLatin1(c.bg)));
         }
-        const QTextCharFormat equal = correction_format(QStringLiteral("equal"));
+        const QTextCharFormat equal = correction_format(CorrectionTag::equal);
         QCOMPARE(equal.foreground().color(), QColor(QStringLiteral("#DCE4EE")));
         QVERIFY(!equal.hasProperty(QTextFormat::BackgroundBrush));
     }
 
     void correction_shows_score_status_view_and_stores_one_row() {
-        test::AppFixture f(one_dictation("Le chat dort sur le tapis.\n"));
+        test::AppFixture f(one_dictation("Le chat dort sur le tapis.\n"), "",
+                           [](AppContext& c) { c.result_clock = fixed_clock(); });
         DicteeApp& app = f.app();
-        app.result_clock = fixed_clock();
         type_in(app, QStringLiteral("  Léa  "), QStringLiteral("\n\n  Le chat dors sur le tapis  \n"));
-        QVERIFY(app.correct_button->isEnabled());
-        QTest::mouseClick(app.correct_button, Qt::LeftButton);
+        QVERIFY(test::button(app, "correct_button")->isEnabled());
+        QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
 
-        QCOMPARE(app.result_label->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
+        QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
         QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 71%"));
-        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#9CCCF6")));
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#9CCCF6")));
 
         const auto expected =
             correction_view_pieces(compare_for_correction("Le chat dort sur le tapis.", "Le chat dors sur le tapis"));
-        QCOMPARE(app.dictation_text_entry->toPlainText(), joined(expected));
-        QVERIFY(tagged_characters(app.dictation_text_entry->document()) == expected_characters(expected));
-        QVERIFY(app.dictation_text_entry->isReadOnly());
-        QVERIFY(!app.correct_button->isEnabled());
+        QCOMPARE(test::dictation_text_entry(app)->toPlainText(), joined(expected));
+        QVERIFY(tagged_characters(test::dictation_text_entry(app)->document()) == expected_characters(expected));
+        QVERIFY(test::dictation_text_entry(app)->isReadOnly());
+        QVERIFY(!test::button(app, "correct_button")->isEnabled());
         // The view stays put: the enabling rule leaves the button alone while it shows.
-        app.update_controls();
-        QVERIFY(!app.correct_button->isEnabled());
+        test::student_tab(app).update_controls();
+        QVERIFY(!test::button(app, "correct_button")->isEnabled());
 
         const auto rows = query_results(f.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
@@ -201,7 +162,7 @@ private Q_SLOTS:
         test::AppFixture f(one_dictation(reference.toStdString()));
         DicteeApp& app = f.app();
         type_in(app, QStringLiteral("Léa"), typed);
-        app.correct_student_dictation();
+        test::student_tab(app).correct_student_dictation();
         const auto rows = query_results(f.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0].mistakes, mistakes);
@@ -231,19 +192,18 @@ private Q_SLOTS:
         test::AppFixture f(one_dictation("Le chat dort."));
         DicteeApp& app = f.app();
         if (choose_no_class) {
-            app.class_combo->setCurrentIndex(0);
-            app._on_class_selected(app.class_combo->itemText(0));
+            test::pick(test::class_combo(app), test::class_combo(app)->itemText(0));
         }
         type_in(app, name, typed);
-        app.result_label->setText(QStringLiteral("avant"));
-        app.correct_button->setEnabled(true);
-        app.correct_student_dictation();
+        test::result_label(app)->setText(QStringLiteral("avant"));
+        test::button(app, "correct_button")->setEnabled(true);
+        test::student_tab(app).correct_student_dictation();
         QCOMPARE(status_of(app), message);
-        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
-        QVERIFY(!app.correct_button->isEnabled());
-        QCOMPARE(app.dictation_text_entry->toPlainText(), typed);
-        QVERIFY(!app.dictation_text_entry->isReadOnly());
-        QCOMPARE(app.result_label->text(), QStringLiteral("avant"));
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QVERIFY(!test::button(app, "correct_button")->isEnabled());
+        QCOMPARE(test::dictation_text_entry(app)->toPlainText(), typed);
+        QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
+        QCOMPARE(test::result_label(app)->text(), QStringLiteral("avant"));
         QVERIFY(query_results(f.paths().db_path).empty());
     }
 
@@ -253,7 +213,7 @@ private Q_SLOTS:
         const QString typed =
             QStringLiteral("\n \nLe chat dort.\nIl rêve ; il \"sourit\" 🧑‍🎓'); DROP TABLE results;--\n\n ");
         type_in(app, QStringLiteral("Zoé;\"x\""), typed);
-        app.correct_student_dictation();
+        test::student_tab(app).correct_student_dictation();
         const auto rows = query_results(f.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(QString::fromStdString(rows[0].student_text),
@@ -264,17 +224,30 @@ private Q_SLOTS:
     }
 
     void a_reading_under_way_is_stopped_first() {
-        test::AppFixture f(one_dictation("Le chat dort."));
+        test::EventLog log;
+        auto speech = std::make_shared<test::RecordingSpeech>();
+        auto player = std::make_shared<test::RecordingPlayer>(&log);
+        player->seconds = 30; // the first sentence plays until the reading is stopped
+        test::AppFixture f(one_dictation("Le chat dort."), "", [&](AppContext& c) {
+            c.speech = speech;
+            c.audio_output = player;
+        });
         DicteeApp& app = f.app();
-        type_in(app, QStringLiteral("Léa"), QStringLiteral("Le chat dort."));
-        app.is_running = true;
-        app.update_controls();
-        app.correct_student_dictation();
-        QVERIFY(!app.is_running);
+        StudentTab& student = test::student_tab(app);
+        test::student_name_entry(app)->setText(QStringLiteral("Léa"));
+        student.start_dictation();
+        QVERIFY(test::AppFixture::wait_until([&] { return player->playing.load(); }));
+        test::dictation_text_entry(app)->setPlainText(QStringLiteral("Le chat dort."));
+        QVERIFY(student.is_running());
+        student.correct_student_dictation();
+        QVERIFY(!student.is_running());
+        QVERIFY(student.reading_token()->is_set());
         QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 100%"));
-        QVERIFY(!app.correct_button->isEnabled());
-        QVERIFY(app.dictation_text_entry->toPlainText().startsWith(QStringLiteral("✅ CORRECTION")));
+        QVERIFY(!test::button(app, "correct_button")->isEnabled());
+        QVERIFY(test::dictation_text_entry(app)->toPlainText().startsWith(QStringLiteral("✅ CORRECTION")));
         QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));
+        const WorkerHandle reading = student.reading_worker();
+        QVERIFY(test::AppFixture::wait_until([&] { return !reading.alive(); }));
     }
 
     void a_long_text_is_corrected_and_stored_whole() {
@@ -286,39 +259,41 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         const QString typed = QString::fromStdString(reference).trimmed();
         type_in(app, QStringLiteral("Léa"), typed);
-        app.correct_student_dictation();
+        test::student_tab(app).correct_student_dictation();
         const auto rows = query_results(f.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0].mistakes, 0);
         QCOMPARE(QString::fromStdString(rows[0].student_text), typed);
-        QVERIFY(app.dictation_text_entry->isReadOnly());
+        QVERIFY(test::dictation_text_entry(app)->isReadOnly());
     }
 
     // A database held by another program past the busy time-out: the pupil is told, keeps the
     // typing and can try again once the database is free.
     void result_not_stored_is_reported_and_can_be_retried() {
-        test::AppFixture f(one_dictation("Le chat dort sur le tapis."));
+        // The window waits 5 seconds for a lock; this one gives up after a fifth of a second.
+        test::AppFixture f(one_dictation("Le chat dort sur le tapis."), "",
+                           [](AppContext& c) { c.db_busy_timeout = std::chrono::milliseconds(200); });
         DicteeApp& app = f.app();
         const QString typed = QStringLiteral("Le chat dors sur le tapis");
         type_in(app, QStringLiteral("Léa"), typed);
         {
             test::HeldDatabaseLock lock(f.paths().db_path, std::chrono::seconds(30));
-            QTest::mouseClick(app.correct_button, Qt::LeftButton);
+            QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
         }
-        QCOMPARE(app.result_label->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
+        QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
         QCOMPARE(status_of(app),
                  QStringLiteral("Erreur : résultat non enregistré (la base de données est occupée par un autre "
                                 "programme (verrouillée))"));
-        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
-        QCOMPARE(app.dictation_text_entry->toPlainText(), typed);
-        QVERIFY(!app.dictation_text_entry->isReadOnly());
-        QVERIFY(app.correct_button->isEnabled());
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(test::dictation_text_entry(app)->toPlainText(), typed);
+        QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
+        QVERIFY(test::button(app, "correct_button")->isEnabled());
         QVERIFY(query_results(f.paths().db_path).empty());
 
-        QTest::mouseClick(app.correct_button, Qt::LeftButton);
+        QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
         QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 71%"));
         QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));
-        QVERIFY(app.dictation_text_entry->toPlainText().startsWith(QStringLiteral("✅ CORRECTION DÉTAILLÉE")));
+        QVERIFY(test::dictation_text_entry(app)->toPlainText().startsWith(QStringLiteral("✅ CORRECTION DÉTAILLÉE")));
     }
 
     void a_short_lock_only_delays_the_save() {
@@ -327,7 +302,7 @@ private Q_SLOTS:
         type_in(app, QStringLiteral("Léa"), QStringLiteral("Le chat dort."));
         {
             test::HeldDatabaseLock lock(f.paths().db_path, std::chrono::milliseconds(600));
-            app.correct_student_dictation();
+            test::student_tab(app).correct_student_dictation();
         }
         QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 100%"));
         QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));

@@ -1,9 +1,13 @@
 // A school PC whose espeak-ng data folder is missing: the reading reports it like any other speech
 // failure, and the window, with the pupil's typing, goes on. A program of its own, because
 // espeak-ng looks for its data through the environment of the process.
-#include "dictation/test_fakes.h"
+#include "dictation/audio_cache.h"
+#include "dictation/live_settings.h"
+#include "dictation/speech_service.h"
+#include "support/audio_fakes.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
+#include "support/ui/student_widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,34 +32,40 @@ private Q_SLOTS:
 
     void readings_report_the_missing_data_and_the_window_goes_on() {
         // The configuration's own engine: espeak-ng.
-        test::AppFixture f([](const AppPaths& paths) {
-            test::write_file(paths.dictees_dir / "CE1" / "Le chat.txt", "Le chat dort. Il fait beau.");
-        });
-        DicteeApp& app = f.app();
         test::EventLog played;
-        app.audio_player = std::make_shared<test::RecordingPlayer>(&played);
-        app.pause_unit_seconds = 0.001;
-        app.live_settings->set_read_repetitions(1);
-        app.student_name_entry->setText(QStringLiteral("Léa"));
+        test::AppFixture f(
+            [](const AppPaths& paths) {
+                test::write_file(paths.dictees_dir / "CE1" / "Le chat.txt", "Le chat dort. Il fait beau.");
+            },
+            "",
+            [&played](AppContext& c) {
+                c.audio_output = std::make_shared<test::RecordingPlayer>(&played);
+                c.pause_unit_seconds = 0.001;
+            });
+        DicteeApp& app = f.app();
+        StudentTab& student = test::student_tab(app);
+        app.live_settings().set_read_repetitions(1);
+        test::student_name_entry(app)->setText(QStringLiteral("Léa"));
 
-        app.listen_full();
-        QVERIFY(test::AppFixture::wait_until([&] { return !app.is_running; }, 10000));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur lecture complète (phrase 1): ") + missing_data());
+        student.listen_full();
+        QVERIFY(test::AppFixture::wait_until([&] { return !student.is_running(); }, 10000));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Erreur lecture complète (phrase 1): ") + missing_data());
 
-        app.start_dictation();
-        QVERIFY(test::AppFixture::wait_until([&] { return !app.is_running; }, 10000));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée terminée. Relisez et corrigez."));
+        student.start_dictation();
+        QVERIFY(test::AppFixture::wait_until([&] { return !student.is_running(); }, 10000));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Dictée terminée. Relisez et corrigez."));
         // No sentence could be made: only the (absent) end announcement was asked for.
         QCOMPARE(played.events(), (std::vector<std::string>{"play Fin de la dictée.mp3"}));
-        // What each reading of a sentence showed as "Erreur audio: ...".
+        // What each reading of a sentence showed as "Erreur audio: ...", from the same engine.
+        AudioCache cache(f.paths().cache_dir, make_speech_service(app.config().speech, app.config().network));
         const AudioResult audio =
-            app.audio_cache->ensure_audio_for_sentence("CE1", "Le chat.txt", 0, "Le chat dort.", "fr", false);
+            cache.ensure_audio_for_sentence(AudioKey::sentence("CE1", "Le chat.txt", 0), "Le chat dort.", "fr", false);
         QVERIFY(!audio.ok);
         QCOMPARE(QString::fromStdString(audio.message), missing_data());
 
         // The pupil goes on typing in the same window.
-        app.dictation_text_entry->setPlainText(QStringLiteral("Le chat dort."));
-        QVERIFY(app.correct_button->isEnabled());
+        test::dictation_text_entry(app)->setPlainText(QStringLiteral("Le chat dort."));
+        QVERIFY(test::button(app, "correct_button")->isEnabled());
     }
 };
 

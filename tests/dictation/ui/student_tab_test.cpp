@@ -1,6 +1,7 @@
-#include "dictation/test_fakes.h"
+#include "support/audio_fakes.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
+#include "support/ui/student_widgets.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,13 +25,7 @@ QStringList items(const QComboBox* combo) {
     return out;
 }
 
-// A pick in a menu, as the pupil makes it (also of the value already shown).
-void pick(QComboBox* combo, const QString& text) {
-    const int index = combo->findText(text);
-    QVERIFY2(index >= 0, qPrintable(text));
-    combo->setCurrentIndex(index);
-    Q_EMIT combo->activated(index);
-}
+using test::pick;
 
 // Two classes; CM1 holds two dictations, CE2 one, and "Vide" no ".txt" file.
 void two_classes(const AppPaths& paths) {
@@ -48,39 +43,44 @@ struct Buttons {
     bool operator==(const Buttons&) const = default;
 };
 
-Buttons buttons(const DicteeApp& app) {
-    return {app.listen_full_btn->isEnabled(), app.start_btn->isEnabled(), app.stop_btn->isEnabled(),
-            app.correct_button->isEnabled()};
+Buttons buttons(DicteeApp& app) {
+    return {test::button(app, "listen_full_btn")->isEnabled(), test::button(app, "start_btn")->isEnabled(),
+            test::button(app, "stop_btn")->isEnabled(), test::button(app, "correct_button")->isEnabled()};
 }
 
-// The fixture with a recording speech service and player in place of the real ones.
+// The fixture with a recording speech service and player in place of the real ones, short pauses
+// and one reading of each sentence.
 struct ReadingRig {
-    test::AppFixture fixture;
     std::shared_ptr<test::EventLog> log_owner = std::make_shared<test::EventLog>(); // may outlive the rig
     test::EventLog& log = *log_owner;
     std::shared_ptr<test::RecordingSpeech> speech = std::make_shared<test::RecordingSpeech>();
     std::shared_ptr<test::RecordingPlayer> player = std::make_shared<test::RecordingPlayer>(&log);
+    test::AppFixture fixture;
+    bool stop_reading_at_end = true; // false: the test abandons its reading with the window
 
-    explicit ReadingRig(const std::function<void(const AppPaths&)>& prepare = two_classes) : fixture(prepare) {
+    explicit ReadingRig(const std::function<void(const AppPaths&)>& prepare = two_classes)
+        : fixture(prepare, "", [this](AppContext& c) {
+              c.speech = speech;
+              c.audio_output = player;
+              c.pause_unit_seconds = 0.001;
+          }) {
         DicteeApp& app = fixture.app();
-        app.audio_cache = std::make_shared<AudioCache>(fixture.paths().cache_dir, speech);
-        app.audio_player = player;
-        app.pause_unit_seconds = 0.001;
-        app.live_settings->set_read_repetitions(1);
-        pick(app.class_combo, QStringLiteral("CM1"));
-        pick(app.dict_combo, QStringLiteral("Dictée 1"));
-        app.student_name_entry->setText(QStringLiteral("Paul"));
+        app.live_settings().set_read_repetitions(1);
+        pick(test::class_combo(app), QStringLiteral("CM1"));
+        pick(test::dict_combo(app), QStringLiteral("Dictée 1"));
+        test::student_name_entry(app)->setText(QStringLiteral("Paul"));
     }
     ~ReadingRig() {
         speech->open_gate();
-        // Let a reading still under way end before the window goes (unless a test abandons it).
-        if (fixture.app().reading_token) {
-            fixture.app().stop_dictation();
-            test::AppFixture::wait_until([this] { return !fixture.app().is_running; }, 2000);
-            QTest::qWait(50);
+        // Let a reading still under way end before the window goes.
+        if (stop_reading_at_end && student().reading_token()) {
+            student().stop_dictation();
+            const WorkerHandle reading = student().reading_worker();
+            test::AppFixture::wait_until([&] { return !reading.alive(); }, 2000);
         }
     }
     DicteeApp& app() { return fixture.app(); }
+    StudentTab& student() { return test::student_tab(fixture.app()); }
 };
 
 } // namespace
@@ -92,12 +92,14 @@ private Q_SLOTS:
     void empty_catalogue_gets_the_welcome_class() {
         test::AppFixture f;
         DicteeApp& app = f.app();
-        QCOMPARE(items(app.class_combo), (QStringList{NONE, QStringLiteral("_ Instructions")}));
-        QCOMPARE(app.class_combo->currentText(), QStringLiteral("_ Instructions"));
-        QCOMPARE(items(app.dict_combo), (QStringList{NONE, QStringLiteral("Comment utiliser Velora Zivov")}));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée 'Comment utiliser Velora Zivov' chargée (2 phrases)."));
-        QCOMPARE(app.current_dictation_name.value_or(""), std::string("Comment utiliser Velora Zivov.txt"));
-        QCOMPARE(app.sentences.size(), size_t(2));
+        QCOMPARE(items(test::class_combo(app)), (QStringList{NONE, QStringLiteral("_ Instructions")}));
+        QCOMPARE(test::class_combo(app)->currentText(), QStringLiteral("_ Instructions"));
+        QCOMPARE(items(test::dict_combo(app)), (QStringList{NONE, QStringLiteral("Comment utiliser Velora Zivov")}));
+        QCOMPARE(app.status_bar()->text(),
+                 QStringLiteral("Dictée 'Comment utiliser Velora Zivov' chargée (2 phrases)."));
+        QCOMPARE(test::student_tab(app).current_dictation_name().value_or(""),
+                 std::string("Comment utiliser Velora Zivov.txt"));
+        QCOMPARE(test::student_tab(app).sentences().size(), size_t(2));
         const std::string welcome =
             test::read_file(f.paths().dictees_dir / "_ Instructions" / "Comment utiliser Velora Zivov.txt");
         QCOMPARE(QString::fromStdString(welcome),
@@ -106,7 +108,7 @@ private Q_SLOTS:
                                 "ta première dictée."));
         // No first name yet: everything is disabled.
         QCOMPARE(buttons(app), (Buttons{false, false, false, false}));
-        QVERIFY(app.student_name_entry->placeholderText().startsWith(QStringLiteral("Ex : ")));
+        QVERIFY(test::student_name_entry(app)->placeholderText().startsWith(QStringLiteral("Ex : ")));
     }
 
     void welcome_file_is_never_rewritten_and_only_made_without_classes() {
@@ -123,22 +125,23 @@ private Q_SLOTS:
     void class_and_dictation_picks_load_the_selection() {
         test::AppFixture f(two_classes);
         DicteeApp& app = f.app();
-        QVERIFY(app.class_combo->count() == 4);
-        pick(app.class_combo, QStringLiteral("CM1"));
+        QVERIFY(test::class_combo(app)->count() == 4);
+        pick(test::class_combo(app), QStringLiteral("CM1"));
         // Case-sensitive ".txt", French order, shown names less their last extension.
-        QCOMPARE(items(app.dict_combo), (QStringList{NONE, QStringLiteral("conte.court"), QStringLiteral("Dictée 1")}));
-        QCOMPARE(items(app.class_combo),
+        QCOMPARE(items(test::dict_combo(app)),
+                 (QStringList{NONE, QStringLiteral("conte.court"), QStringLiteral("Dictée 1")}));
+        QCOMPARE(items(test::class_combo(app)),
                  (QStringList{NONE, QStringLiteral("CE2"), QStringLiteral("CM1"), QStringLiteral("Vide")}));
-        pick(app.dict_combo, QStringLiteral("conte.court"));
-        QCOMPARE(app.current_dictation_name.value_or(""), std::string("conte.court.txt"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée 'conte.court' chargée (3 phrases)."));
-        pick(app.dict_combo, QStringLiteral("Dictée 1"));
-        QCOMPARE(app.current_text, std::string("Le chat dort. Il fait beau."));
+        pick(test::dict_combo(app), QStringLiteral("conte.court"));
+        QCOMPARE(test::student_tab(app).current_dictation_name().value_or(""), std::string("conte.court.txt"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Dictée 'conte.court' chargée (3 phrases)."));
+        pick(test::dict_combo(app), QStringLiteral("Dictée 1"));
+        QCOMPARE(test::student_tab(app).current_text(), std::string("Le chat dort. Il fait beau."));
 
-        pick(app.class_combo, QStringLiteral("Vide"));
-        QCOMPARE(items(app.dict_combo), QStringList{NONE});
-        QVERIFY(!app.current_dictation_name.has_value());
-        app.student_name_entry->setText(QStringLiteral("Paul"));
+        pick(test::class_combo(app), QStringLiteral("Vide"));
+        QCOMPARE(items(test::dict_combo(app)), QStringList{NONE});
+        QVERIFY(!test::student_tab(app).current_dictation_name().has_value());
+        test::student_name_entry(app)->setText(QStringLiteral("Paul"));
         QCOMPARE(buttons(app), (Buttons{false, false, false, false}));
     }
 
@@ -146,109 +149,111 @@ private Q_SLOTS:
         test::AppFixture f([](const AppPaths& p) {
             test::write_file(p.dictees_dir / "CM1" / "Soldes %1 %2.txt", "Tout est à moitié prix.");
         });
-        QCOMPARE(f.app().status_bar->text(), QStringLiteral("Dictée 'Soldes %1 %2' chargée (1 phrases)."));
+        QCOMPARE(f.app().status_bar()->text(), QStringLiteral("Dictée 'Soldes %1 %2' chargée (1 phrases)."));
     }
 
     void none_in_the_class_menu_keeps_the_pupils_text() {
         test::AppFixture f(two_classes);
         DicteeApp& app = f.app();
-        app.dictation_text_entry->setPlainText(QStringLiteral("Mon texte"));
-        app.result_label->setText(QStringLiteral("Score"));
-        pick(app.class_combo, NONE);
-        QVERIFY(!app.current_class && !app.current_dictation_name && app.sentences.empty());
-        QCOMPARE(items(app.dict_combo), QStringList{NONE});
-        QCOMPARE(app.dictation_text_entry->toPlainText(), QStringLiteral("Mon texte"));
-        QCOMPARE(app.result_label->text(), QStringLiteral("Score"));
+        test::dictation_text_entry(app)->setPlainText(QStringLiteral("Mon texte"));
+        test::result_label(app)->setText(QStringLiteral("Score"));
+        pick(test::class_combo(app), NONE);
+        QVERIFY(!test::student_tab(app).current_class() && !test::student_tab(app).current_dictation_name() &&
+                test::student_tab(app).sentences().empty());
+        QCOMPARE(items(test::dict_combo(app)), QStringList{NONE});
+        QCOMPARE(test::dictation_text_entry(app)->toPlainText(), QStringLiteral("Mon texte"));
+        QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score"));
         QVERIFY(f.dialogs().boxes.empty());
     }
 
     void unreadable_and_empty_dictations() {
         test::AppFixture f(two_classes);
         DicteeApp& app = f.app();
-        pick(app.class_combo, QStringLiteral("CE2"));
-        app.dictation_text_entry->setPlainText(QStringLiteral("Gardé"));
-        pick(app.dict_combo, QStringLiteral("Windows-1252"));
-        QVERIFY(app.status_bar->text().startsWith(QStringLiteral("Erreur lecture dictée: ")));
-        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
-        QCOMPARE(app.current_dictation_name.value_or(""), std::string("Windows-1252.txt"));
-        QVERIFY(app.current_text.empty() && app.sentences.empty());
-        QCOMPARE(app.dictation_text_entry->toPlainText(), QStringLiteral("Gardé")); // nothing emptied, nothing asked
+        pick(test::class_combo(app), QStringLiteral("CE2"));
+        test::dictation_text_entry(app)->setPlainText(QStringLiteral("Gardé"));
+        pick(test::dict_combo(app), QStringLiteral("Windows-1252"));
+        QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Erreur lecture dictée: ")));
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(test::student_tab(app).current_dictation_name().value_or(""), std::string("Windows-1252.txt"));
+        QVERIFY(test::student_tab(app).current_text().empty() && test::student_tab(app).sentences().empty());
+        QCOMPARE(test::dictation_text_entry(app)->toPlainText(),
+                 QStringLiteral("Gardé")); // nothing emptied, nothing asked
         QVERIFY(f.dialogs().boxes.empty());
 
-        app.dictation_text_entry->clear();
-        pick(app.dict_combo, QStringLiteral("Vide"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée 'Vide' chargée (0 phrases)."));
+        test::dictation_text_entry(app)->clear();
+        pick(test::dict_combo(app), QStringLiteral("Vide"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Dictée 'Vide' chargée (0 phrases)."));
 
         // The file removed after the list was made.
         fs::remove(f.paths().dictees_dir / "CE2" / "Vacances.txt");
-        pick(app.dict_combo, QStringLiteral("Vacances"));
-        QVERIFY(app.status_bar->text().startsWith(QStringLiteral("Erreur lecture dictée: ")));
+        pick(test::dict_combo(app), QStringLiteral("Vacances"));
+        QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Erreur lecture dictée: ")));
         // A class folder removed after the list was made keeps the previous choice.
         fs::remove_all(f.paths().dictees_dir / "CM1");
-        pick(app.class_combo, QStringLiteral("CM1"));
-        QVERIFY(app.status_bar->text().startsWith(QStringLiteral("Erreur lecture classe: ")));
-        QCOMPARE(app.class_combo->currentText(), QStringLiteral("CE2"));
-        QCOMPARE(app.current_class.value_or(""), std::string("CE2"));
+        pick(test::class_combo(app), QStringLiteral("CM1"));
+        QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Erreur lecture classe: ")));
+        QCOMPARE(test::class_combo(app)->currentText(), QStringLiteral("CE2"));
+        QCOMPARE(test::student_tab(app).current_class().value_or(""), std::string("CE2"));
     }
 
     void button_states_follow_name_text_and_correction_view() {
         test::AppFixture f(two_classes);
         DicteeApp& app = f.app();
-        pick(app.class_combo, QStringLiteral("CM1"));
-        QTest::keyClicks(app.student_name_entry, QStringLiteral("Zoe"));
+        pick(test::class_combo(app), QStringLiteral("CM1"));
+        QTest::keyClicks(test::student_name_entry(app), QStringLiteral("Zoe"));
         QCOMPARE(buttons(app), (Buttons{true, true, false, false}));
-        app.dictation_text_entry->setPlainText(QStringLiteral("  \n\t "));
+        test::dictation_text_entry(app)->setPlainText(QStringLiteral("  \n\t "));
         QCOMPARE(buttons(app), (Buttons{true, true, false, false}));
-        app.dictation_text_entry->setPlainText(QStringLiteral("Le chat"));
+        test::dictation_text_entry(app)->setPlainText(QStringLiteral("Le chat"));
         QCOMPARE(buttons(app), (Buttons{true, true, false, true}));
-        app.student_name_entry->setText(QStringLiteral("   "));
+        test::student_name_entry(app)->setText(QStringLiteral("   "));
         QCOMPARE(buttons(app), (Buttons{false, false, false, false}));
-        app.student_name_entry->setText(QStringLiteral("Zoé"));
+        test::student_name_entry(app)->setText(QStringLiteral("Zoé"));
 
         // A correction on view leaves the correction button as it is.
-        app.correct_button->setEnabled(false);
-        app.dictation_text_entry->setPlainText(QStringLiteral("✅ CORRECTION\nLe chat"));
+        test::button(app, "correct_button")->setEnabled(false);
+        test::dictation_text_entry(app)->setPlainText(QStringLiteral("✅ CORRECTION\nLe chat"));
         QCOMPARE(buttons(app), (Buttons{true, true, false, false}));
         // Picking a dictation then empties it without a question and makes it editable again.
-        app.dictation_text_entry->setReadOnly(true);
-        pick(app.dict_combo, QStringLiteral("Dictée 1"));
+        test::dictation_text_entry(app)->setReadOnly(true);
+        pick(test::dict_combo(app), QStringLiteral("Dictée 1"));
         QVERIFY(f.dialogs().boxes.empty());
-        QVERIFY(!app.dictation_text_entry->isReadOnly());
-        QVERIFY(app.dictation_text_entry->toPlainText().isEmpty());
+        QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
+        QVERIFY(test::dictation_text_entry(app)->toPlainText().isEmpty());
         QCOMPARE(buttons(app), (Buttons{true, true, false, false}));
     }
 
     void typed_text_is_not_lost_to_a_stray_pick() {
         test::AppFixture f(two_classes);
         DicteeApp& app = f.app();
-        pick(app.class_combo, QStringLiteral("CM1"));
-        pick(app.dict_combo, QStringLiteral("Dictée 1"));
-        app.dictation_text_entry->setPlainText(QStringLiteral("Le chat dor"));
-        app.result_label->setText(QStringLiteral("r"));
+        pick(test::class_combo(app), QStringLiteral("CM1"));
+        pick(test::dict_combo(app), QStringLiteral("Dictée 1"));
+        test::dictation_text_entry(app)->setPlainText(QStringLiteral("Le chat dor"));
+        test::result_label(app)->setText(QStringLiteral("r"));
 
         // No: nothing changes, and the menus show the previous choice again.
-        pick(app.dict_combo, QStringLiteral("conte.court"));
+        pick(test::dict_combo(app), QStringLiteral("conte.court"));
         QCOMPARE(f.dialogs().boxes.size(), size_t(1));
         QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("question"));
         QCOMPARE(f.dialogs().boxes[0].title, QStringLiteral("Confirmer"));
         QCOMPARE(f.dialogs().boxes[0].text, QStringLiteral("Effacer le texte saisi ?"));
-        QCOMPARE(app.dict_combo->currentText(), QStringLiteral("Dictée 1"));
-        QCOMPARE(app.current_dictation_name.value_or(""), std::string("Dictée 1.txt"));
-        QCOMPARE(app.dictation_text_entry->toPlainText(), QStringLiteral("Le chat dor"));
+        QCOMPARE(test::dict_combo(app)->currentText(), QStringLiteral("Dictée 1"));
+        QCOMPARE(test::student_tab(app).current_dictation_name().value_or(""), std::string("Dictée 1.txt"));
+        QCOMPARE(test::dictation_text_entry(app)->toPlainText(), QStringLiteral("Le chat dor"));
 
-        pick(app.class_combo, QStringLiteral("CE2"));
-        QCOMPARE(app.class_combo->currentText(), QStringLiteral("CM1"));
-        QCOMPARE(app.current_class.value_or(""), std::string("CM1"));
-        QVERIFY(items(app.dict_combo).contains(QStringLiteral("conte.court")));
-        QCOMPARE(app.dictation_text_entry->toPlainText(), QStringLiteral("Le chat dor"));
+        pick(test::class_combo(app), QStringLiteral("CE2"));
+        QCOMPARE(test::class_combo(app)->currentText(), QStringLiteral("CM1"));
+        QCOMPARE(test::student_tab(app).current_class().value_or(""), std::string("CM1"));
+        QVERIFY(items(test::dict_combo(app)).contains(QStringLiteral("conte.court")));
+        QCOMPARE(test::dictation_text_entry(app)->toPlainText(), QStringLiteral("Le chat dor"));
 
         // Yes: the pick goes through.
         f.dialogs().yes_no_answers = {true};
-        pick(app.class_combo, QStringLiteral("CE2"));
-        QCOMPARE(app.current_class.value_or(""), std::string("CE2"));
-        QCOMPARE(app.current_dictation_name.value_or(""), std::string("Vacances.txt"));
-        QVERIFY(app.dictation_text_entry->toPlainText().isEmpty());
-        QVERIFY(app.result_label->text().isEmpty());
+        pick(test::class_combo(app), QStringLiteral("CE2"));
+        QCOMPARE(test::student_tab(app).current_class().value_or(""), std::string("CE2"));
+        QCOMPARE(test::student_tab(app).current_dictation_name().value_or(""), std::string("Vacances.txt"));
+        QVERIFY(test::dictation_text_entry(app)->toPlainText().isEmpty());
+        QVERIFY(test::result_label(app)->text().isEmpty());
         QCOMPARE(f.dialogs().boxes.size(), size_t(3));
     }
 
@@ -256,41 +261,41 @@ private Q_SLOTS:
         ReadingRig rig;
         DicteeApp& app = rig.app();
         auto& dialogs = rig.fixture.dialogs();
-        app.dictation_text_entry->setPlainText(QStringLiteral("Mon travail"));
-        app.start_dictation();
+        test::dictation_text_entry(app)->setPlainText(QStringLiteral("Mon travail"));
+        test::student_tab(app).start_dictation();
         QCOMPARE(dialogs.boxes.size(), size_t(1));
-        QVERIFY(!app.is_running);
-        QCOMPARE(app.dictation_text_entry->toPlainText(), QStringLiteral("Mon travail"));
+        QVERIFY(!test::student_tab(app).is_running());
+        QCOMPARE(test::dictation_text_entry(app)->toPlainText(), QStringLiteral("Mon travail"));
         QCOMPARE(rig.speech->calls.load(), 0);
 
         dialogs.yes_no_answers = {true};
-        app.start_dictation();
-        QVERIFY(app.is_running);
-        QVERIFY(app.dictation_text_entry->toPlainText().isEmpty());
-        QVERIFY(test::AppFixture::wait_until([&] { return !app.is_running; }));
+        test::student_tab(app).start_dictation();
+        QVERIFY(test::student_tab(app).is_running());
+        QVERIFY(test::dictation_text_entry(app)->toPlainText().isEmpty());
+        QVERIFY(test::AppFixture::wait_until([&] { return !test::student_tab(app).is_running(); }));
     }
 
     void start_and_stop_checks_and_statuses() {
         ReadingRig rig;
         DicteeApp& app = rig.app();
-        app.student_name_entry->setText(QString());
-        app.start_dictation();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Veuillez saisir votre prénom."));
-        app.student_name_entry->setText(QStringLiteral("Paul"));
+        test::student_name_entry(app)->setText(QString());
+        test::student_tab(app).start_dictation();
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Veuillez saisir votre prénom."));
+        test::student_name_entry(app)->setText(QStringLiteral("Paul"));
 
         rig.player->seconds = 0.2;
-        app.dictation_text_entry->setPlainText(QStringLiteral("✅ CORRECTION\nancienne"));
-        app.dictation_text_entry->setReadOnly(true);
-        app.result_label->setText(QStringLiteral("18/20"));
-        app.start_dictation();
-        QVERIFY(!app.dictation_text_entry->isReadOnly());
-        QVERIFY(app.dictation_text_entry->toPlainText().isEmpty() && app.result_label->text().isEmpty());
-        QVERIFY(app.status_bar->text().startsWith(QStringLiteral("Démarrage : ")) ||
-                app.status_bar->text().startsWith(QStringLiteral("Lecture phrase")));
+        test::dictation_text_entry(app)->setPlainText(QStringLiteral("✅ CORRECTION\nancienne"));
+        test::dictation_text_entry(app)->setReadOnly(true);
+        test::result_label(app)->setText(QStringLiteral("18/20"));
+        test::student_tab(app).start_dictation();
+        QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
+        QVERIFY(test::dictation_text_entry(app)->toPlainText().isEmpty() && test::result_label(app)->text().isEmpty());
+        QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Démarrage : ")) ||
+                app.status_bar()->text().startsWith(QStringLiteral("Lecture phrase")));
         QCOMPARE(buttons(app), (Buttons{false, false, true, false}));
         QVERIFY(test::AppFixture::wait_until(
-            [&] { return app.status_bar->text() == QStringLiteral("Dictée terminée. Relisez et corrigez."); }));
-        QVERIFY(test::AppFixture::wait_until([&] { return !app.is_running; }));
+            [&] { return app.status_bar()->text() == QStringLiteral("Dictée terminée. Relisez et corrigez."); }));
+        QVERIFY(test::AppFixture::wait_until([&] { return !test::student_tab(app).is_running(); }));
         QCOMPARE(buttons(app), (Buttons{true, true, false, false}));
         const std::vector<std::string> heard = rig.log.events();
         QCOMPARE(heard,
@@ -298,14 +303,17 @@ private Q_SLOTS:
 
         // Stop during a sentence: the stop status stays, nothing more is heard.
         rig.player->seconds = 5;
-        app.start_dictation();
+        test::student_tab(app).start_dictation();
         QVERIFY(test::AppFixture::wait_until([&] { return rig.player->playing.load(); }));
-        app.stop_dictation();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
+        test::student_tab(app).stop_dictation();
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
         QCOMPARE(buttons(app), (Buttons{true, true, false, false}));
         QVERIFY(test::AppFixture::wait_until([&] { return !rig.player->playing.load(); }));
-        QTest::qWait(100);
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
+        // Once the stopped reading has ended, everything it posted has been applied.
+        const WorkerHandle stopped = rig.student().reading_worker();
+        QVERIFY(test::AppFixture::wait_until([&] { return !stopped.alive(); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
         QCOMPARE(rig.log.events().size(), size_t(4));
     }
 
@@ -316,14 +324,14 @@ private Q_SLOTS:
         rig.player->on_play = [&rig](int call) {
             rig.player->seconds = call == 3 ? 5 : 0;
         };
-        app.start_dictation();
+        test::student_tab(app).start_dictation();
         QVERIFY(test::AppFixture::wait_until([&] { return rig.player->calls.load() == 3 && rig.player->playing; }));
-        app.stop_dictation();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
+        test::student_tab(app).stop_dictation();
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
         // The announcement is cut short; the reading still says that the dictation is over.
         QVERIFY(test::AppFixture::wait_until(
-            [&] { return app.status_bar->text() == QStringLiteral("Dictée terminée. Relisez et corrigez."); }));
-        QVERIFY(test::AppFixture::wait_until([&] { return !app.is_running; }));
+            [&] { return app.status_bar()->text() == QStringLiteral("Dictée terminée. Relisez et corrigez."); }));
+        QVERIFY(test::AppFixture::wait_until([&] { return !test::student_tab(app).is_running(); }));
         QCOMPARE(rig.log.events().back(), std::string("play Fin de la dictée.mp3"));
     }
 
@@ -332,22 +340,24 @@ private Q_SLOTS:
         DicteeApp& app = rig.app();
         rig.player->seconds = 0.5;
         rig.speech->close_gate();
-        app.start_dictation();
+        test::student_tab(app).start_dictation();
         QVERIFY(test::AppFixture::wait_until([&] { return rig.speech->waiting.load(); }));
-        app.stop_dictation();
-        app.start_dictation(); // the new reading waits behind the old one's synthesis
-        QVERIFY(app.is_running);
+        const WorkerHandle old_reading = rig.student().reading_worker();
+        test::student_tab(app).stop_dictation();
+        test::student_tab(app).start_dictation(); // the new reading waits behind the old one's synthesis
+        QVERIFY(test::student_tab(app).is_running());
         rig.speech->open_gate();
         QVERIFY(test::AppFixture::wait_until([&] { return rig.player->playing.load(); }));
         // The old reading's end was dropped: the new one still runs, and Stop stays enabled.
-        QTest::qWait(100);
-        QVERIFY(app.is_running);
-        QVERIFY(app.stop_btn->isEnabled());
-        QVERIFY(app.status_bar->text().startsWith(QStringLiteral("Lecture phrase 1/2")));
-        QVERIFY(test::AppFixture::wait_until([&] { return !app.is_running; }));
+        QVERIFY(test::AppFixture::wait_until([&] { return !old_reading.alive(); }));
+        QCoreApplication::processEvents();
+        QVERIFY(test::student_tab(app).is_running());
+        QVERIFY(test::button(app, "stop_btn")->isEnabled());
+        QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Lecture phrase 1/2")));
+        QVERIFY(test::AppFixture::wait_until([&] { return !test::student_tab(app).is_running(); }));
         QCOMPARE(rig.log.events(),
                  (std::vector<std::string>{"play phrase_00.mp3", "play phrase_01.mp3", "play Fin de la dictée.mp3"}));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Dictée terminée. Relisez et corrigez."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Dictée terminée. Relisez et corrigez."));
     }
 
     void closing_the_window_mid_reading_stops_the_reading() {
@@ -355,39 +365,40 @@ private Q_SLOTS:
         auto player = rig->player;
         auto log = rig->log_owner; // the reading may still write to it after the window is gone
         player->seconds = 5;
-        rig->app().start_dictation();
+        test::student_tab(rig->app()).start_dictation();
         QVERIFY(test::AppFixture::wait_until([&] { return player->playing.load(); }));
-        auto token = rig->app().reading_token;
+        auto token = rig->student().reading_token();
+        const WorkerHandle reading = rig->student().reading_worker();
         rig->app().close();
         QVERIFY(!fs::exists(rig->fixture.paths().lock_file));
         QVERIFY(token->is_set()); // the reading learns of the close at once, not at the process's end
         rig.reset();
         QVERIFY(test::AppFixture::wait_until([&] { return !player->playing.load(); }, 1000));
-        QTest::qWait(100);
+        QVERIFY(test::AppFixture::wait_until([&] { return !reading.alive(); }));
         QCOMPARE(player->calls.load(), 1); // nothing more is played, not even the end announcement
     }
 
     void listen_keeps_the_correction_and_an_empty_dictation_reports_it() {
         ReadingRig rig;
         DicteeApp& app = rig.app();
-        app.dictation_text_entry->setPlainText(QStringLiteral("✅ CORRECTION\nLe chat"));
-        app.dictation_text_entry->setReadOnly(true);
-        app.listen_full();
-        QVERIFY(!app.dictation_text_entry->isReadOnly());
-        QCOMPARE(app.dictation_text_entry->toPlainText(), QStringLiteral("✅ CORRECTION\nLe chat"));
+        test::dictation_text_entry(app)->setPlainText(QStringLiteral("✅ CORRECTION\nLe chat"));
+        test::dictation_text_entry(app)->setReadOnly(true);
+        test::student_tab(app).listen_full();
+        QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
+        QCOMPARE(test::dictation_text_entry(app)->toPlainText(), QStringLiteral("✅ CORRECTION\nLe chat"));
         QVERIFY(test::AppFixture::wait_until(
-            [&] { return app.status_bar->text() == QStringLiteral("Lecture complète terminée."); }));
-        QVERIFY(test::AppFixture::wait_until([&] { return !app.is_running; }));
+            [&] { return app.status_bar()->text() == QStringLiteral("Lecture complète terminée."); }));
+        QVERIFY(test::AppFixture::wait_until([&] { return !test::student_tab(app).is_running(); }));
         QCOMPARE(rig.log.events(), (std::vector<std::string>{"play phrase_00.mp3", "play phrase_01.mp3"}));
 
-        pick(app.class_combo, QStringLiteral("CE2"));
-        pick(app.dict_combo, QStringLiteral("Vide"));
-        app.listen_full();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Aucune dictée disponible."));
-        app.start_dictation();
+        pick(test::class_combo(app), QStringLiteral("CE2"));
+        pick(test::dict_combo(app), QStringLiteral("Vide"));
+        test::student_tab(app).listen_full();
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Aucune dictée disponible."));
+        test::student_tab(app).start_dictation();
         QVERIFY(test::AppFixture::wait_until(
-            [&] { return app.status_bar->text() == QStringLiteral("Erreur: Aucune phrase à dicter."); }));
-        QVERIFY(test::AppFixture::wait_until([&] { return app.start_btn->isEnabled(); }));
+            [&] { return app.status_bar()->text() == QStringLiteral("Erreur: Aucune phrase à dicter."); }));
+        QVERIFY(test::AppFixture::wait_until([&] { return test::button(app, "start_btn")->isEnabled(); }));
     }
 };
 

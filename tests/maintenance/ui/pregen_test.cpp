@@ -1,5 +1,7 @@
 #include "app/constants.h"
-#include "app/ui/tab_titles.h"
+#include "dictation/speech_service.h"
+#include "maintenance/ui/settings_tab.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
@@ -80,24 +82,29 @@ void two_dictations(const AppPaths& paths) {
     test::write_file(paths.dictees_dir / "CM2" / path_from_utf8("Autre.txt"), "Seule phrase.");
 }
 
+// The window with the fake speech engine, and a class list of the test's choosing: a run takes
+// the class list the window shows (CM1 alone here), not the folders on disk.
 struct Run {
     explicit Run(const std::function<void(const AppPaths&)>& prepare = two_dictations)
-        : fixture(prepare), speech(std::make_shared<FakeSpeech>()) {
-        DicteeApp& a = fixture.app();
-        a.classes = {"CM1"};
-        a.audio_cache = std::make_shared<AudioCache>(fixture.paths().cache_dir, speech);
+        : speech(std::make_shared<FakeSpeech>()), fixture(prepare, "", [this](AppContext& c) { c.speech = speech; }) {
+        settings_tab().set_class_list_source([this] { return classes; });
     }
     DicteeApp& app() { return fixture.app(); }
+    SettingsTab& settings_tab() { return *test::find<SettingsTab>(app(), "settings_tab"); }
+    QProgressBar* bar() { return app().findChild<QProgressBar*>(QStringLiteral("preddownload_progress")); }
+    QPushButton* pred_btn() { return test::find<QPushButton>(app(), "pred_btn"); }
+    QLabel* pred_status() { return test::find<QLabel>(app(), "pred_status"); }
     bool finished() {
-        return test::AppFixture::wait_until([this] { return app().preddownload_progress == nullptr; }, 10000);
+        return test::AppFixture::wait_until([this] { return bar() == nullptr; }, 10000);
     }
     void confirm_and_start() {
         fixture.dialogs().yes_no_answers.push_back(true);
-        app().pred_btn->click();
+        pred_btn()->click();
     }
 
-    test::AppFixture fixture;
     std::shared_ptr<FakeSpeech> speech;
+    std::vector<std::string> classes{"CM1"};
+    test::AppFixture fixture;
 };
 
 fs::path cached(const test::AppFixture& f, const std::string& cls, const std::string& dict, const std::string& file) {
@@ -113,19 +120,19 @@ private Q_SLOTS:
     void a_confirmed_run_shows_its_bar_and_fills_the_cache() {
         Run run;
         DicteeApp& app = run.app();
-        app.show_tab(student_tab_title());
+        app.tabs()->setCurrentIndex(0);
         run.confirm_and_start();
 
         const auto& question = run.fixture.dialogs().boxes.back();
         QCOMPARE(question.kind, QStringLiteral("question"));
         QCOMPARE(question.title, QStringLiteral("Confirmer"));
         QCOMPARE(question.text, QStringLiteral("Générer tous les MP3 (peut prendre du temps). Continuer ?"));
-        QProgressBar* bar = app.preddownload_progress;
+        QProgressBar* bar = run.bar();
         QVERIFY(bar);
         QCOMPARE(bar->parentWidget(), static_cast<QWidget*>(&app));
         QCOMPARE(bar->width(), 400);
-        QVERIFY(!app.pred_btn->isEnabled());
-        QCOMPARE(app.pred_status->text(), QStringLiteral("Statut : Préchargement des dictées en cours..."));
+        QVERIFY(!run.pred_btn()->isEnabled());
+        QCOMPARE(run.pred_status()->text(), QStringLiteral("Statut : Préchargement des dictées en cours..."));
 
         std::vector<std::pair<int, int>> values;
         connect(bar, &QProgressBar::valueChanged, bar,
@@ -138,9 +145,9 @@ private Q_SLOTS:
         }
         QCOMPARE(values, expected);
         QVERIFY(app.findChild<QProgressBar*>() == nullptr);
-        QVERIFY(app.pred_btn->isEnabled());
-        QCOMPARE(app.pred_status->text(), QStringLiteral("Statut : Préchargement terminé (8/8)"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Préchargement terminé."));
+        QVERIFY(run.pred_btn()->isEnabled());
+        QCOMPARE(run.pred_status()->text(), QStringLiteral("Statut : Préchargement terminé (8/8)"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Préchargement terminé."));
 
         // The files a reading looks for, and the end announcement a reading plays.
         QVERIFY(fs::file_size(cached(run.fixture, "CM1", "Dictée 1", "phrase_02.mp3")) > 100);
@@ -157,26 +164,26 @@ private Q_SLOTS:
         run.confirm_and_start();
         QVERIFY(run.finished());
         QCOMPARE(run.speech->calls().size(), size_t(8));
-        QCOMPARE(app.pred_status->text(), QStringLiteral("Statut : Préchargement terminé (8/8)"));
+        QCOMPARE(run.pred_status()->text(), QStringLiteral("Statut : Préchargement terminé (8/8)"));
     }
 
     void answering_no_leaves_everything_as_it_was() {
         Run run;
-        run.app().pred_btn->click();
+        run.pred_btn()->click();
         QCOMPARE(run.fixture.dialogs().boxes.size(), size_t(1));
-        QVERIFY(run.app().preddownload_progress == nullptr);
-        QVERIFY(run.app().pred_btn->isEnabled());
-        QCOMPARE(run.app().pred_status->text(), QStringLiteral("Statut : prêt"));
+        QVERIFY(run.bar() == nullptr);
+        QVERIFY(run.pred_btn()->isEnabled());
+        QCOMPARE(run.pred_status()->text(), QStringLiteral("Statut : prêt"));
     }
 
     void classes_without_dictations_give_one_task() {
         Run run([](const AppPaths& paths) {
             test::write_file(paths.dictees_dir / "CE1" / path_from_utf8("Dictée.TXT"), "Une phrase.");
         });
-        run.app().classes = {"CE1"};
+        run.classes = {"CE1"};
         run.confirm_and_start();
         QVERIFY(run.finished());
-        QCOMPARE(run.app().pred_status->text(), QStringLiteral("Statut : Préchargement terminé (1/1)"));
+        QCOMPARE(run.pred_status()->text(), QStringLiteral("Statut : Préchargement terminé (1/1)"));
     }
 
     // A run whose syntheses fail made nothing: it must not say it is done.
@@ -185,14 +192,13 @@ private Q_SLOTS:
         run.speech->set_failing();
         run.confirm_and_start();
         std::vector<int> values;
-        connect(run.app().preddownload_progress, &QProgressBar::valueChanged, run.app().preddownload_progress,
-                [&values](int v) { values.push_back(v); });
+        connect(run.bar(), &QProgressBar::valueChanged, run.bar(), [&values](int v) { values.push_back(v); });
         QVERIFY(run.finished());
         QCOMPARE(values.size(), size_t(8));
-        QCOMPARE(run.app().pred_status->text(), QStringLiteral("Statut : Incomplet (0/8)"));
-        QCOMPARE(run.app().status_bar->text(), QStringLiteral("Préchargement incomplet."));
-        QCOMPARE(run.app().status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
-        QVERIFY(run.app().pred_btn->isEnabled());
+        QCOMPARE(run.pred_status()->text(), QStringLiteral("Statut : Incomplet (0/8)"));
+        QCOMPARE(run.app().status_bar()->text(), QStringLiteral("Préchargement incomplet."));
+        QCOMPARE(run.app().status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QVERIFY(run.pred_btn()->isEnabled());
         QVERIFY(!fs::exists(cached(run.fixture, "CM1", "Dictée 1", "phrase_00.mp3")));
     }
 
@@ -202,18 +208,19 @@ private Q_SLOTS:
         run.speech->hold();
         run.confirm_and_start();
         QVERIFY(run.speech->wait_for_calls(1));
-        QProgressBar* bar = app.preddownload_progress;
+        QProgressBar* bar = run.bar();
 
-        app.start_predownload_thread();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Préchargement déjà en cours."));
-        QCOMPARE(app.preddownload_progress, bar);
+        run.settings_tab().start_predownload_thread();
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Préchargement déjà en cours."));
+        QCOMPARE(run.bar(), bar);
         QCOMPARE(app.findChildren<QProgressBar*>().size(), qsizetype(1));
 
         // The accent and speed change now; the class list reloaded now waits for the next run.
-        app.lang_menu->setCurrentIndex(2);
-        Q_EMIT app.lang_menu->textActivated(QStringLiteral("Français (Belgique)"));
-        app.slow_check->click();
-        app.classes.push_back("CM2");
+        auto* lang_menu = test::find<QComboBox>(app, "lang_menu");
+        lang_menu->setCurrentIndex(2);
+        Q_EMIT lang_menu->textActivated(QStringLiteral("Français (Belgique)"));
+        test::find<QCheckBox>(app, "slow_check")->click();
+        run.classes.push_back("CM2");
         run.speech->release();
         QVERIFY(run.finished());
 
@@ -223,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(calls[0].slow);
         QCOMPARE(calls[1].lang, std::string("fr-be"));
         QVERIFY(!calls[1].slow);
-        QCOMPARE(app.pred_status->text(), QStringLiteral("Statut : Préchargement terminé (8/8)"));
+        QCOMPARE(run.pred_status()->text(), QStringLiteral("Statut : Préchargement terminé (8/8)"));
     }
 
     // The window goes while a synthesis is under way: nothing it posts is applied, and the run
@@ -235,10 +242,11 @@ private Q_SLOTS:
         speech->hold();
         run->confirm_and_start();
         QVERIFY(speech->wait_for_calls(1));
+        const WorkerHandle worker = run->settings_tab().predownload_worker();
         run->app().close();
         run.reset();
         speech->release();
-        QTest::qWait(100);
+        QVERIFY(test::eventually([&] { return !worker.alive(); }));
         QCoreApplication::processEvents();
         QCOMPARE(speech->calls().size(), size_t(1));
     }

@@ -1,4 +1,5 @@
-#include "app/ui/tab_titles.h"
+#include "dictation/live_settings.h"
+#include "maintenance/ui/settings_tab.h"
 #include "store/database.h"
 #include "store/settings_store.h"
 #include "support/ui/app_fixture.h"
@@ -63,17 +64,17 @@ private Q_SLOTS:
     void without_stored_settings_the_defaults_are_shown() {
         test::AppFixture f;
         DicteeApp& app = f.app();
-        QCOMPARE(shown(app.pause_menu), QStringLiteral("12"));
-        QCOMPARE(shown(app.reps_menu), QStringLiteral("3"));
-        QCOMPARE(shown(app.lang_menu), QStringLiteral("Français (France)"));
-        QVERIFY(app.slow_check->isChecked());
-        QCOMPARE(app.pause_menu->count(), 8);
-        QCOMPARE(app.lang_menu->itemText(1), QStringLiteral("Français (Canada)"));
-        QCOMPARE(app.pred_status->text(), QStringLiteral("Statut : prêt"));
-        QCOMPARE(text_colour(app.pred_status), QColor(QStringLiteral("#9CCCF6")));
-        QCOMPARE(app.pred_btn->text(), QStringLiteral("Précharger toutes les dictées"));
-        QCOMPARE(app.pred_btn->width(), 260);
-        QVERIFY(app.tab_by_title(settings_tab_title())->isAncestorOf(app.pred_status));
+        QCOMPARE(shown(test::find<QComboBox>(app, "pause_menu")), QStringLiteral("12"));
+        QCOMPARE(shown(test::find<QComboBox>(app, "reps_menu")), QStringLiteral("3"));
+        QCOMPARE(shown(test::find<QComboBox>(app, "lang_menu")), QStringLiteral("Français (France)"));
+        QVERIFY(test::find<QCheckBox>(app, "slow_check")->isChecked());
+        QCOMPARE(test::find<QComboBox>(app, "pause_menu")->count(), 8);
+        QCOMPARE(test::find<QComboBox>(app, "lang_menu")->itemText(1), QStringLiteral("Français (Canada)"));
+        QCOMPARE(test::find<QLabel>(app, "pred_status")->text(), QStringLiteral("Statut : prêt"));
+        QCOMPARE(text_colour(test::find<QLabel>(app, "pred_status")), QColor(QStringLiteral("#9CCCF6")));
+        QCOMPARE(test::find<QPushButton>(app, "pred_btn")->text(), QStringLiteral("Précharger toutes les dictées"));
+        QCOMPARE(test::find<QPushButton>(app, "pred_btn")->width(), 260);
+        QVERIFY(test::find<SettingsTab>(app, "settings_tab")->isAncestorOf(test::find<QLabel>(app, "pred_status")));
     }
 
     void stored_values_are_shown_even_outside_the_choices_data() {
@@ -115,63 +116,63 @@ private Q_SLOTS:
         const int choices = menu == QStringLiteral("pause_menu") ? 8 : menu == QStringLiteral("reps_menu") ? 4 : 3;
         QCOMPARE(combo->count(), choices);
         if (key == QStringLiteral("lang")) {
-            QCOMPARE(QString::fromStdString(f.app().live_settings->lang_code()), value);
+            QCOMPARE(QString::fromStdString(f.app().live_settings().lang_code()), value);
         } else if (key == QStringLiteral("pause")) {
-            QCOMPARE(f.app().live_settings->pause_seconds(), value.toInt());
+            QCOMPARE(f.app().live_settings().pause_seconds(), value.toInt());
         }
     }
 
     void the_accent_label_names_the_configured_engine() {
         test::AppFixture f({}, "[speech]\nname = \"Voix Test\"\n");
-        QCOMPARE(f.app().lang_label->text(), QStringLiteral("Accent/Langue Voix Test:"));
+        QCOMPARE(test::find<QLabel>(f.app(), "lang_label")->text(), QStringLiteral("Accent/Langue Voix Test:"));
     }
 
     void picking_the_accent_in_use_stores_nothing_and_leaves_the_status() {
         test::AppFixture f(with_settings({{"lang", "fr-be"}}), "[speech]\nname = \"Voix Test\"\n");
         DicteeApp& app = f.app();
         app.set_status(QStringLiteral("avant"));
-        pick(app.lang_menu, QStringLiteral("Français (Belgique)"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("avant"));
+        pick(test::find<QComboBox>(app, "lang_menu"), QStringLiteral("Français (Belgique)"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("avant"));
         QCOMPARE(stored(f, "lang"), std::optional<std::string>("fr-be"));
 
-        pick(app.lang_menu, QStringLiteral("Français (Canada)"));
+        pick(test::find<QComboBox>(app, "lang_menu"), QStringLiteral("Français (Canada)"));
         QCOMPARE(stored(f, "lang"), std::optional<std::string>("fr-ca"));
-        QCOMPARE(app.live_settings->lang_code(), std::string("fr-ca"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Langue Voix Test réglée : Français (Canada)"));
+        QCOMPARE(app.live_settings().lang_code(), std::string("fr-ca"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Langue Voix Test réglée : Français (Canada)"));
     }
 
     void picking_france_over_an_unknown_code_stores_fr() {
         test::AppFixture f(with_settings({{"lang", "de"}}));
         DicteeApp& app = f.app();
-        pick(app.lang_menu, QStringLiteral("Français (France)"));
+        pick(test::find<QComboBox>(app, "lang_menu"), QStringLiteral("Français (France)"));
         QCOMPARE(stored(f, "lang"), std::optional<std::string>("fr"));
-        QCOMPARE(app.live_settings->lang_code(), std::string("fr"));
-        QVERIFY(app.status_bar->text().endsWith(QStringLiteral(" réglée : Français (France)")));
+        QCOMPARE(app.live_settings().lang_code(), std::string("fr"));
+        QVERIFY(app.status_bar()->text().endsWith(QStringLiteral(" réglée : Français (France)")));
     }
 
     void pause_reps_and_slow_are_stored_and_used_at_once() {
         test::AppFixture f(with_settings({{"pause", "3"}}));
         DicteeApp& app = f.app();
-        pick(app.pause_menu, QStringLiteral("20"));
+        pick(test::find<QComboBox>(app, "pause_menu"), QStringLiteral("20"));
         QCOMPARE(stored(f, "pause"), std::optional<std::string>("20"));
-        QCOMPARE(app.live_settings->pause_seconds(), 20);
-        QCOMPARE(shown(app.pause_menu), QStringLiteral("20"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Pause réglée à 20s."));
+        QCOMPARE(app.live_settings().pause_seconds(), 20);
+        QCOMPARE(shown(test::find<QComboBox>(app, "pause_menu")), QStringLiteral("20"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Pause réglée à 20s."));
 
-        pick(app.reps_menu, QStringLiteral("1"));
+        pick(test::find<QComboBox>(app, "reps_menu"), QStringLiteral("1"));
         QCOMPARE(stored(f, "reps"), std::optional<std::string>("1"));
-        QCOMPARE(app.live_settings->read_repetitions(), 1);
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Répétitions réglées à 1."));
+        QCOMPARE(app.live_settings().read_repetitions(), 1);
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Répétitions réglées à 1."));
 
-        app.slow_check->click();
+        test::find<QCheckBox>(app, "slow_check")->click();
         QCOMPARE(stored(f, "slow"), std::optional<std::string>("0"));
-        QVERIFY(!app.live_settings->slow());
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Lecture lente : Désactivée."));
+        QVERIFY(!app.live_settings().slow());
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Lecture lente : Désactivée."));
         QVERIFY(!read_startup_settings(f.paths().db_path, "x").slow);
 
-        app.slow_check->click();
+        test::find<QCheckBox>(app, "slow_check")->click();
         QCOMPARE(stored(f, "slow"), std::optional<std::string>("1"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Lecture lente : Activée."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Lecture lente : Activée."));
     }
 
     // When storing fails, the error is said and every control shows the value in use again.
@@ -181,27 +182,27 @@ private Q_SLOTS:
         break_database(f);
         const QColor error(QStringLiteral("#FF6B6B"));
 
-        pick(app.pause_menu, QStringLiteral("20"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur pause."));
-        QCOMPARE(text_colour(app.status_bar), error);
-        QCOMPARE(app.live_settings->pause_seconds(), 3);
-        QCOMPARE(shown(app.pause_menu), QStringLiteral("3"));
+        pick(test::find<QComboBox>(app, "pause_menu"), QStringLiteral("20"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Erreur pause."));
+        QCOMPARE(text_colour(app.status_bar()), error);
+        QCOMPARE(app.live_settings().pause_seconds(), 3);
+        QCOMPARE(shown(test::find<QComboBox>(app, "pause_menu")), QStringLiteral("3"));
 
-        pick(app.reps_menu, QStringLiteral("1"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur répétitions."));
-        QCOMPARE(app.live_settings->read_repetitions(), 3);
-        QCOMPARE(shown(app.reps_menu), QStringLiteral("3"));
+        pick(test::find<QComboBox>(app, "reps_menu"), QStringLiteral("1"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Erreur répétitions."));
+        QCOMPARE(app.live_settings().read_repetitions(), 3);
+        QCOMPARE(shown(test::find<QComboBox>(app, "reps_menu")), QStringLiteral("3"));
 
-        pick(app.lang_menu, QStringLiteral("Français (Canada)"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur langue."));
-        QCOMPARE(text_colour(app.status_bar), error);
-        QCOMPARE(app.live_settings->lang_code(), std::string("fr-be"));
-        QCOMPARE(shown(app.lang_menu), QStringLiteral("Français (Belgique)"));
+        pick(test::find<QComboBox>(app, "lang_menu"), QStringLiteral("Français (Canada)"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Erreur langue."));
+        QCOMPARE(text_colour(app.status_bar()), error);
+        QCOMPARE(app.live_settings().lang_code(), std::string("fr-be"));
+        QCOMPARE(shown(test::find<QComboBox>(app, "lang_menu")), QStringLiteral("Français (Belgique)"));
 
-        app.slow_check->click();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Erreur lecture lente."));
-        QVERIFY(app.live_settings->slow());
-        QVERIFY(app.slow_check->isChecked());
+        test::find<QCheckBox>(app, "slow_check")->click();
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Erreur lecture lente."));
+        QVERIFY(app.live_settings().slow());
+        QVERIFY(test::find<QCheckBox>(app, "slow_check")->isChecked());
     }
 
     // The update writes the failure's own description into the status label: a teacher must be
@@ -209,17 +210,17 @@ private Q_SLOTS:
     void a_long_status_is_shown_whole() {
         test::AppFixture f;
         DicteeApp& app = f.app();
-        app.show_tab(settings_tab_title());
+        test::show_tab(app, "settings_tab");
         app.show();
         const QString text = QStringLiteral(
             "Erreur réseau : impossible de lire le manifeste (échec de la connexion à "
             "https://contenu.velora.example/updates/manifest.json (Could not resolve host: contenu.velora.example))");
-        app._show_update_status(text, QStringLiteral("#FF6B6B"));
+        test::find<SettingsTab>(app, "settings_tab")->_show_update_status(text, StatusTone::error);
         for (const QSize size : {app.size(), app.minimumSize()}) {
             app.resize(size);
             QVERIFY(QTest::qWaitForWindowExposed(&app));
             QCoreApplication::processEvents();
-            QLabel* label = app.pred_status;
+            QLabel* label = test::find<QLabel>(app, "pred_status");
             const QRect room = label->contentsRect();
             const QFontMetrics metrics(label->font());
             const QRect needed =
@@ -237,17 +238,19 @@ private Q_SLOTS:
     void the_password_form_is_laid_out_in_the_settings_tab() {
         test::AppFixture f;
         DicteeApp& app = f.app();
-        QWidget* tab = app.tab_by_title(settings_tab_title());
-        for (QLineEdit* entry : {app.new_pass_entry, app.confirm_pass_entry}) {
+        QWidget* tab = test::find<SettingsTab>(app, "settings_tab");
+        for (QLineEdit* entry :
+             {test::find<QLineEdit>(app, "new_pass_entry"), test::find<QLineEdit>(app, "confirm_pass_entry")}) {
             QVERIFY(entry);
             QVERIFY(tab->isAncestorOf(entry));
             QCOMPARE(entry->echoMode(), QLineEdit::Password);
             QCOMPARE(entry->width(), 260);
             QVERIFY(entry->isVisibleTo(tab));
         }
-        QCOMPARE(app.change_password_btn->text(), QStringLiteral("Modifier le mot de passe"));
+        QCOMPARE(test::find<QPushButton>(app, "change_password_btn")->text(),
+                 QStringLiteral("Modifier le mot de passe"));
         // The button hands the form to the teacher area, which asks for a login first.
-        app.change_password_btn->click();
+        test::find<QPushButton>(app, "change_password_btn")->click();
         QCOMPARE(f.dialogs().boxes.size(), size_t(1));
         QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("error"));
         QVERIFY(f.dialogs().boxes.back().text.startsWith(QStringLiteral("Connectez-vous")));

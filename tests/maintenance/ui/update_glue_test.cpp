@@ -1,11 +1,13 @@
 #include "app/install_config.h"
 #include "app/ui/dictee_app.h"
+#include "maintenance/ui/settings_tab.h"
 #include "support/https_test_server.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/fake_dialogs.h"
 #include "support/ui/qtest_main.h"
+#include "support/ui/student_widgets.h"
 #include "support/zip_writer.h"
 
 #include <QComboBox>
@@ -32,19 +34,8 @@ struct UpdateWindow {
     UpdateWindow() {
         create_data_folders(paths);
         test::write_file(paths.dictees_dir / "CE1" / "Le chat.txt", "Le chat dort.");
-        const std::string toml = "default_password = \"Dictees\"\n"
-                                 "data_server_url = \"" +
-                                 server.url("/updates/") +
-                                 "\"\n"
-                                 "conf_url = \"https://velora.example/pc.html\"\n"
-                                 "developer = \"Test\"\n"
-                                 "support_email = \"support@velora.example\"\n"
-                                 "[network]\n"
-                                 "ca_bundle = \"" +
-                                 server.certificates().ca_cert.string() +
-                                 "\"\n"
-                                 "manifest_timeout_s = 5\n"
-                                 "download_timeout_s = 5\n";
+        const std::string toml =
+            test::content_server_config_toml(server.url("/updates/"), server.certificates().ca_cert.string());
         AppContext context;
         context.paths = paths;
         context.config = parse_install_config(toml, dir / "velora.toml").config;
@@ -62,9 +53,11 @@ struct UpdateWindow {
     }
     json entry(const std::string& name) const { return {{"filename", name}, {"url", server.url("/files/" + name)}}; }
 
-    QString status_text() const { return app->pred_status->text(); }
-    QColor status_colour() const { return app->pred_status->palette().color(QPalette::WindowText); }
-    bool finished() const { return !app->update_running->load(); }
+    SettingsTab& settings_tab() const { return *test::find<SettingsTab>(*app, "settings_tab"); }
+    QLabel* pred_status() const { return test::find<QLabel>(*app, "pred_status"); }
+    QString status_text() const { return pred_status()->text(); }
+    QColor status_colour() const { return pred_status()->palette().color(QPalette::WindowText); }
+    bool finished() const { return !settings_tab().update_worker().alive(); }
 };
 
 QString u(const char* text) {
@@ -86,12 +79,13 @@ private Q_SLOTS:
         w.serve_archive("VL_Dictées.zip", test::make_zip({member}));
         w.manifest({w.entry("VL_Dictées.zip")});
         QCOMPARE(w.status_text(), u("Statut : prêt"));
-        QVERIFY(std::find(w.app->classes.begin(), w.app->classes.end(), "CM2") == w.app->classes.end());
+        QVERIFY(std::find(test::student_tab(*w.app).classes().begin(), test::student_tab(*w.app).classes().end(),
+                          "CM2") == test::student_tab(*w.app).classes().end());
 
-        w.app->update_button->click();
-        QVERIFY(w.app->update_running->load());
+        test::find<QPushButton>(*w.app, "update_button")->click();
+        QVERIFY(w.settings_tab().update_worker().alive());
         QVERIFY(test::AppFixture::wait_until(
-            [&] { return w.finished() && w.app->status_bar->text() == u("Onglet 'Offrir un Café' actualisé."); },
+            [&] { return w.finished() && w.app->status_bar()->text() == u("Onglet 'Offrir un Café' actualisé."); },
             10000));
 
         QCOMPARE(w.status_text(), u("Statut : Synchronisation terminée (1 fichiers traités)."));
@@ -100,7 +94,8 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs->boxes[0].kind, QStringLiteral("info"));
         QCOMPARE(w.dialogs->boxes[0].title, u("Mise à jour réussie"));
         QCOMPARE(w.dialogs->boxes[0].text, u("1 fichiers ZIP décompressés avec succès."));
-        QVERIFY(std::find(w.app->classes.begin(), w.app->classes.end(), "CM2") != w.app->classes.end());
+        QVERIFY(std::find(test::student_tab(*w.app).classes().begin(), test::student_tab(*w.app).classes().end(),
+                          "CM2") != test::student_tab(*w.app).classes().end());
         QVERIFY(fs::exists(w.paths.dictees_dir / "CM2" / path_from_utf8("La rentrée.txt")));
         QVERIFY(!fs::exists(w.paths.root / path_from_utf8("VL_Dictées.zip")));
     }
@@ -114,11 +109,11 @@ private Q_SLOTS:
         w.manifest({w.entry("VL_Cours.zip")});
         fs::remove_all(w.paths.dictees_dir);
         test::write_file(w.paths.dictees_dir, "not a folder"); // the refresh's listing fails
-        w.app->update_button->click();
+        test::find<QPushButton>(*w.app, "update_button")->click();
         QVERIFY(test::AppFixture::wait_until(
-            [&] { return w.finished() && w.app->status_bar->text() == u("Onglet 'Offrir un Café' actualisé."); },
+            [&] { return w.finished() && w.app->status_bar()->text() == u("Onglet 'Offrir un Café' actualisé."); },
             10000));
-        QCOMPARE(w.app->class_combo->currentText(), QStringLiteral("CE1")); // the menu as it was
+        QCOMPARE(test::class_combo(*w.app)->currentText(), QStringLiteral("CE1")); // the menu as it was
     }
 
     void a_second_click_while_running_changes_nothing() {
@@ -128,23 +123,24 @@ private Q_SLOTS:
         slow.delay = std::chrono::milliseconds(800);
         w.server.serve("/updates/manifest.json", slow);
 
-        w.app->update_dictations();
+        w.settings_tab().update_dictations();
         QVERIFY(
             test::AppFixture::wait_until([&] { return w.status_text() == u("Statut : Recherche du manifeste..."); }));
         QCOMPARE(w.status_colour(), QColor(QStringLiteral("#F7DC6F")));
-        w.app->pred_status->setText(QStringLiteral("marque"));
-        w.app->update_dictations();
-        QTest::qWait(50);
+        w.pred_status()->setText(QStringLiteral("marque"));
+        w.settings_tab().update_dictations();
+        QCoreApplication::processEvents();
         QCOMPARE(w.status_text(), QStringLiteral("marque"));
 
+        // Once the worker has ended, everything it posted is applied by the next turn of events.
         QVERIFY(test::AppFixture::wait_until([&] { return w.finished(); }, 10000));
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QCOMPARE(w.status_text(), u("Statut : Synchronisation terminée (Aucune mise à jour)."));
         QCOMPARE(w.server.hits("/updates/manifest.json"), 1);
         QVERIFY(w.dialogs->boxes.empty());
 
         // Once the run is over the button works again.
-        w.app->update_dictations();
+        w.settings_tab().update_dictations();
         QVERIFY(
             test::AppFixture::wait_until([&] { return w.server.hits("/updates/manifest.json") == 2 && w.finished(); }));
     }
@@ -154,9 +150,9 @@ private Q_SLOTS:
         w.serve_archive("bon.zip", test::make_zip(test::plain_members({{"a.txt", "a"}})));
         w.serve_archive("abime.zip", "ce n'est pas une archive");
         w.manifest({w.entry("bon.zip"), w.entry("abime.zip")});
-        w.app->update_dictations();
+        w.settings_tab().update_dictations();
         QVERIFY(test::AppFixture::wait_until([&] { return w.finished(); }, 10000));
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QCOMPARE(w.dialogs->boxes.size(), size_t{2});
         QCOMPARE(w.dialogs->boxes[0].title, u("Erreur ZIP"));
         QCOMPARE(w.dialogs->boxes[0].text, u("Le fichier abime.zip est corrompu. Il n'a pas été supprimé."));
@@ -165,7 +161,7 @@ private Q_SLOTS:
 
         w.dialogs->boxes.clear();
         w.manifest({json{{"filename", "sans_url.zip"}}});
-        w.app->update_dictations();
+        w.settings_tab().update_dictations();
         QVERIFY(test::AppFixture::wait_until([&] { return w.finished() && !w.dialogs->boxes.empty(); }, 10000));
         QCOMPARE(w.dialogs->boxes[0].kind, QStringLiteral("error"));
         QCOMPARE(w.dialogs->boxes[0].title, QStringLiteral("Erreur"));
@@ -178,11 +174,11 @@ private Q_SLOTS:
         auto w = std::make_unique<UpdateWindow>();
         w->serve_archive("abime.zip", "pas une archive");
         w->manifest({w->entry("abime.zip")});
-        const std::shared_ptr<std::atomic<bool>> running = w->app->update_running;
-        w->app->update_dictations();
+        w->settings_tab().update_dictations();
+        const WorkerHandle worker = w->settings_tab().update_worker();
         // The worker will want to show "Erreur ZIP" and wait for it: the window is gone by then.
         w->app.reset();
-        QVERIFY(test::eventually([&] { return !running->load(); }, std::chrono::seconds(10)));
+        QVERIFY(test::eventually([&] { return !worker.alive(); }, std::chrono::seconds(10)));
         QVERIFY(w->dialogs->boxes.empty());
     }
 };

@@ -1,5 +1,6 @@
 #include "app/ui/separator_bar.h"
 #include "revision/about_info.h"
+#include "revision/ui/support_tab.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 
@@ -22,12 +23,16 @@ void write_qr(const std::filesystem::path& file, int w, int h, const char* forma
     QVERIFY(image.save(QString::fromStdString(path_to_utf8(file)), format));
 }
 
+QFrame* coffee_center_frame(DicteeApp& app) {
+    return app.findChild<QFrame*>(QStringLiteral("coffee_center_frame"));
+}
+
 QLabel* qr_image(DicteeApp& app) {
-    return app.coffee_center_frame->findChild<QLabel*>(QStringLiteral("qr_image_label"));
+    return coffee_center_frame(app)->findChild<QLabel*>(QStringLiteral("qr_image_label"));
 }
 
 QLabel* placeholder(DicteeApp& app) {
-    return app.coffee_center_frame->findChild<QLabel*>(QStringLiteral("qr_placeholder_label"));
+    return coffee_center_frame(app)->findChild<QLabel*>(QStringLiteral("qr_placeholder_label"));
 }
 
 QLabel* about_label(DicteeApp& app, const char* name) {
@@ -52,14 +57,14 @@ private Q_SLOTS:
         test::AppFixture f;
         DicteeApp& app = f.app();
         QVERIFY(!std::filesystem::exists(f.paths().coffee_dir));
-        QVERIFY(app.coffee_center_frame != nullptr);
-        QLabel* title = app.coffee_center_frame->findChild<QLabel*>(QStringLiteral("coffee_title_label"));
+        QVERIFY(coffee_center_frame(app) != nullptr);
+        QLabel* title = coffee_center_frame(app)->findChild<QLabel*>(QStringLiteral("coffee_title_label"));
         QVERIFY(title);
         QCOMPARE(title->text(), QStringLiteral("\U0001F496 Soutenez Velora Zivov \U0001F496"));
         QCOMPARE(title->font().pointSize(), 24);
         QVERIFY(title->font().bold());
         QCOMPARE(color_of(title), QColor(QStringLiteral("#F39C12")));
-        QLabel* text = app.coffee_center_frame->findChild<QLabel*>(QStringLiteral("coffee_text_label"));
+        QLabel* text = coffee_center_frame(app)->findChild<QLabel*>(QStringLiteral("coffee_text_label"));
         QCOMPARE(text->text(), QStringLiteral("Votre soutien aide à maintenir et améliorer l'application."));
         QCOMPARE(text->font().pointSize(), 14);
 
@@ -77,8 +82,8 @@ private Q_SLOTS:
         write_qr(f.paths().coffee_qr_code, 500, 300);
         app.set_status(QStringLiteral("erreur précédente"), true);
         app.update_coffee_tab();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Onglet 'Offrir un Café' actualisé."));
-        QCOMPARE(color_of(app.status_bar), QColor(QStringLiteral("#9CCCF6")));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Onglet 'Offrir un Café' actualisé."));
+        QCOMPARE(color_of(app.status_bar()), QColor(QStringLiteral("#9CCCF6")));
         QVERIFY(placeholder(app) == nullptr);
         QLabel* image = qr_image(app);
         QVERIFY(image);
@@ -87,7 +92,7 @@ private Q_SLOTS:
         QCOMPARE(image->pixmap().size(), QSize(250, 150));
         // One set of content, not one per refresh.
         app.update_coffee_tab();
-        QCOMPARE(app.coffee_center_frame->findChildren<QLabel*>().size(), 3);
+        QCOMPARE(coffee_center_frame(app)->findChildren<QLabel*>().size(), 3);
     }
 
     void the_image_is_scaled_into_its_square_data() {
@@ -129,16 +134,15 @@ private Q_SLOTS:
         }
     }
 
-    void update_before_the_tab_exists_only_warns() {
+    void update_without_the_support_tab_only_warns() {
         test::AppFixture f;
         DicteeApp& app = f.app();
-        QFrame* frame = app.coffee_center_frame;
-        app.coffee_center_frame = nullptr;
+        delete app.findChild<SupportTab*>();
         app.update_coffee_tab();
-        QCOMPARE(app.status_bar->text(), QStringLiteral("Avertissement : L'onglet Café n'est pas encore initialisé."));
-        QCOMPARE(color_of(app.status_bar), QColor(QStringLiteral("#9CCCF6")));
-        QVERIFY(frame->findChild<QLabel*>(QStringLiteral("qr_placeholder_label")) != nullptr);
-        app.coffee_center_frame = frame;
+        QCOMPARE(app.status_bar()->text(),
+                 QStringLiteral("Avertissement : L'onglet Café n'est pas encore initialisé."));
+        QCOMPARE(color_of(app.status_bar()), QColor(QStringLiteral("#9CCCF6")));
+        QVERIFY(app.findChild<QLabel*>(QStringLiteral("coffee_title_label")) == nullptr); // nothing rebuilt
     }
 
     void about_tab_shows_the_version_information() {
@@ -222,10 +226,10 @@ private Q_SLOTS:
         QCOMPARE(privacy->textFormat(), Qt::PlainText);
         QCOMPARE(privacy->openExternalLinks(), false);
         QSignalSpy links(privacy, &QLabel::linkActivated);
-        const QString before = app.status_bar->text();
+        const QString before = app.status_bar()->text();
         QTest::mouseClick(privacy, Qt::LeftButton);
         QCOMPARE(links.count(), 0);
-        QCOMPARE(app.status_bar->text(), before);
+        QCOMPARE(app.status_bar()->text(), before);
         QVERIFY(f.dialogs().boxes.empty());
     }
 };

@@ -1,5 +1,6 @@
 #include "app/ui/tab_titles.h"
 #include "revision/pdf_builder.h"
+#include "revision/ui/revision_tab.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 
@@ -23,6 +24,28 @@ const QColor ERROR_COLOR(QStringLiteral("#FF6B6B"));
 const QColor NORMAL_COLOR(QStringLiteral("#9CCCF6"));
 const std::string SQUARE = "0 0 1 rg 50 50 100 100 re f";
 
+RevisionTab& revision(DicteeApp& app) {
+    return *app.findChild<RevisionTab*>(QStringLiteral("revision_tab"));
+}
+QComboBox* pdf_combo(DicteeApp& app) {
+    return app.findChild<QComboBox*>(QStringLiteral("pdf_combo"));
+}
+QPushButton* pdf_open_btn(DicteeApp& app) {
+    return app.findChild<QPushButton*>(QStringLiteral("pdf_open_btn"));
+}
+QLabel* revision_status(DicteeApp& app) {
+    return app.findChild<QLabel*>(QStringLiteral("revision_status"));
+}
+QScrollArea* pdf_canvas(DicteeApp& app) {
+    return app.findChild<QScrollArea*>(QStringLiteral("pdf_canvas"));
+}
+QWidget* pdf_frame(DicteeApp& app) {
+    return app.findChild<QWidget*>(QStringLiteral("pdf_frame"));
+}
+const std::vector<QImage>& pdf_images(DicteeApp& app) {
+    return revision(app).page_images();
+}
+
 QColor color_of(const QLabel* label) {
     return label->palette().color(QPalette::WindowText);
 }
@@ -38,25 +61,27 @@ QStringList menu_entries(const QComboBox* combo) {
 // The window on screen with the revision tab in front, as a pupil sees it.
 void show_revision_tab(DicteeApp& app) {
     app.show();
-    app.show_tab(revision_tab_title());
+    test::show_tab(app, "revision_tab");
     QVERIFY(QTest::qWaitForWindowExposed(&app));
 }
 
 void choose(DicteeApp& app, const QString& entry) {
-    const int index = app.pdf_combo->findText(entry);
+    const int index = pdf_combo(app)->findText(entry);
     QVERIFY2(index >= 0, qPrintable(entry));
-    app.pdf_combo->setCurrentIndex(index);
-    QCOMPARE(app.pdf_var, entry);
+    pdf_combo(app)->setCurrentIndex(index);
+    QCOMPARE(revision(app).chosen_course(), entry);
 }
 
+// A click on the open button, then the wait until the pages (or the failure) are on show.
 void open_chosen(DicteeApp& app) {
-    QTest::mouseClick(app.pdf_open_btn, Qt::LeftButton);
+    QTest::mouseClick(pdf_open_btn(app), Qt::LeftButton);
+    QVERIFY(test::AppFixture::wait_until([&] { return !revision(app).display_under_way(); }));
 }
 
-int page_labels(const DicteeApp& app) {
+int page_labels(DicteeApp& app) {
     int count = 0;
-    for (QLabel* label : app.pdf_frame->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-        count += label->isVisibleTo(app.pdf_frame) ? 1 : 0;
+    for (QLabel* label : pdf_frame(app)->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        count += label->isVisibleTo(pdf_frame(app)) ? 1 : 0;
     }
     return count;
 }
@@ -76,17 +101,17 @@ private Q_SLOTS:
     void with_no_course_the_menu_holds_one_empty_entry() {
         test::AppFixture f;
         DicteeApp& app = f.app();
-        QCOMPARE(menu_entries(app.pdf_combo), QStringList{QString()});
-        QCOMPARE(app.pdf_var, QString());
-        QCOMPARE(app.COURS_DIR, QString::fromStdString(path_to_utf8(f.paths().cours_dir)));
-        QCOMPARE(app.pdf_open_btn->text(), QStringLiteral("\U0001F4C4 Ouvrir "));
-        QCOMPARE(app.pdf_open_btn->width(), 200);
-        QCOMPARE(app.revision_status->text(), QString());
-        QCOMPARE(color_of(app.revision_status), NORMAL_COLOR);
+        QCOMPARE(menu_entries(pdf_combo(app)), QStringList{QString()});
+        QCOMPARE(revision(app).chosen_course(), QString());
+        QCOMPARE(revision(app).course_folder(), QString::fromStdString(path_to_utf8(f.paths().cours_dir)));
+        QCOMPARE(pdf_open_btn(app)->text(), QStringLiteral("\U0001F4C4 Ouvrir "));
+        QCOMPARE(pdf_open_btn(app)->width(), 200);
+        QCOMPARE(revision_status(app)->text(), QString());
+        QCOMPARE(color_of(revision_status(app)), NORMAL_COLOR);
 
         open_chosen(app);
-        QCOMPARE(app.revision_status->text(), QStringLiteral("Aucun PDF sélectionné."));
-        QCOMPARE(color_of(app.revision_status), ERROR_COLOR);
+        QCOMPARE(revision_status(app)->text(), QStringLiteral("Aucun PDF sélectionné."));
+        QCOMPARE(color_of(revision_status(app)), ERROR_COLOR);
     }
 
     void the_build_time_list_has_no_placeholder_and_picks_the_first_course() {
@@ -95,53 +120,53 @@ private Q_SLOTS:
             test::write_file(p.cours_dir / "notes.txt", "x");
             std::filesystem::create_directories(p.cours_dir / "Anciens.pdf");
         });
-        QCOMPARE(menu_entries(f.app().pdf_combo), QStringList{QStringLiteral("Homophones.PDF")});
-        QCOMPARE(f.app().pdf_var, QStringLiteral("Homophones.PDF"));
+        QCOMPARE(menu_entries(pdf_combo(f.app())), QStringList{QStringLiteral("Homophones.PDF")});
+        QCOMPARE(revision(f.app()).chosen_course(), QStringLiteral("Homophones.PDF"));
     }
 
     void reloads_follow_the_placeholder_rules() {
         test::AppFixture f;
         DicteeApp& app = f.app();
         app.load_pdf_list(); // still no course
-        QCOMPARE(menu_entries(app.pdf_combo), QStringList{QStringLiteral("(Aucun PDF)")});
-        QCOMPARE(app.pdf_var, QStringLiteral("(Aucun PDF)"));
-        QCOMPARE(app.pdf_combo->currentText(), QStringLiteral("(Aucun PDF)"));
+        QCOMPARE(menu_entries(pdf_combo(app)), QStringList{QStringLiteral("(Aucun PDF)")});
+        QCOMPARE(revision(app).chosen_course(), QStringLiteral("(Aucun PDF)"));
+        QCOMPARE(pdf_combo(app)->currentText(), QStringLiteral("(Aucun PDF)"));
 
         // The placeholder stays chosen when courses arrive: it is still an entry.
         test::write_file(f.paths().cours_dir / "accords.pdf", "x");
         app.load_pdf_list();
-        QCOMPARE(menu_entries(app.pdf_combo),
+        QCOMPARE(menu_entries(pdf_combo(app)),
                  (QStringList{QStringLiteral("(Aucun PDF)"), QStringLiteral("accords.pdf")}));
-        QCOMPARE(app.pdf_var, QStringLiteral("(Aucun PDF)"));
+        QCOMPARE(revision(app).chosen_course(), QStringLiteral("(Aucun PDF)"));
         open_chosen(app);
-        QCOMPARE(app.revision_status->text(), QStringLiteral("Aucun PDF sélectionné."));
+        QCOMPARE(revision_status(app)->text(), QStringLiteral("Aucun PDF sélectionné."));
 
         choose(app, QStringLiteral("accords.pdf"));
         test::write_file(f.paths().cours_dir / "zèbre.pdf", "x");
         app.load_pdf_list();
-        QCOMPARE(app.pdf_var, QStringLiteral("accords.pdf")); // still listed: kept
-        QCOMPARE(app.pdf_combo->currentText(), QStringLiteral("accords.pdf"));
+        QCOMPARE(revision(app).chosen_course(), QStringLiteral("accords.pdf")); // still listed: kept
+        QCOMPARE(pdf_combo(app)->currentText(), QStringLiteral("accords.pdf"));
 
         std::filesystem::remove(f.paths().cours_dir / "accords.pdf");
         app.load_pdf_list();
-        QCOMPARE(app.pdf_var, QStringLiteral("zèbre.pdf")); // gone: the first course
+        QCOMPARE(revision(app).chosen_course(), QStringLiteral("zèbre.pdf")); // gone: the first course
 
         // The course folder itself disappears: the placeholder alone, and no error.
         std::filesystem::remove_all(f.paths().cours_dir);
         app.set_status(QStringLiteral("avant"));
         app.load_pdf_list();
-        QCOMPARE(menu_entries(app.pdf_combo), QStringList{QStringLiteral("(Aucun PDF)")});
-        QCOMPARE(app.pdf_var, QStringLiteral("(Aucun PDF)"));
-        QCOMPARE(app.status_bar->text(), QStringLiteral("avant"));
+        QCOMPARE(menu_entries(pdf_combo(app)), QStringList{QStringLiteral("(Aucun PDF)")});
+        QCOMPARE(revision(app).chosen_course(), QStringLiteral("(Aucun PDF)"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("avant"));
     }
 
     void after_the_first_courses_arrive_the_first_one_is_chosen() {
         test::AppFixture f;
         test::write_file(f.paths().cours_dir / "Fiche.pdf", "x");
         f.app().load_pdf_list();
-        QCOMPARE(menu_entries(f.app().pdf_combo),
+        QCOMPARE(menu_entries(pdf_combo(f.app())),
                  (QStringList{QStringLiteral("(Aucun PDF)"), QStringLiteral("Fiche.pdf")}));
-        QCOMPARE(f.app().pdf_var, QStringLiteral("Fiche.pdf"));
+        QCOMPARE(revision(f.app()).chosen_course(), QStringLiteral("Fiche.pdf"));
     }
 
     void a_viewer_built_without_its_folder_says_so_once_a_course_is_chosen() {
@@ -151,15 +176,16 @@ private Q_SLOTS:
         QVERIFY(printed.find("ERREUR : Dossier de cours non défini, introuvable ou inaccessible.\n"
                              "-----------------------------------\n\n") != std::string::npos);
         DicteeApp& app = f.app();
-        QCOMPARE(app.COURS_DIR, QString());
+        QCOMPARE(revision(app).course_folder(), QString());
 
         write_mixed_course(f.paths(), "cours.pdf");
         app.load_pdf_list();
-        QCOMPARE(app.pdf_var, QStringLiteral("cours.pdf"));
+        QCOMPARE(revision(app).chosen_course(), QStringLiteral("cours.pdf"));
         open_chosen(app);
-        QCOMPARE(app.revision_status->text(), QStringLiteral("Erreur : Chemin du dossier (COURS_DIR) non initialisé."));
-        QCOMPARE(color_of(app.revision_status), ERROR_COLOR);
-        QVERIFY(app.pdf_images.empty());
+        QCOMPARE(revision_status(app)->text(),
+                 QStringLiteral("Erreur : Chemin du dossier (COURS_DIR) non initialisé."));
+        QCOMPARE(color_of(revision_status(app)), ERROR_COLOR);
+        QVERIFY(pdf_images(app).empty());
     }
 
     void every_page_comes_out_at_the_display_width_and_the_column_follows_the_canvas() {
@@ -169,32 +195,47 @@ private Q_SLOTS:
 
         // The loading text is on screen before the pages are drawn.
         QString seen_while_loading;
-        QTimer::singleShot(0, &app, [&] { seen_while_loading = app.revision_status->text(); });
+        QTimer::singleShot(0, &app, [&] { seen_while_loading = revision_status(app)->text(); });
         open_chosen(app);
         QCOMPARE(seen_while_loading, QStringLiteral("Chargement de Participe passé.pdf..."));
 
-        QCOMPARE(app.revision_status->text(), QStringLiteral("Participe passé.pdf affiché avec succès ✅"));
-        QCOMPARE(color_of(app.revision_status), NORMAL_COLOR);
-        const int canvas_width = app.pdf_canvas->viewport()->width();
-        QCOMPARE(app.pdf_images.size(), size_t(3));
-        for (const QImage& image : app.pdf_images) {
+        QCOMPARE(revision_status(app)->text(), QStringLiteral("Participe passé.pdf affiché avec succès ✅"));
+        QCOMPARE(color_of(revision_status(app)), NORMAL_COLOR);
+        const int canvas_width = pdf_canvas(app)->viewport()->width();
+        QCOMPARE(pdf_images(app).size(), size_t(3));
+        for (const QImage& image : pdf_images(app)) {
             QCOMPARE(image.width(), canvas_width - 20);
             QVERIFY(!image.hasAlphaChannel());
         }
         // The page twice as wide came out at half the zoom: half as tall as the first one.
-        QVERIFY(std::abs(app.pdf_images[1].height() * 2 - app.pdf_images[0].height()) <= 2);
+        QVERIFY(std::abs(pdf_images(app)[1].height() * 2 - pdf_images(app)[0].height()) <= 2);
         QCOMPARE(page_labels(app), 3);
-        QCOMPARE(app.pdf_frame->width(), canvas_width);
-        QVERIFY(app.pdf_frame->height() > app.pdf_canvas->viewport()->height());
-        QCOMPARE(app.pdf_canvas->verticalScrollBar()->maximum(),
-                 app.pdf_frame->height() - app.pdf_canvas->viewport()->height());
-        QCOMPARE(app.pdf_canvas->horizontalScrollBar()->isVisible(), false);
+        QCOMPARE(pdf_frame(app)->width(), canvas_width);
+        QVERIFY(pdf_frame(app)->height() > pdf_canvas(app)->viewport()->height());
+        QCOMPARE(pdf_canvas(app)->verticalScrollBar()->maximum(),
+                 pdf_frame(app)->height() - pdf_canvas(app)->viewport()->height());
+        QCOMPARE(pdf_canvas(app)->horizontalScrollBar()->isVisible(), false);
 
         // A wider window widens the white column; the pages keep their size.
         app.resize(app.width() + 200, app.height());
-        QTRY_COMPARE(app.pdf_frame->width(), app.pdf_canvas->viewport()->width());
-        QCOMPARE(app.pdf_canvas->viewport()->width(), canvas_width + 200);
-        QCOMPARE(app.pdf_images[0].width(), canvas_width - 20);
+        QTRY_COMPARE(pdf_frame(app)->width(), pdf_canvas(app)->viewport()->width());
+        QCOMPARE(pdf_canvas(app)->viewport()->width(), canvas_width + 200);
+        QCOMPARE(pdf_images(app)[0].width(), canvas_width - 20);
+    }
+
+    // The click returns before any page is drawn: the pages come from a worker, through posts
+    // that only the event loop applies, so the window answers meanwhile.
+    void pages_are_drawn_while_the_window_goes_on() {
+        test::AppFixture f([](const AppPaths& p) { write_mixed_course(p, "cours.pdf"); });
+        DicteeApp& app = f.app();
+        show_revision_tab(app);
+        QTest::mouseClick(pdf_open_btn(app), Qt::LeftButton);
+        QVERIFY(revision(app).display_under_way());
+        QCOMPARE(page_labels(app), 0);
+        QTest::mouseClick(pdf_open_btn(app), Qt::LeftButton); // a second click meanwhile changes nothing
+        QVERIFY(test::AppFixture::wait_until([&] { return !revision(app).display_under_way(); }));
+        QCOMPARE(page_labels(app), 3);
+        QCOMPARE(revision_status(app)->text(), QStringLiteral("cours.pdf affiché avec succès ✅"));
     }
 
     void a_course_name_that_looks_like_markup_is_shown_as_it_is() {
@@ -202,7 +243,7 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         show_revision_tab(app);
         open_chosen(app);
-        QLabel* status = app.revision_status;
+        QLabel* status = revision_status(app);
         QCOMPARE(status->text(), QStringLiteral("Les <b>accords.pdf affiché avec succès ✅"));
         // Drawn as plain text: the same pixels as the label forced to plain text.
         const QImage shown = status->grab().toImage();
@@ -217,10 +258,10 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         show_revision_tab(app);
         open_chosen(app);
-        QCOMPARE(app.revision_status->text(),
+        QCOMPARE(revision_status(app)->text(),
                  QStringLiteral("Erreur d'affichage PDF : cannot find page 3 in page tree"));
-        QCOMPARE(color_of(app.revision_status), ERROR_COLOR);
-        QCOMPARE(app.pdf_images.size(), size_t(2));
+        QCOMPARE(color_of(revision_status(app)), ERROR_COLOR);
+        QCOMPARE(pdf_images(app).size(), size_t(2));
         QCOMPARE(page_labels(app), 2);
     }
 
@@ -229,8 +270,8 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         show_revision_tab(app);
         open_chosen(app);
-        QCOMPARE(app.revision_status->text(), QStringLiteral("vide.pdf ne contient aucune page."));
-        QCOMPARE(color_of(app.revision_status), ERROR_COLOR);
+        QCOMPARE(revision_status(app)->text(), QStringLiteral("vide.pdf ne contient aucune page."));
+        QCOMPARE(color_of(revision_status(app)), ERROR_COLOR);
         QCOMPARE(page_labels(app), 0);
     }
 
@@ -249,15 +290,15 @@ private Q_SLOTS:
              {QStringLiteral("vide.pdf"), QStringLiteral(".pdf"), QStringLiteral("protégé.pdf")}) {
             choose(app, QStringLiteral("bon.pdf"));
             open_chosen(app);
-            QCOMPARE(app.pdf_images.size(), size_t(3));
+            QCOMPARE(pdf_images(app).size(), size_t(3));
 
             choose(app, name);
             open_chosen(app);
-            const QString status = app.revision_status->text();
+            const QString status = revision_status(app)->text();
             QVERIFY2(status.startsWith(QStringLiteral("Erreur d'affichage PDF : ")), qPrintable(status));
             QVERIFY2(status.size() > QStringLiteral("Erreur d'affichage PDF : ").size(), qPrintable(status));
-            QCOMPARE(color_of(app.revision_status), ERROR_COLOR);
-            QVERIFY(app.pdf_images.empty());
+            QCOMPARE(color_of(revision_status(app)), ERROR_COLOR);
+            QVERIFY(pdf_images(app).empty());
             QCOMPARE(page_labels(app), 0);
         }
     }
@@ -271,16 +312,16 @@ private Q_SLOTS:
         show_revision_tab(app);
         choose(app, QStringLiteral("a.pdf"));
         open_chosen(app);
-        QCOMPARE(app.pdf_images.size(), size_t(3));
-        const QImage first = app.pdf_images[0];
+        QCOMPARE(pdf_images(app).size(), size_t(3));
+        const QImage first = pdf_images(app)[0];
 
         std::filesystem::remove(f.paths().cours_dir / "b.pdf");
         choose(app, QStringLiteral("b.pdf"));
         open_chosen(app);
-        QCOMPARE(app.revision_status->text(), QStringLiteral("Fichier introuvable."));
-        QCOMPARE(color_of(app.revision_status), ERROR_COLOR);
-        QCOMPARE(app.pdf_images.size(), size_t(3));
-        QVERIFY(app.pdf_images[0].constBits() == first.constBits());
+        QCOMPARE(revision_status(app)->text(), QStringLiteral("Fichier introuvable."));
+        QCOMPARE(color_of(revision_status(app)), ERROR_COLOR);
+        QCOMPARE(pdf_images(app).size(), size_t(3));
+        QVERIFY(pdf_images(app)[0].constBits() == first.constBits());
         QCOMPARE(page_labels(app), 3);
     }
 
@@ -296,8 +337,8 @@ private Q_SLOTS:
         QCOMPARE(page_labels(app), 3);
         choose(app, QStringLiteral("une.pdf"));
         open_chosen(app);
-        QCOMPARE(app.revision_status->text(), QStringLiteral("une.pdf affiché avec succès ✅"));
-        QCOMPARE(app.pdf_images.size(), size_t(1));
+        QCOMPARE(revision_status(app)->text(), QStringLiteral("une.pdf affiché avec succès ✅"));
+        QCOMPARE(pdf_images(app).size(), size_t(1));
         QCOMPARE(page_labels(app), 1);
     }
 
@@ -306,14 +347,14 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         show_revision_tab(app);
         open_chosen(app);
-        QScrollBar* bar = app.pdf_canvas->verticalScrollBar();
-        const int unit = app.pdf_canvas->viewport()->height() / 10;
+        QScrollBar* bar = pdf_canvas(app)->verticalScrollBar();
+        const int unit = pdf_canvas(app)->viewport()->height() / 10;
         QVERIFY(unit > 0);
         QVERIFY(bar->maximum() > 3 * unit);
 
         // Synthesised wheel events do not travel up from a page to its parents (real ones do), so
         // they go to the canvas's view.
-        QWidget* view = app.pdf_canvas->viewport();
+        QWidget* view = pdf_canvas(app)->viewport();
         auto wheel = [&](int delta) {
             const QPointF pos(10, 10);
             QWheelEvent event(pos, view->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,

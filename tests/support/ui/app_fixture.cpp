@@ -8,7 +8,12 @@
 
 namespace velora::test {
 
-AppFixture::AppFixture(const std::function<void(const AppPaths&)>& prepare_root, const std::string& extra_config)
+void show_tab(DicteeApp& app, const char* page_name) {
+    app.tabs()->setCurrentWidget(find<QWidget>(app, page_name));
+}
+
+AppFixture::AppFixture(const std::function<void(const AppPaths&)>& prepare_root, const std::string& extra_config,
+                       const std::function<void(AppContext&)>& adjust_context)
     : paths_(AppPaths::from_root(dir_.path())), dialogs_(std::make_shared<FakeDialogs>()) {
     create_data_folders(paths_);
     if (prepare_root) {
@@ -18,6 +23,9 @@ AppFixture::AppFixture(const std::function<void(const AppPaths&)>& prepare_root,
     context.paths = paths_;
     context.config = parse_install_config(test_config_toml(extra_config), dir_.path() / "velora.toml").config;
     context.dialogs = dialogs_;
+    if (adjust_context) {
+        adjust_context(context);
+    }
     app_ = std::make_unique<DicteeApp>(std::move(context));
 }
 

@@ -4,17 +4,33 @@
 #include "support/temp_dir.h"
 #include "support/ui/fake_dialogs.h"
 
+#include <QTabWidget>
+
 #include <functional>
 #include <memory>
 
 namespace velora::test {
+
+// The widget of `root` named `object_name` (its objectName), as tests find the widgets they drive;
+// a widget that is not there ends the test program at once, naming it.
+template <typename T> T* find(const QObject& root, const char* object_name) {
+    T* found = root.findChild<T*>(QString::fromLatin1(object_name));
+    if (found == nullptr) {
+        qFatal("no widget named %s", object_name);
+    }
+    return found;
+}
+
+// Brings the tab whose page is named `page_name` to the front.
+void show_tab(DicteeApp& app, const char* page_name);
 
 // A DicteeApp on a fresh temporary root with fake dialogs, for Qt Test cases.
 // `prepare_root` runs before the window is built (to lay out classes, courses, settings...).
 class AppFixture {
 public:
     explicit AppFixture(const std::function<void(const AppPaths&)>& prepare_root = {},
-                        const std::string& extra_config = "");
+                        const std::string& extra_config = "",
+                        const std::function<void(AppContext&)>& adjust_context = {});
     ~AppFixture();
 
     DicteeApp& app() { return *app_; }

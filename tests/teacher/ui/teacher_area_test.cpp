@@ -5,11 +5,16 @@
 #include "store/results_store.h"
 #include "store/settings_store.h"
 #include "store/teacher_password.h"
+#include "support/file_size_limit.h"
 #include "support/sqlite_lock.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 #include "teacher/csv_export.h"
+#include "teacher/teacher_access.h"
+#include "teacher/ui/password_change.h"
+#include "teacher/ui/results_panel.h"
 #include "teacher/ui/results_table.h"
+#include "teacher/ui/teacher_tab.h"
 
 #include <QFrame>
 #include <QHeaderView>
@@ -21,9 +26,6 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace velora;
 namespace fs = std::filesystem;
@@ -60,7 +62,7 @@ void seed_results(const AppPaths& paths) {
 }
 
 QString status_of(DicteeApp& app) {
-    return app.status_bar->text();
+    return app.status_bar()->text();
 }
 
 QColor text_colour(QLabel* label) {
@@ -68,38 +70,18 @@ QColor text_colour(QLabel* label) {
 }
 
 void type_password(DicteeApp& app, const QString& password) {
-    app.teacher_password_entry->setText(password);
+    test::find<QLineEdit>(app, "teacher_password_entry")->setText(password);
 }
 
 bool login(DicteeApp& app, const QString& password) {
     type_password(app, password);
-    QTest::mouseClick(app.teacher_login_btn, Qt::LeftButton);
-    return app.teacher_area_open;
+    QTest::mouseClick(test::find<QPushButton>(app, "teacher_login_btn"), Qt::LeftButton);
+    return app.teacher_access().is_open();
 }
 
 QString cell(DicteeApp& app, int row, int column) {
-    return app.results_tree->model()->index(row, column).data().toString();
+    return test::find<QTableView>(app, "results_tree")->model()->index(row, column).data().toString();
 }
-
-// A disk that fills up after `bytes`, for every user (root included).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previous_handler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previous_handler_)(int) = nullptr;
-};
 
 // A database that cannot be opened any more: its file replaced by a folder.
 void make_database_unopenable(const AppPaths& paths) {
@@ -116,36 +98,38 @@ private Q_SLOTS:
     void starts_locked_with_login_panel_and_disabled_buttons() {
         test::AppFixture f;
         DicteeApp& app = f.app();
-        QVERIFY(!app.teacher_area_open);
-        QVERIFY(!app.login_panel->isHidden());
-        QVERIFY(app.results_panel->isHidden());
-        QCOMPARE(app.login_panel->width(), 360);
-        QCOMPARE(app.teacher_password_entry->echoMode(), QLineEdit::Password);
-        for (QLineEdit* entry : {app.teacher_password_entry, app.new_pass_entry, app.confirm_pass_entry}) {
+        QVERIFY(!app.teacher_access().is_open());
+        QVERIFY(!test::find<QFrame>(app, "login_panel")->isHidden());
+        QVERIFY(test::find<QFrame>(app, "results_panel")->isHidden());
+        QCOMPARE(test::find<QFrame>(app, "login_panel")->width(), 360);
+        QCOMPARE(test::find<QLineEdit>(app, "teacher_password_entry")->echoMode(), QLineEdit::Password);
+        for (QLineEdit* entry :
+             {test::find<QLineEdit>(app, "teacher_password_entry"), test::find<QLineEdit>(app, "new_pass_entry"),
+              test::find<QLineEdit>(app, "confirm_pass_entry")}) {
             entry->setText(QStringLiteral("abcé"));
             QCOMPARE(entry->displayText(), QStringLiteral("****"));
             entry->clear();
         }
-        QCOMPARE(app.teacher_password_entry->width(), 300);
-        QCOMPARE(app.teacher_login_btn->text(), QStringLiteral("Connexion \U0001F511"));
-        QCOMPARE(app.teacher_error_label->text(), QString());
-        for (QPushButton* b : {app.reload_btn, app.export_btn, app.logout_btn}) {
+        QCOMPARE(test::find<QLineEdit>(app, "teacher_password_entry")->width(), 300);
+        QCOMPARE(test::find<QPushButton>(app, "teacher_login_btn")->text(), QStringLiteral("Connexion \U0001F511"));
+        QCOMPARE(test::find<QLabel>(app, "teacher_error_label")->text(), QString());
+        for (QPushButton* b : {test::find<QPushButton>(app, "reload_btn"), test::find<QPushButton>(app, "export_btn"),
+                               test::find<QPushButton>(app, "logout_btn")}) {
             QVERIFY(!b->isEnabled());
         }
-        QCOMPARE(app.detail_text->toPlainText(), QStringLiteral("Sélectionnez une ligne dans le tableau pour voir le "
-                                                                "texte de l'élève et la correction."));
-        QVERIFY(app.detail_text->isReadOnly());
-        // The settings tab lays these out; they exist, masked, named after their field.
-        QVERIFY(app.findChild<QLineEdit*>(QStringLiteral("new_pass_entry")) == app.new_pass_entry);
-        QVERIFY(app.findChild<QLineEdit*>(QStringLiteral("confirm_pass_entry")) == app.confirm_pass_entry);
-        QCOMPARE(app.new_pass_entry->echoMode(), QLineEdit::Password);
-        QCOMPARE(app.confirm_pass_entry->echoMode(), QLineEdit::Password);
-        // Once the window shows, wherever they were laid out, they are not left hidden; on the
-        // teacher page (where nobody laid them out) they would stay out of sight.
+        QCOMPARE(test::find<QTextEdit>(app, "detail_text")->toPlainText(),
+                 QStringLiteral("Sélectionnez une ligne dans le tableau pour voir le "
+                                "texte de l'élève et la correction."));
+        QVERIFY(test::find<QTextEdit>(app, "detail_text")->isReadOnly());
+        // The settings tab lays these out; they exist once, masked, named after their field.
+        for (const char* name : {"new_pass_entry", "confirm_pass_entry"}) {
+            QCOMPARE(app.findChildren<QLineEdit*>(QString::fromLatin1(name)).size(), qsizetype(1));
+            QCOMPARE(test::find<QLineEdit>(app, name)->echoMode(), QLineEdit::Password);
+        }
+        // Once the window shows, they are not left hidden.
         app.show();
-        for (QLineEdit* entry : {app.new_pass_entry, app.confirm_pass_entry}) {
-            const bool on_teacher_page = entry->parentWidget() == app.tab_by_title(teacher_tab_title());
-            QCOMPARE(entry->isHidden(), on_teacher_page);
+        for (const char* name : {"new_pass_entry", "confirm_pass_entry"}) {
+            QVERIFY(!test::find<QLineEdit>(app, name)->isHidden());
         }
     }
 
@@ -162,55 +146,57 @@ private Q_SLOTS:
         };
         for (const auto& [typed, message] : refused) {
             QVERIFY(!login(app, typed));
-            QCOMPARE(app.teacher_error_label->text(), message);
-            QCOMPARE(text_colour(app.teacher_error_label), QColor(QStringLiteral("#FF6B6B")));
-            QVERIFY(app.results_panel->isHidden());
-            QVERIFY(!app.export_btn->isEnabled());
+            QCOMPARE(test::find<QLabel>(app, "teacher_error_label")->text(), message);
+            QCOMPARE(text_colour(test::find<QLabel>(app, "teacher_error_label")), QColor(QStringLiteral("#FF6B6B")));
+            QVERIFY(test::find<QFrame>(app, "results_panel")->isHidden());
+            QVERIFY(!test::find<QPushButton>(app, "export_btn")->isEnabled());
         }
         // Enter in the entry does nothing; only the button logs in.
         type_password(app, right);
-        QTest::keyClick(app.teacher_password_entry, Qt::Key_Return);
-        QVERIFY(!app.teacher_area_open);
+        QTest::keyClick(test::find<QLineEdit>(app, "teacher_password_entry"), Qt::Key_Return);
+        QVERIFY(!app.teacher_access().is_open());
     }
 
     void login_opens_the_area_and_loads_the_table_logout_locks_it_again() {
         test::AppFixture f(seed_results);
         DicteeApp& app = f.app();
-        app.show_tab(teacher_tab_title());
+        test::show_tab(app, "teacher_tab");
         const QString right = QString::fromStdString(initial_password());
         QVERIFY(login(app, right));
-        QCOMPARE(app.teacher_error_label->text(), QStringLiteral("Connexion réussie."));
-        QCOMPARE(text_colour(app.teacher_error_label), QColor(QStringLiteral("#A8D0FF")));
-        QVERIFY(app.login_panel->isHidden());
-        QVERIFY(!app.results_panel->isHidden());
-        for (QPushButton* b : {app.reload_btn, app.export_btn, app.logout_btn}) {
+        QCOMPARE(test::find<QLabel>(app, "teacher_error_label")->text(), QStringLiteral("Connexion réussie."));
+        QCOMPARE(text_colour(test::find<QLabel>(app, "teacher_error_label")), QColor(QStringLiteral("#A8D0FF")));
+        QVERIFY(test::find<QFrame>(app, "login_panel")->isHidden());
+        QVERIFY(!test::find<QFrame>(app, "results_panel")->isHidden());
+        for (QPushButton* b : {test::find<QPushButton>(app, "reload_btn"), test::find<QPushButton>(app, "export_btn"),
+                               test::find<QPushButton>(app, "logout_btn")}) {
             QVERIFY(b->isEnabled());
         }
-        QCOMPARE(app.teacher_password_entry->text(), right);
-        QCOMPARE(app.results_tree->model()->rowCount(), 3);
+        QCOMPARE(test::find<QLineEdit>(app, "teacher_password_entry")->text(), right);
+        QCOMPARE(test::find<QTableView>(app, "results_tree")->model()->rowCount(), 3);
         QCOMPARE(status_of(app), QStringLiteral("Affichage de 3 résultats dans le tableau."));
 
         // Switching tabs leaves the area open.
-        app.show_tab(settings_tab_title());
-        QVERIFY(app.teacher_area_open);
-        app.show_tab(teacher_tab_title());
+        test::show_tab(app, "settings_tab");
+        QVERIFY(app.teacher_access().is_open());
+        test::show_tab(app, "teacher_tab");
 
-        QTest::mouseClick(app.logout_btn, Qt::LeftButton);
-        QVERIFY(!app.teacher_area_open);
-        QCOMPARE(app.teacher_password_entry->text(), QString());
-        QCOMPARE(app.teacher_error_label->text(), QString());
-        QVERIFY(app.results_panel->isHidden());
-        QVERIFY(!app.login_panel->isHidden());
-        for (QPushButton* b : {app.reload_btn, app.export_btn, app.logout_btn}) {
+        QTest::mouseClick(test::find<QPushButton>(app, "logout_btn"), Qt::LeftButton);
+        QVERIFY(!app.teacher_access().is_open());
+        QCOMPARE(test::find<QLineEdit>(app, "teacher_password_entry")->text(), QString());
+        QCOMPARE(test::find<QLabel>(app, "teacher_error_label")->text(), QString());
+        QVERIFY(test::find<QFrame>(app, "results_panel")->isHidden());
+        QVERIFY(!test::find<QFrame>(app, "login_panel")->isHidden());
+        for (QPushButton* b : {test::find<QPushButton>(app, "reload_btn"), test::find<QPushButton>(app, "export_btn"),
+                               test::find<QPushButton>(app, "logout_btn")}) {
             QVERIFY(!b->isEnabled());
         }
-        QCOMPARE(app.tabs->currentWidget(), app.tab_by_title(student_tab_title()));
+        QCOMPARE(app.tabs()->currentIndex(), 0);
         // The table keeps its rows while hidden.
-        QCOMPARE(app.results_tree->model()->rowCount(), 3);
+        QCOMPARE(test::find<QTableView>(app, "results_tree")->model()->rowCount(), 3);
 
-        QTest::mouseClick(app.teacher_login_btn, Qt::LeftButton);
-        QCOMPARE(app.teacher_error_label->text(), QStringLiteral("Entrez le mot de passe."));
-        QCOMPARE(text_colour(app.teacher_error_label), QColor(QStringLiteral("#FF6B6B")));
+        QTest::mouseClick(test::find<QPushButton>(app, "teacher_login_btn"), Qt::LeftButton);
+        QCOMPARE(test::find<QLabel>(app, "teacher_error_label")->text(), QStringLiteral("Entrez le mot de passe."));
+        QCOMPARE(text_colour(test::find<QLabel>(app, "teacher_error_label")), QColor(QStringLiteral("#FF6B6B")));
     }
 
     void stored_empty_hash_lets_no_password_in() {
@@ -220,23 +206,24 @@ private Q_SLOTS:
         });
         for (const std::string& typed : {initial_password(), std::string(" "), std::string("x")}) {
             QVERIFY(!login(f.app(), QString::fromStdString(typed)));
-            QCOMPARE(f.app().teacher_error_label->text(), QStringLiteral("Mot de passe incorrect."));
+            QCOMPARE(test::find<QLabel>(f.app(), "teacher_error_label")->text(),
+                     QStringLiteral("Mot de passe incorrect."));
         }
     }
 
     void password_change_refused_while_locked_stores_nothing() {
         test::AppFixture f;
         DicteeApp& app = f.app();
-        app.new_pass_entry->setText(QStringLiteral("nouveau"));
-        app.confirm_pass_entry->setText(QStringLiteral("nouveau"));
-        app.save_teacher_password();
+        test::find<QLineEdit>(app, "new_pass_entry")->setText(QStringLiteral("nouveau"));
+        test::find<QLineEdit>(app, "confirm_pass_entry")->setText(QStringLiteral("nouveau"));
+        test::find<PasswordForm>(app, "password_form")->save_teacher_password();
         QCOMPARE(f.dialogs().boxes.size(), size_t(1));
         QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs().boxes[0].title, QStringLiteral("Erreur"));
         QVERIFY(f.dialogs().boxes[0].text.contains(QStringLiteral("Connectez-vous")));
         QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_KEY)), std::nullopt);
-        QCOMPARE(app.new_pass_entry->text(), QStringLiteral("nouveau"));
-        QCOMPARE(app.confirm_pass_entry->text(), QStringLiteral("nouveau"));
+        QCOMPARE(test::find<QLineEdit>(app, "new_pass_entry")->text(), QStringLiteral("nouveau"));
+        QCOMPARE(test::find<QLineEdit>(app, "confirm_pass_entry")->text(), QStringLiteral("nouveau"));
     }
 
     void password_change_refusals_keep_both_entries_data() {
@@ -260,17 +247,17 @@ private Q_SLOTS:
         test::AppFixture f;
         DicteeApp& app = f.app();
         QVERIFY(login(app, QString::fromStdString(initial_password())));
-        const std::string hash_before = app.teacher_password_hash;
-        app.new_pass_entry->setText(new_password);
-        app.confirm_pass_entry->setText(confirmation);
-        app.save_teacher_password();
+        const std::string hash_before = app.teacher_access().password_hash();
+        test::find<QLineEdit>(app, "new_pass_entry")->setText(new_password);
+        test::find<QLineEdit>(app, "confirm_pass_entry")->setText(confirmation);
+        test::find<PasswordForm>(app, "password_form")->save_teacher_password();
         QCOMPARE(f.dialogs().boxes.size(), size_t(1));
         QCOMPARE(f.dialogs().boxes[0].title, QStringLiteral("Erreur"));
         QCOMPARE(f.dialogs().boxes[0].text, message);
-        QCOMPARE(app.teacher_password_hash, hash_before);
+        QCOMPARE(app.teacher_access().password_hash(), hash_before);
         QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_KEY)), std::nullopt);
-        QCOMPARE(app.new_pass_entry->text(), new_password);
-        QCOMPARE(app.confirm_pass_entry->text(), confirmation);
+        QCOMPARE(test::find<QLineEdit>(app, "new_pass_entry")->text(), new_password);
+        QCOMPARE(test::find<QLineEdit>(app, "confirm_pass_entry")->text(), confirmation);
     }
 
     void four_accented_letters_become_the_password_at_once() {
@@ -279,8 +266,8 @@ private Q_SLOTS:
         const QString old_password = QString::fromStdString(initial_password());
         QVERIFY(login(app, old_password));
         const QString new_password = QStringLiteral("éàüç");
-        app.new_pass_entry->setText(new_password);
-        app.confirm_pass_entry->setText(new_password);
+        test::find<QLineEdit>(app, "new_pass_entry")->setText(new_password);
+        test::find<QLineEdit>(app, "confirm_pass_entry")->setText(new_password);
         // Through the settings tab's button, as the teacher does it.
         auto* change = app.findChild<QPushButton*>(QStringLiteral("change_password_btn"));
         QVERIFY(change != nullptr);
@@ -290,16 +277,16 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes[0].title, QStringLiteral("Succès"));
         QCOMPARE(f.dialogs().boxes[0].text, QStringLiteral("Mot de passe professeur modifié."));
         QCOMPARE(status_of(app), QStringLiteral("Mot de passe professeur mis à jour."));
-        QCOMPARE(app.new_pass_entry->text(), QString());
-        QCOMPARE(app.confirm_pass_entry->text(), QString());
+        QCOMPARE(test::find<QLineEdit>(app, "new_pass_entry")->text(), QString());
+        QCOMPARE(test::find<QLineEdit>(app, "confirm_pass_entry")->text(), QString());
         // Stored salted and slow, never as a bare digest.
-        QVERIFY(app.teacher_password_hash.starts_with("$argon2id$"));
+        QVERIFY(app.teacher_access().password_hash().starts_with("$argon2id$"));
         QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_ARGON2_KEY)),
-                 std::optional(app.teacher_password_hash));
+                 std::optional(app.teacher_access().password_hash()));
         QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_KEY)), std::nullopt);
 
         // No restart needed: the old one fails, the new one opens.
-        app.teacher_logout();
+        test::find<TeacherTab>(app, "teacher_tab")->teacher_logout();
         QVERIFY(!login(app, old_password));
         QVERIFY(login(app, new_password));
     }
@@ -320,8 +307,8 @@ private Q_SLOTS:
         const std::optional<std::string> stored = get_setting(db, std::string(TEACHER_PASSWORD_ARGON2_KEY));
         QVERIFY(stored && stored->starts_with("$argon2id$"));
         QCOMPARE(get_setting(db, std::string(TEACHER_PASSWORD_KEY)), std::nullopt); // only one form is kept
-        QCOMPARE(app.teacher_password_hash, *stored);
-        app.teacher_logout();
+        QCOMPARE(app.teacher_access().password_hash(), *stored);
+        test::find<TeacherTab>(app, "teacher_tab")->teacher_logout();
         QVERIFY(login(app, QStringLiteral("Secret 1")));
         QCOMPARE(get_setting(db, std::string(TEACHER_PASSWORD_ARGON2_KEY)), stored); // upgraded once
         QCOMPARE(read_startup_settings(db, initial_password()).teacher_password_hash, *stored);
@@ -331,36 +318,37 @@ private Q_SLOTS:
         test::AppFixture f;
         DicteeApp& app = f.app();
         QVERIFY(login(app, QString::fromStdString(initial_password())));
-        app.new_pass_entry->setText(QStringLiteral("abcd "));
-        app.confirm_pass_entry->setText(QStringLiteral("abcd "));
-        app.save_teacher_password();
-        app.teacher_logout();
+        test::find<QLineEdit>(app, "new_pass_entry")->setText(QStringLiteral("abcd "));
+        test::find<QLineEdit>(app, "confirm_pass_entry")->setText(QStringLiteral("abcd "));
+        test::find<PasswordForm>(app, "password_form")->save_teacher_password();
+        test::find<TeacherTab>(app, "teacher_tab")->teacher_logout();
         QVERIFY(!login(app, QStringLiteral("abcd")));
         QVERIFY(login(app, QStringLiteral("abcd ")));
     }
 
     void password_that_cannot_be_stored_is_reported_and_changes_nothing() {
-        test::AppFixture f;
+        // The window waits 5 seconds for a lock; this one gives up after a fifth of a second.
+        test::AppFixture f({}, "", [](AppContext& c) { c.db_busy_timeout = std::chrono::milliseconds(200); });
         DicteeApp& app = f.app();
         QVERIFY(login(app, QString::fromStdString(initial_password())));
         app.set_status(QStringLiteral("avant"));
-        const std::string hash_before = app.teacher_password_hash;
-        app.new_pass_entry->setText(QStringLiteral("nouveau"));
-        app.confirm_pass_entry->setText(QStringLiteral("nouveau"));
+        const std::string hash_before = app.teacher_access().password_hash();
+        test::find<QLineEdit>(app, "new_pass_entry")->setText(QStringLiteral("nouveau"));
+        test::find<QLineEdit>(app, "confirm_pass_entry")->setText(QStringLiteral("nouveau"));
         {
             // Another program holds the database longer than the busy time-out.
             test::HeldDatabaseLock lock(f.paths().db_path, std::chrono::seconds(30));
-            app.save_teacher_password();
+            test::find<PasswordForm>(app, "password_form")->save_teacher_password();
         }
         QCOMPARE(f.dialogs().boxes.size(), size_t(1));
         QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs().boxes[0].title, QStringLiteral("Erreur"));
         QVERIFY2(f.dialogs().boxes[0].text.contains(QStringLiteral("occupée par un autre programme")),
                  qPrintable(f.dialogs().boxes[0].text));
-        QCOMPARE(app.teacher_password_hash, hash_before);
+        QCOMPARE(app.teacher_access().password_hash(), hash_before);
         QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_KEY)), std::nullopt);
-        QCOMPARE(app.new_pass_entry->text(), QStringLiteral("nouveau"));
-        QCOMPARE(app.confirm_pass_entry->text(), QStringLiteral("nouveau"));
+        QCOMPARE(test::find<QLineEdit>(app, "new_pass_entry")->text(), QStringLiteral("nouveau"));
+        QCOMPARE(test::find<QLineEdit>(app, "confirm_pass_entry")->text(), QStringLiteral("nouveau"));
         QCOMPARE(status_of(app), QStringLiteral("avant"));
     }
 
@@ -368,7 +356,7 @@ private Q_SLOTS:
         test::AppFixture f(seed_results);
         DicteeApp& app = f.app();
         QVERIFY(login(app, QString::fromStdString(initial_password())));
-        QAbstractItemModel* model = app.results_tree->model();
+        QAbstractItemModel* model = test::find<QTableView>(app, "results_tree")->model();
         QCOMPARE(model->columnCount(), 7);
         const char* headings[] = {"ID", "Élève", "Classe", "Dictée", "Date", "Score", "Erreurs"};
         for (int c = 0; c < 7; ++c) {
@@ -376,7 +364,8 @@ private Q_SLOTS:
             QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
                          Qt::AlignHorizontal_Mask,
                      Qt::AlignLeft);
-            QCOMPARE(app.results_tree->horizontalHeader()->sectionSize(c), RESULT_COLUMN_WIDTHS[c]);
+            QCOMPARE(test::find<QTableView>(app, "results_tree")->horizontalHeader()->sectionSize(c),
+                     RESULT_COLUMN_WIDTHS[c]);
             const Qt::Alignment expected = (c == 0 || c == 5 || c == 6) ? Qt::AlignHCenter : Qt::AlignLeft;
             QCOMPARE(model->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
                      expected);
@@ -390,15 +379,15 @@ private Q_SLOTS:
         QCOMPARE(cell(app, 1, 1), QStringLiteral("Tom\"; DROP TABLE results; --"));
         QCOMPARE(cell(app, 1, 2), QString());
         QCOMPARE(cell(app, 2, 0), QStringLiteral("1"));
-        QCOMPARE(app.all_results_data.size(), size_t(3));
-        QVERIFY(app.results_tree->verticalHeader()->isHidden());
+        QCOMPARE(test::find<ResultsPanel>(app, "results_panel")->all_results_data().size(), size_t(3));
+        QVERIFY(test::find<QTableView>(app, "results_tree")->verticalHeader()->isHidden());
 
         // Every heading fits whole in its column, the narrow "Score" included: drawn in its own
         // width it looks exactly as the left part of the same heading drawn much wider.
-        app.show_tab(teacher_tab_title());
+        test::show_tab(app, "teacher_tab");
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QHeaderView* header = app.results_tree->horizontalHeader();
+        QHeaderView* header = test::find<QTableView>(app, "results_tree")->horizontalHeader();
         QVERIFY(header->height() > 0);
         for (int c = 0; c < 7; ++c) {
             const int width = header->sectionSize(c);
@@ -412,8 +401,8 @@ private Q_SLOTS:
         }
 
         // A column cannot be dragged narrower than its width.
-        app.results_tree->horizontalHeader()->resizeSection(3, 40);
-        QCOMPARE(app.results_tree->horizontalHeader()->sectionSize(3), 300);
+        test::find<QTableView>(app, "results_tree")->horizontalHeader()->resizeSection(3, 40);
+        QCOMPARE(test::find<QTableView>(app, "results_tree")->horizontalHeader()->sectionSize(3), 300);
     }
 
     void heading_under_the_pointer_is_lit() {
@@ -421,9 +410,9 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        app.show_tab(teacher_tab_title());
+        test::show_tab(app, "teacher_tab");
         QVERIFY(login(app, QString::fromStdString(initial_password())));
-        QHeaderView* header = app.results_tree->horizontalHeader();
+        QHeaderView* header = test::find<QTableView>(app, "results_tree")->horizontalHeader();
         // Right of each heading's text, clear of the rule between two headings.
         const auto colour_in = [header](int section) {
             const QImage image = header->viewport()->grab().toImage();
@@ -439,19 +428,19 @@ private Q_SLOTS:
         QCOMPARE(colour_in(1), QColor(QStringLiteral("#343638")));
 
         // A click on a heading neither sorts nor changes the selection.
-        app.results_tree->selectRow(1);
-        const QString detail = app.detail_text->toPlainText();
+        test::find<QTableView>(app, "results_tree")->selectRow(1);
+        const QString detail = test::find<QTextEdit>(app, "detail_text")->toPlainText();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, over_dictee);
-        QCOMPARE(app.results_tree->selectionModel()->selectedRows().size(), qsizetype(1));
-        QCOMPARE(app.results_tree->selectionModel()->selectedRows().first().row(), 1);
-        QCOMPARE(app.detail_text->toPlainText(), detail);
+        QCOMPARE(test::find<QTableView>(app, "results_tree")->selectionModel()->selectedRows().size(), qsizetype(1));
+        QCOMPARE(test::find<QTableView>(app, "results_tree")->selectionModel()->selectedRows().first().row(), 1);
+        QCOMPARE(test::find<QTextEdit>(app, "detail_text")->toPlainText(), detail);
         QCOMPARE(cell(app, 0, 0), QStringLiteral("3"));
     }
 
     void no_results_gives_an_empty_table_and_a_count_of_zero() {
         test::AppFixture f;
         QVERIFY(login(f.app(), QString::fromStdString(initial_password())));
-        QCOMPARE(f.app().results_tree->model()->rowCount(), 0);
+        QCOMPARE(test::find<QTableView>(f.app(), "results_tree")->model()->rowCount(), 0);
         QCOMPARE(status_of(f.app()), QStringLiteral("Affichage de 0 résultats dans le tableau."));
     }
 
@@ -459,36 +448,38 @@ private Q_SLOTS:
         test::AppFixture f(seed_results);
         DicteeApp& app = f.app();
         QVERIFY(login(app, QString::fromStdString(initial_password())));
-        app.results_tree->selectRow(0);
-        const QString detail = app.detail_text->toPlainText();
+        test::find<QTableView>(app, "results_tree")->selectRow(0);
+        const QString detail = test::find<QTextEdit>(app, "detail_text")->toPlainText();
         QVERIFY2(detail.startsWith(QStringLiteral("ID: 3 | Dictée: Dictée 1\nÉlève: Zoé (CE2) | Score: 71% | "
                                                   "Erreurs: 2/7\nDate: 2025-10-26 23:59\n")),
                  qPrintable(detail));
         QVERIFY(detail.contains(QStringLiteral("Texte de l'élève (Complet) :\nLe chat dors sur le tapis\n\n")));
-        QVERIFY(app.detail_text->isReadOnly());
+        QVERIFY(test::find<QTextEdit>(app, "detail_text")->isReadOnly());
 
         // The full text, all 50,000 characters of it, line break included.
-        app.results_tree->selectRow(1);
-        QVERIFY(app.detail_text->toPlainText().contains(QStringLiteral("puis\nil est parti")));
-        QVERIFY(app.detail_text->toPlainText().contains(QString::fromStdString(LONG_TEXT)));
+        test::find<QTableView>(app, "results_tree")->selectRow(1);
+        QVERIFY(
+            test::find<QTextEdit>(app, "detail_text")->toPlainText().contains(QStringLiteral("puis\nil est parti")));
+        QVERIFY(test::find<QTextEdit>(app, "detail_text")->toPlainText().contains(QString::fromStdString(LONG_TEXT)));
 
         // Several rows: the first in table order wins, whatever the order of the clicks.
-        app.results_tree->clearSelection();
-        auto* selection = app.results_tree->selectionModel();
-        selection->select(app.results_tree->model()->index(2, 0),
+        test::find<QTableView>(app, "results_tree")->clearSelection();
+        auto* selection = test::find<QTableView>(app, "results_tree")->selectionModel();
+        selection->select(test::find<QTableView>(app, "results_tree")->model()->index(2, 0),
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        selection->select(app.results_tree->model()->index(1, 0),
+        selection->select(test::find<QTableView>(app, "results_tree")->model()->index(1, 0),
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        QVERIFY(app.detail_text->toPlainText().startsWith(QStringLiteral("ID: 2 |")));
+        QVERIFY(test::find<QTextEdit>(app, "detail_text")->toPlainText().startsWith(QStringLiteral("ID: 2 |")));
 
         // A result stored after the load shows only after the next one, which also resets the detail.
         save_result(f.paths().db_path, "Noé", "CP", "Nouvelle", 90, 10, 1, "texte");
-        QCOMPARE(app.results_tree->model()->rowCount(), 3);
-        QTest::mouseClick(app.reload_btn, Qt::LeftButton);
-        QCOMPARE(app.results_tree->model()->rowCount(), 4);
+        QCOMPARE(test::find<QTableView>(app, "results_tree")->model()->rowCount(), 3);
+        QTest::mouseClick(test::find<QPushButton>(app, "reload_btn"), Qt::LeftButton);
+        QCOMPARE(test::find<QTableView>(app, "results_tree")->model()->rowCount(), 4);
         QCOMPARE(cell(app, 0, 1), QStringLiteral("Noé"));
-        QCOMPARE(app.detail_text->toPlainText(), QStringLiteral("Sélectionnez une ligne dans le tableau pour voir le "
-                                                                "texte de l'élève et la correction."));
+        QCOMPARE(test::find<QTextEdit>(app, "detail_text")->toPlainText(),
+                 QStringLiteral("Sélectionnez une ligne dans le tableau pour voir le "
+                                "texte de l'élève et la correction."));
     }
 
     void failed_reload_reports_and_keeps_the_table() {
@@ -496,14 +487,14 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         QVERIFY(login(app, QString::fromStdString(initial_password())));
         make_database_unopenable(f.paths());
-        app.load_results();
+        test::find<ResultsPanel>(app, "results_panel")->load_results();
         QVERIFY2(status_of(app).startsWith(QStringLiteral("Erreur lors du chargement des résultats: ")),
                  qPrintable(status_of(app)));
-        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
-        QCOMPARE(app.results_tree->model()->rowCount(), 3);
-        QCOMPARE(app.all_results_data.size(), size_t(3));
-        app.results_tree->selectRow(2);
-        QVERIFY(app.detail_text->toPlainText().startsWith(QStringLiteral("ID: 1 |")));
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(test::find<QTableView>(app, "results_tree")->model()->rowCount(), 3);
+        QCOMPARE(test::find<ResultsPanel>(app, "results_panel")->all_results_data().size(), size_t(3));
+        test::find<QTableView>(app, "results_tree")->selectRow(2);
+        QVERIFY(test::find<QTextEdit>(app, "detail_text")->toPlainText().startsWith(QStringLiteral("ID: 1 |")));
     }
 
     void cancelled_export_writes_nothing_and_changes_no_status() {
@@ -511,7 +502,7 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         QVERIFY(login(app, QString::fromStdString(initial_password())));
         const QString before = status_of(app);
-        QTest::mouseClick(app.export_btn, Qt::LeftButton);
+        QTest::mouseClick(test::find<QPushButton>(app, "export_btn"), Qt::LeftButton);
         QCOMPARE(f.dialogs().boxes.size(), size_t(1));
         QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("save"));
         QCOMPARE(f.dialogs().last_save_request->default_suffix, QStringLiteral("csv"));
@@ -527,7 +518,7 @@ private Q_SLOTS:
         fs::create_directories(target.parent_path());
         test::write_file(target, "an older export");
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
-        QTest::mouseClick(app.export_btn, Qt::LeftButton);
+        QTest::mouseClick(test::find<QPushButton>(app, "export_btn"), Qt::LeftButton);
 
         QCOMPARE(f.dialogs().boxes.size(), size_t(2));
         QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("info"));
@@ -555,7 +546,7 @@ private Q_SLOTS:
         make_database_unopenable(f.paths());
         const fs::path target = f.root() / "out.csv";
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
-        app.export_csv();
+        test::find<ResultsPanel>(app, "results_panel")->export_csv();
         QCOMPARE(f.dialogs().boxes.size(), size_t(2));
         QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Erreur export"));
@@ -576,15 +567,15 @@ private Q_SLOTS:
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
         {
             // The seeded results make a file of some 50 KB: the disk fills at 16 KB.
-            FileSizeLimit limit(16 * 1024);
-            app.export_csv();
+            test::FileSizeLimit limit(16 * 1024);
+            test::find<ResultsPanel>(app, "results_panel")->export_csv();
         }
         QCOMPARE(f.dialogs().boxes.size(), size_t(2));
         QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Erreur export"));
         QVERIFY(!f.dialogs().boxes[1].text.isEmpty());
         QCOMPARE(status_of(app), QStringLiteral("Erreur export CSV."));
-        QCOMPARE(app.status_bar->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         QCOMPARE(test::read_file(target), std::string("previous export\r\n"));
         QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
@@ -594,7 +585,7 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         QVERIFY(login(app, QString::fromStdString(initial_password())));
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(f.root() / "absent" / "out.csv")));
-        app.export_csv();
+        test::find<ResultsPanel>(app, "results_panel")->export_csv();
         QCOMPARE(f.dialogs().boxes.back().title, QStringLiteral("Erreur export"));
         QCOMPARE(status_of(app), QStringLiteral("Erreur export CSV."));
         QVERIFY(!fs::exists(f.root() / "absent"));

@@ -1,12 +1,12 @@
+#include "revision/ui/support_tab.h"
+
 #include "app/paths.h"
-#include "app/ui/dictee_app.h"
 #include "app/ui/theme.h"
 #include "revision/qr_image.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -53,19 +53,17 @@ QLabel* make_qr_image(QWidget* parent, const std::filesystem::path& file) {
 
 } // namespace
 
-void DicteeApp::_build_coffee_tab(QWidget* tab_frame) {
-    QFrame* main_frame = make_rounded_frame(tab_frame, 12);
-    main_frame->setObjectName(QStringLiteral("coffee_container"));
-    tab_frame->layout()->addWidget(main_frame);
-    auto* centre = new QGridLayout(main_frame);
-
-    coffee_center_frame = make_rounded_frame(main_frame, 6);
-    coffee_center_frame->setObjectName(QStringLiteral("coffee_center_frame"));
-    centre->addWidget(coffee_center_frame, 0, 0, Qt::AlignCenter);
-    _create_coffee_content(coffee_center_frame);
+SupportTab::SupportTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
+    : TabPage(std::move(shared), QStringLiteral("coffee_container"), parent) {
+    setObjectName(QStringLiteral("support_tab"));
+    auto* centre = new QGridLayout(container());
+    coffee_center_frame_ = make_rounded_frame(container(), 6);
+    coffee_center_frame_->setObjectName(QStringLiteral("coffee_center_frame"));
+    centre->addWidget(coffee_center_frame_, 0, 0, Qt::AlignCenter);
+    _create_coffee_content(coffee_center_frame_);
 }
 
-void DicteeApp::_create_coffee_content(QWidget* parent_frame) {
+void SupportTab::_create_coffee_content(QWidget* parent_frame) {
     for (QWidget* child : parent_frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         delete child;
     }
@@ -89,7 +87,7 @@ void DicteeApp::_create_coffee_content(QWidget* parent_frame) {
     set_text_color(text, QString::fromLatin1(THEME_TEXT_COLOR));
     layout->addWidget(text, 0, Qt::AlignHCenter);
 
-    const std::filesystem::path& qr_file = paths().coffee_qr_code;
+    const std::filesystem::path& qr_file = context().paths.coffee_qr_code;
     std::error_code ec;
     QLabel* image = nullptr;
     if (std::filesystem::exists(qr_file, ec)) {
@@ -98,13 +96,9 @@ void DicteeApp::_create_coffee_content(QWidget* parent_frame) {
     layout->addWidget(image != nullptr ? image : make_placeholder(parent_frame), 0, Qt::AlignHCenter);
 }
 
-void DicteeApp::update_coffee_tab() {
-    if (coffee_center_frame != nullptr) {
-        _create_coffee_content(coffee_center_frame);
-        set_status(QStringLiteral("Onglet 'Offrir un Café' actualisé."));
-    } else {
-        set_status(QStringLiteral("Avertissement : L'onglet Café n'est pas encore initialisé."));
-    }
+void SupportTab::update_coffee_tab() {
+    _create_coffee_content(coffee_center_frame_);
+    set_status(QStringLiteral("Onglet 'Offrir un Café' actualisé."));
 }
 
 } // namespace velora

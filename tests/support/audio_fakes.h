@@ -1,6 +1,6 @@
 #pragma once
 
-// Recording fakes shared by the dictation tests: a speech service, a player and an observer that
+// Recording fakes shared by the dictation and window tests: a speech service, a player and an observer that
 // write into one ordered event log.
 #include "dictation/mp3_encoder.h"
 #include "dictation/runner.h"
@@ -109,8 +109,8 @@ private:
 };
 
 // Records "play <file name>" for each playback that would be heard (a set token plays nothing,
-// as play_audio_blocking does); `seconds` of "sound" are a wait on the token.
-class RecordingPlayer final : public AudioPlayer {
+// as the SDL output does); `seconds` of "sound" are a wait on the token, which stop() sets.
+class RecordingPlayer final : public AudioOutput {
 public:
     explicit RecordingPlayer(EventLog* log) : log_(log) {}
 
@@ -133,6 +133,12 @@ public:
         }
         return {true, {}};
     }
+    void stop(const std::shared_ptr<StopToken>& token, bool) override {
+        if (token) {
+            token->set();
+        }
+    }
+    bool is_playing() const override { return playing.load(); }
 
     std::atomic<int> calls{0};
     std::atomic<bool> playing{false};

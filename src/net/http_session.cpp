@@ -1,4 +1,4 @@
-#include "app/http_session.h"
+#include "net/http_session.h"
 
 #include "app/french_errors.h"
 #include "app/paths.h"
@@ -9,8 +9,12 @@
 #include <cctype>
 #include <chrono>
 #include <exception>
+#include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace velora {
@@ -25,6 +29,10 @@ void init_curl_once() {
 
 struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+struct CurlFree {
+    void operator()(char* text) const { curl_free(text); }
 };
 
 struct Transfer {
@@ -117,21 +125,19 @@ std::string status_message(long status, const std::string& url) {
 } // namespace
 
 std::string url_encode(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (alnum || c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 0x0F]);
-        }
+    if (text.empty()) {
+        return {};
     }
-    return out;
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        throw std::length_error("texte trop long pour une adresse");
+    }
+    init_curl_once();
+    // libcurl 7.82 and later encode without a handle.
+    std::unique_ptr<char, CurlFree> encoded(curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size())));
+    if (!encoded) {
+        throw std::bad_alloc();
+    }
+    return encoded.get();
 }
 
 bool is_http_url(std::string_view url) {

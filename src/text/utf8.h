@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
-#include <stdexcept>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,23 +11,6 @@ bool is_white_space(char32_t code_point);
 
 // The UTF-8 text less white space at both ends.
 std::string trim_white_space(std::string_view utf8);
-
-// A text file that cannot be read or is not valid UTF-8; what() describes the failure in French.
-class TextFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Reads a file as strict UTF-8, with CR LF and lone CR read as LF; a byte-order mark is kept.
-// A file larger than `max_bytes` (when not 0) is refused without being read. Throws TextFileError.
-std::string read_utf8_text_file(const std::filesystem::path& path, std::uintmax_t max_bytes = 0);
-
-// The largest dictation file read.
-inline constexpr std::uintmax_t MAX_DICTATION_BYTES = std::uintmax_t{1} << 20;
-
-// A dictation file as the student tab reads it: a regular file of at most MAX_DICTATION_BYTES,
-// read with read_utf8_text_file, then trimmed.
-std::string read_dictation_file(const std::filesystem::path& path);
 
 // A letter or number of any script (Unicode categories L* and N*), or "_".
 bool is_word_character(char32_t code_point);
@@ -48,7 +29,7 @@ char32_t next_code_point(std::string_view utf8, std::size_t& pos);
 // and values above U+10FFFF are invalid), or npos when the whole text is valid.
 std::size_t find_invalid_utf8(std::string_view bytes);
 
-// CR LF and lone CR become LF.
-std::string normalize_line_ends(std::string_view text);
+// The first `count` code points of a UTF-8 text (the whole text when it is shorter).
+std::string utf8_prefix(std::string_view utf8, std::size_t count);
 
 } // namespace velora

@@ -1,4 +1,4 @@
-#include "app/http_session.h"
+#include "net/http_session.h"
 
 #include "support/https_test_server.h"
 #include "support/temp_dir.h"
@@ -165,11 +165,15 @@ TEST(HttpSession, EverydayConnectionFailuresAreExplainedInFrench) {
     ::close(probe);
     const std::string closed_port = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/m.json";
 
+    // A name with a label longer than 63 bytes can never be put in a DNS query: the resolver
+    // refuses it at once, without the network, whatever the machine's name servers do.
+    const std::string unresolvable = "https://" + std::string(64, 'a') + ".invalid/m.json";
+
     struct Case {
         std::string url;
         const char* reason;
     } cases[] = {
-        {"https://serveur-absent.invalid/m.json", "(serveur introuvable ; vérifiez la connexion Internet)"},
+        {unresolvable, "(serveur introuvable ; vérifiez la connexion Internet)"},
         {closed_port, "(le serveur ne répond pas ou refuse la connexion)"},
     };
     HttpSession session;

@@ -1,0 +1,68 @@
+// The correction button of the student tab: the pupil's typing against the dictation, the score
+// and the correction view, and one stored result.
+#include "app/french_errors.h"
+#include "app/ui/qt_text.h"
+#include "correction/comparison.h"
+#include "correction/ui/correction_view.h"
+#include "dictation/catalogue.h"
+#include "dictation/ui/student_tab.h"
+#include "store/results_store.h"
+#include "text/utf8.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <iostream>
+
+namespace velora {
+
+namespace {
+
+// The stored dictation name: the file name less its final ".txt".
+std::string shown_dictation_name(const std::optional<std::string>& file_name) {
+    return file_name ? strip_extension(*file_name, DICTATION_EXTENSION) : std::string();
+}
+
+} // namespace
+
+void StudentTab::correct_student_dictation() {
+    correct_button_->setEnabled(false);
+    const std::string student = trim_white_space(student_name_entry_->text().toStdString());
+    if (current_text_.empty() || student.empty()) {
+        set_status(QStringLiteral("Sélectionnez une dictée et saisissez le prénom."), true);
+        return;
+    }
+    // Trimmed, apostrophes made typographic: this is also the text stored with the result.
+    const std::string student_text = prepare_student_text(dictation_text_entry_->toPlainText().toStdString());
+    if (student_text.empty()) {
+        set_status(QStringLiteral("Veuillez entrer du texte avant de corriger."), true);
+        return;
+    }
+    if (is_running_) {
+        stop_dictation();
+        set_status(QStringLiteral("Dictée arrêtée pour correction."));
+    }
+    const ComparisonResult results = compare_for_correction(current_text_, student_text);
+    result_label_->setText(QStringLiteral("Score : %1% | Erreurs : %2/%3 mots")
+                               .arg(results.score)
+                               .arg(results.mistakes)
+                               .arg(results.total_words));
+    set_status(QStringLiteral("Correction terminée. Score : %1%").arg(results.score));
+    try {
+        save_result(context().database, student, current_class_.value_or(std::string()),
+                    shown_dictation_name(current_dictation_name_), results.score, results.total_words, results.mistakes,
+                    student_text, context().result_clock);
+    } catch (const std::exception& e) {
+        // Not stored, so not reported as done: the pupil's typing stays and the button lets them retry.
+        std::cerr << "[ERREUR RÉSULTAT] " << e.what() << std::endl;
+        set_status(QStringLiteral("Erreur : résultat non enregistré (%1)").arg(qs(french_failure(e))), true);
+        correct_button_->setEnabled(true);
+        return;
+    }
+    dictation_text_entry_->show_correction(results);
+    // Also after a reading was stopped above: one correction per typing.
+    correct_button_->setEnabled(false);
+}
+
+} // namespace velora

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/ui/tab_page.h"
+#include "app/worker.h"
+#include "dictation/catalogue.h"
+#include "dictation/stop_token.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velora {
+
+class CorrectionView;
+class ReadingReports;
+
+// The student tab: the class and dictation menus, the first name and the three reading buttons
+// at the left; the text area, the correction button and the score at the right. It holds the
+// selection and the reading state; readings run on workers of their own.
+class StudentTab final : public TabPage {
+    Q_OBJECT
+
+public:
+    StudentTab(std::shared_ptr<const SharedContext> context, QWidget* parent);
+
+    // Lists the classes (making the welcome class in an empty catalogue) and selects the first
+    // class with its first dictation. Throws CatalogueError when the catalogue cannot be listed.
+    void load_classes();
+    // The button rule: what may be clicked now.
+    void update_controls();
+    void start_dictation();
+    void stop_dictation();
+    void listen_full();
+    // The correction button: compares, shows the score and the correction, stores one result.
+    void correct_student_dictation();
+
+    const std::vector<std::string>& classes() const { return classes_; }
+    const std::optional<std::string>& current_class() const { return current_class_; }
+    // The file name, with its ".txt".
+    const std::optional<std::string>& current_dictation_name() const { return current_dictation_name_; }
+    const std::string& current_text() const { return current_text_; }
+    const std::vector<std::string>& sentences() const { return sentences_; }
+    bool is_running() const { return is_running_; }
+    // The latest reading's token (nullptr before the first reading) and worker.
+    const std::shared_ptr<StopToken>& reading_token() const { return reading_token_; }
+    const WorkerHandle& reading_worker() const { return reading_worker_; }
+
+private:
+    friend class ReadingReports; // applies a reading's posts
+
+    QWidget* build_choices_panel();
+    void build_reading_buttons(QWidget* panel);
+    QWidget* build_writing_panel();
+    void _on_class_selected(const QString& val);
+    void _on_dictation_selected(const QString& val);
+    void _apply_dictation(const QString& shown_name, const std::string& file_name, const LoadedDictation& loaded);
+    void forget_dictation();
+    // True when the text area may be emptied: it holds no typing of the pupil, or the pupil
+    // agreed to lose it.
+    bool _confirm_clear_typed_text();
+    // Hands the selection's copy and reading_token to a new worker (listening or dictation).
+    void start_reading_worker(bool listen);
+
+    QComboBox* class_combo_ = nullptr;
+    QComboBox* dict_combo_ = nullptr;
+    QLineEdit* student_name_entry_ = nullptr;
+    QPushButton* listen_full_btn_ = nullptr;
+    QPushButton* start_btn_ = nullptr;
+    QPushButton* stop_btn_ = nullptr;
+    QPushButton* correct_button_ = nullptr;
+    CorrectionView* dictation_text_entry_ = nullptr;
+    QLabel* result_label_ = nullptr;
+
+    std::vector<std::string> classes_;
+    std::optional<std::string> current_class_;
+    std::optional<std::string> current_dictation_name_;
+    std::string current_text_;
+    std::vector<std::string> sentences_;
+    bool is_running_ = false;
+    std::shared_ptr<StopToken> reading_token_;
+    WorkerHandle reading_worker_; // the latest reading; closing the window abandons it
+};
+
+} // namespace velora

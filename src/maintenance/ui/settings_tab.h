@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/status_tone.h"
+#include "app/ui/tab_page.h"
+#include "app/worker.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace velora {
+
+// The settings tab: the reading settings at the left; at the right the audio pre-generation, the
+// content update, their shared status label, and the teacher password form.
+class SettingsTab final : public TabPage {
+    Q_OBJECT
+
+public:
+    SettingsTab(std::shared_ptr<const SharedContext> context, QWidget* parent);
+    // A pre-generation run under way stops before its next task: nobody reads its cache any more.
+    ~SettingsTab() override;
+
+    // Where a pre-generation run takes its class list when it starts (the student tab's).
+    void set_class_list_source(std::function<std::vector<std::string>()> classes);
+
+    // The speech engine's short name, as "Accent/Langue {name}:" shows it.
+    QString speech_short_name() const;
+
+    // The pre-generation button: asks first, then starts a run.
+    void confirm_predownload();
+    void start_predownload_thread();
+    // From the start of a run until its end is applied.
+    bool predownload_under_way() const { return predownload_under_way_; }
+    // The current or last run.
+    const WorkerHandle& predownload_worker() const { return predownload_thread_; }
+
+    // The update button: one content update at a time.
+    void update_dictations();
+    // The current or last update; alive until it ends, even once the window is gone.
+    const WorkerHandle& update_worker() const { return update_worker_; }
+    // One status of the update on the status label.
+    void _show_update_status(const QString& text, StatusTone tone);
+
+Q_SIGNALS:
+    // A pre-generation run started, advanced, ended: the window shows its progress bar meanwhile.
+    void pregen_started();
+    void pregen_progress(int attempted, int total);
+    void pregen_finished();
+    // The update unpacked something: the class list, the courses and the support tab reload.
+    void content_updated();
+
+private:
+    QWidget* build_reading_panel();
+    QWidget* build_maintenance_panel();
+    void _save_pause(const QString& val);
+    void _save_reps(const QString& val);
+    void _save_lang(const QString& selected_name);
+    void _save_slow();
+    void _predownload_finished(int done, int total);
+
+    QComboBox* pause_menu_ = nullptr;
+    QComboBox* reps_menu_ = nullptr;
+    QComboBox* lang_menu_ = nullptr;
+    QCheckBox* slow_check_ = nullptr;
+    QLabel* lang_label_ = nullptr;
+    QLabel* pred_status_ = nullptr; // shared by the pre-generation and the update: the last text wins
+    QPushButton* pred_btn_ = nullptr;
+    QPushButton* update_button_ = nullptr;
+
+    std::function<std::vector<std::string>()> class_list_;
+    bool predownload_under_way_ = false;
+    WorkerHandle predownload_thread_; // the current or last run
+    WorkerHandle update_worker_;
+};
+
+} // namespace velora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/ui/tab_page.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velora {
+
+class ResultsPanel;
+
+// The teacher tab: the login panel while the area is locked, the results panel once a login
+// opened it. It asks the teacher access (shared with the settings tab's password form) whether
+// a password opens the area.
+class TeacherTab final : public TabPage {
+    Q_OBJECT
+
+public:
+    TeacherTab(std::shared_ptr<const SharedContext> context, QWidget* parent);
+
+    void teacher_login();
+    void teacher_logout();
+
+Q_SIGNALS:
+    // After a logout: the window shows the student tab again.
+    void logged_out();
+
+private:
+    QFrame* build_login_panel();
+
+    QFrame* login_panel_ = nullptr;
+    QLineEdit* teacher_password_entry_ = nullptr;
+    QPushButton* teacher_login_btn_ = nullptr;
+    QLabel* teacher_error_label_ = nullptr;
+    ResultsPanel* results_panel_ = nullptr;
+};
+
+} // namespace velora

@@ -1,0 +1,37 @@
+#include "store/database.h"
+#include "store/reading_settings.h"
+#include "store/settings_store.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace velora {
+namespace {
+
+TEST(SettingsTableTest, EveryRowReadsBackWhatItStored) {
+    test::TempDir dir;
+    const std::filesystem::path db = dir / "Velora_Q.db";
+    init_db(db);
+    const ReadingSettings changed{20, 1, "fr-be", false};
+    for (const SettingRow& row : reading_setting_table()) {
+        store_reading_setting(db, row.setting, changed);
+    }
+    EXPECT_EQ(read_reading_settings(db), changed);
+    EXPECT_EQ(get_setting(db, "pause"), "20");
+    EXPECT_EQ(get_setting(db, "slow"), "0");
+}
+
+TEST(SettingsTableTest, TextsThatDoNotReadChangeNothing) {
+    const ReadingSettings current{7, 2, "fr", true};
+    EXPECT_EQ(with_setting_text(current, ReadingSetting::pause, "douze"), std::nullopt);
+    EXPECT_EQ(with_setting_text(current, ReadingSetting::reps, "2.5"), std::nullopt);
+    EXPECT_EQ(with_setting_text(current, ReadingSetting::pause, "+5")->pause_seconds, 5);
+    EXPECT_EQ(with_setting_text(current, ReadingSetting::lang, "fr-ca")->lang_code, "fr-ca");
+    EXPECT_FALSE(with_setting_text(current, ReadingSetting::slow, "oui")->slow);
+    // The defaults are the program's constants.
+    EXPECT_EQ(ReadingSettings{},
+              (ReadingSettings{DEFAULT_PAUSE, READ_REPETITIONS, std::string(DEFAULT_LANG), DEFAULT_SLOW}));
+}
+
+} // namespace
+} // namespace velora

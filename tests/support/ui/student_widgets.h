@@ -1,0 +1,48 @@
+#pragma once
+
+// The student tab and its widgets, found by name, as the window tests drive them.
+#include "app/ui/dictee_app.h"
+#include "dictation/ui/student_tab.h"
+#include "support/ui/app_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace velora::test {
+
+inline StudentTab& student_tab(DicteeApp& app) {
+    return *find<StudentTab>(app, "student_tab");
+}
+inline QComboBox* class_combo(DicteeApp& app) {
+    return find<QComboBox>(app, "class_combo");
+}
+inline QComboBox* dict_combo(DicteeApp& app) {
+    return find<QComboBox>(app, "dict_combo");
+}
+inline QLineEdit* student_name_entry(DicteeApp& app) {
+    return find<QLineEdit>(app, "student_name_entry");
+}
+inline QTextEdit* dictation_text_entry(DicteeApp& app) {
+    return find<QTextEdit>(app, "dictation_text_entry");
+}
+inline QLabel* result_label(DicteeApp& app) {
+    return find<QLabel>(app, "result_label");
+}
+inline QPushButton* button(DicteeApp& app, const char* name) {
+    return find<QPushButton>(app, name);
+}
+
+// A pick in a menu, as the pupil makes it (also of the value already shown).
+inline void pick(QComboBox* combo, const QString& text) {
+    const int index = combo->findText(text);
+    if (index < 0) {
+        qFatal("no entry %s", qPrintable(text));
+    }
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+
+} // namespace velora::test
