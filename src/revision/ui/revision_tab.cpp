@@ -221,11 +221,15 @@ void RevisionTab::display_pdf_in_tab() {
     clear_pages();
 
     // The worker opens the document with a MuPDF context of its own and posts each page as it is
-    // drawn; a page that fails ends the display with the pages before it on show.
+    // drawn; a page that fails ends the display with the pages before it on show. It is given
+    // plain values only: no Qt object of the UI thread is shared with it.
+    shown_course_ = pdf_name;
     const int display_width = pdf_display_width(pdf_canvas_->viewport()->width());
     std::shared_ptr<UiPoster> poster = context().poster;
     const QPointer<RevisionTab> tab(this);
-    render_worker_ = WorkerHandle::start([path, display_width, pdf_name, poster, tab](const std::atomic<bool>& stop) {
+    render_worker_ = WorkerHandle::start([path, display_width, poster, tab](const std::atomic<bool>& stop) {
+        std::string failure;
+        bool no_pages = false;
         try {
             const PdfDocument document(path);
             for (int i = 0; i < document.page_count() && !stop.load(); ++i) {
@@ -236,22 +240,15 @@ void RevisionTab::display_pdf_in_tab() {
                     }
                 });
             }
-            const bool empty = document.page_count() == 0;
-            const QString done = empty ? QStringLiteral("%1 ne contient aucune page.").arg(pdf_name)
-                                       : QStringLiteral("%1 affiché avec succès ✅").arg(pdf_name);
-            poster->post([tab, done, empty] {
-                if (tab) {
-                    tab->display_finished(done, empty);
-                }
-            });
+            no_pages = document.page_count() == 0;
         } catch (const std::exception& e) {
-            const QString failed = QStringLiteral("Erreur d'affichage PDF : ") + QString::fromUtf8(e.what());
-            poster->post([tab, failed] {
-                if (tab) {
-                    tab->display_finished(failed, true);
-                }
-            });
+            failure = e.what();
         }
+        poster->post([tab, failure, no_pages] {
+            if (tab) {
+                tab->display_finished(failure, no_pages);
+            }
+        });
     });
 }
 
@@ -269,8 +266,15 @@ void RevisionTab::show_page(const QImage& image) {
     pdf_images_.push_back(image);
 }
 
-void RevisionTab::display_finished(const QString& text, bool is_error) {
-    set_revision_text(revision_status_, text, is_error);
+void RevisionTab::display_finished(const std::string& failure, bool no_pages) {
+    if (!failure.empty()) {
+        set_revision_text(revision_status_, QStringLiteral("Erreur d'affichage PDF : ") + QString::fromUtf8(failure),
+                          true);
+    } else if (no_pages) {
+        set_revision_text(revision_status_, QStringLiteral("%1 ne contient aucune page.").arg(shown_course_), true);
+    } else {
+        set_revision_text(revision_status_, QStringLiteral("%1 affiché avec succès ✅").arg(shown_course_), false);
+    }
     pdf_display_running_ = false;
 }
 

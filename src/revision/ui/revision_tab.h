@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -47,7 +48,9 @@ private:
     void list_courses_at_start();
     void clear_pages();
     void show_page(const QImage& image);
-    void display_finished(const QString& text, bool is_error);
+    // The end of a display: the course on show, or `failure` (a MuPDF message) when not empty, or
+    // a document with `no_pages`.
+    void display_finished(const std::string& failure, bool no_pages);
 
     QComboBox* pdf_combo_ = nullptr;
     QPushButton* pdf_open_btn_ = nullptr;
@@ -57,6 +60,7 @@ private:
     QVBoxLayout* pages_layout_ = nullptr;
 
     QString pdf_var_;
+    QString shown_course_; // the course of the display under way or last made
     QString COURS_DIR_;
     std::vector<QImage> pdf_images_; // shared with their labels
     bool pdf_display_running_ = false;
