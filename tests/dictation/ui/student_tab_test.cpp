@@ -56,7 +56,6 @@ struct ReadingRig {
     std::shared_ptr<test::RecordingSpeech> speech = std::make_shared<test::RecordingSpeech>();
     std::shared_ptr<test::RecordingPlayer> player = std::make_shared<test::RecordingPlayer>(&log);
     test::AppFixture fixture;
-    bool stop_reading_at_end = true; // false: the test abandons its reading with the window
 
     explicit ReadingRig(const std::function<void(const AppPaths&)>& prepare = two_classes)
         : fixture(prepare, "", [this](AppContext& c) {
@@ -73,7 +72,7 @@ struct ReadingRig {
     ~ReadingRig() {
         speech->open_gate();
         // Let a reading still under way end before the window goes.
-        if (stop_reading_at_end && student().reading_token()) {
+        if (student().reading_token()) {
             student().stop_dictation();
             const WorkerHandle reading = student().reading_worker();
             test::AppFixture::wait_until([&] { return !reading.alive(); }, 2000);
