@@ -72,10 +72,12 @@ void choose(DicteeApp& app, const QString& entry) {
     QCOMPARE(revision(app).chosen_course(), entry);
 }
 
-// A click on the open button, then the wait until the pages (or the failure) are on show.
+// A click on the open button, then the wait until the pages (or the failure) are on show, laid
+// out in the column (the layout follows through events of its own).
 void open_chosen(DicteeApp& app) {
     QTest::mouseClick(pdf_open_btn(app), Qt::LeftButton);
     QVERIFY(test::AppFixture::wait_until([&] { return !revision(app).display_under_way(); }));
+    QCoreApplication::sendPostedEvents();
 }
 
 int page_labels(DicteeApp& app) {
