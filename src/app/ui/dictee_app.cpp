@@ -1,5 +1,5 @@
-// The window's assembly: the shared context, the header, the six tabs_ and the status line, and
-// what the tabs_ tell each other through it.
+// The window's assembly: the shared context, the header, the six tabs and the status line, and
+// what the tabs tell each other through it.
 #include "app/ui/dictee_app.h"
 
 #include "app/constants.h"
@@ -99,7 +99,7 @@ void DicteeApp::build_after_lock() {
     load_classes();
 }
 
-// Everything the tabs_ share, made once before any of them: the settings as stored, the teacher
+// Everything the tabs share, made once before any of them: the settings as stored, the teacher
 // access with the password hash in force, the speech engine and the audio output.
 void DicteeApp::make_shared_context() {
     const DatabaseFile database(paths().db_path, context_.db_busy_timeout);

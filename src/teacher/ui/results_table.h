@@ -9,7 +9,7 @@
 
 namespace velora {
 
-// The results table's rows, newest first. It shows rows owned elsewhere (the window's
+// The results table's rows, newest first. It shows rows owned elsewhere (the results panel's
 // all_results_data) and formats a cell only when the view asks for it, so any number of results
 // costs one pointer a row here.
 class ResultsTableModel final : public QAbstractTableModel {

@@ -72,13 +72,12 @@ void choose(DicteeApp& app, const QString& entry) {
     QCOMPARE(revision(app).chosen_course(), entry);
 }
 
-// A click on the open button, then the wait until the pages (or the failure) are on show and laid
-// out: pages posted together with the end of the display get their place in the events after it.
+// A click on the open button, then the wait until the pages (or the failure) are on show, laid
+// out in the column (the layout follows through events of its own).
 void open_chosen(DicteeApp& app) {
     QTest::mouseClick(pdf_open_btn(app), Qt::LeftButton);
     QVERIFY(test::AppFixture::wait_until([&] { return !revision(app).display_under_way(); }));
-    QVERIFY(test::AppFixture::wait_until(
-        [&] { return pdf_frame(app)->height() >= pdf_frame(app)->minimumSizeHint().height(); }));
+    QCoreApplication::sendPostedEvents();
 }
 
 int page_labels(DicteeApp& app) {
