@@ -29,7 +29,7 @@ QString c(const char* color) {
 // Read-only text as tall as its content: the two texts scroll together with the page.
 class FittedText final : public QTextEdit {
 public:
-    FittedText(const QString& name, QWidget* parent) : QTextEdit(parent) {
+    FittedText(const QString& name, int point_size, QWidget* parent) : QTextEdit(parent) {
         setObjectName(name);
         setReadOnly(true);
         setAcceptRichText(false);
@@ -38,7 +38,7 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFont(verdana(20));
+        setFont(verdana(point_size));
         setStyleSheet(
             QStringLiteral("QTextEdit { background: transparent; color: %1; border: none; }").arg(c(THEME_TEXT_COLOR)));
         connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -160,12 +160,13 @@ CorrectionView::CorrectionView(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(4);
     column->addWidget(make_heading(texts, QStringLiteral("corrected_heading"), QStringLiteral("Ton texte corrigé")));
-    corrected_text_ = new FittedText(QStringLiteral("corrected_text"), texts);
+    // The pupil's text in the size they typed it; the dictation a little smaller below it.
+    corrected_text_ = new FittedText(QStringLiteral("corrected_text"), 20, texts);
     column->addWidget(corrected_text_);
     column->addSpacing(10);
     column->addWidget(
         make_heading(texts, QStringLiteral("reference_heading"), QStringLiteral("Le texte de la dictée")));
-    reference_text_ = new FittedText(QStringLiteral("reference_text"), texts);
+    reference_text_ = new FittedText(QStringLiteral("reference_text"), 16, texts);
     column->addWidget(reference_text_);
     column->addStretch(1);
     scroll->setWidget(texts);
