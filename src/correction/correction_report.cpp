@@ -1,5 +1,6 @@
 #include "correction/correction_report.h"
 
+#include "store/results_store.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -347,6 +348,33 @@ CorrectionReport report_for(ComparisonResult comparison, const ErrorAnalysis& an
 }
 
 } // namespace
+
+std::string_view correction_tag_name(CorrectionTag tag) {
+    switch (tag) {
+    case CorrectionTag::mistake:
+        return "mistake";
+    case CorrectionTag::missing:
+        return "missing";
+    case CorrectionTag::extra:
+        return "extra";
+    case CorrectionTag::space:
+        return "space";
+    case CorrectionTag::equal:
+        break;
+    }
+    return "equal";
+}
+
+ResultMarking result_marking(const CorrectionReport& report) {
+    ResultMarking marking;
+    marking.bareme = std::string(marking_scheme_id(report.bareme));
+    marking.errors.reserve(report.errors.size());
+    int ord = 0;
+    for (const ReportedError& e : report.errors) {
+        marking.errors.push_back({ord++, std::string(category_id(e.category)), e.ref, e.typed, e.points});
+    }
+    return marking;
+}
 
 std::string_view encouragement_for(int score) {
     if (score >= 90) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "correction/comparison.h"
-#include "correction/correction_view.h"
 #include "correction/error_categories.h"
 #include "correction/french_dictionary.h"
 #include "correction/marking_scheme.h"
@@ -12,6 +11,15 @@
 #include <vector>
 
 namespace velora {
+
+struct ResultMarking;
+
+// How a piece of the pupil's text is shown: as typed, a mistake, a missing word, an extra one, or
+// the pupil's own white space between words.
+enum class CorrectionTag { equal, mistake, missing, extra, space };
+
+// "equal", "mistake", "missing", "extra" or "space".
+std::string_view correction_tag_name(CorrectionTag tag);
 
 struct CorrectionOptions {
     MarkingScheme bareme = DEFAULT_MARKING_SCHEME;
@@ -81,6 +89,9 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
 // The same with the language data given (tests give a damaged dictionary or none).
 CorrectionReport correct_dictation(std::string_view reference, std::string_view student, MarkingScheme bareme,
                                    const LanguageData& data);
+
+// What is stored with the result of a correction: its scheme's id and its errors, in text order.
+ResultMarking result_marking(const CorrectionReport& report);
 
 // The encouraging line for a score: "Bravo !" from 90, "Très bien !" from 75 to 89,
 // "Continue, tu progresses !" below 75.

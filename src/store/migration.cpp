@@ -17,7 +17,7 @@ constexpr std::array<ColumnDefinition, 2> SETTINGS_COLUMNS = {{
     {"value", "TEXT"},
 }};
 
-constexpr std::array<ColumnDefinition, 9> RESULTS_COLUMNS = {{
+constexpr std::array<ColumnDefinition, 10> RESULTS_COLUMNS = {{
     {"id", "INTEGER PRIMARY KEY AUTOINCREMENT"},
     {"student", "TEXT"},
     {"class", "TEXT"},
@@ -27,11 +27,24 @@ constexpr std::array<ColumnDefinition, 9> RESULTS_COLUMNS = {{
     {"total_words", "INTEGER"},
     {"mistakes", "INTEGER"},
     {"student_text", "TEXT"},
+    {"bareme", "TEXT"}, // the marking scheme's id; NULL (rows of older versions) is the default scheme
 }};
 
-constexpr std::array<TableDefinition, 2> SCHEMA = {{
+// One row per counted error of a result, in text order (ord from 0); ref or typed is "" for a
+// word added or left out.
+constexpr std::array<ColumnDefinition, 6> RESULT_ERRORS_COLUMNS = {{
+    {"result_id", "INTEGER NOT NULL REFERENCES results (id)"},
+    {"ord", "INTEGER NOT NULL"},
+    {"category", "TEXT NOT NULL"},
+    {"ref", "TEXT NOT NULL"},
+    {"typed", "TEXT NOT NULL"},
+    {"points", "REAL NOT NULL"},
+}};
+
+constexpr std::array<TableDefinition, 3> SCHEMA = {{
     {"settings", SETTINGS_COLUMNS},
     {"results", RESULTS_COLUMNS},
+    {"result_errors", RESULT_ERRORS_COLUMNS, "PRIMARY KEY (result_id, ord)"},
 }};
 
 std::string quoted(std::string_view identifier) {
@@ -42,6 +55,9 @@ std::string create_statement(const TableDefinition& table) {
     std::string sql = "CREATE TABLE " + quoted(table.name) + " (";
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         sql += (i == 0 ? "" : ", ") + quoted(table.columns[i].name) + " " + std::string(table.columns[i].declaration);
+    }
+    if (!table.constraints.empty()) {
+        sql += ", " + std::string(table.constraints);
     }
     return sql + ")";
 }

@@ -18,6 +18,7 @@ struct ColumnDefinition {
 struct TableDefinition {
     std::string_view name;
     std::span<const ColumnDefinition> columns; // in table order; the first is the key, never added later
+    std::string_view constraints = {};         // table constraints, as in CREATE TABLE (a composite key)
 };
 
 // PRAGMA user_version of a database brought up to date by this program.

@@ -20,16 +20,8 @@ namespace velora {
 // while answering a statement.
 inline constexpr std::chrono::milliseconds RESULTS_SERVER_TIMEOUT{5000};
 
-// One error of a result, in text order.
-struct ServerResultError {
-    int ord = 0; // position in the result's error list, from 0
-    std::string category;
-    std::string ref;   // "" for an added word
-    std::string typed; // "" for a missing word
-    double points = 1.0;
-
-    bool operator==(const ServerResultError&) const = default;
-};
+// One error of a result, in text order: the same as a PC stores.
+using ServerResultError = ResultError;
 
 // One result as the server keeps it.
 struct ServerResult {

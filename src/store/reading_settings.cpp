@@ -50,7 +50,15 @@ bool parse_slow(std::string_view text, ReadingSettings& into) {
     return true;
 }
 
-const std::array<SettingRow, 4> TABLE = {{
+bool parse_bareme(std::string_view text, ReadingSettings& into) {
+    const std::optional<MarkingScheme> scheme = marking_scheme_from_id(text);
+    if (scheme) {
+        into.bareme = *scheme;
+    }
+    return scheme.has_value();
+}
+
+const std::array<SettingRow, 5> TABLE = {{
     {ReadingSetting::pause, "pause", true, parse_pause,
      [](const ReadingSettings& s) {
          return std::to_string(s.pause_seconds);
@@ -67,11 +75,15 @@ const std::array<SettingRow, 4> TABLE = {{
      [](const ReadingSettings& s) {
          return std::string(s.slow ? "1" : "0");
      }},
+    {ReadingSetting::bareme, "bareme", true, parse_bareme,
+     [](const ReadingSettings& s) {
+         return std::string(marking_scheme_id(s.bareme));
+     }},
 }};
 
 } // namespace
 
-const std::array<SettingRow, 4>& reading_setting_table() {
+const std::array<SettingRow, 5>& reading_setting_table() {
     return TABLE;
 }
 

@@ -3,6 +3,7 @@
 #include "store/database.h"
 
 #include "app/constants.h"
+#include "correction/marking_scheme.h"
 
 #include <array>
 #include <filesystem>
@@ -12,19 +13,21 @@
 
 namespace velora {
 
-// The four reading settings. A value that was never stored is its default, the program's constant.
+// The settings of the settings tab: the four reading settings and the marking scheme of the
+// correction. A value that was never stored is its default, the program's constant.
 struct ReadingSettings {
     int pause_seconds = DEFAULT_PAUSE;
     int read_repetitions = READ_REPETITIONS;
     std::string lang_code = std::string(DEFAULT_LANG);
     bool slow = DEFAULT_SLOW;
+    MarkingScheme bareme = DEFAULT_MARKING_SCHEME;
 
     bool operator==(const ReadingSettings&) const = default;
 };
 
-enum class ReadingSetting { pause, reps, lang, slow };
+enum class ReadingSetting { pause, reps, lang, slow, bareme };
 
-// One row of the settings table: the key a reading setting is stored under, how its stored text
+// One row of the settings table: the key a setting is stored under, how its stored text
 // reads and how its value is written. The store, the settings tab and velora-cli all go through it.
 struct SettingRow {
     ReadingSetting setting;
@@ -37,14 +40,14 @@ struct SettingRow {
 };
 
 // The settings table, in ReadingSetting order.
-const std::array<SettingRow, 4>& reading_setting_table();
+const std::array<SettingRow, 5>& reading_setting_table();
 const SettingRow& setting_row(ReadingSetting setting);
 
 // `current` with one setting read from `text` as the table reads it; nullopt when it does not read.
 std::optional<ReadingSettings> with_setting_text(ReadingSettings current, ReadingSetting setting,
                                                  std::string_view text);
 
-// Every reading setting from the settings table. A missing row, a NULL value and (but for slow)
+// Every setting of the table from the settings table. A missing row, a NULL value and (but for slow)
 // an empty text give the default; a text that does not read gives it too, with one diagnostic
 // line on stdout. Throws SQLite::Exception.
 ReadingSettings read_reading_settings(const DatabaseFile& database);

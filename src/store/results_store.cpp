@@ -3,6 +3,7 @@
 #include "store/database.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <cstdio>
 #include <ctime>
@@ -23,6 +24,13 @@ std::optional<std::int64_t> count_of(const SQLite::Column& column) {
         return std::nullopt;
     }
     return column.getInt64();
+}
+
+std::optional<std::string> optional_text_of(const SQLite::Column& column) {
+    if (column.isNull()) {
+        return std::nullopt;
+    }
+    return text_of(column);
 }
 
 } // namespace
@@ -52,14 +60,17 @@ std::string format_result_date(std::chrono::system_clock::time_point moment) {
     return out;
 }
 
-void save_result(const DatabaseFile& database, const std::string& student, const std::string& cls,
-                 const std::string& dict_name, std::int64_t score, std::int64_t total_words, std::int64_t mistakes,
-                 const std::string& student_text, const ResultClock& clock) {
+long long save_result(const DatabaseFile& database, const std::string& student, const std::string& cls,
+                      const std::string& dict_name, std::int64_t score, std::int64_t total_words, std::int64_t mistakes,
+                      const std::string& student_text, const ResultClock& clock, const ResultMarking& marking) {
     const auto now = clock ? clock() : std::chrono::system_clock::now();
     SQLite::Database db = open_database(database);
-    SQLite::Statement insert(db, "INSERT INTO results "
-                                 "(student, class, dictation, date, score, total_words, mistakes, student_text) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    // The row and its errors arrive together or not at all: rolled back unless committed.
+    SQLite::Transaction tx(db);
+    SQLite::Statement insert(db,
+                             "INSERT INTO results "
+                             "(student, class, dictation, date, score, total_words, mistakes, student_text, bareme) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, student);
     insert.bind(2, cls);
     insert.bind(3, dict_name);
@@ -68,8 +79,30 @@ void save_result(const DatabaseFile& database, const std::string& student, const
     insert.bind(6, total_words);
     insert.bind(7, mistakes);
     insert.bind(8, student_text);
-    // Autocommit: the single statement is its own transaction.
+    if (marking.bareme) {
+        insert.bind(9, *marking.bareme);
+    } else {
+        insert.bind(9); // NULL: the default scheme
+    }
     insert.exec();
+    const long long id = db.getLastInsertRowid();
+    if (!marking.errors.empty()) {
+        SQLite::Statement add(db, "INSERT INTO result_errors (result_id, ord, category, ref, typed, points) "
+                                  "VALUES (?, ?, ?, ?, ?, ?)");
+        int ord = 0;
+        for (const ResultError& e : marking.errors) {
+            add.bind(1, static_cast<std::int64_t>(id));
+            add.bind(2, ord++);
+            add.bind(3, e.category);
+            add.bind(4, e.ref);
+            add.bind(5, e.typed);
+            add.bind(6, e.points);
+            add.exec();
+            add.reset();
+        }
+    }
+    tx.commit();
+    return id;
 }
 
 std::vector<ResultRow> query_results(const DatabaseFile& database) {
@@ -91,6 +124,29 @@ std::vector<ResultRow> query_results(const DatabaseFile& database) {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+void for_each_result_error(const DatabaseFile& database, const std::function<void(const ResultErrorRow&)>& row) {
+    SQLite::Database db = open_database(database);
+    SQLite::Statement query(db, "SELECT r.id, r.date, r.student, r.class, r.dictation, r.bareme, "
+                                "e.ord, e.category, e.ref, e.typed, e.points "
+                                "FROM result_errors AS e JOIN results AS r ON r.id = e.result_id "
+                                "ORDER BY r.id DESC, e.ord");
+    ResultErrorRow out;
+    while (query.executeStep()) {
+        out.result_id = query.getColumn(0).getInt64();
+        out.date = text_of(query.getColumn(1));
+        out.student = text_of(query.getColumn(2));
+        out.cls = text_of(query.getColumn(3));
+        out.dictation = text_of(query.getColumn(4));
+        out.bareme = optional_text_of(query.getColumn(5));
+        out.error.ord = query.getColumn(6).getInt();
+        out.error.category = text_of(query.getColumn(7));
+        out.error.ref = text_of(query.getColumn(8));
+        out.error.typed = text_of(query.getColumn(9));
+        out.error.points = query.getColumn(10).getDouble();
+        row(out);
+    }
 }
 
 } // namespace velora

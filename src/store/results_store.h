@@ -29,6 +29,24 @@ struct ResultRow {
     bool operator==(const ResultRow&) const = default;
 };
 
+// One counted error of a stored result.
+struct ResultError {
+    int ord = 0;          // its place in the result's errors, in text order, from 0
+    std::string category; // the category id ("accent", "trait-union"...)
+    std::string ref;      // "" for a word added
+    std::string typed;    // "" for a word left out
+    double points = 1.0;  // its weight under the result's marking scheme
+
+    bool operator==(const ResultError&) const = default;
+};
+
+// How a result was marked: the marking scheme's id and the errors, in text order. The empty one
+// is what older versions stored: no scheme (the default one) and no error list.
+struct ResultMarking {
+    std::optional<std::string> bareme;
+    std::vector<ResultError> errors;
+};
+
 // A stored count as the teacher's views show it: its decimal digits, or nothing when unknown.
 std::string count_text(const std::optional<std::int64_t>& count);
 
@@ -38,13 +56,32 @@ using ResultClock = std::function<std::chrono::system_clock::time_point()>;
 // The stored date form: UTC, six fraction digits only when the microseconds are not 0, "+00:00".
 std::string format_result_date(std::chrono::system_clock::time_point moment);
 
-// Inserts one row dated now (by `clock`, the system clock when empty) and commits. Every value is
-// bound; throws SQLite::Exception with the database's own description, and then nothing is stored.
-void save_result(const DatabaseFile& database, const std::string& student, const std::string& cls,
-                 const std::string& dict_name, std::int64_t score, std::int64_t total_words, std::int64_t mistakes,
-                 const std::string& student_text, const ResultClock& clock = {});
+// Inserts one row dated now (by `clock`, the system clock when empty) with its marking: the scheme
+// in `bareme` and one `result_errors` row per error, numbered in list order whatever their `ord`
+// says; all in one transaction. Every value is bound; throws SQLite::Exception with the
+// database's own description, and then nothing is stored. Returns the new row's id.
+long long save_result(const DatabaseFile& database, const std::string& student, const std::string& cls,
+                      const std::string& dict_name, std::int64_t score, std::int64_t total_words, std::int64_t mistakes,
+                      const std::string& student_text, const ResultClock& clock = {},
+                      const ResultMarking& marking = {});
 
 // Every row, newest (highest id) first. Throws SQLite::Exception.
 std::vector<ResultRow> query_results(const DatabaseFile& database);
+
+// One stored error with the result it belongs to.
+struct ResultErrorRow {
+    long long result_id = 0;
+    std::string date;
+    std::string student;
+    std::string cls;
+    std::string dictation;
+    std::optional<std::string> bareme; // none: the default scheme
+    ResultError error;
+};
+
+// Hands every stored error to `row`, one at a time as the database yields them: newest result
+// first, each result's errors in text order. Throws SQLite::Exception (rows handed over before
+// a failure stay handed over) and whatever `row` throws.
+void for_each_result_error(const DatabaseFile& database, const std::function<void(const ResultErrorRow&)>& row);
 
 } // namespace velora

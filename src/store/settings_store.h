@@ -26,7 +26,7 @@ void delete_setting(const DatabaseFile& database, const std::string& key);
 // SHA-256 of the password's UTF-8 bytes, as 64 lowercase hexadecimal characters.
 std::string hash_password(const std::string& password);
 
-// The five values read from the settings table at start: the reading settings, as the settings
+// The values read from the settings table at start: the settings of the settings tab, as the settings
 // table reads them (store/reading_settings.h), and the teacher password hash in force.
 struct StartupSettings : ReadingSettings {
     std::string teacher_password_hash; // the verifier in force: an Argon2id string or a SHA-256 digest

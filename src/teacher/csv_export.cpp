@@ -1,6 +1,7 @@
 #include "teacher/csv_export.h"
 
 #include "app/atomic_file.h"
+#include "correction/marking_scheme.h"
 
 #include <cstdio>
 
@@ -53,6 +54,37 @@ void append_record(std::string& out, const ResultRow& row) {
     append_field(out, row.student_text);
     out += CRLF;
 }
+
+void append_date(std::string& out, const std::string& stored) {
+    const auto date = csv_date(stored);
+    append_field(out, date ? std::string_view(*date) : std::string_view(stored));
+}
+
+void append_error_record(std::string& out, const ResultErrorRow& row) {
+    out += std::to_string(row.result_id);
+    out += ';';
+    append_date(out, row.date);
+    for (const std::string* text : {&row.student, &row.cls, &row.dictation}) {
+        out += ';';
+        append_field(out, *text);
+    }
+    out += ';';
+    append_field(out, row.bareme.value_or(std::string()));
+    out += ';';
+    out += std::to_string(row.error.ord + 1);
+    for (const std::string* text : {&row.error.category, &row.error.ref, &row.error.typed}) {
+        out += ';';
+        append_field(out, *text);
+    }
+    out += ';';
+    out += format_points(row.error.points);
+    out += CRLF;
+}
+
+constexpr std::string_view ERROR_DETAILS_HEADER =
+    "ID;Date;Élève;Classe;Dictée;Barème;Ordre;Catégorie;Attendu;Écrit;Points";
+// The error detail export is written in slices of this size, never held whole in memory.
+constexpr std::size_t ERROR_DETAILS_SLICE = 1 << 20;
 
 // Reads `width` decimal digits at `pos`; advances `pos`.
 bool read_digits(std::string_view s, std::size_t& pos, std::size_t width, int& value) {
@@ -189,6 +221,32 @@ void export_results_csv(const std::filesystem::path& target, const std::vector<R
     } catch (const AtomicFileError& e) {
         throw CsvExportError(e.what());
     }
+}
+
+std::size_t export_error_details_csv(const std::filesystem::path& target, const DatabaseFile& database) {
+    std::size_t count = 0;
+    try {
+        AtomicFile file(target);
+        file.open();
+        std::string buffer;
+        buffer.reserve(ERROR_DETAILS_SLICE + 4096);
+        buffer += BOM;
+        buffer += ERROR_DETAILS_HEADER;
+        buffer += CRLF;
+        for_each_result_error(database, [&](const ResultErrorRow& row) {
+            append_error_record(buffer, row);
+            ++count;
+            if (buffer.size() >= ERROR_DETAILS_SLICE) {
+                file.write(buffer);
+                buffer.clear();
+            }
+        });
+        file.write(buffer);
+        file.commit();
+    } catch (const AtomicFileError& e) {
+        throw CsvExportError(e.what());
+    }
+    return count;
 }
 
 } // namespace velora

@@ -32,4 +32,13 @@ std::string results_csv(const std::vector<ResultRow>& rows);
 // renamed over it at the end. Throws CsvExportError.
 void export_results_csv(const std::filesystem::path& target, const std::vector<ResultRow>& rows);
 
+// The error detail export: the heading "ID;Date;Élève;Classe;Dictée;Barème;Ordre;Catégorie;
+// Attendu;Écrit;Points", then one record per stored error (for_each_result_error's order; ID is
+// the result's, as in the results export), with the conventions of the results export. The
+// order is counted from 1, the points written as a French decimal ("0,5"). Records are written as the database yields
+// them, through a temporary file renamed over `target` at the end. Returns the number of errors written. Throws
+// CsvExportError when the file cannot be written, and the database's exception when it cannot
+// be read; either way `target` is as it was.
+std::size_t export_error_details_csv(const std::filesystem::path& target, const DatabaseFile& database);
+
 } // namespace velora

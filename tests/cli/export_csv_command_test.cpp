@@ -39,6 +39,24 @@ TEST_F(ExportCsvCommandTest, WritesTheSameBytesAsTheTeacherTabAndReportsJson) {
     EXPECT_EQ(report["file"], out.string());
 }
 
+TEST_F(ExportCsvCommandTest, ErrorsFlagWritesTheTeacherTabsErrorDetails) {
+    init_db(db);
+    save_result(db, "Léa", "", "Dictée 1.2", 71, 7, 2, "a;b", {},
+                ResultMarking{"demi-fautes", {{0, "accent", "été", "ete", 0.5}, {1, "ajout", "", "b", 1.0}}});
+    save_result(db, "Tom", "CM1", "Le loup", 100, 3, 0, "Le loup.");
+    const fs::path out = root / "erreurs.csv";
+    const test::ProgramRun r = test::run_cli(
+        {"--root", root.path().string(), "export-csv", "--errors", out.string(), "--config", config.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const fs::path same = root / "même.csv";
+    EXPECT_EQ(export_error_details_csv(same, db), 2u);
+    EXPECT_EQ(test::read_file(out), test::read_file(same));
+    EXPECT_NE(test::read_file(out).find("\r\n1;"), std::string::npos);
+    const auto report = nlohmann::json::parse(r.out);
+    EXPECT_EQ(report["errors"], 2);
+    EXPECT_EQ(report["file"], out.string());
+}
+
 TEST_F(ExportCsvCommandTest, FailuresExitOneWithAMessageAndNoFile) {
     const fs::path out = root / "out.csv";
     test::ProgramRun r = export_to(out); // no database yet
@@ -57,8 +75,9 @@ TEST_F(ExportCsvCommandTest, FailuresExitOneWithAMessageAndNoFile) {
 TEST_F(ExportCsvCommandTest, DamagedDatabaseIsOneFrenchLineAndExitOne) {
     test::write_file(db, test::not_a_database());
     const fs::path out = root / "out.csv";
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"export-csv", out.string()}, std::vector<std::string>{"reset-teacher-password"}}) {
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"export-csv", out.string()},
+                                                    std::vector<std::string>{"export-csv", "--errors", out.string()},
+                                                    std::vector<std::string>{"reset-teacher-password"}}) {
         std::vector<std::string> args = {"--root", root.path().string(), "--config", config.string()};
         args.insert(args.end(), command.begin(), command.end());
         const test::ProgramRun r = test::run_cli(args);

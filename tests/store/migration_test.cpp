@@ -43,7 +43,9 @@ TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
 
     EXPECT_EQ(columns_of(db, "results"),
               (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "mistakes",
-                                        "student_text", "total_words"}));
+                                        "student_text", "total_words", "bareme"}));
+    EXPECT_EQ(columns_of(db, "result_errors"),
+              (std::vector<std::string>{"result_id", "ord", "category", "ref", "typed", "points"}));
     EXPECT_EQ(columns_of(db, "settings"), (std::vector<std::string>{"key", "value"}));
     EXPECT_EQ(user_version(db), SCHEMA_VERSION);
     const std::vector<ResultRow> rows = query_results(db);
@@ -55,12 +57,16 @@ TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
     EXPECT_EQ(rows[1].student_text, "Le chat dort.");
 
     // Saving, the teacher's table and the export all work again; the unknown count stays empty.
-    save_result(db, "Chloé", "CM1", "Dictée 2", 90, 10, 1, "Le soleil brille.");
+    save_result(db, "Chloé", "CM1", "Dictée 2", 90, 10, 1, "Le soleil brille.", {},
+                ResultMarking{"standard", {{0, "accent", "brillé", "brille", 1.0}}});
     const std::vector<ResultRow> after = query_results(db);
     ASSERT_EQ(after.size(), 3u);
     EXPECT_EQ(after[0].total_words, 10);
     const std::string csv = results_csv(after);
     EXPECT_NE(csv.find("\r\n1;Léa;CM1;Dictée 1;2024-05-02 08:00:00;80;;2;Le chat dort.\r\n"), std::string::npos) << csv;
+    std::size_t errors = 0;
+    for_each_result_error(db, [&](const ResultErrorRow& row) { errors += row.result_id == 3 ? 1 : 100; });
+    EXPECT_EQ(errors, 1u) << "the new result's error only";
 }
 
 TEST(SchemaMigration, CurrentDatabaseIsLeftUntouchedAndANewerVersionKeepsItsNumber) {

@@ -12,13 +12,14 @@ TEST(SettingsTableTest, EveryRowReadsBackWhatItStored) {
     test::TempDir dir;
     const std::filesystem::path db = dir / "Velora_Q.db";
     init_db(db);
-    const ReadingSettings changed{20, 1, "fr-be", false};
+    const ReadingSettings changed{20, 1, "fr-be", false, MarkingScheme::demi_fautes};
     for (const SettingRow& row : reading_setting_table()) {
         store_reading_setting(db, row.setting, changed);
     }
     EXPECT_EQ(read_reading_settings(db), changed);
     EXPECT_EQ(get_setting(db, "pause"), "20");
     EXPECT_EQ(get_setting(db, "slow"), "0");
+    EXPECT_EQ(get_setting(db, "bareme"), "demi-fautes");
 }
 
 TEST(SettingsTableTest, TextsThatDoNotReadChangeNothing) {
@@ -28,9 +29,11 @@ TEST(SettingsTableTest, TextsThatDoNotReadChangeNothing) {
     EXPECT_EQ(with_setting_text(current, ReadingSetting::pause, "+5")->pause_seconds, 5);
     EXPECT_EQ(with_setting_text(current, ReadingSetting::lang, "fr-ca")->lang_code, "fr-ca");
     EXPECT_FALSE(with_setting_text(current, ReadingSetting::slow, "oui")->slow);
+    EXPECT_EQ(with_setting_text(current, ReadingSetting::bareme, "Demi-fautes"), std::nullopt);
+    EXPECT_EQ(with_setting_text(current, ReadingSetting::bareme, "demi-fautes")->bareme, MarkingScheme::demi_fautes);
     // The defaults are the program's constants.
-    EXPECT_EQ(ReadingSettings{},
-              (ReadingSettings{DEFAULT_PAUSE, READ_REPETITIONS, std::string(DEFAULT_LANG), DEFAULT_SLOW}));
+    EXPECT_EQ(ReadingSettings{}, (ReadingSettings{DEFAULT_PAUSE, READ_REPETITIONS, std::string(DEFAULT_LANG),
+                                                  DEFAULT_SLOW, DEFAULT_MARKING_SCHEME}));
 }
 
 } // namespace

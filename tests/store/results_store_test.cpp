@@ -77,6 +77,42 @@ TEST_F(ResultsStoreTest, SavedRowReadsBackWithEveryColumn) {
     EXPECT_EQ(rows[0], expected);
 }
 
+TEST_F(ResultsStoreTest, ErrorsAreStoredWithTheirResultAndHandedBackNewestResultFirst) {
+    const ResultMarking first{"demi-fautes", {{0, "accent", "école", "ecole", 0.5}, {0, "omission", "petit", "", 1.0}}};
+    const ResultMarking second{"standard", {{0, "ajout", "", "gros", 1.0}}};
+    EXPECT_EQ(save_result(db, "Léa", "CM1", "Le loup", 80, 10, 2, "t", fixed(utc(2025, 10, 26, 14, 3, 9)), first), 1);
+    save_result(db, "Tom", "CE2", "Conte", 90, 10, 0, "u"); // as older versions stored: no scheme, no errors
+    EXPECT_EQ(save_result(db, "Zoé", "", "Conte", 90, 10, 1, "v", fixed(utc(2025, 10, 27, 8, 0, 0)), second), 3);
+
+    std::vector<ResultErrorRow> rows;
+    for_each_result_error(db, [&](const ResultErrorRow& row) { rows.push_back(row); });
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].result_id, 3);
+    EXPECT_EQ(rows[0].student, "Zoé");
+    EXPECT_EQ(rows[0].date, "2025-10-27T08:00:00+00:00");
+    EXPECT_EQ(rows[0].bareme, "standard");
+    EXPECT_EQ(rows[0].error, (ResultError{0, "ajout", "", "gros", 1.0}));
+    EXPECT_EQ(rows[1].result_id, 1);
+    EXPECT_EQ(rows[1].bareme, "demi-fautes");
+    // Numbered in list order.
+    EXPECT_EQ(rows[1].error, (ResultError{0, "accent", "école", "ecole", 0.5}));
+    EXPECT_EQ(rows[2].error, (ResultError{1, "omission", "petit", "", 1.0}));
+
+    SQLite::Database conn(db.string());
+    EXPECT_TRUE(conn.execAndGet("SELECT bareme FROM results WHERE id = 2").isNull()) << "NULL: the default scheme";
+    EXPECT_EQ(query_results(db).size(), 3u);
+}
+
+TEST_F(ResultsStoreTest, AResultWhoseErrorsCannotBeStoredIsNotStoredEither) {
+    {
+        SQLite::Database conn(db.string(), SQLite::OPEN_READWRITE);
+        conn.exec("DROP TABLE result_errors");
+    }
+    const ResultMarking marking{"standard", {{0, "accent", "école", "ecole", 1.0}}};
+    EXPECT_THROW(save_result(db, "Léa", "CM1", "Le loup", 90, 10, 1, "t", {}, marking), SQLite::Exception);
+    EXPECT_TRUE(query_results(db).empty());
+}
+
 TEST_F(ResultsStoreTest, IdsAscendNeverReusedAndRowsComeNewestFirstWhateverTheirDates) {
     // The clock goes backwards: the order follows the ids, not the dates.
     save("A", utc(2025, 10, 26, 12, 0, 0));

@@ -1,3 +1,4 @@
+#include "store/database.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "teacher/csv_export.h"
@@ -152,6 +153,44 @@ TEST_F(CsvFileTest, DiskFullMidwayLeavesThePreviousFileWholeAndNoTemporaryFile) 
     }
     EXPECT_EQ(test::read_file(target), previous);
     EXPECT_EQ(files_in_dir(), std::vector<fs::path>{target.filename()});
+}
+
+// Errors read from the database while the file is written, across many write slices.
+TEST_F(CsvFileTest, ErrorDetailsOfManyResultsArriveWholeAndInOrder) {
+    const fs::path db = dir / "Velora_Q.db";
+    init_db(db);
+    std::string expected = "\xEF\xBB\xBFID;Date;Élève;Classe;Dictée;Barème;Ordre;Catégorie;Attendu;Écrit;Points\r\n";
+    std::string records;
+    for (int id = 1; id <= 300; ++id) {
+        ResultMarking marking{"demi-fautes", {}};
+        std::string rows;
+        for (int k = 0; k < 10; ++k) {
+            const std::string typed = std::string(400, 'a') + std::to_string(k);
+            marking.errors.push_back({k, "usage", "mot", typed, k % 2 == 0 ? 1.0 : 0.5});
+            rows += std::to_string(id) + ";2025-10-26 14:00:00;Léa;CM1;Conte;demi-fautes;" + std::to_string(k + 1) +
+                    ";usage;mot;" + typed + (k % 2 == 0 ? ";1" : ";0,5") + "\r\n";
+        }
+        save_result(
+            db, "Léa", "CM1", "Conte", 90, 10, 10, "t",
+            [] {
+                return std::chrono::system_clock::time_point(std::chrono::sys_days{std::chrono::year{2025} / 10 / 26} +
+                                                             std::chrono::hours{14});
+            },
+            marking);
+        records = rows + records; // newest result first
+    }
+    const fs::path target = dir / "erreurs.csv";
+    EXPECT_EQ(export_error_details_csv(target, db), 3000u);
+    EXPECT_EQ(test::read_file(target), expected + records);
+
+    // The disk fills midway: the previous file stays whole, no temporary file is left.
+    const std::string before = test::read_file(target);
+    {
+        test::FileSizeLimit limit(64 * 1024);
+        EXPECT_THROW(export_error_details_csv(target, db), CsvExportError);
+    }
+    EXPECT_EQ(test::read_file(target), before);
+    EXPECT_EQ(files_in_dir().size(), 2u) << "the database and the export";
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "app/french_errors.h"
 #include "app/ui/qt_text.h"
 #include "correction/comparison.h"
+#include "correction/correction_report.h"
 #include "correction/ui/correction_view.h"
 #include "dictation/catalogue.h"
+#include "dictation/live_settings.h"
+#include "dictation/ui/dictation_text_area.h"
 #include "dictation/ui/student_tab.h"
 #include "store/results_store.h"
 #include "text/utf8.h"
@@ -12,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 
 #include <iostream>
 
@@ -43,16 +47,21 @@ void StudentTab::correct_student_dictation() {
         stop_dictation();
         set_status(QStringLiteral("Dictée arrêtée pour correction."));
     }
-    const ComparisonResult results = compare_for_correction(current_text_, student_text);
+    // The scheme and the voice in use: homophones are words this voice says alike.
+    CorrectionOptions options;
+    options.bareme = context().live_settings->bareme();
+    options.lang_code = context().live_settings->lang_code();
+    const CorrectionReport report = correct_dictation(current_text_, student_text, options);
+    const ComparisonResult& results = report.comparison;
     result_label_->setText(QStringLiteral("Score : %1% | Erreurs : %2/%3 mots")
-                               .arg(results.score)
+                               .arg(report.score)
                                .arg(results.mistakes)
                                .arg(results.total_words));
-    set_status(QStringLiteral("Correction terminée. Score : %1%").arg(results.score));
+    set_status(QStringLiteral("Correction terminée. Score : %1%").arg(report.score));
     try {
         save_result(context().database, student, current_class_.value_or(std::string()),
-                    shown_dictation_name(current_dictation_name_), results.score, results.total_words, results.mistakes,
-                    student_text, context().result_clock);
+                    shown_dictation_name(current_dictation_name_), report.score, results.total_words, results.mistakes,
+                    student_text, context().result_clock, result_marking(report));
     } catch (const std::exception& e) {
         // Not stored, so not reported as done: the pupil's typing stays and the button lets them retry.
         std::cerr << "[ERREUR RÉSULTAT] " << e.what() << std::endl;
@@ -60,7 +69,8 @@ void StudentTab::correct_student_dictation() {
         correct_button_->setEnabled(true);
         return;
     }
-    dictation_text_entry_->show_correction(results);
+    correction_view_->show_report(report, current_text_);
+    writing_stack_->setCurrentWidget(correction_view_);
     // Also after a reading was stopped above: one correction per typing.
     correct_button_->setEnabled(false);
 }

@@ -2,11 +2,92 @@
 
 #include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
-#include "text/utf8.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
 #include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 namespace velora {
+
+namespace {
+
+const char* const MISTAKE_BACKGROUND = "#C0392B";
+const char* const MISSING_BACKGROUND = "#F39C12";
+const char* const EXTRA_COLOR = "#FF8A80";
+const char* const BESIDE_COLOR = "#2ECC71";
+
+QString c(const char* color) {
+    return QString::fromLatin1(color);
+}
+
+// Read-only text as tall as its content: the two texts scroll together with the page.
+class FittedText final : public QTextEdit {
+public:
+    FittedText(const QString& name, int point_size, QWidget* parent) : QTextEdit(parent) {
+        setObjectName(name);
+        setReadOnly(true);
+        setAcceptRichText(false);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFont(verdana(point_size));
+        setStyleSheet(
+            QStringLiteral("QTextEdit { background: transparent; color: %1; border: none; }").arg(c(THEME_TEXT_COLOR)));
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this](const QSizeF& size) { setFixedHeight(static_cast<int>(std::ceil(size.height()))); });
+    }
+};
+
+QLabel* make_label(QWidget* parent, const QString& name, const QFont& font, const char* color = THEME_TEXT_COLOR) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    set_text_color(label, c(color));
+    return label;
+}
+
+// What each colour means, drawn with the colours themselves.
+QLabel* make_legend(QWidget* parent) {
+    auto* legend = new QLabel(parent);
+    legend->setObjectName(QStringLiteral("correction_legend"));
+    legend->setFont(verdana(11));
+    legend->setTextFormat(Qt::RichText);
+    legend->setWordWrap(true);
+    legend->setText(
+        QStringLiteral(
+            "<span style=\"background-color:%1; color:#FFFFFF;\">&nbsp;mot mal écrit&nbsp;</span> "
+            "<b style=\"color:%2;\">(bonne forme)</b> &nbsp;·&nbsp; "
+            "<span style=\"background-color:%3; color:#000000;\">&nbsp;mot oublié&nbsp;</span> &nbsp;·&nbsp; "
+            "<span style=\"color:%4; text-decoration:line-through;\">mot en trop</span>")
+            .arg(c(MISTAKE_BACKGROUND), c(BESIDE_COLOR), c(MISSING_BACKGROUND), c(EXTRA_COLOR)));
+    set_text_color(legend, c(THEME_TEXT_COLOR));
+    return legend;
+}
+
+QLabel* make_heading(QWidget* parent, const QString& name, const QString& text) {
+    QLabel* heading = make_label(parent, name, verdana(14, true), "#9CCCF6");
+    heading->setText(text);
+    return heading;
+}
+
+// "Demi-fautes : 2,5 fautes comptées": what the score was computed on, when it is not the count.
+QString points_text(double points) {
+    const bool plural = points >= 2.0;
+    return QStringLiteral("Demi-fautes : %1 %2")
+        .arg(qs(format_points(points)), plural ? QStringLiteral("fautes comptées") : QStringLiteral("faute comptée"));
+}
+
+} // namespace
 
 QTextCharFormat correction_format(CorrectionTag tag) {
     QTextCharFormat format;
@@ -14,62 +95,127 @@ QTextCharFormat correction_format(CorrectionTag tag) {
     switch (tag) {
     case CorrectionTag::mistake:
         format.setForeground(QColor(QStringLiteral("#FFFFFF")));
-        format.setBackground(QColor(QStringLiteral("#C0392B")));
+        format.setBackground(QColor(c(MISTAKE_BACKGROUND)));
         break;
     case CorrectionTag::missing:
         format.setForeground(QColor(QStringLiteral("#000000")));
-        format.setBackground(QColor(QStringLiteral("#F39C12")));
+        format.setBackground(QColor(c(MISSING_BACKGROUND)));
         break;
     case CorrectionTag::extra:
-        format.setForeground(QColor(QStringLiteral("#000000")));
-        format.setBackground(QColor(QStringLiteral("#2ECC71")));
+        format.setForeground(QColor(c(EXTRA_COLOR)));
+        format.setFontStrikeOut(true);
         break;
     case CorrectionTag::equal:
     case CorrectionTag::space:
-        format.setForeground(theme_color(QStringLiteral("text_color")));
+        format.setForeground(QColor(c(THEME_TEXT_COLOR)));
         break;
     }
     return format;
 }
 
-CorrectionView::CorrectionView(QWidget* parent) : QTextEdit(parent) {
-    setObjectName(QStringLiteral("dictation_text_entry"));
-    setAcceptRichText(false);
-    setLineWrapMode(QTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    setFont(verdana(20));
-    setFrameShape(QFrame::NoFrame);
-    setAttribute(Qt::WA_MacShowFocusRect, false);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    // Not styled by the theme: its own colours, no border.
-    setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; color: %2; border: none; }")
-                      .arg(theme_color(QStringLiteral("bg_color_text")).name(),
-                           theme_color(QStringLiteral("text_color")).name()));
+QTextCharFormat correction_beside_format() {
+    QTextCharFormat format;
+    format.setProperty(CORRECTION_TAG_PROPERTY, qs(CORRECTION_BESIDE_TAG));
+    format.setForeground(QColor(c(BESIDE_COLOR)));
+    format.setFontWeight(QFont::Bold);
+    return format;
 }
 
-QString CorrectionView::typed_text() const {
-    return QString::fromStdString(trim_white_space(toPlainText().toStdString()));
+CorrectionView::CorrectionView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("correction_view"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#correction_view { background-color: %1; }").arg(c(THEME_BG_COLOR_TEXT)));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(12, 10, 12, 6);
+    page->setSpacing(6);
+
+    // The score, large, beside what it means.
+    auto* header = new QHBoxLayout();
+    header->setSpacing(18);
+    score_label_ = make_label(this, QStringLiteral("correction_score"), verdana(40, true));
+    score_label_->setWordWrap(false);
+    header->addWidget(score_label_, 0, Qt::AlignTop);
+    auto* summary = new QVBoxLayout();
+    summary->setSpacing(2);
+    encouragement_label_ = make_label(this, QStringLiteral("correction_encouragement"), verdana(18, true), "#F7DC6F");
+    count_label_ = make_label(this, QStringLiteral("correction_count"), verdana(13));
+    categories_label_ = make_label(this, QStringLiteral("correction_categories"), verdana(13));
+    points_label_ = make_label(this, QStringLiteral("correction_points"), verdana(12), "#9CCCF6");
+    for (QLabel* label : {encouragement_label_, count_label_, categories_label_, points_label_}) {
+        summary->addWidget(label);
+    }
+    header->addLayout(summary, 1);
+    page->addLayout(header);
+    page->addWidget(make_legend(this));
+
+    // The two texts, one above the other, scrolled together.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("correction_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* texts = new QWidget(scroll);
+    auto* column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(4);
+    column->addWidget(make_heading(texts, QStringLiteral("corrected_heading"), QStringLiteral("Ton texte corrigé")));
+    // The pupil's text in the size they typed it; the dictation a little smaller below it.
+    corrected_text_ = new FittedText(QStringLiteral("corrected_text"), 20, texts);
+    column->addWidget(corrected_text_);
+    column->addSpacing(10);
+    column->addWidget(
+        make_heading(texts, QStringLiteral("reference_heading"), QStringLiteral("Le texte de la dictée")));
+    reference_text_ = new FittedText(QStringLiteral("reference_text"), 16, texts);
+    column->addWidget(reference_text_);
+    column->addStretch(1);
+    scroll->setWidget(texts);
+    page->addWidget(scroll, 1);
 }
 
-bool CorrectionView::shows_correction() const {
-    return typed_text().startsWith(qs(CORRECTION_PREFIX));
+void CorrectionView::clear() {
+    for (QLabel* label : {score_label_, encouragement_label_, count_label_, categories_label_, points_label_}) {
+        label->clear();
+    }
+    corrected_text_->clear();
+    reference_text_->clear();
 }
 
-void CorrectionView::clear_for_typing() {
-    setReadOnly(false);
-    clear();
+void CorrectionView::show_report(const CorrectionReport& report, std::string_view dictation_text) {
+    score_label_->setText(QStringLiteral("%1\u00A0%").arg(report.score));
+    encouragement_label_->setText(qs(report.encouragement));
+    count_label_->setText(qs(report.count_line));
+    categories_label_->setText(qs(report.category_line));
+    categories_label_->setVisible(!report.category_line.empty());
+    // Shown only when the score was not computed on the count itself.
+    const bool weighted = report.points != static_cast<double>(report.errors.size());
+    points_label_->setText(weighted ? points_text(report.points) : QString());
+    points_label_->setVisible(weighted);
+    write_pupil_text(report);
+    reference_text_->setPlainText(qs(dictation_text));
 }
 
-void CorrectionView::show_correction(const ComparisonResult& results) {
-    clear_for_typing();
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
+void CorrectionView::write_pupil_text(const CorrectionReport& report) {
+    corrected_text_->clear();
+    QTextCursor cursor(corrected_text_->document());
     cursor.beginEditBlock();
-    for (const CorrectionPiece& piece : correction_view_pieces(results)) {
+    const QTextCharFormat space = correction_format(CorrectionTag::space);
+    for (const TextPiece& piece : report.pieces) {
+        if (piece.tag == CorrectionTag::missing && piece.space_before) {
+            cursor.insertText(QStringLiteral(" "), space);
+        }
         cursor.insertText(QString::fromStdString(piece.text), correction_format(piece.tag));
+        if (piece.tag == CorrectionTag::missing && piece.space_after) {
+            cursor.insertText(QStringLiteral(" "), space);
+        }
+        if (piece.tag == CorrectionTag::mistake) {
+            // Kept on the line of the word it corrects.
+            cursor.insertText(QStringLiteral("\u00A0(") + QString::fromStdString(piece.correction) +
+                                  QStringLiteral(")"),
+                              correction_beside_format());
+        }
     }
     cursor.endEditBlock();
-    setReadOnly(true);
 }
 
 } // namespace velora

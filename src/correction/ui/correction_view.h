@@ -1,35 +1,56 @@
 #pragma once
 
-#include "correction/correction_view.h"
+#include "correction/correction_report.h"
 
 #include <QTextCharFormat>
-#include <QTextEdit>
+#include <QWidget>
+
+#include <string_view>
+
+class QLabel;
+class QTextEdit;
 
 namespace velora {
 
 // Where a piece's tag name is kept in its character format, so the view can be read back by tag.
 inline constexpr int CORRECTION_TAG_PROPERTY = QTextFormat::UserProperty + 1;
 
-// The character format of a tag: mistake white on "#C0392B", missing black on "#F39C12", extra
-// black on "#2ECC71", equal and space in the theme's text colour on no background.
+// The tag name of the right form written beside a mistake.
+inline constexpr std::string_view CORRECTION_BESIDE_TAG = "correction";
+
+// The character format of a piece of the pupil's text: a mistake white on "#C0392B", a missing
+// word black on "#F39C12", an added word struck through in "#FF8A80", the rest in the theme's
+// text colour on no background.
 QTextCharFormat correction_format(CorrectionTag tag);
 
-// The pupil's text area: plain typing while the pupil writes; once the correction is asked for,
-// the correction view, piece by piece in the colour of its tag, read-only.
-class CorrectionView final : public QTextEdit {
+// The right form beside a mistake: bold, in "#2ECC71".
+QTextCharFormat correction_beside_format();
+
+// The correction of one copy as the pupil reads it: the score, large, with its encouraging line,
+// the errors counted in words and signs, and by kind; then the pupil's text as typed, each mistake
+// marked with its right form beside it, the words left out inserted and the words added struck
+// through; last, the whole dictation under "Le texte de la dictée". Read-only.
+class CorrectionView final : public QWidget {
     Q_OBJECT
 
 public:
     explicit CorrectionView(QWidget* parent);
 
-    // The typing, trimmed (white space alone reads as empty).
-    QString typed_text() const;
-    // True while the area shows a correction: its text begins with the correction's first words.
-    bool shows_correction() const;
-    // Empties the area and makes it editable again.
-    void clear_for_typing();
-    // Replaces the content with the correction view of `results`, read-only.
-    void show_correction(const ComparisonResult& results);
+    // Shows the correction `report` of a copy of `dictation_text` (the dictation as loaded).
+    void show_report(const CorrectionReport& report, std::string_view dictation_text);
+    // Forgets the last correction.
+    void clear();
+
+private:
+    void write_pupil_text(const CorrectionReport& report);
+
+    QLabel* score_label_ = nullptr;
+    QLabel* encouragement_label_ = nullptr;
+    QLabel* count_label_ = nullptr;
+    QLabel* categories_label_ = nullptr;
+    QLabel* points_label_ = nullptr;
+    QTextEdit* corrected_text_ = nullptr;
+    QTextEdit* reference_text_ = nullptr;
 };
 
 } // namespace velora

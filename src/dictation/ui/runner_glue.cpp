@@ -1,7 +1,6 @@
 // Start, Listen and Stop: the reading loops run on a worker thread of their own and report back
 // through posts to the UI thread.
 #include "app/ui/ui_poster.h"
-#include "correction/ui/correction_view.h"
 #include "dictation/audio_output.h"
 #include "dictation/runner.h"
 #include "dictation/ui/student_tab.h"
@@ -98,7 +97,7 @@ void StudentTab::start_dictation() {
     if (!_confirm_clear_typed_text()) {
         return;
     }
-    dictation_text_entry_->clear_for_typing();
+    clear_for_typing();
     result_label_->clear();
     set_status(QStringLiteral("Démarrage : %1. Écoutez...").arg(QString::fromStdString(*current_dictation_name_)));
     reading_token_ = std::make_shared<StopToken>();
@@ -121,7 +120,6 @@ void StudentTab::listen_full() {
     }
     reading_token_ = std::make_shared<StopToken>();
     is_running_ = true;
-    dictation_text_entry_->setReadOnly(false);
     update_controls();
     start_reading_worker(true);
 }

@@ -5,6 +5,7 @@
 #include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
 #include "correction/ui/correction_view.h"
+#include "dictation/ui/dictation_text_area.h"
 #include "text/utf8.h"
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <array>
@@ -159,9 +161,14 @@ QWidget* StudentTab::build_writing_panel() {
                                   .arg(theme_color(QStringLiteral("fg_color")).name()));
     auto* text_layout = new QVBoxLayout(text_frame);
     text_layout->setContentsMargins(6, 6, 6, 6);
-    dictation_text_entry_ = new CorrectionView(text_frame);
+    writing_stack_ = new QStackedWidget(text_frame);
+    writing_stack_->setObjectName(QStringLiteral("writing_stack"));
+    dictation_text_entry_ = new DictationTextArea(writing_stack_);
     connect(dictation_text_entry_, &QTextEdit::textChanged, this, [this] { update_controls(); });
-    text_layout->addWidget(dictation_text_entry_);
+    correction_view_ = new CorrectionView(writing_stack_);
+    writing_stack_->addWidget(dictation_text_entry_);
+    writing_stack_->addWidget(correction_view_);
+    text_layout->addWidget(writing_stack_);
 
     correct_button_ = new QPushButton(QStringLiteral("✅ Correction et Résultat"), right);
     correct_button_->setObjectName(QStringLiteral("correct_button"));
@@ -202,7 +209,7 @@ void StudentTab::load_classes() {
 }
 
 bool StudentTab::_confirm_clear_typed_text() {
-    if (dictation_text_entry_->typed_text().isEmpty() || dictation_text_entry_->shows_correction()) {
+    if (dictation_text_entry_->typed_text().isEmpty() || shows_correction()) {
         return true;
     }
     return dialogs().ask_yes_no(window(), QStringLiteral("Confirmer"), QStringLiteral("Effacer le texte saisi ?"));
@@ -296,7 +303,7 @@ void StudentTab::_apply_dictation(const QString& shown_name, const std::string& 
     }
     current_text_ = loaded.text;
     sentences_ = loaded.sentences;
-    dictation_text_entry_->clear_for_typing();
+    clear_for_typing();
     result_label_->clear();
     set_status(QStringLiteral("Dictée '%1' chargée (%2 phrases).").arg(shown_name, QString::number(sentences_.size())));
 }
@@ -305,6 +312,16 @@ void StudentTab::forget_dictation() {
     current_dictation_name_.reset();
     current_text_.clear();
     sentences_.clear();
+}
+
+bool StudentTab::shows_correction() const {
+    return writing_stack_->currentWidget() == correction_view_;
+}
+
+void StudentTab::clear_for_typing() {
+    writing_stack_->setCurrentWidget(dictation_text_entry_);
+    correction_view_->clear();
+    dictation_text_entry_->clear();
 }
 
 void StudentTab::update_controls() {
@@ -316,7 +333,7 @@ void StudentTab::update_controls() {
     listen_full_btn_->setEnabled(chosen && !is_running_);
     start_btn_->setEnabled(chosen && !is_running_);
     stop_btn_->setEnabled(is_running_);
-    if (!dictation_text_entry_->shows_correction()) {
+    if (!shows_correction()) {
         correct_button_->setEnabled(chosen && !is_running_ && !dictation_text_entry_->typed_text().isEmpty());
     }
 }

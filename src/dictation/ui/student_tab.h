@@ -14,10 +14,12 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStackedWidget;
 
 namespace velora {
 
 class CorrectionView;
+class DictationTextArea;
 class ReadingReports;
 
 // The student tab: the class and dictation menus, the first name and the three reading buttons
@@ -39,6 +41,8 @@ public:
     void listen_full();
     // The correction button: compares, shows the score and the correction, stores one result.
     void correct_student_dictation();
+    // True while the correction of the last typing is on view in place of the text area.
+    bool shows_correction() const;
 
     const std::vector<std::string>& classes() const { return classes_; }
     const std::optional<std::string>& current_class() const { return current_class_; }
@@ -61,6 +65,8 @@ private:
     void _on_dictation_selected(const QString& val);
     void _apply_dictation(const QString& shown_name, const std::string& file_name, const LoadedDictation& loaded);
     void forget_dictation();
+    // The text area in view again, emptied, for a new typing.
+    void clear_for_typing();
     // True when the text area may be emptied: it holds no typing of the pupil, or the pupil
     // agreed to lose it.
     bool _confirm_clear_typed_text();
@@ -74,7 +80,9 @@ private:
     QPushButton* start_btn_ = nullptr;
     QPushButton* stop_btn_ = nullptr;
     QPushButton* correct_button_ = nullptr;
-    CorrectionView* dictation_text_entry_ = nullptr;
+    DictationTextArea* dictation_text_entry_ = nullptr;
+    CorrectionView* correction_view_ = nullptr;
+    QStackedWidget* writing_stack_ = nullptr; // the text area, or the correction in its place
     QLabel* result_label_ = nullptr;
 
     std::vector<std::string> classes_;

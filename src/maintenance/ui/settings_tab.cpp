@@ -4,6 +4,7 @@
 #include "app/ui/qt_text.h"
 #include "app/ui/separator_bar.h"
 #include "app/ui/theme.h"
+#include "correction/marking_scheme.h"
 #include "dictation/audio_cache.h"
 #include "dictation/live_settings.h"
 #include "store/reading_settings.h"
@@ -151,8 +152,23 @@ QWidget* SettingsTab::build_reading_panel() {
     // clicked, not toggled: only the teacher's own toggles are saved, not the reset after a failure.
     connect(slow_check_, &QCheckBox::clicked, this, [this] { _save_slow(); });
     lv->addWidget(slow_check_);
+    build_marking_controls(left, lv);
     lv->addStretch(1);
     return left;
+}
+
+// How the correction counts errors: the teacher's "Barème".
+void SettingsTab::build_marking_controls(QWidget* panel, QVBoxLayout* layout) {
+    layout->addSpacing(14);
+    add_label(panel, layout, QStringLiteral("Correction"), 14, true);
+    add_label(panel, layout, QStringLiteral("Barème :"));
+    bareme_menu_ = add_menu(
+        panel, layout, QStringLiteral("bareme_menu"),
+        {qs(marking_scheme_label(MarkingScheme::standard)), qs(marking_scheme_label(MarkingScheme::demi_fautes))});
+    bareme_menu_->setToolTip(QStringLiteral("Demi-fautes : accents, majuscules, ponctuation et traits d’union "
+                                            "comptent pour une demi-faute."));
+    show_menu_value(bareme_menu_, qs(marking_scheme_label(context().live_settings->bareme())));
+    connect(bareme_menu_, &QComboBox::textActivated, this, [this](const QString& label) { _save_bareme(label); });
 }
 
 // Pre-generation, content update and the teacher password.
@@ -236,6 +252,22 @@ void SettingsTab::_save_lang(const QString& selected_name) {
     } else {
         set_status(QStringLiteral("Erreur langue."), true);
         show_menu_value(lang_menu_, display_name_of(context().live_settings->lang_code()));
+    }
+}
+
+void SettingsTab::_save_bareme(const QString& label) {
+    const MarkingScheme scheme = label == qs(marking_scheme_label(MarkingScheme::demi_fautes))
+                                     ? MarkingScheme::demi_fautes
+                                     : MarkingScheme::standard;
+    if (scheme == context().live_settings->bareme()) {
+        return;
+    }
+    if (store_and_use(context().database, *context().live_settings, ReadingSetting::bareme,
+                      std::string(marking_scheme_id(scheme)))) {
+        set_status(QStringLiteral("Barème réglé : %1.").arg(label));
+    } else {
+        set_status(QStringLiteral("Erreur barème."), true);
+        show_menu_value(bareme_menu_, qs(marking_scheme_label(context().live_settings->bareme())));
     }
 }
 

@@ -16,8 +16,8 @@ class QVBoxLayout;
 
 namespace velora {
 
-// The settings tab: the reading settings at the left; at the right the audio pre-generation, the
-// content update, their shared status label, and the teacher password form.
+// The settings tab: the reading settings and the marking scheme at the left; at the right the audio
+// pre-generation, the content update, their shared status label, and the teacher password form.
 class SettingsTab final : public TabPage {
     Q_OBJECT
 
@@ -57,17 +57,20 @@ Q_SIGNALS:
 
 private:
     QWidget* build_reading_panel();
+    void build_marking_controls(QWidget* panel, QVBoxLayout* layout);
     QWidget* build_maintenance_panel();
     void _save_pause(const QString& val);
     void _save_reps(const QString& val);
     void _save_lang(const QString& selected_name);
     void _save_slow();
+    void _save_bareme(const QString& label);
     void _predownload_finished(int done, int total);
 
     QComboBox* pause_menu_ = nullptr;
     QComboBox* reps_menu_ = nullptr;
     QComboBox* lang_menu_ = nullptr;
     QCheckBox* slow_check_ = nullptr;
+    QComboBox* bareme_menu_ = nullptr;
     QLabel* lang_label_ = nullptr;
     QLabel* pred_status_ = nullptr; // shared by the pre-generation and the update: the last text wins
     QPushButton* pred_btn_ = nullptr;

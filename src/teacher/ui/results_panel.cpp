@@ -99,13 +99,16 @@ void ResultsPanel::build_buttons() {
     export_btn_ = new QPushButton(QStringLiteral("\U0001F4E5 Export CSV"), this);
     export_btn_->setObjectName(QStringLiteral("export_btn"));
     connect(export_btn_, &QPushButton::clicked, this, [this] { export_csv(); });
+    export_errors_btn_ = new QPushButton(QStringLiteral("Exporter le détail des erreurs"), this);
+    export_errors_btn_->setObjectName(QStringLiteral("export_errors_btn"));
+    connect(export_errors_btn_, &QPushButton::clicked, this, [this] { export_error_details(); });
     logout_btn_ = new QPushButton(QStringLiteral("\U0001F6AA Déconnexion"), this);
     logout_btn_->setObjectName(QStringLiteral("logout_btn"));
     logout_btn_->setStyleSheet(QStringLiteral("QPushButton { background-color: #C0392B; color: white; }"
                                               "QPushButton:hover { background-color: #922B21; }"
                                               "QPushButton:disabled { background-color: #6E3B36; color: #B0B0B0; }"));
     connect(logout_btn_, &QPushButton::clicked, this, [this] { Q_EMIT logout_requested(); });
-    for (QPushButton* button : {reload_btn_, export_btn_, logout_btn_}) {
+    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, logout_btn_}) {
         button->setEnabled(false);
         buttons->addWidget(button);
     }
@@ -119,7 +122,7 @@ void ResultsPanel::clear() {
 }
 
 void ResultsPanel::set_buttons_enabled(bool enabled) {
-    for (QPushButton* button : {reload_btn_, export_btn_, logout_btn_}) {
+    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, logout_btn_}) {
         button->setEnabled(enabled);
     }
 }
@@ -194,6 +197,34 @@ void ResultsPanel::export_csv() {
     }
     context_->dialogs->show_info(window(), QStringLiteral("Export"), QStringLiteral("Exporté: ") + *chosen);
     Q_EMIT status_changed(QStringLiteral("Export CSV réussi."), false);
+}
+
+void ResultsPanel::export_error_details() {
+    const std::optional<QString> chosen = context_->dialogs->ask_save_file(
+        window(), SaveFileRequest{QStringLiteral("csv"), QStringLiteral("CSV (*.csv)")});
+    if (!chosen) {
+        return;
+    }
+    std::size_t count = 0;
+    try {
+        count = export_error_details_csv(path_from_utf8(chosen->toStdString()), context_->database);
+    } catch (const CsvExportError& e) {
+        std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
+        context_->dialogs->show_error(window(), QStringLiteral("Erreur export"), QString::fromUtf8(e.what()));
+        Q_EMIT status_changed(QStringLiteral("Erreur export CSV."), true);
+        return;
+    } catch (const std::exception& e) {
+        // The database could not be read: the chosen file is as it was.
+        std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
+        context_->dialogs->show_error(window(), QStringLiteral("Erreur export"),
+                                      QStringLiteral("Lecture des résultats impossible : ") + qs(french_failure(e)));
+        return;
+    }
+    context_->dialogs->show_info(window(), QStringLiteral("Export"), QStringLiteral("Exporté: ") + *chosen);
+    Q_EMIT status_changed(QStringLiteral("Export du détail des erreurs réussi (%1 %2).")
+                              .arg(count)
+                              .arg(count >= 2 ? QStringLiteral("erreurs") : QStringLiteral("erreur")),
+                          false);
 }
 
 } // namespace velora

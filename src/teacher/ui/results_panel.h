@@ -16,7 +16,7 @@ class ResultsTableModel;
 class ResultsTableView;
 
 // The teacher's results: the table, newest first, the detail of the selected row, and the
-// reload, CSV export and logout buttons. Hidden until a login.
+// reload, CSV export, error detail export and logout buttons. Hidden until a login.
 class ResultsPanel final : public RoundedFrame {
     Q_OBJECT
 
@@ -29,11 +29,13 @@ public:
     void display_detailed_result();
     // Asks for a file and writes every result to it as CSV.
     void export_csv();
+    // Asks for a file and writes every stored error to it as CSV, one record per error.
+    void export_error_details();
 
     // Empties the table and the results it shows.
     void clear();
 
-    // The three buttons work only while the area is open.
+    // The buttons work only while the area is open.
     void set_buttons_enabled(bool enabled);
 
     // The results as of the last load, by result id.
@@ -53,6 +55,7 @@ private:
     QTextEdit* detail_text_ = nullptr;
     QPushButton* reload_btn_ = nullptr;
     QPushButton* export_btn_ = nullptr;
+    QPushButton* export_errors_btn_ = nullptr;
     QPushButton* logout_btn_ = nullptr;
     std::map<long long, ResultRow> all_results_data_;
 };

@@ -39,40 +39,50 @@ QString status_of(DicteeApp& app) {
     return app.status_bar()->text();
 }
 
-// The text area read back one character at a time with the tag of its format; block ends as "\n".
-std::vector<std::pair<QChar, QString>> tagged_characters(QTextDocument* doc) {
-    std::vector<std::pair<QChar, QString>> out;
+// A stretch of the corrected text with the tag of its format ("" for a line break).
+struct Run {
+    QString text;
+    QString tag;
+    bool operator==(const Run&) const = default;
+};
+
+// The corrected text read back as runs of one tag each, block ends as "\n" runs; the white space
+// between words reads as the words around it.
+std::vector<Run> runs_of(const QTextDocument* doc) {
+    std::vector<Run> out;
+    const auto add = [&out](const QString& text, QString tag) {
+        if (tag == QStringLiteral("space")) {
+            tag = QStringLiteral("equal");
+        }
+        if (!out.empty() && out.back().tag == tag) {
+            out.back().text += text;
+        } else {
+            out.push_back({text, tag});
+        }
+    };
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QString tag = fragment.charFormat().property(CORRECTION_TAG_PROPERTY).toString();
-            for (const QChar c : fragment.text()) {
-                out.emplace_back(c, tag);
-            }
+            add(it.fragment().text(), it.fragment().charFormat().property(CORRECTION_TAG_PROPERTY).toString());
         }
         if (block.next().isValid()) {
-            out.emplace_back(QLatin1Char('\n'), QString());
+            add(QStringLiteral("\n"), QString());
         }
     }
     return out;
 }
 
-std::vector<std::pair<QChar, QString>> expected_characters(const std::vector<CorrectionPiece>& pieces) {
-    std::vector<std::pair<QChar, QString>> out;
-    for (const CorrectionPiece& piece : pieces) {
-        for (const QChar c : QString::fromStdString(piece.text)) {
-            // A line break is a block end in the document: it carries no tag of its own.
-            out.emplace_back(c, c == QLatin1Char('\n') ? QString() : qs(correction_tag_name(piece.tag)));
-        }
-    }
-    return out;
-}
-
-QString joined(const std::vector<CorrectionPiece>& pieces) {
+QString describe(const std::vector<Run>& runs) {
     QString out;
-    for (const CorrectionPiece& piece : pieces) {
-        out += QString::fromStdString(piece.text);
+    for (const Run& r : runs) {
+        out += QStringLiteral("[%1:%2]").arg(r.tag, r.text);
     }
+    return out;
+}
+
+// The stored errors in text order, with their results' schemes.
+std::vector<ResultErrorRow> stored_errors(const AppPaths& paths) {
+    std::vector<ResultErrorRow> out;
+    for_each_result_error(paths.db_path, [&](const ResultErrorRow& row) { out.push_back(row); });
     return out;
 }
 
@@ -89,29 +99,34 @@ class CorrectionViewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void formats_of_the_four_tags() {
+    void formats_of_the_tags() {
         const struct {
             CorrectionTag tag;
             const char* fg;
-            const char* bg;
-        } cases[] = {{CorrectionTag::mistake, "#FFFFFF", "#C0392B"},
-                     {CorrectionTag::missing, "#000000", "#F39C12"},
-                     {CorrectionTag::extra, "#000000", "#2ECC71"}};
+            const char* bg; // nullptr: no background
+            bool struck;
+        } cases[] = {{CorrectionTag::mistake, "#FFFFFF", "#C0392B", false},
+                     {CorrectionTag::missing, "#000000", "#F39C12", false},
+                     {CorrectionTag::extra, "#FF8A80", nullptr, true},
+                     {CorrectionTag::equal, "#DCE4EE", nullptr, false},
+                     {CorrectionTag::space, "#DCE4EE", nullptr, false}};
         for (const auto& c : cases) {
             const QTextCharFormat f = correction_format(c.tag);
             QCOMPARE(f.foreground().color(), QColor(QString::fromLatin1(c.fg)));
-            QCOMPARE(f.background().color(), QColor(QString::fromLatin1(c.bg)));
+            QCOMPARE(f.hasProperty(QTextFormat::BackgroundBrush), c.bg != nullptr);
+            if (c.bg != nullptr) {
+                QCOMPARE(f.background().color(), QColor(QString::fromLatin1(c.bg)));
+            }
+            QCOMPARE(f.fontStrikeOut(), c.struck);
         }
-        const QTextCharFormat equal = correction_format(CorrectionTag::equal);
-        QCOMPARE(equal.foreground().color(), QColor(QStringLiteral("#DCE4EE")));
-        QVERIFY(!equal.hasProperty(QTextFormat::BackgroundBrush));
+        QCOMPARE(correction_beside_format().foreground().color(), QColor(QStringLiteral("#2ECC71")));
     }
 
     void correction_shows_score_status_view_and_stores_one_row() {
         test::AppFixture f(one_dictation("Le chat dort sur le tapis.\n"), "",
                            [](AppContext& c) { c.result_clock = fixed_clock(); });
         DicteeApp& app = f.app();
-        type_in(app, QStringLiteral("  Léa  "), QStringLiteral("\n\n  Le chat dors sur le tapis  \n"));
+        type_in(app, QStringLiteral("  Léa  "), QStringLiteral("\n\n  Le chat  dors sur le tapis  \n"));
         QVERIFY(test::button(app, "correct_button")->isEnabled());
         QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
 
@@ -119,11 +134,31 @@ private Q_SLOTS:
         QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 71%"));
         QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#9CCCF6")));
 
-        const auto expected =
-            correction_view_pieces(compare_for_correction("Le chat dort sur le tapis.", "Le chat dors sur le tapis"));
-        QCOMPARE(test::dictation_text_entry(app)->toPlainText(), joined(expected));
-        QVERIFY(tagged_characters(test::dictation_text_entry(app)->document()) == expected_characters(expected));
-        QVERIFY(test::dictation_text_entry(app)->isReadOnly());
+        // The correction takes the text area's place.
+        QVERIFY(test::student_tab(app).shows_correction());
+        QVERIFY(test::correction_label(app, "correction_score")->isVisibleTo(&app));
+        QVERIFY(!test::dictation_text_entry(app)->isVisibleTo(&app));
+        QCOMPARE(test::correction_label(app, "correction_score")->text(), QStringLiteral("71\u00A0%"));
+        QCOMPARE(test::correction_label(app, "correction_encouragement")->text(),
+                 QStringLiteral("Continue, tu progresses !"));
+        QCOMPARE(test::correction_label(app, "correction_count")->text(),
+                 QStringLiteral("2 erreurs sur 6 mots et 1 signe"));
+        QCOMPARE(test::correction_label(app, "correction_categories")->text(),
+                 QStringLiteral("Ponctuation : 1 · Accords : 1"));
+        QVERIFY(!test::correction_label(app, "correction_points")->isVisibleTo(&app));
+        // The pupil's text as typed (their two spaces included), the right form beside the mistake
+        // and the full stop left out put back in its place.
+        const std::vector<Run> expected = {{QStringLiteral("Le chat  "), QStringLiteral("equal")},
+                                           {QStringLiteral("dors"), QStringLiteral("mistake")},
+                                           {QStringLiteral("\u00A0(dort)"), QStringLiteral("correction")},
+                                           {QStringLiteral(" sur le tapis"), QStringLiteral("equal")},
+                                           {QStringLiteral("."), QStringLiteral("missing")}};
+        const std::vector<Run> shown = runs_of(test::correction_text(app, "corrected_text")->document());
+        QVERIFY2(shown == expected, qPrintable(describe(shown)));
+        QCOMPARE(test::correction_label(app, "reference_heading")->text(), QStringLiteral("Le texte de la dictée"));
+        QCOMPARE(test::correction_text(app, "reference_text")->toPlainText(),
+                 QStringLiteral("Le chat dort sur le tapis."));
+        QVERIFY(test::correction_text(app, "corrected_text")->isReadOnly());
         QVERIFY(!test::button(app, "correct_button")->isEnabled());
         // The view stays put: the enabling rule leaves the button alone while it shows.
         test::student_tab(app).update_controls();
@@ -132,8 +167,63 @@ private Q_SLOTS:
         const auto rows = query_results(f.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
         const ResultRow stored{
-            1, "Léa", "CM1", "Le chat", "2025-10-26T14:03:09+00:00", 71, 7, 2, "Le chat dors sur le tapis"};
+            1, "Léa", "CM1", "Le chat", "2025-10-26T14:03:09+00:00", 71, 7, 2, "Le chat  dors sur le tapis"};
         QCOMPARE(rows[0], stored);
+        const std::vector<ResultErrorRow> errors = stored_errors(f.paths());
+        QCOMPARE(errors.size(), size_t(2));
+        QCOMPARE(errors[0].bareme.value_or("NULL"), std::string("standard"));
+        QCOMPARE(errors[0].error, (ResultError{0, "accord", "dort", "dors", 1.0}));
+        QCOMPARE(errors[1].error, (ResultError{1, "ponctuation", ".", "", 1.0}));
+    }
+
+    // An accent, an agreement and a homophone, marked under the scheme picked in the settings tab.
+    void three_kinds_of_mistakes_under_either_scheme_data() {
+        QTest::addColumn<QString>("bareme");
+        QTest::addColumn<QString>("score");
+        QTest::addColumn<QString>("points");
+        QTest::addColumn<double>("accent_points");
+        QTest::addColumn<QString>("stored_bareme");
+        QTest::addRow("one point each") << QStringLiteral("Une erreur = 1 point") << QStringLiteral("79") << QString()
+                                        << 1.0 << QStringLiteral("standard");
+        QTest::addRow("demi-fautes") << QStringLiteral("Demi-fautes") << QStringLiteral("82")
+                                     << QStringLiteral("Demi-fautes : 2,5 fautes comptées") << 0.5
+                                     << QStringLiteral("demi-fautes");
+    }
+    void three_kinds_of_mistakes_under_either_scheme() {
+        QFETCH(QString, bareme);
+        QFETCH(QString, score);
+        QFETCH(QString, points);
+        QFETCH(double, accent_points);
+        QFETCH(QString, stored_bareme);
+        test::AppFixture f(one_dictation("Ce matin, les enfants vont à l’école avec leurs amis.\n"));
+        DicteeApp& app = f.app();
+        test::pick(test::find<QComboBox>(app, "bareme_menu"), bareme);
+        type_in(app, QStringLiteral("Hugo"), QStringLiteral("Ce matin, les enfant vont a l'ecole avec leurs amis."));
+        test::student_tab(app).correct_student_dictation();
+
+        QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : %1% | Erreurs : 3/14 mots").arg(score));
+        QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : %1%").arg(score));
+        QCOMPARE(test::correction_label(app, "correction_score")->text(), score + QStringLiteral("\u00A0%"));
+        QCOMPARE(test::correction_label(app, "correction_encouragement")->text(), QStringLiteral("Très bien !"));
+        QCOMPARE(test::correction_label(app, "correction_count")->text(),
+                 QStringLiteral("3 erreurs sur 11 mots et 3 signes"));
+        QCOMPARE(test::correction_label(app, "correction_categories")->text(),
+                 QStringLiteral("Accords : 1 · Homophones : 1 · Accents : 1"));
+        QCOMPARE(test::correction_label(app, "correction_points")->isVisibleTo(&app), !points.isEmpty());
+        QCOMPARE(test::correction_label(app, "correction_points")->text(), points);
+        QCOMPARE(test::correction_text(app, "corrected_text")->toPlainText(),
+                 QStringLiteral("Ce matin, les enfant (enfants) vont a (à) l’ecole (école) avec leurs amis."));
+
+        const auto rows = query_results(f.paths().db_path);
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(QString::number(rows[0].score.value_or(-1)), score);
+        QCOMPARE(rows[0].mistakes, 3);
+        const std::vector<ResultErrorRow> errors = stored_errors(f.paths());
+        QCOMPARE(errors.size(), size_t(3));
+        QCOMPARE(QString::fromStdString(errors[0].bareme.value_or("NULL")), stored_bareme);
+        QCOMPARE(errors[0].error, (ResultError{0, "accord", "enfants", "enfant", 1.0}));
+        QCOMPARE(errors[1].error, (ResultError{1, "homophone", "à", "a", 1.0}));
+        QCOMPARE(errors[2].error, (ResultError{2, "accent", "école", "ecole", accent_points}));
     }
 
     void apostrophes_data() {
@@ -202,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         QVERIFY(!test::button(app, "correct_button")->isEnabled());
         QCOMPARE(test::dictation_text_entry(app)->toPlainText(), typed);
-        QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
+        QVERIFY(!test::student_tab(app).shows_correction());
         QCOMPARE(test::result_label(app)->text(), QStringLiteral("avant"));
         QVERIFY(query_results(f.paths().db_path).empty());
     }
@@ -244,7 +334,7 @@ private Q_SLOTS:
         QVERIFY(student.reading_token()->is_set());
         QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 100%"));
         QVERIFY(!test::button(app, "correct_button")->isEnabled());
-        QVERIFY(test::dictation_text_entry(app)->toPlainText().startsWith(QStringLiteral("✅ CORRECTION")));
+        QVERIFY(student.shows_correction());
         QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));
         const WorkerHandle reading = student.reading_worker();
         QVERIFY(test::AppFixture::wait_until([&] { return !reading.alive(); }));
@@ -264,7 +354,8 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0].mistakes, 0);
         QCOMPARE(QString::fromStdString(rows[0].student_text), typed);
-        QVERIFY(test::dictation_text_entry(app)->isReadOnly());
+        QVERIFY(test::student_tab(app).shows_correction());
+        QCOMPARE(test::correction_text(app, "corrected_text")->toPlainText(), typed);
     }
 
     // A database held by another program past the busy time-out: the pupil is told, keeps the
@@ -286,14 +377,16 @@ private Q_SLOTS:
                                 "programme (verrouillée))"));
         QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         QCOMPARE(test::dictation_text_entry(app)->toPlainText(), typed);
-        QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
+        QVERIFY(!test::student_tab(app).shows_correction());
         QVERIFY(test::button(app, "correct_button")->isEnabled());
         QVERIFY(query_results(f.paths().db_path).empty());
+        QVERIFY(stored_errors(f.paths()).empty());
 
         QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
         QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 71%"));
         QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));
-        QVERIFY(test::dictation_text_entry(app)->toPlainText().startsWith(QStringLiteral("✅ CORRECTION DÉTAILLÉE")));
+        QCOMPARE(stored_errors(f.paths()).size(), size_t(2));
+        QVERIFY(test::student_tab(app).shows_correction());
     }
 
     void a_short_lock_only_delays_the_save() {

@@ -210,14 +210,14 @@ private Q_SLOTS:
         test::student_name_entry(app)->setText(QStringLiteral("Zoé"));
 
         // A correction on view leaves the correction button as it is.
-        test::button(app, "correct_button")->setEnabled(false);
-        test::dictation_text_entry(app)->setPlainText(QStringLiteral("✅ CORRECTION\nLe chat"));
+        test::show_a_correction(app);
         QCOMPARE(buttons(app), (Buttons{true, true, false, false}));
-        // Picking a dictation then empties it without a question and makes it editable again.
-        test::dictation_text_entry(app)->setReadOnly(true);
+        test::student_tab(app).update_controls();
+        QCOMPARE(buttons(app), (Buttons{true, true, false, false}));
+        // Picking a dictation then puts the text area back, empty, without a question.
         pick(test::dict_combo(app), QStringLiteral("Dictée 1"));
         QVERIFY(f.dialogs().boxes.empty());
-        QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
+        QVERIFY(!test::student_tab(app).shows_correction());
         QVERIFY(test::dictation_text_entry(app)->toPlainText().isEmpty());
         QCOMPARE(buttons(app), (Buttons{true, true, false, false}));
     }
@@ -283,11 +283,10 @@ private Q_SLOTS:
         test::student_name_entry(app)->setText(QStringLiteral("Paul"));
 
         rig.player->seconds = 0.2;
-        test::dictation_text_entry(app)->setPlainText(QStringLiteral("✅ CORRECTION\nancienne"));
-        test::dictation_text_entry(app)->setReadOnly(true);
-        test::result_label(app)->setText(QStringLiteral("18/20"));
+        test::show_a_correction(app, QStringLiteral("ancienne"));
+        QVERIFY(!test::result_label(app)->text().isEmpty());
         test::student_tab(app).start_dictation();
-        QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
+        QVERIFY(!test::student_tab(app).shows_correction());
         QVERIFY(test::dictation_text_entry(app)->toPlainText().isEmpty() && test::result_label(app)->text().isEmpty());
         QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Démarrage : ")) ||
                 app.status_bar()->text().startsWith(QStringLiteral("Lecture phrase")));
@@ -380,11 +379,9 @@ private Q_SLOTS:
     void listen_keeps_the_correction_and_an_empty_dictation_reports_it() {
         ReadingRig rig;
         DicteeApp& app = rig.app();
-        test::dictation_text_entry(app)->setPlainText(QStringLiteral("✅ CORRECTION\nLe chat"));
-        test::dictation_text_entry(app)->setReadOnly(true);
+        test::show_a_correction(app);
         test::student_tab(app).listen_full();
-        QVERIFY(!test::dictation_text_entry(app)->isReadOnly());
-        QCOMPARE(test::dictation_text_entry(app)->toPlainText(), QStringLiteral("✅ CORRECTION\nLe chat"));
+        QVERIFY(test::student_tab(app).shows_correction());
         QVERIFY(test::AppFixture::wait_until(
             [&] { return app.status_bar()->text() == QStringLiteral("Lecture complète terminée."); }));
         QVERIFY(test::AppFixture::wait_until([&] { return !test::student_tab(app).is_running(); }));

@@ -68,6 +68,8 @@ private Q_SLOTS:
         QCOMPARE(shown(test::find<QComboBox>(app, "reps_menu")), QStringLiteral("3"));
         QCOMPARE(shown(test::find<QComboBox>(app, "lang_menu")), QStringLiteral("Français (France)"));
         QVERIFY(test::find<QCheckBox>(app, "slow_check")->isChecked());
+        QCOMPARE(shown(test::find<QComboBox>(app, "bareme_menu")), QStringLiteral("Une erreur = 1 point"));
+        QCOMPARE(test::find<QComboBox>(app, "bareme_menu")->itemText(1), QStringLiteral("Demi-fautes"));
         QCOMPARE(test::find<QComboBox>(app, "pause_menu")->count(), 8);
         QCOMPARE(test::find<QComboBox>(app, "lang_menu")->itemText(1), QStringLiteral("Français (Canada)"));
         QCOMPARE(test::find<QLabel>(app, "pred_status")->text(), QStringLiteral("Statut : prêt"));
@@ -102,6 +104,10 @@ private Q_SLOTS:
                                 << "4"
                                 << "reps_menu"
                                 << "4";
+        QTest::addRow("demi-fautes") << "bareme"
+                                     << "demi-fautes"
+                                     << "bareme_menu"
+                                     << "Demi-fautes";
     }
     void stored_values_are_shown_even_outside_the_choices() {
         QFETCH(QString, key);
@@ -113,12 +119,17 @@ private Q_SLOTS:
         QVERIFY(combo);
         QCOMPARE(shown(combo), shown_text);
         // A value outside the choices is shown without becoming a choice, and is the one in use.
-        const int choices = menu == QStringLiteral("pause_menu") ? 8 : menu == QStringLiteral("reps_menu") ? 4 : 3;
+        const int choices = menu == QStringLiteral("pause_menu")    ? 8
+                            : menu == QStringLiteral("reps_menu")   ? 4
+                            : menu == QStringLiteral("bareme_menu") ? 2
+                                                                    : 3;
         QCOMPARE(combo->count(), choices);
         if (key == QStringLiteral("lang")) {
             QCOMPARE(QString::fromStdString(f.app().live_settings().lang_code()), value);
         } else if (key == QStringLiteral("pause")) {
             QCOMPARE(f.app().live_settings().pause_seconds(), value.toInt());
+        } else if (key == QStringLiteral("bareme")) {
+            QCOMPARE(f.app().live_settings().bareme(), MarkingScheme::demi_fautes);
         }
     }
 
@@ -148,6 +159,24 @@ private Q_SLOTS:
         QCOMPARE(stored(f, "lang"), std::optional<std::string>("fr"));
         QCOMPARE(app.live_settings().lang_code(), std::string("fr"));
         QVERIFY(app.status_bar()->text().endsWith(QStringLiteral(" réglée : Français (France)")));
+    }
+
+    void the_marking_scheme_is_stored_and_used_at_once() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        pick(test::find<QComboBox>(app, "bareme_menu"), QStringLiteral("Demi-fautes"));
+        QCOMPARE(stored(f, "bareme"), std::optional<std::string>("demi-fautes"));
+        QCOMPARE(app.live_settings().bareme(), MarkingScheme::demi_fautes);
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Barème réglé : Demi-fautes."));
+        // The scheme in use again: nothing stored, nothing said.
+        app.set_status(QStringLiteral("avant"));
+        set_setting(f.paths().db_path, "bareme", "témoin");
+        pick(test::find<QComboBox>(app, "bareme_menu"), QStringLiteral("Demi-fautes"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("avant"));
+        QCOMPARE(stored(f, "bareme"), std::optional<std::string>("témoin"));
+        pick(test::find<QComboBox>(app, "bareme_menu"), QStringLiteral("Une erreur = 1 point"));
+        QCOMPARE(stored(f, "bareme"), std::optional<std::string>("standard"));
+        QCOMPARE(app.live_settings().bareme(), MarkingScheme::standard);
     }
 
     void pause_reps_and_slow_are_stored_and_used_at_once() {
@@ -203,6 +232,11 @@ private Q_SLOTS:
         QCOMPARE(app.status_bar()->text(), QStringLiteral("Erreur lecture lente."));
         QVERIFY(app.live_settings().slow());
         QVERIFY(test::find<QCheckBox>(app, "slow_check")->isChecked());
+
+        pick(test::find<QComboBox>(app, "bareme_menu"), QStringLiteral("Demi-fautes"));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Erreur barème."));
+        QCOMPARE(app.live_settings().bareme(), MarkingScheme::standard);
+        QCOMPARE(shown(test::find<QComboBox>(app, "bareme_menu")), QStringLiteral("Une erreur = 1 point"));
     }
 
     // The update writes the failure's own description into the status label: a teacher must be

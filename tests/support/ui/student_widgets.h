@@ -34,6 +34,28 @@ inline QLabel* result_label(DicteeApp& app) {
 inline QPushButton* button(DicteeApp& app, const char* name) {
     return find<QPushButton>(app, name);
 }
+// The correction view's parts: its labels ("correction_score", "correction_count"...) and its two
+// texts ("corrected_text", "reference_text").
+inline QLabel* correction_label(DicteeApp& app, const char* name) {
+    return find<QLabel>(app, name);
+}
+inline QTextEdit* correction_text(DicteeApp& app, const char* name) {
+    return find<QTextEdit>(app, name);
+}
+
+// A correction on view, as the pupil gets one: a first name (when none is typed), some typing and
+// the correction button.
+inline void show_a_correction(DicteeApp& app, const QString& typed = QStringLiteral("Le chat")) {
+    QLineEdit* name = find<QLineEdit>(app, "student_name_entry");
+    if (name->text().trimmed().isEmpty()) {
+        name->setText(QStringLiteral("Léa"));
+    }
+    find<QTextEdit>(app, "dictation_text_entry")->setPlainText(typed);
+    student_tab(app).correct_student_dictation();
+    if (!student_tab(app).shows_correction()) {
+        qFatal("no correction on view");
+    }
+}
 
 // A pick in a menu, as the pupil makes it (also of the value already shown).
 inline void pick(QComboBox* combo, const QString& text) {
@@ -43,6 +65,7 @@ inline void pick(QComboBox* combo, const QString& text) {
     }
     combo->setCurrentIndex(index);
     Q_EMIT combo->activated(index);
+    Q_EMIT combo->textActivated(text);
 }
 
 } // namespace velora::test

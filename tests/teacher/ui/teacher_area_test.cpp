@@ -52,12 +52,15 @@ void seed_results(const AppPaths& paths) {
     init_db(paths.db_path);
     save_result(paths.db_path, "Léa", "CM1", "Le loup", 100, 5, 0, "Le loup court.", at(0));
     save_result(paths.db_path, "Tom\"; DROP TABLE results; --", "", "Conte", 50, 4, 2,
-                "Il a dit \"non\" ; puis\nil est parti 🧑‍🎓 " + LONG_TEXT, at(60, 5));
+                "Il a dit \"non\" ; puis\nil est parti 🧑‍🎓 " + LONG_TEXT, at(60, 5),
+                ResultMarking{"demi-fautes", {{0, "usage", "dit", "\"dis;\"", 1.0}, {1, "accent", "été", "ete", 0.5}}});
     {
         using namespace std::chrono;
         const auto late = sys_days{year{2025} / 10 / 26} + hours{23} + minutes{59} + seconds{59} + microseconds{999999};
-        save_result(paths.db_path, "Zoé", "CE2", "Dictée 1.2", 71, 7, 2, "Le chat dors sur le tapis",
-                    [late] { return system_clock::time_point(late); });
+        save_result(
+            paths.db_path, "Zoé", "CE2", "Dictée 1.2", 71, 7, 2, "Le chat dors sur le tapis",
+            [late] { return system_clock::time_point(late); },
+            ResultMarking{"standard", {{0, "accord", "dort", "dors", 1.0}, {1, "ponctuation", ".", "", 1.0}}});
     }
 }
 
@@ -113,8 +116,9 @@ private Q_SLOTS:
         QCOMPARE(test::find<QLineEdit>(app, "teacher_password_entry")->width(), 300);
         QCOMPARE(test::find<QPushButton>(app, "teacher_login_btn")->text(), QStringLiteral("Connexion \U0001F511"));
         QCOMPARE(test::find<QLabel>(app, "teacher_error_label")->text(), QString());
-        for (QPushButton* b : {test::find<QPushButton>(app, "reload_btn"), test::find<QPushButton>(app, "export_btn"),
-                               test::find<QPushButton>(app, "logout_btn")}) {
+        for (QPushButton* b :
+             {test::find<QPushButton>(app, "reload_btn"), test::find<QPushButton>(app, "export_btn"),
+              test::find<QPushButton>(app, "export_errors_btn"), test::find<QPushButton>(app, "logout_btn")}) {
             QVERIFY(!b->isEnabled());
         }
         QCOMPARE(test::find<QTextEdit>(app, "detail_text")->toPlainText(),
@@ -167,8 +171,9 @@ private Q_SLOTS:
         QCOMPARE(text_colour(test::find<QLabel>(app, "teacher_error_label")), QColor(QStringLiteral("#A8D0FF")));
         QVERIFY(test::find<QFrame>(app, "login_panel")->isHidden());
         QVERIFY(!test::find<QFrame>(app, "results_panel")->isHidden());
-        for (QPushButton* b : {test::find<QPushButton>(app, "reload_btn"), test::find<QPushButton>(app, "export_btn"),
-                               test::find<QPushButton>(app, "logout_btn")}) {
+        for (QPushButton* b :
+             {test::find<QPushButton>(app, "reload_btn"), test::find<QPushButton>(app, "export_btn"),
+              test::find<QPushButton>(app, "export_errors_btn"), test::find<QPushButton>(app, "logout_btn")}) {
             QVERIFY(b->isEnabled());
         }
         QCOMPARE(test::find<QLineEdit>(app, "teacher_password_entry")->text(), right);
@@ -186,8 +191,9 @@ private Q_SLOTS:
         QCOMPARE(test::find<QLabel>(app, "teacher_error_label")->text(), QString());
         QVERIFY(test::find<QFrame>(app, "results_panel")->isHidden());
         QVERIFY(!test::find<QFrame>(app, "login_panel")->isHidden());
-        for (QPushButton* b : {test::find<QPushButton>(app, "reload_btn"), test::find<QPushButton>(app, "export_btn"),
-                               test::find<QPushButton>(app, "logout_btn")}) {
+        for (QPushButton* b :
+             {test::find<QPushButton>(app, "reload_btn"), test::find<QPushButton>(app, "export_btn"),
+              test::find<QPushButton>(app, "export_errors_btn"), test::find<QPushButton>(app, "logout_btn")}) {
             QVERIFY(!b->isEnabled());
         }
         QCOMPARE(app.tabs()->currentIndex(), 0);
@@ -535,6 +541,46 @@ private Q_SLOTS:
                               "2;\"Tom\"\"; DROP TABLE results; --\";;Conte;2025-10-26 14:01:00;50;4;2;"
                               "\"Il a dit \"\"non\"\" ; puis\nil est parti 🧑‍🎓 "));
         QVERIFY(bytes.ends_with(" fin\"\r\n1;Léa;CM1;Le loup;2025-10-26 14:00:00;100;5;0;Le loup court.\r\n"));
+        QCOMPARE(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+    }
+
+    void error_details_export_writes_one_record_per_error_and_says_so() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        const fs::path target = f.root() / "exports été" / "erreurs.csv";
+        fs::create_directories(target.parent_path());
+        f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
+        QTest::mouseClick(test::find<QPushButton>(app, "export_errors_btn"), Qt::LeftButton);
+
+        QCOMPARE(f.dialogs().boxes.size(), size_t(2));
+        QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("save"));
+        QCOMPARE(f.dialogs().last_save_request->filter, QStringLiteral("CSV (*.csv)"));
+        QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("info"));
+        QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Export"));
+        QCOMPARE(f.dialogs().boxes[1].text, QStringLiteral("Exporté: ") + QString::fromStdString(path_to_utf8(target)));
+        QCOMPARE(status_of(app), QStringLiteral("Export du détail des erreurs réussi (4 erreurs)."));
+        // Newest result first, each one's errors in text order; the results export's conventions.
+        QCOMPARE(
+            test::read_file(target),
+            std::string("\xEF\xBB\xBFID;Date;Élève;Classe;Dictée;Barème;Ordre;Catégorie;Attendu;Écrit;Points\r\n"
+                        "3;2025-10-26 23:59:59;Zoé;CE2;Dictée 1.2;standard;1;accord;dort;dors;1\r\n"
+                        "3;2025-10-26 23:59:59;Zoé;CE2;Dictée 1.2;standard;2;ponctuation;.;;1\r\n"
+                        "2;2025-10-26 14:01:00;\"Tom\"\"; DROP TABLE results; --\";;Conte;demi-fautes;1;usage;dit;"
+                        "\"\"\"dis;\"\"\";1\r\n"
+                        "2;2025-10-26 14:01:00;\"Tom\"\"; DROP TABLE results; --\";;Conte;demi-fautes;2;accent;été;"
+                        "ete;0,5\r\n"));
+        QCOMPARE(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+
+        // A database that cannot be read: told so, and the file chosen is left as it was.
+        make_database_unopenable(f.paths());
+        f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
+        test::find<ResultsPanel>(app, "results_panel")->export_error_details();
+        QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("error"));
+        QCOMPARE(f.dialogs().boxes.back().title, QStringLiteral("Erreur export"));
+        QVERIFY2(f.dialogs().boxes.back().text.startsWith(QStringLiteral("Lecture des résultats impossible")),
+                 qPrintable(f.dialogs().boxes.back().text));
+        QVERIFY(test::read_file(target).ends_with("ete;0,5\r\n"));
         QCOMPARE(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
     }
 
