@@ -23,6 +23,9 @@ public:
                                             const std::filesystem::path& mp3_path) = 0;
     // The engine's short name, shown in the settings tab ("Accent/Langue {name}:").
     virtual std::string short_name() const = 0;
+    // How many calls are worth running at once for a batch of files (pre-generation): one, unless
+    // the engine does part of its work in parallel.
+    virtual int concurrent_syntheses() const { return 1; }
 };
 
 // The engine that the configuration's [speech] table names.
