@@ -271,6 +271,8 @@ private Q_SLOTS:
         test::write_file(cache / "CM1" / "Dictée 1" / "phrase_00.mp3", std::string(400, 'M'));
         QPushButton* button = test::find<QPushButton>(app, "clear_cache_button");
         QCOMPARE(button->text(), QStringLiteral("Vider le cache audio"));
+        QVERIFY(!button->isEnabled()); // the teacher's, locked with the rest of the section
+        QVERIFY(test::log_in_teacher(app));
 
         f.dialogs().yes_no_answers = {false};
         button->click();
