@@ -48,22 +48,19 @@ void add_export_csv_command(CommandRegistry& r) {
             if (*errors) {
                 return export_error_details(inst, std::filesystem::absolute(path_from_utf8(*file)));
             }
-            std::vector<ResultRow> rows;
+            const std::filesystem::path target = std::filesystem::absolute(path_from_utf8(*file));
+            std::size_t count = 0;
             try {
-                rows = query_results(inst.paths.db_path);
+                count = export_results_csv(target, inst.paths.db_path);
+            } catch (const CsvExportError& e) {
+                std::cerr << "Erreur export : " << failure_text(e) << '\n';
+                return EXIT_FAILURE_CODE;
             } catch (const std::exception& e) {
                 std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
                 return EXIT_FAILURE_CODE;
             }
-            const std::filesystem::path target = std::filesystem::absolute(path_from_utf8(*file));
-            try {
-                export_results_csv(target, rows);
-            } catch (const CsvExportError& e) {
-                std::cerr << "Erreur export : " << failure_text(e) << '\n';
-                return EXIT_FAILURE_CODE;
-            }
-            std::cout << nlohmann::json{{"file", path_to_utf8(target)}, {"results", rows.size()}}.dump() << '\n';
-            std::cerr << rows.size() << " résultat(s) exporté(s).\n";
+            std::cout << nlohmann::json{{"file", path_to_utf8(target)}, {"results", count}}.dump() << '\n';
+            std::cerr << count << " résultat(s) exporté(s).\n";
             return EXIT_OK;
         };
     });

@@ -115,24 +115,28 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
 }
 
 std::vector<ResultRow> query_results(const DatabaseFile& database) {
+    std::vector<ResultRow> rows;
+    for_each_result(database, [&](const ResultRow& row) { rows.push_back(row); });
+    return rows;
+}
+
+void for_each_result(const DatabaseFile& database, const std::function<void(const ResultRow&)>& row) {
     SQLite::Database db = open_database(database);
     SQLite::Statement query(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, "
                                 "student_text FROM results ORDER BY id DESC");
-    std::vector<ResultRow> rows;
+    ResultRow out;
     while (query.executeStep()) {
-        ResultRow row;
-        row.id = query.getColumn(0).getInt64();
-        row.student = text_of(query.getColumn(1));
-        row.cls = text_of(query.getColumn(2));
-        row.dictation = text_of(query.getColumn(3));
-        row.date = text_of(query.getColumn(4));
-        row.score = count_of(query.getColumn(5));
-        row.total_words = count_of(query.getColumn(6));
-        row.mistakes = count_of(query.getColumn(7));
-        row.student_text = text_of(query.getColumn(8));
-        rows.push_back(std::move(row));
+        out.id = query.getColumn(0).getInt64();
+        out.student = text_of(query.getColumn(1));
+        out.cls = text_of(query.getColumn(2));
+        out.dictation = text_of(query.getColumn(3));
+        out.date = text_of(query.getColumn(4));
+        out.score = count_of(query.getColumn(5));
+        out.total_words = count_of(query.getColumn(6));
+        out.mistakes = count_of(query.getColumn(7));
+        out.student_text = text_of(query.getColumn(8));
+        row(out);
     }
-    return rows;
 }
 
 void for_each_result_error(const DatabaseFile& database, const std::function<void(const ResultErrorRow&)>& row) {

@@ -70,6 +70,11 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
 // Every row, newest (highest id) first. Throws SQLite::Exception.
 std::vector<ResultRow> query_results(const DatabaseFile& database);
 
+// Hands query_results' rows to `row` one at a time as the database yields them, so none is held
+// beyond its turn. Throws SQLite::Exception (rows handed over before a failure stay handed over)
+// and whatever `row` throws.
+void for_each_result(const DatabaseFile& database, const std::function<void(const ResultRow&)>& row);
+
 // One stored error with the result it belongs to.
 struct ResultErrorRow {
     long long result_id = 0;

@@ -83,8 +83,8 @@ void append_error_record(std::string& out, const ResultErrorRow& row) {
 
 constexpr std::string_view ERROR_DETAILS_HEADER =
     "ID;Date;Élève;Classe;Dictée;Barème;Ordre;Catégorie;Attendu;Écrit;Points";
-// The error detail export is written in slices of this size, never held whole in memory.
-constexpr std::size_t ERROR_DETAILS_SLICE = 1 << 20;
+// Exports are written in slices of this size, never held whole in memory.
+constexpr std::size_t CSV_SLICE = 1 << 20;
 
 // Reads `width` decimal digits at `pos`; advances `pos`.
 bool read_digits(std::string_view s, std::size_t& pos, std::size_t width, int& value) {
@@ -200,43 +200,58 @@ std::string results_csv(const std::vector<ResultRow>& rows) {
     return out;
 }
 
-void export_results_csv(const std::filesystem::path& target, const std::vector<ResultRow>& rows) {
+std::size_t export_results_csv(const std::filesystem::path& target, const ResultRowSource& source) {
+    std::size_t count = 0;
     try {
+        // Opened by the first write, once a slice is full or the source is done: a source that
+        // fails before that never creates a file.
         AtomicFile file(target);
-        file.open();
-        // Written in slices so a large export never holds the whole file in memory.
-        constexpr std::size_t SLICE = 1 << 20;
         std::string buffer;
-        buffer.reserve(SLICE + 4096);
+        buffer.reserve(CSV_SLICE + 4096);
         append_header(buffer);
-        for (const ResultRow& row : rows) {
+        source([&](const ResultRow& row) {
             append_record(buffer, row);
-            if (buffer.size() >= SLICE) {
+            ++count;
+            if (buffer.size() >= CSV_SLICE) {
                 file.write(buffer);
                 buffer.clear();
             }
-        }
+        });
         file.write(buffer);
         file.commit();
     } catch (const AtomicFileError& e) {
         throw CsvExportError(e.what());
     }
+    return count;
+}
+
+void export_results_csv(const std::filesystem::path& target, const std::vector<ResultRow>& rows) {
+    export_results_csv(target, [&rows](const std::function<void(const ResultRow&)>& row) {
+        for (const ResultRow& r : rows) {
+            row(r);
+        }
+    });
+}
+
+std::size_t export_results_csv(const std::filesystem::path& target, const DatabaseFile& database) {
+    return export_results_csv(
+        target, [&database](const std::function<void(const ResultRow&)>& row) { for_each_result(database, row); });
 }
 
 std::size_t export_error_details_csv(const std::filesystem::path& target, const DatabaseFile& database) {
     std::size_t count = 0;
     try {
+        // Opened by the first write, as for the results export.
         AtomicFile file(target);
-        file.open();
         std::string buffer;
-        buffer.reserve(ERROR_DETAILS_SLICE + 4096);
+        buffer.reserve(CSV_SLICE + 4096);
         buffer += BOM;
         buffer += ERROR_DETAILS_HEADER;
         buffer += CRLF;
         for_each_result_error(database, [&](const ResultErrorRow& row) {
             append_error_record(buffer, row);
             ++count;
-            if (buffer.size() >= ERROR_DETAILS_SLICE) {
+            if (buffer.size() >= CSV_SLICE) {
                 file.write(buffer);
                 buffer.clear();
             }

@@ -3,6 +3,7 @@
 #include "store/results_store.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,9 +29,23 @@ std::optional<std::string> csv_date(std::string_view stored);
 // The whole export: byte-order mark, header, one record per row in the given order, CR LF ends.
 std::string results_csv(const std::vector<ResultRow>& rows);
 
-// Writes results_csv(rows) to `target` through a temporary file in the same folder that is
-// renamed over it at the end. Throws CsvExportError.
+// Where an export reads its rows: it hands each one, in file order, to the function it is given,
+// and throws when it cannot read them (a database query).
+using ResultRowSource = std::function<void(const std::function<void(const ResultRow&)>&)>;
+
+// Writes results_csv of the rows `source` yields to `target` as they arrive, through a temporary
+// file in the same folder that is renamed over it at the end; the temporary file is only created
+// once the first megabyte is ready, so a source that fails early leaves no file at all. Returns
+// the number of rows written. Throws CsvExportError when the file cannot be written and whatever
+// `source` throws; either way `target` is as it was and no temporary file is left.
+std::size_t export_results_csv(const std::filesystem::path& target, const ResultRowSource& source);
+
+// The same, with rows already in memory.
 void export_results_csv(const std::filesystem::path& target, const std::vector<ResultRow>& rows);
+
+// Every stored result (query_results' order), read from the database as the file is written.
+// Throws CsvExportError, or the database's exception when it cannot be read.
+std::size_t export_results_csv(const std::filesystem::path& target, const DatabaseFile& database);
 
 // The error detail export: the heading "ID;Date;Élève;Classe;Dictée;Barème;Ordre;Catégorie;
 // Attendu;Écrit;Points", then one record per stored error (for_each_result_error's order; ID is

@@ -1,4 +1,5 @@
 #include "store/database.h"
+#include "support/damaged_database.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "teacher/csv_export.h"
@@ -153,6 +154,66 @@ TEST_F(CsvFileTest, DiskFullMidwayLeavesThePreviousFileWholeAndNoTemporaryFile) 
     }
     EXPECT_EQ(test::read_file(target), previous);
     EXPECT_EQ(files_in_dir(), std::vector<fs::path>{target.filename()});
+}
+
+// A source that cannot be read, at once or after several write slices, and a database that is
+// none: the target keeps what it held (or stays absent), nothing else is left in the folder.
+TEST_F(CsvFileTest, ReadFailureAtAnyPointLeavesTheTargetAsItWas) {
+    const fs::path damaged = dir / "damaged.db";
+    test::write_file(damaged, test::not_a_database());
+    const ResultRow big{1, "Léa", "CM1", "Conte", "2025-10-26T14:03:09+00:00", 50, 10, 5, std::string(600, 'a')};
+    const auto failing_after = [&big](int rows) {
+        return [&big, rows](const std::function<void(const ResultRow&)>& row) {
+            for (int i = 0; i < rows; ++i) {
+                row(big);
+            }
+            throw std::runtime_error("lecture interrompue");
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<std::size_t(const fs::path&)> run;
+    } cases[] = {
+        {"at once",
+         [&](const fs::path& t) {
+             return export_results_csv(t, failing_after(0));
+         }},
+        {"after several slices",
+         [&](const fs::path& t) {
+             return export_results_csv(t, failing_after(5000));
+         }},
+        {"not a database",
+         [&](const fs::path& t) {
+             return export_results_csv(t, DatabaseFile(damaged));
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool previous : {false, true}) {
+            const fs::path target = dir / "export.csv";
+            fs::remove(target);
+            if (previous) {
+                test::write_file(target, "previous export\r\n");
+            }
+            EXPECT_ANY_THROW(c.run(target)) << c.name;
+            if (previous) {
+                EXPECT_EQ(test::read_file(target), "previous export\r\n") << c.name;
+            } else {
+                EXPECT_FALSE(fs::exists(target)) << c.name;
+            }
+            EXPECT_EQ(files_in_dir().size(), previous ? 2u : 1u) << c.name << ": the damaged database and the export";
+        }
+    }
+}
+
+TEST_F(CsvFileTest, DatabaseRowsAreWrittenAsTheyAreReadAndCounted) {
+    const fs::path db = dir / "Velora_Q.db";
+    init_db(db);
+    for (int i = 0; i < 2500; ++i) {
+        save_result(db, "Élève " + std::to_string(i), "CM2", "Dictée", 50, 10, 5, std::string(600, 'e') + ";\n");
+    }
+    const fs::path target = dir / "résultats.csv";
+    EXPECT_EQ(export_results_csv(target, DatabaseFile(db)), 2500u);
+    EXPECT_EQ(test::read_file(target), results_csv(query_results(db)));
 }
 
 // Errors read from the database while the file is written, across many write slices.

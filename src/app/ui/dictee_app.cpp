@@ -253,7 +253,15 @@ void DicteeApp::connect_tabs() {
                                                          support_tab_, about_tab_}) {
         connect(page, &TabPage::status_changed, this, &DicteeApp::set_status);
     }
-    connect(teacher_tab_, &TeacherTab::logged_out, this, [this] { tabs_->setCurrentWidget(student_tab_); });
+    connect(teacher_tab_, &TeacherTab::logged_out, this, [this] {
+        settings_tab_->set_teacher_area_open(false);
+        tabs_->setCurrentWidget(student_tab_);
+    });
+    connect(teacher_tab_, &TeacherTab::logged_in, this, [this] { settings_tab_->set_teacher_area_open(true); });
+    connect(settings_tab_, &SettingsTab::teacher_login_requested, this, [this] {
+        tabs_->setCurrentWidget(teacher_tab_);
+        teacher_tab_->focus_login();
+    });
     settings_tab_->set_class_list_source(
         [tab = student_tab_] { return tab ? tab->classes() : std::vector<std::string>(); });
     connect(settings_tab_, &SettingsTab::pregen_started, this, [this] { show_pregen_progress_bar(); });

@@ -8,6 +8,7 @@
 #include "dictation/audio_cache.h"
 #include "dictation/live_settings.h"
 #include "store/reading_settings.h"
+#include "teacher/teacher_access.h"
 #include "teacher/ui/password_change.h"
 
 #include <QCheckBox>
@@ -82,12 +83,53 @@ std::optional<ReadingSettings> store_and_use(const DatabaseFile& database, LiveR
 SettingsTab::SettingsTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
     : TabPage(std::move(shared), QStringLiteral("settings_container"), parent) {
     setObjectName(QStringLiteral("settings_tab"));
-    auto* row = new QHBoxLayout(container());
-    row->setContentsMargins(12, 12, 12, 12);
+    auto* page = new QVBoxLayout(container());
+    page->setContentsMargins(12, 12, 12, 12);
+    page->setSpacing(10);
+    page->addWidget(build_lock_banner());
+
+    // Everything a pupil must not change sits in this one widget, so disabling it covers every
+    // control in it, later ones included. Pupil-side options go outside it.
+    teacher_section_ = new QWidget(container());
+    teacher_section_->setObjectName(QStringLiteral("settings_teacher_section"));
+    auto* row = new QHBoxLayout(teacher_section_);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     row->addWidget(build_reading_panel());
-    row->addWidget(new SeparatorBar(container(), QStringLiteral("vertical")));
+    row->addWidget(new SeparatorBar(teacher_section_, QStringLiteral("vertical")));
     row->addWidget(build_maintenance_panel(), 1);
+    page->addWidget(teacher_section_, 1);
+    set_teacher_area_open(context().teacher_access && context().teacher_access->is_open());
+}
+
+QWidget* SettingsTab::build_lock_banner() {
+    lock_banner_ = make_rounded_frame(container(), 8, QStringLiteral("#3A2F1E"));
+    lock_banner_->setObjectName(QStringLiteral("settings_lock_banner"));
+    auto* row = new QHBoxLayout(lock_banner_);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(12);
+    auto* text = new QLabel(
+        QStringLiteral("Réservé à l'enseignant : connectez-vous dans l'onglet « Mode Professeur »."), lock_banner_);
+    text->setObjectName(QStringLiteral("settings_lock_label"));
+    text->setFont(verdana(12, true));
+    text->setWordWrap(true);
+    text->setAttribute(Qt::WA_TranslucentBackground);
+    set_text_color(text, QStringLiteral("#FFD27F"));
+    row->addWidget(text, 1);
+    auto* go = new QPushButton(QStringLiteral("Aller au Mode Professeur \U0001F511"), lock_banner_);
+    go->setObjectName(QStringLiteral("settings_login_btn"));
+    connect(go, &QPushButton::clicked, this, [this] { Q_EMIT teacher_login_requested(); });
+    row->addWidget(go, 0, Qt::AlignVCenter);
+    return lock_banner_;
+}
+
+void SettingsTab::set_teacher_area_open(bool open) {
+    teacher_section_->setEnabled(open);
+    lock_banner_->setVisible(!open);
+}
+
+bool SettingsTab::teacher_section_locked() const {
+    return !teacher_section_->isEnabled();
 }
 
 SettingsTab::~SettingsTab() {
@@ -112,7 +154,7 @@ QString SettingsTab::speech_short_name() const {
 // The reading settings, each shown as in use and stored at the teacher's pick.
 QWidget* SettingsTab::build_reading_panel() {
     const LiveReadingSettings& live = *context().live_settings;
-    QFrame* left = make_rounded_frame(container(), 8, QString::fromLatin1(THEME_BG_COLOR));
+    QFrame* left = make_rounded_frame(teacher_section_, 8, QString::fromLatin1(THEME_BG_COLOR));
     left->setObjectName(QStringLiteral("settings_left_panel"));
     left->setFixedWidth(420);
     auto* lv = new QVBoxLayout(left);
@@ -173,7 +215,7 @@ void SettingsTab::build_marking_controls(QWidget* panel, QVBoxLayout* layout) {
 
 // Pre-generation, content update and the teacher password.
 QWidget* SettingsTab::build_maintenance_panel() {
-    QFrame* right = make_rounded_frame(container(), 8, QString::fromLatin1(THEME_BG_COLOR));
+    QFrame* right = make_rounded_frame(teacher_section_, 8, QString::fromLatin1(THEME_BG_COLOR));
     right->setObjectName(QStringLiteral("settings_right_panel"));
     auto* rv = new QVBoxLayout(right);
     rv->setContentsMargins(16, 16, 16, 16);

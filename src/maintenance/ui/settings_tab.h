@@ -18,6 +18,8 @@ namespace velora {
 
 // The settings tab: the reading settings and the marking scheme at the left; at the right the audio
 // pre-generation, the content update, their shared status label, and the teacher password form.
+// All of these are the teacher's: they work only while the teacher area is open, and a banner
+// above them says where to log in while it is not.
 class SettingsTab final : public TabPage {
     Q_OBJECT
 
@@ -28,6 +30,10 @@ public:
 
     // Where a pre-generation run takes its class list when it starts (the student tab's).
     void set_class_list_source(std::function<std::vector<std::string>()> classes);
+
+    // Unlocks (open) or locks the teacher's part of the tab, following the teacher area.
+    void set_teacher_area_open(bool open);
+    bool teacher_section_locked() const;
 
     // The speech engine's short name, as "Accent/Langue {name}:" shows it.
     QString speech_short_name() const;
@@ -54,8 +60,11 @@ Q_SIGNALS:
     void pregen_finished();
     // The update unpacked something: the class list, the courses and the support tab reload.
     void content_updated();
+    // The lock banner's button: the window shows the teacher tab's login.
+    void teacher_login_requested();
 
 private:
+    QWidget* build_lock_banner();
     QWidget* build_reading_panel();
     void build_marking_controls(QWidget* panel, QVBoxLayout* layout);
     QWidget* build_maintenance_panel();
@@ -66,6 +75,8 @@ private:
     void _save_bareme(const QString& label);
     void _predownload_finished(int done, int total);
 
+    QWidget* lock_banner_ = nullptr;
+    QWidget* teacher_section_ = nullptr; // disabled while the teacher area is locked
     QComboBox* pause_menu_ = nullptr;
     QComboBox* reps_menu_ = nullptr;
     QComboBox* lang_menu_ = nullptr;

@@ -177,22 +177,19 @@ void ResultsPanel::export_csv() {
     if (!chosen) {
         return;
     }
-    std::vector<ResultRow> rows;
     try {
-        rows = query_results(context_->database);
-    } catch (const std::exception& e) {
-        // Nothing written, nothing changed: the teacher is told why.
-        std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
-        context_->dialogs->show_error(window(), QStringLiteral("Erreur export"),
-                                      QStringLiteral("Lecture des résultats impossible : ") + qs(french_failure(e)));
-        return;
-    }
-    try {
-        export_results_csv(path_from_utf8(chosen->toStdString()), rows);
-    } catch (const std::exception& e) {
+        // Rows go from the query to the file one at a time.
+        export_results_csv(path_from_utf8(chosen->toStdString()), context_->database);
+    } catch (const CsvExportError& e) {
         std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
         context_->dialogs->show_error(window(), QStringLiteral("Erreur export"), QString::fromUtf8(e.what()));
         Q_EMIT status_changed(QStringLiteral("Erreur export CSV."), true);
+        return;
+    } catch (const std::exception& e) {
+        // The database could not be read: the chosen file is as it was, and the teacher is told why.
+        std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
+        context_->dialogs->show_error(window(), QStringLiteral("Erreur export"),
+                                      QStringLiteral("Lecture des résultats impossible : ") + qs(french_failure(e)));
         return;
     }
     context_->dialogs->show_info(window(), QStringLiteral("Export"), QStringLiteral("Exporté: ") + *chosen);

@@ -92,6 +92,13 @@ void TeacherTab::teacher_login() {
     results_panel_->show();
     results_panel_->set_buttons_enabled(true);
     results_panel_->load_results();
+    Q_EMIT logged_in();
+}
+
+void TeacherTab::focus_login() {
+    if (login_panel_->isVisible() || !context().teacher_access->is_open()) {
+        teacher_password_entry_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TeacherTab::teacher_logout() {

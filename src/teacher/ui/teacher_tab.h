@@ -22,8 +22,12 @@ public:
 
     void teacher_login();
     void teacher_logout();
+    // Brings the password entry forward for typing.
+    void focus_login();
 
 Q_SIGNALS:
+    // After a login that opened the area.
+    void logged_in();
     // After a logout: the window shows the student tab again.
     void logged_out();
 

@@ -88,6 +88,10 @@ struct Run {
     explicit Run(const std::function<void(const AppPaths&)>& prepare = two_dictations)
         : speech(std::make_shared<FakeSpeech>()), fixture(prepare, "", [this](AppContext& c) { c.speech = speech; }) {
         settings_tab().set_class_list_source([this] { return classes; });
+        // The settings tab's maintenance works for the teacher only.
+        if (!test::log_in_teacher(app())) {
+            qFatal("the teacher area stayed locked");
+        }
     }
     DicteeApp& app() { return fixture.app(); }
     SettingsTab& settings_tab() { return *test::find<SettingsTab>(app(), "settings_tab"); }

@@ -4,12 +4,17 @@
 #include "store/settings_store.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
+#include "teacher/ui/password_change.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <filesystem>
@@ -26,6 +31,7 @@ QString shown(const QComboBox* menu) {
 
 // A pick by the teacher: the menu changes and reports the picked text.
 void pick(QComboBox* menu, const QString& text) {
+    QVERIFY2(menu->isEnabled(), qPrintable(menu->objectName()));
     const int index = menu->findText(text);
     QVERIFY2(index >= 0, qPrintable(text));
     menu->setCurrentIndex(index);
@@ -55,12 +61,87 @@ void break_database(const test::AppFixture& f) {
     fs::create_directory(f.paths().db_path);
 }
 
+// Every control a user can act on inside `root`.
+QList<QWidget*> controls_in(QWidget* root) {
+    QList<QWidget*> found;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        // A menu's pop-up is a window of its own, only reachable through its menu.
+        if (w->window() != root->window()) {
+            continue;
+        }
+        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+            qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractSlider*>(w)) {
+            found << w;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class SettingsTabTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The teacher's settings work only while the teacher area is open, whatever control they use.
+    void the_teacher_settings_are_locked_until_a_login_and_again_after_a_logout() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        app.resize(1150, 760);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        test::show_tab(app, "settings_tab");
+        QCoreApplication::processEvents();
+        const char* const named[] = {"pause_menu",         "reps_menu",          "lang_menu",     "slow_check",
+                                     "bareme_menu",        "pred_btn",           "update_button", "new_pass_entry",
+                                     "confirm_pass_entry", "change_password_btn"};
+        QWidget* section = test::find<QWidget>(app, "settings_teacher_section");
+        QList<QWidget*> controls = controls_in(section);
+        for (const char* name : named) {
+            QVERIFY2(controls.contains(test::find<QWidget>(app, name)), name);
+        }
+        const auto all_enabled_are = [&](bool enabled) {
+            for (QWidget* w : controls) {
+                if (w->isEnabled() != enabled) {
+                    qWarning("%s is %s", qPrintable(w->objectName()), w->isEnabled() ? "enabled" : "disabled");
+                    return false;
+                }
+            }
+            return true;
+        };
+        auto* banner = test::find<QWidget>(app, "settings_lock_banner");
+        QVERIFY(all_enabled_are(false));
+        QVERIFY(banner->isVisible());
+        QCOMPARE(test::find<QLabel>(app, "settings_lock_label")->text(),
+                 QStringLiteral("Réservé à l'enseignant : connectez-vous dans l'onglet « Mode Professeur »."));
+        QVERIFY(test::find<QPushButton>(app, "settings_login_btn")->isEnabled());
+
+        // A pupil's click on a locked control does nothing (the box clicked on its tick mark).
+        auto* slow = test::find<QCheckBox>(app, "slow_check");
+        QTest::mouseClick(test::find<QPushButton>(app, "pred_btn"), Qt::LeftButton);
+        QTest::mouseClick(slow, Qt::LeftButton, {}, QPoint(8, slow->height() / 2));
+        QVERIFY(f.dialogs().boxes.empty());
+        QCOMPARE(stored(f, "slow"), std::nullopt);
+        QVERIFY(app.live_settings().slow());
+
+        // The banner's button leads to the login.
+        QTest::mouseClick(test::find<QPushButton>(app, "settings_login_btn"), Qt::LeftButton);
+        QCOMPARE(app.tabs()->currentWidget(), test::find<QWidget>(app, "teacher_tab"));
+
+        QVERIFY(test::log_in_teacher(app));
+        test::show_tab(app, "settings_tab");
+        QCoreApplication::processEvents();
+        QVERIFY(all_enabled_are(true));
+        QVERIFY(!banner->isVisible());
+        QTest::mouseClick(slow, Qt::LeftButton, {}, QPoint(8, slow->height() / 2));
+        QCOMPARE(stored(f, "slow"), std::optional<std::string>("0"));
+
+        test::log_out_teacher(app);
+        test::show_tab(app, "settings_tab");
+        QVERIFY(all_enabled_are(false));
+        QVERIFY(banner->isVisible());
+    }
+
     void without_stored_settings_the_defaults_are_shown() {
         test::AppFixture f;
         DicteeApp& app = f.app();
@@ -141,6 +222,7 @@ private Q_SLOTS:
     void picking_the_accent_in_use_stores_nothing_and_leaves_the_status() {
         test::AppFixture f(with_settings({{"lang", "fr-be"}}), "[speech]\nname = \"Voix Test\"\n");
         DicteeApp& app = f.app();
+        QVERIFY(test::log_in_teacher(app));
         app.set_status(QStringLiteral("avant"));
         pick(test::find<QComboBox>(app, "lang_menu"), QStringLiteral("Français (Belgique)"));
         QCOMPARE(app.status_bar()->text(), QStringLiteral("avant"));
@@ -155,6 +237,7 @@ private Q_SLOTS:
     void picking_france_over_an_unknown_code_stores_fr() {
         test::AppFixture f(with_settings({{"lang", "de"}}));
         DicteeApp& app = f.app();
+        QVERIFY(test::log_in_teacher(app));
         pick(test::find<QComboBox>(app, "lang_menu"), QStringLiteral("Français (France)"));
         QCOMPARE(stored(f, "lang"), std::optional<std::string>("fr"));
         QCOMPARE(app.live_settings().lang_code(), std::string("fr"));
@@ -164,6 +247,7 @@ private Q_SLOTS:
     void the_marking_scheme_is_stored_and_used_at_once() {
         test::AppFixture f;
         DicteeApp& app = f.app();
+        QVERIFY(test::log_in_teacher(app));
         pick(test::find<QComboBox>(app, "bareme_menu"), QStringLiteral("Demi-fautes"));
         QCOMPARE(stored(f, "bareme"), std::optional<std::string>("demi-fautes"));
         QCOMPARE(app.live_settings().bareme(), MarkingScheme::demi_fautes);
@@ -182,6 +266,7 @@ private Q_SLOTS:
     void pause_reps_and_slow_are_stored_and_used_at_once() {
         test::AppFixture f(with_settings({{"pause", "3"}}));
         DicteeApp& app = f.app();
+        QVERIFY(test::log_in_teacher(app));
         pick(test::find<QComboBox>(app, "pause_menu"), QStringLiteral("20"));
         QCOMPARE(stored(f, "pause"), std::optional<std::string>("20"));
         QCOMPARE(app.live_settings().pause_seconds(), 20);
@@ -208,6 +293,7 @@ private Q_SLOTS:
     void a_failed_store_reports_and_shows_the_value_in_use() {
         test::AppFixture f(with_settings({{"pause", "3"}, {"lang", "fr-be"}}));
         DicteeApp& app = f.app();
+        QVERIFY(test::log_in_teacher(app));
         break_database(f);
         const QColor error(QStringLiteral("#FF6B6B"));
 
@@ -283,8 +369,9 @@ private Q_SLOTS:
         }
         QCOMPARE(test::find<QPushButton>(app, "change_password_btn")->text(),
                  QStringLiteral("Modifier le mot de passe"));
-        // The button hands the form to the teacher area, which asks for a login first.
-        test::find<QPushButton>(app, "change_password_btn")->click();
+        // Locked with the rest of the teacher's settings; the form itself still asks for a login.
+        QVERIFY(!test::find<QPushButton>(app, "change_password_btn")->isEnabled());
+        test::find<PasswordForm>(app, "password_form")->save_teacher_password();
         QCOMPARE(f.dialogs().boxes.size(), size_t(1));
         QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("error"));
         QVERIFY(f.dialogs().boxes.back().text.startsWith(QStringLiteral("Connectez-vous")));

@@ -41,6 +41,8 @@ struct UpdateWindow {
         context.config = parse_install_config(toml, dir / "velora.toml").config;
         context.dialogs = dialogs;
         app = std::make_unique<DicteeApp>(std::move(context));
+        // The update button works for the teacher only.
+        test::log_in_teacher(*app);
     }
 
     void serve_archive(const std::string& name, const std::string& bytes) {

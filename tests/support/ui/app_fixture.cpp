@@ -2,14 +2,28 @@
 
 #include "app/install_config.h"
 
+#include "teacher/teacher_access.h"
+#include "teacher/ui/teacher_tab.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QThread>
 
 namespace velora::test {
 
 void show_tab(DicteeApp& app, const char* page_name) {
     app.tabs()->setCurrentWidget(find<QWidget>(app, page_name));
+}
+
+bool log_in_teacher(DicteeApp& app) {
+    find<QLineEdit>(app, "teacher_password_entry")->setText(QString::fromStdString(app.config().default_password));
+    find<TeacherTab>(app, "teacher_tab")->teacher_login();
+    return app.teacher_access().is_open();
+}
+
+void log_out_teacher(DicteeApp& app) {
+    find<TeacherTab>(app, "teacher_tab")->teacher_logout();
 }
 
 AppFixture::AppFixture(const std::function<void(const AppPaths&)>& prepare_root, const std::string& extra_config,

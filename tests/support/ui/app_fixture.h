@@ -24,6 +24,12 @@ template <typename T> T* find(const QObject& root, const char* object_name) {
 // Brings the tab whose page is named `page_name` to the front.
 void show_tab(DicteeApp& app, const char* page_name);
 
+// Opens the teacher area through the teacher tab's login with the configuration's initial password, as a
+// teacher would; false when it stayed locked.
+bool log_in_teacher(DicteeApp& app);
+// Locks it again through the results panel's logout.
+void log_out_teacher(DicteeApp& app);
+
 // A DicteeApp on a fresh temporary root with fake dialogs, for Qt Test cases.
 // `prepare_root` runs before the window is built (to lay out classes, courses, settings...).
 class AppFixture {

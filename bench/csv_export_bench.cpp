@@ -1,0 +1,191 @@
+// The CSV export's peak memory as the teacher runs it (velora-cli export-csv, a process of its own
+// so its peak is its own) at 10,000, 100,000 and 400,000 stored results of about 600 characters,
+// beside a streaming Python export of the same database. An export that streams stays flat: the
+// spread between the three peaks, then the ratio to Python at 400,000, are printed last.
+#include "store/database.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+
+extern char** environ;
+
+namespace {
+
+using namespace velora;
+namespace fs = std::filesystem;
+
+std::string pupil_text(std::mt19937& rng) {
+    static const char* const words[] = {"Le",      "chat",   "dort", "sur",  "tapis",  "élève", "école", "maîtresse",
+                                        "rentrée", "cahier", "et",   "leur", "classe", "il",    "pleut", "déjà",
+                                        "été",     "fini",   ",",    ".",    ";",      "\"",    "l’"};
+    std::string text;
+    while (text.size() < 600) {
+        text += words[rng() % std::size(words)];
+        text += rng() % 40 == 0 ? "\n" : " ";
+    }
+    return text;
+}
+
+void fill_database(const fs::path& db_path, int count) {
+    init_db(db_path);
+    SQLite::Database db(db_path.string(), SQLite::OPEN_READWRITE);
+    SQLite::Transaction tx(db);
+    SQLite::Statement insert(db, "INSERT INTO results (student, class, dictation, date, score, total_words, "
+                                 "mistakes, student_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    std::mt19937 rng(42);
+    const char* const classes[] = {"CP", "CE1", "CE2", "CM1", "CM2", ""};
+    for (int i = 0; i < count; ++i) {
+        insert.bind(1, "Élève " + std::to_string(i % 900));
+        insert.bind(2, classes[i % std::size(classes)]);
+        insert.bind(3, "Dictée " + std::to_string(i % 40) + ".1");
+        insert.bind(4, "2025-10-26T14:03:09.123456+00:00");
+        insert.bind(5, static_cast<int>(rng() % 101));
+        insert.bind(6, 110);
+        insert.bind(7, static_cast<int>(rng() % 30));
+        insert.bind(8, pupil_text(rng));
+        insert.exec();
+        insert.reset();
+    }
+    tx.commit();
+}
+
+// One root per size, filled once for the whole run.
+struct Roots {
+    test::TempDir conf;
+    fs::path config = test::write_test_config(conf.path());
+    std::map<int, std::unique_ptr<test::TempDir>> roots;
+
+    const fs::path& root(int count) {
+        auto& dir = roots[count];
+        if (!dir) {
+            dir = std::make_unique<test::TempDir>();
+            fill_database(dir->path() / "Velora_Q.db", count);
+        }
+        return dir->path();
+    }
+};
+
+Roots& roots() {
+    static Roots r;
+    return r;
+}
+
+// Runs the program to its end; its peak resident memory in MiB, or a negative value when it failed.
+double peak_mib(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The Python anchor: sqlite3's cursor read row by row into csv.writer, the same fields and ends.
+constexpr const char* PYTHON_EXPORT = R"(
+import csv, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+with open(sys.argv[2], 'w', encoding='utf-8', newline='') as out:
+    out.write('\ufeff')
+    w = csv.writer(out, delimiter=';', lineterminator='\r\n')
+    w.writerow(['ID', 'Élève', 'Classe', 'Dictée', 'Date', 'Score', 'MotsTotaux', 'Erreurs', "Texte de l'Élève"])
+    for row in db.execute('SELECT id, student, class, dictation, date, score, total_words, mistakes, student_text '
+                          'FROM results ORDER BY id DESC'):
+        w.writerow(row)
+)";
+
+// The programs measured: this build's, or those of VELORA_BENCH_BIN_DIR (an earlier build, to compare).
+fs::path bin_dir() {
+    const char* other = std::getenv("VELORA_BENCH_BIN_DIR");
+    return other != nullptr && *other != '\0' ? fs::path(other) : fs::path(VELORA_BIN_DIR);
+}
+
+std::map<int, double> peaks;
+double python_peak = -1;
+
+void BM_ExportPeak(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const fs::path& root = roots().root(count);
+    double peak = 0;
+    for (auto _ : state) {
+        peak = peak_mib({(bin_dir() / "velora-cli").string(), "--root", root.string(), "export-csv",
+                         (root / "export.csv").string(), "--config", roots().config.string()});
+    }
+    if (peak < 0) {
+        state.SkipWithError("velora-cli export-csv failed");
+        return;
+    }
+    peaks[count] = peak;
+    state.counters["peak_MiB"] = peak;
+    state.counters["file_MiB"] = static_cast<double>(fs::file_size(root / "export.csv")) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ExportPeak)->Arg(10000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PythonExportPeak(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const fs::path& root = roots().root(count);
+    const fs::path script = root / "export.py";
+    if (std::FILE* f = std::fopen(script.c_str(), "w")) {
+        std::fputs(PYTHON_EXPORT, f);
+        std::fclose(f);
+    }
+    double peak = 0;
+    for (auto _ : state) {
+        peak = peak_mib({"python3", script.string(), (root / "Velora_Q.db").string(), (root / "python.csv").string()});
+    }
+    if (peak < 0) {
+        state.SkipWithError("python3 is missing or failed");
+        return;
+    }
+    python_peak = peak;
+    state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_PythonExportPeak)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (peaks.size() == 3) {
+        const auto [low, high] = std::minmax_element(peaks.begin(), peaks.end(),
+                                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::printf("peak MiB at 10k / 100k / 400k: %.1f / %.1f / %.1f; spread %.1f MiB (flat: within 20)\n",
+                    peaks[10000], peaks[100000], peaks[400000], high->second - low->second);
+        if (python_peak > 0) {
+            std::printf("ratio to the streaming Python export at 400k: %.2f\n", peaks[400000] / python_peak);
+        }
+    }
+    return 0;
+}
