@@ -26,6 +26,9 @@ public:
     // How many calls are worth running at once for a batch of files (pre-generation): one, unless
     // the engine does part of its work in parallel.
     virtual int concurrent_syntheses() const { return 1; }
+    // The engine and what sets its voices apart (a server's address), part of the audio cache's
+    // file names: audio made by another engine is never played for this one.
+    virtual std::string engine_name() const { return short_name(); }
 };
 
 // The engine that the configuration's [speech] table names.
