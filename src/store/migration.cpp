@@ -17,7 +17,7 @@ constexpr std::array<ColumnDefinition, 2> SETTINGS_COLUMNS = {{
     {"value", "TEXT"},
 }};
 
-constexpr std::array<ColumnDefinition, 10> RESULTS_COLUMNS = {{
+constexpr std::array<ColumnDefinition, 11> RESULTS_COLUMNS = {{
     {"id", "INTEGER PRIMARY KEY AUTOINCREMENT"},
     {"student", "TEXT"},
     {"class", "TEXT"},
@@ -27,7 +27,8 @@ constexpr std::array<ColumnDefinition, 10> RESULTS_COLUMNS = {{
     {"total_words", "INTEGER"},
     {"mistakes", "INTEGER"},
     {"student_text", "TEXT"},
-    {"bareme", "TEXT"}, // the marking scheme's id; NULL (rows of older versions) is the default scheme
+    {"bareme", "TEXT"},         // the marking scheme's id; NULL (rows of older versions) is the default scheme
+    {"reference_text", "TEXT"}, // the dictation text it was corrected against; NULL in rows of older versions
 }};
 
 // One row per counted error of a result, in text order (ord from 0); ref or typed is "" for a

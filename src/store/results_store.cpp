@@ -62,15 +62,16 @@ std::string format_result_date(std::chrono::system_clock::time_point moment) {
 
 long long save_result(const DatabaseFile& database, const std::string& student, const std::string& cls,
                       const std::string& dict_name, std::int64_t score, std::int64_t total_words, std::int64_t mistakes,
-                      const std::string& student_text, const ResultClock& clock, const ResultMarking& marking) {
+                      const std::string& student_text, const ResultClock& clock, const ResultMarking& marking,
+                      const std::optional<std::string>& reference_text) {
     const auto now = clock ? clock() : std::chrono::system_clock::now();
     SQLite::Database db = open_database(database);
     // The row and its errors arrive together or not at all: rolled back unless committed.
     SQLite::Transaction tx(db);
     SQLite::Statement insert(db,
                              "INSERT INTO results "
-                             "(student, class, dictation, date, score, total_words, mistakes, student_text, bareme) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                             "(student, class, dictation, date, score, total_words, mistakes, student_text, bareme, "
+                             "reference_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, student);
     insert.bind(2, cls);
     insert.bind(3, dict_name);
@@ -83,6 +84,11 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
         insert.bind(9, *marking.bareme);
     } else {
         insert.bind(9); // NULL: the default scheme
+    }
+    if (reference_text) {
+        insert.bind(10, *reference_text);
+    } else {
+        insert.bind(10);
     }
     insert.exec();
     const long long id = db.getLastInsertRowid();
