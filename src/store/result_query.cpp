@@ -256,12 +256,17 @@ std::size_t delete_results(const DatabaseFile& database, std::span<const long lo
     SQLite::Database db = open_database(database);
     SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement drop_errors(db, "DELETE FROM result_errors WHERE result_id = ?");
+    // A result deleted before it was sent is not sent any more.
+    SQLite::Statement drop_pending(db, "DELETE FROM outbox WHERE result_id = ?");
     SQLite::Statement drop_result(db, "DELETE FROM results WHERE id = ?");
     std::size_t deleted = 0;
     for (const long long id : ids) {
         drop_errors.bind(1, static_cast<std::int64_t>(id));
         drop_errors.exec();
         drop_errors.reset();
+        drop_pending.bind(1, static_cast<std::int64_t>(id));
+        drop_pending.exec();
+        drop_pending.reset();
         drop_result.bind(1, static_cast<std::int64_t>(id));
         deleted += static_cast<std::size_t>(drop_result.exec());
         drop_result.reset();

@@ -80,7 +80,8 @@ struct ResultDetail {
 };
 std::optional<ResultDetail> find_result(const DatabaseFile& database, long long id);
 
-// Deletes these results and their error rows, all in one transaction: every one or, on failure,
+// Deletes these results, their error rows and their places in the outbox (a result not yet sent
+// to the results server is not sent any more), all in one transaction: every one or, on failure,
 // none. Ids that are not stored are passed over. Returns the number of results deleted. Throws
 // SQLite::Exception.
 std::size_t delete_results(const DatabaseFile& database, std::span<const long long> ids);

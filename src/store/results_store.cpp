@@ -1,6 +1,8 @@
 #include "store/results_store.h"
 
+#include "app/host_name.h"
 #include "store/database.h"
+#include "store/result_uid.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -63,15 +65,16 @@ std::string format_result_date(std::chrono::system_clock::time_point moment) {
 long long save_result(const DatabaseFile& database, const std::string& student, const std::string& cls,
                       const std::string& dict_name, std::int64_t score, std::int64_t total_words, std::int64_t mistakes,
                       const std::string& student_text, const ResultClock& clock, const ResultMarking& marking,
-                      const std::optional<std::string>& reference_text) {
+                      const std::string& poste, const std::optional<std::string>& reference_text) {
     const auto now = clock ? clock() : std::chrono::system_clock::now();
     SQLite::Database db = open_database(database);
-    // The row and its errors arrive together or not at all: rolled back unless committed.
+    // The row, its errors and its place in the outbox arrive together or not at all: rolled back
+    // unless committed.
     SQLite::Transaction tx(db);
     SQLite::Statement insert(db,
                              "INSERT INTO results "
                              "(student, class, dictation, date, score, total_words, mistakes, student_text, bareme, "
-                             "reference_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                             "uid, poste, reference_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, student);
     insert.bind(2, cls);
     insert.bind(3, dict_name);
@@ -85,13 +88,18 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
     } else {
         insert.bind(9); // NULL: the default scheme
     }
+    insert.bind(10, new_result_uid());
+    insert.bind(11, poste.empty() ? local_host_name() : poste);
     if (reference_text) {
-        insert.bind(10, *reference_text);
+        insert.bind(12, *reference_text);
     } else {
-        insert.bind(10);
+        insert.bind(12);
     }
     insert.exec();
     const long long id = db.getLastInsertRowid();
+    SQLite::Statement queue(db, "INSERT INTO outbox (result_id) VALUES (?)");
+    queue.bind(1, static_cast<std::int64_t>(id));
+    queue.exec();
     if (!marking.errors.empty()) {
         SQLite::Statement add(db, "INSERT INTO result_errors (result_id, ord, category, ref, typed, points) "
                                   "VALUES (?, ?, ?, ?, ?, ?)");

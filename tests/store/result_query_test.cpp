@@ -201,6 +201,9 @@ TEST_F(ResultQueryTest, DeletionTakesTheResultsWithTheirErrorsAndNothingElse) {
     EXPECT_EQ(error_rows(2), 0);
     EXPECT_EQ(error_rows(6), 8);
     EXPECT_EQ(error_rows(1), 1);
+    SQLite::Database d(db.string());
+    EXPECT_EQ(d.execAndGet("SELECT COUNT(*) FROM outbox WHERE result_id IN (2, 5)").getInt(), 0);
+    EXPECT_EQ(d.execAndGet("SELECT COUNT(*) FROM outbox").getInt(), 4);
 }
 
 TEST_F(ResultQueryTest, ADeletionThatFailsPartWayDeletesNothing) {

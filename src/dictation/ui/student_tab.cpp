@@ -5,6 +5,7 @@
 #include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
 #include "correction/ui/correction_view.h"
+#include "dictation/ui/accent_palette.h"
 #include "dictation/ui/dictation_text_area.h"
 #include "text/utf8.h"
 
@@ -120,6 +121,14 @@ QWidget* StudentTab::build_choices_panel() {
     controls->addWidget(listen_full_btn_);
     controls->addWidget(start_btn_);
     controls->addWidget(stop_btn_);
+    // Says why the buttons wait, instead of leaving the pupil with grey buttons.
+    name_hint_label_ = new QLabel(QStringLiteral("Écris ton prénom pour commencer."), left);
+    name_hint_label_->setObjectName(QStringLiteral("name_hint_label"));
+    name_hint_label_->setFont(verdana(12, true));
+    name_hint_label_->setFixedWidth(300);
+    name_hint_label_->setWordWrap(true);
+    set_text_color(name_hint_label_, QString::fromLatin1(THEME_ACCENT));
+    controls->addWidget(name_hint_label_);
     controls->addStretch(1);
     return left;
 }
@@ -169,6 +178,8 @@ QWidget* StudentTab::build_writing_panel() {
     writing_stack_->addWidget(dictation_text_entry_);
     writing_stack_->addWidget(correction_view_);
     text_layout->addWidget(writing_stack_);
+    accent_palette_ = new AccentPalette(dictation_text_entry_, right);
+    accent_palette_->also_type_into(student_name_entry_);
 
     correct_button_ = new QPushButton(QStringLiteral("✅ Correction et Résultat"), right);
     correct_button_->setObjectName(QStringLiteral("correct_button"));
@@ -188,6 +199,7 @@ QWidget* StudentTab::build_writing_panel() {
 
     column->addWidget(heading, 0, Qt::AlignLeft);
     column->addWidget(text_frame, 1);
+    column->addWidget(accent_palette_);
     column->addWidget(correct_button_, 0, Qt::AlignRight);
     column->addWidget(result_label_, 0, Qt::AlignRight);
     return right;
@@ -330,6 +342,7 @@ void StudentTab::update_controls() {
     }
     const bool chosen =
         current_dictation_name_.has_value() && !trim_white_space(student_name_entry_->text().toStdString()).empty();
+    name_hint_label_->setVisible(trim_white_space(student_name_entry_->text().toStdString()).empty());
     listen_full_btn_->setEnabled(chosen && !is_running_);
     start_btn_->setEnabled(chosen && !is_running_);
     stop_btn_->setEnabled(is_running_);

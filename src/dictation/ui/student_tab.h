@@ -18,6 +18,7 @@ class QStackedWidget;
 
 namespace velora {
 
+class AccentPalette;
 class CorrectionView;
 class DictationTextArea;
 class ReadingReports;
@@ -79,9 +80,11 @@ private:
     QPushButton* listen_full_btn_ = nullptr;
     QPushButton* start_btn_ = nullptr;
     QPushButton* stop_btn_ = nullptr;
+    QLabel* name_hint_label_ = nullptr; // shown while no first name is typed
     QPushButton* correct_button_ = nullptr;
     DictationTextArea* dictation_text_entry_ = nullptr;
     CorrectionView* correction_view_ = nullptr;
+    AccentPalette* accent_palette_ = nullptr;
     QStackedWidget* writing_stack_ = nullptr; // the text area, or the correction in its place
     QLabel* result_label_ = nullptr;
 
