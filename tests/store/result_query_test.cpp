@@ -47,7 +47,7 @@ protected:
             }
             save_result(
                 db, s.student, s.cls, s.dictation, s.score, s.total, s.mistakes, std::string("texte de ") + s.student,
-                [when] { return system_clock::time_point(when); }, marking, std::string("référence"));
+                [when] { return system_clock::time_point(when); }, marking, "", std::string("référence"));
         }
     }
 
