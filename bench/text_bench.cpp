@@ -6,7 +6,18 @@
 #include "correction/fair_alignment.h"
 #include "dictation/sentences.h"
 
+#include "support/process.h"
+#include "support/temp_dir.h"
+
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include <map>
 #include <random>
@@ -92,14 +103,73 @@ void BM_CompareRealistic600(benchmark::State& state) {
 BENCHMARK(BM_CompareRealistic600)->Arg(10)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 // The correction as the window runs it: preparation of both texts, then the comparison.
+// Mean seconds of one iteration of each benchmark that ran, by name, for the ratio printed last.
+std::map<std::string, double> seconds_of;
+
 void BM_CorrectionRealistic600(benchmark::State& state) {
     const std::string ref = french_text(600, 1);
     const std::string stu = with_errors(ref, 40, 2);
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         benchmark::DoNotOptimize(compare_for_correction(ref, prepare_student_text(stu)));
     }
+    seconds_of["correction"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                               static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CorrectionRealistic600)->Unit(benchmark::kMicrosecond);
+
+// python3 as found on PATH; empty when there is none.
+std::filesystem::path python3() {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path != nullptr ? path : "";
+    while (!rest.empty()) {
+        const std::size_t colon = std::min(rest.find(':'), rest.size());
+        const std::filesystem::path candidate = std::filesystem::path(rest.substr(0, colon)) / "python3";
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        rest.remove_prefix(std::min(colon + 1, rest.size()));
+    }
+    return {};
+}
+
+// The anchor: CPython difflib's SequenceMatcher (no junk, no popular tokens, as our block
+// alignment) over the very tokens of that correction, timed by Python itself.
+void BM_DifflibAnchor600(benchmark::State& state) {
+    const std::string ref = french_text(600, 1);
+    const ComparisonResult compared = compare_for_correction(ref, prepare_student_text(with_errors(ref, 40, 2)));
+    velora::test::TempDir dir;
+    const std::filesystem::path tokens = dir / "tokens.txt";
+    {
+        std::ofstream out(tokens, std::ios::binary);
+        for (const auto* words : {&compared.ref_words, &compared.stu_words}) {
+            for (const std::string& w : *words) {
+                out << w << '\x1f';
+            }
+            out << '\n';
+        }
+    }
+    const std::string script = "import difflib, sys, timeit\n"
+                               "a, b = (line.split('\\x1f')[:-1] for line in "
+                               "open(sys.argv[1], encoding='utf-8').read().split('\\n')[:2])\n"
+                               "run = lambda: difflib.SequenceMatcher(None, a, b, autojunk=False).get_opcodes()\n"
+                               "n, t = timeit.Timer(run).autorange()\n"
+                               "print(min(timeit.repeat(run, number=n, repeat=5)) / n)\n";
+    if (python3().empty()) {
+        state.SkipWithError("python3 is missing: no anchor");
+        return;
+    }
+    for (auto _ : state) {
+        const velora::test::ProgramRun run = velora::test::run_program(python3(), {"-c", script, tokens.string()});
+        if (run.code != 0) {
+            state.SkipWithError("python3 is missing or failed");
+            return;
+        }
+        seconds_of["difflib"] = std::stod(run.out);
+        state.SetIterationTime(seconds_of["difflib"]);
+    }
+}
+BENCHMARK(BM_DifflibAnchor600)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
 
 std::string join(const std::vector<std::string>& tokens) {
     std::string out;
@@ -293,4 +363,14 @@ BENCHMARK(BM_SplitAndSpeak1MB)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (seconds_of.count("correction") != 0 && seconds_of.count("difflib") != 0) {
+        std::printf("correction of a 600-token pair / difflib alignment of its tokens: %.4f (1/%.1f; target at most "
+                    "1/30)\n",
+                    seconds_of["correction"] / seconds_of["difflib"], seconds_of["difflib"] / seconds_of["correction"]);
+    }
+    return 0;
+}

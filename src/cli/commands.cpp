@@ -5,6 +5,7 @@ namespace velora::cli {
 void register_commands(CommandRegistry& registry) {
     add_sentences_command(registry);
     add_compare_command(registry);
+    add_correct_command(registry);
     add_reset_password_command(registry);
     add_say_command(registry);
     add_dictate_command(registry);

@@ -2,6 +2,7 @@
 #include "app/constants.h"
 #include "app/paths.h"
 #include "cli/commands.h"
+#include "cli/correction_json.h"
 #include "correction/comparison.h"
 #include "correction/correction_report.h"
 #include "dictation/catalogue.h"
@@ -17,23 +18,6 @@
 namespace velora::cli {
 
 namespace {
-
-// A byte-order mark that an editor put at the start of the pupil's file; the pupil never typed it.
-std::string without_byte_order_mark(std::string text) {
-    constexpr std::string_view BOM = "\xEF\xBB\xBF";
-    if (text.starts_with(BOM)) {
-        text.erase(0, BOM.size());
-    }
-    return text;
-}
-
-// Weights are whole or halves: 1 and 0.5, never 1.0.
-nlohmann::ordered_json points_json(double points) {
-    if (points == static_cast<double>(static_cast<long long>(points))) {
-        return static_cast<long long>(points);
-    }
-    return points;
-}
 
 struct CompareOptions {
     std::string ref_file;
@@ -52,7 +36,7 @@ int run_compare(const CompareOptions& options) {
         // The reference as the student tab loads a dictation, the pupil's text as the correction
         // takes the typing.
         reference = read_dictation_file(path_from_utf8(ref_file));
-        student = prepare_student_text(without_byte_order_mark(read_utf8_text_file(path_from_utf8(stu_file))));
+        student = read_student_text_file(stu_file);
     } catch (const TextFileError& e) {
         std::cerr << "Erreur lecture : " << e.what() << '\n';
         return EXIT_FAILURE_CODE;
@@ -67,15 +51,6 @@ int run_compare(const CompareOptions& options) {
     for (const DiffOp& op : r.diff_ops) {
         ops.push_back({diff_tag_name(op.tag), op.i1, op.i2, op.j1, op.j2});
     }
-    nlohmann::ordered_json errors = nlohmann::ordered_json::array();
-    for (const ReportedError& e : report.errors) {
-        nlohmann::ordered_json error;
-        error["category"] = category_id(e.category);
-        error["ref"] = e.ref;
-        error["typed"] = e.typed;
-        error["points"] = points_json(e.points);
-        errors.push_back(std::move(error));
-    }
     nlohmann::ordered_json out;
     out["score"] = report.score;
     out["mistakes"] = r.mistakes;
@@ -83,7 +58,7 @@ int run_compare(const CompareOptions& options) {
     out["ref_words"] = r.ref_words;
     out["stu_words"] = r.stu_words;
     out["diff_ops"] = std::move(ops);
-    out["errors"] = std::move(errors);
+    out["errors"] = errors_json(report);
     out["points"] = points_json(report.points);
     out["bareme"] = marking_scheme_id(report.bareme);
     std::cout << out.dump() << '\n';

@@ -1,5 +1,10 @@
 #include "cli/commands.h"
+#include "store/database.h"
+#include "store/outbox.h"
 #include "store/pg_results_server.h"
+#include "store/results_sender.h"
+
+#include <nlohmann/json.hpp>
 
 #include <iostream>
 
@@ -48,6 +53,38 @@ void add_init_server_command(CLI::App& results, CommandRegistry& r) {
     });
 }
 
+// Sends this PC's waiting results to the server now; exit 0 once none waits, 1 while some do.
+void add_sync_command(CLI::App& results, CommandRegistry& r) {
+    CLI::App* cmd = results.add_subcommand("sync", "Envoie au serveur les résultats de ce poste qui attendent");
+    cmd->callback([&r] {
+        r.action = [&r] {
+            const Installation inst = load_installation(r.globals);
+            const DatabaseFile database(inst.paths.db_path);
+            SyncOutcome outcome;
+            try {
+                init_db(database);
+                if (inst.config.results.server.empty()) {
+                    outcome.pending = pending_result_count(database);
+                    std::cerr << "Aucun serveur de résultats configuré ([results] server dans velora.toml) : "
+                                 "les résultats restent sur ce poste.\n";
+                } else {
+                    const ResultsConfig& config = inst.config.results;
+                    outcome = sync_outbox(database, PgResultsServer(results_server_settings(config)), config.poste);
+                }
+            } catch (const std::exception& e) {
+                std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
+                return EXIT_FAILURE_CODE;
+            }
+            if (outcome.failed) {
+                std::cerr << "Erreur : " << outcome.message << '\n' << outcome.diagnostic << '\n';
+            }
+            std::cout << nlohmann::json{{"sent", outcome.sent}, {"pending", outcome.pending}}.dump() << '\n';
+            std::cerr << outcome.sent << " résultat(s) envoyé(s), " << outcome.pending << " en attente.\n";
+            return outcome.pending == 0 ? EXIT_OK : EXIT_FAILURE_CODE;
+        };
+    });
+}
+
 } // namespace
 
 // The results of a computer room's shared server.
@@ -55,6 +92,7 @@ void add_results_command(CommandRegistry& r) {
     CLI::App* results = r.app.add_subcommand("results", "Résultats du serveur de la salle informatique");
     results->require_subcommand(1);
     add_init_server_command(*results, r);
+    add_sync_command(*results, r);
 }
 
 } // namespace velora::cli

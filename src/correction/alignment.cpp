@@ -60,9 +60,11 @@ private:
 // dictations. Every token of B is in the index.
 class Aligner {
 public:
-    Aligner(const std::vector<int>& a, const std::vector<int>& b, MatchSearch search)
-        : a_(a), b_(b), search_(search), run_(2, std::vector<int>(b.size(), 0)),
-          stamp_(2, std::vector<std::int64_t>(b.size(), -1)) {
+    Aligner(const std::vector<int>& a, const std::vector<int>& b, MatchSearch search) : a_(a), b_(b), search_(search) {
+        // One cell more than B, in front, so the cell before the first token needs no test.
+        for (std::vector<Cell>& row : cells_) {
+            row.assign(b.size() + 1, Cell{});
+        }
         int distinct = 0;
         for (const int t : a_) {
             distinct = std::max(distinct, t + 1);
@@ -163,20 +165,26 @@ private:
         std::int64_t steps = 0;
         // Runs of the previous row live in one buffer, the current row's in the other; a stamp
         // tells whether an entry was written by the previous row of this very window.
+        if (row_ > INT32_MAX - 4 - (ahi - alo)) {
+            // Stamps are 32 bits: they start again from clean rows before they would wrap.
+            for (std::vector<Cell>& row : cells_) {
+                std::fill(row.begin(), row.end(), Cell{});
+            }
+            row_ = 0;
+        }
         row_ += 2;
         for (int i = alo; i < ahi && best.size < bound; ++i) {
             ++row_;
-            const auto cur = static_cast<std::size_t>(row_ & 1);
-            std::vector<int>& cur_run = run_[cur];
-            std::vector<std::int64_t>& cur_stamp = stamp_[cur];
-            const std::vector<int>& prev_run = run_[1 - cur];
-            const std::vector<std::int64_t>& prev_stamp = stamp_[1 - cur];
+            Cell* cur = cells_[static_cast<std::size_t>(row_ & 1)].data();
+            const Cell* prev = cells_[static_cast<std::size_t>(1 - (row_ & 1))].data();
             const std::vector<int>& js = positions_[static_cast<std::size_t>(a_at(i))];
-            for (auto it = std::lower_bound(js.begin(), js.end(), blo); it != js.end() && *it < bhi; ++it) {
+            const int* const end = js.data() + js.size();
+            for (const int* it = std::lower_bound(js.data(), end, blo); it != end && *it < bhi; ++it) {
                 const auto j = static_cast<std::size_t>(*it);
-                const int k = (j > 0 && prev_stamp[j - 1] == row_ - 1 ? prev_run[j - 1] : 0) + 1;
-                cur_run[j] = k;
-                cur_stamp[j] = row_;
+                // Cell j + 1 holds the run ending at token j; cell j, the one before it.
+                const Cell before = prev[j];
+                const int k = (before.stamp == row_ - 1 ? before.run : 0) + 1;
+                cur[j + 1] = {row_, k};
                 if (k > best.size) {
                     best = {i - k + 1, *it - k + 1, k};
                 }
@@ -242,9 +250,13 @@ private:
     const std::vector<int>& b_;
     const MatchSearch search_;
     std::vector<std::vector<int>> positions_;
-    std::vector<std::vector<int>> run_;
-    std::vector<std::vector<std::int64_t>> stamp_;
-    std::int64_t row_ = 0;
+    // The run of equal tokens ending at a token of B, valid when written by the row `stamp`.
+    struct Cell {
+        std::int32_t stamp = -1;
+        std::int32_t run = 0;
+    };
+    std::vector<Cell> cells_[2];
+    std::int32_t row_ = 0;
     std::optional<PrefixHash> hash_a_;
     std::optional<PrefixHash> hash_b_;
     std::unordered_map<std::uint64_t, int> first_in_b_;

@@ -3,6 +3,7 @@
 #include "correction/fair_alignment.h"
 #include "text/utf8.h"
 
+#include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
@@ -18,43 +19,78 @@ namespace {
 constexpr std::string_view TYPOGRAPHIC_APOSTROPHE = "\u2019";
 
 // Words are maximal runs of letters, numbers and "_"; white space separates; every other code
-// point (punctuation, symbols, combining marks, format characters, emoji parts) stands alone.
-std::vector<std::string> tokenize(std::string_view text) {
-    if (find_invalid_utf8(text) != std::string_view::npos) {
-        // Tokens are cut from the text itself, so stray bytes first become U+FFFD.
-        return tokenize(code_points_to_utf8(utf8_to_code_points(text)));
+// point (punctuation, symbols, combining marks, format characters, emoji parts) stands alone. A
+// byte that starts no valid UTF-8 sequence reads as U+FFFD, a token of its own. Each code point
+// is decoded once; `token(begin, end, valid)` gets every token in text order.
+template <typename Token> void cut_tokens(std::string_view text, Token&& token) {
+    std::size_t pos = 0;
+    const std::size_t size = text.size();
+    const auto ascii_word = [](unsigned char b) {
+        return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
+    };
+    // The code point at `at` and the position after it; `valid` false for a stray byte.
+    const auto decode = [&text](std::size_t at, std::size_t& after, bool& valid) {
+        const auto b = static_cast<unsigned char>(text[at]);
+        if (b < 0x80) {
+            after = at + 1;
+            valid = true;
+            return static_cast<char32_t>(b);
+        }
+        after = at;
+        const char32_t c = next_code_point(text, after);
+        // next_code_point reads a stray byte as U+FFFD and steps over it alone; a real U+FFFD
+        // takes three bytes.
+        valid = !(c == U'\uFFFD' && after == at + 1);
+        return c;
+    };
+    while (pos < size) {
+        std::size_t after = 0;
+        bool valid = true;
+        const char32_t c = decode(pos, after, valid);
+        if (!valid) {
+            token(pos, after, false);
+            pos = after;
+            continue;
+        }
+        if (is_white_space(c)) {
+            pos = after;
+            continue;
+        }
+        const std::size_t start = pos;
+        pos = after;
+        if (c < 0x80 ? ascii_word(static_cast<unsigned char>(c)) : is_word_character(c)) {
+            while (pos < size) {
+                const auto b = static_cast<unsigned char>(text[pos]);
+                if (b < 0x80) {
+                    if (!ascii_word(b)) {
+                        break;
+                    }
+                    ++pos;
+                    continue;
+                }
+                bool next_valid = true;
+                const char32_t next = decode(pos, after, next_valid);
+                if (!next_valid || !is_word_character(next)) {
+                    break;
+                }
+                pos = after;
+            }
+        }
+        token(start, pos, true);
     }
-    std::vector<std::string> tokens;
-    for (const TokenSpan& span : token_spans(text)) {
-        tokens.emplace_back(text.substr(span.begin, span.end - span.begin));
-    }
-    return tokens;
+}
+
+// An upper bound-ish first guess of a text's token count, so the vectors rarely grow.
+std::size_t expected_tokens(std::string_view text) {
+    return text.size() / 4 + 8;
 }
 
 } // namespace
 
 std::vector<TokenSpan> token_spans(std::string_view text) {
     std::vector<TokenSpan> spans;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t start = pos;
-        const char32_t c = next_code_point(text, pos);
-        if (is_white_space(c)) {
-            continue;
-        }
-        if (is_word_character(c)) {
-            std::size_t end = pos;
-            while (end < text.size()) {
-                std::size_t next = end;
-                if (!is_word_character(next_code_point(text, next))) {
-                    break;
-                }
-                end = next;
-            }
-            pos = end;
-        }
-        spans.push_back({start, pos});
-    }
+    spans.reserve(expected_tokens(text));
+    cut_tokens(text, [&spans](std::size_t begin, std::size_t end, bool) { spans.push_back({begin, end}); });
     return spans;
 }
 
@@ -113,20 +149,28 @@ int score_from_points(double points, int total_words) {
 
 ComparisonResult compare_texts(std::string_view reference, std::string_view student) {
     ComparisonResult result;
-    result.ref_words = tokenize(reference);
-    result.stu_words = tokenize(student);
-
+    // Token texts are interned by their bytes in the compared texts (a stray byte by U+FFFD's),
+    // which outlive the map.
+    static constexpr std::string_view REPLACEMENT = "\uFFFD";
     std::unordered_map<std::string_view, int> ids;
-    const auto intern = [&ids](const std::vector<std::string>& words) {
-        std::vector<int> out;
-        out.reserve(words.size());
-        for (const std::string& w : words) {
-            out.push_back(ids.try_emplace(w, static_cast<int>(ids.size())).first->second);
-        }
-        return out;
+    ids.reserve(expected_tokens(reference) + expected_tokens(student));
+    const auto tokenise = [&ids](std::string_view text, std::vector<std::string>& words, std::vector<TokenSpan>& spans,
+                                 std::vector<int>& out) {
+        const std::size_t guess = expected_tokens(text);
+        words.reserve(guess);
+        spans.reserve(guess);
+        out.reserve(guess);
+        cut_tokens(text, [&](std::size_t begin, std::size_t end, bool valid) {
+            const std::string_view token = valid ? text.substr(begin, end - begin) : REPLACEMENT;
+            words.emplace_back(token);
+            spans.push_back({begin, end});
+            out.push_back(ids.try_emplace(token, static_cast<int>(ids.size())).first->second);
+        });
     };
-    const std::vector<int> a = intern(result.ref_words);
-    const std::vector<int> b = intern(result.stu_words);
+    std::vector<int> a;
+    std::vector<int> b;
+    tokenise(reference, result.ref_words, result.ref_spans, a);
+    tokenise(student, result.stu_words, result.stu_spans, b);
 
     result.diff_ops = fair_alignment(a, b);
     result.mistakes = count_mistakes(result.diff_ops);
@@ -135,16 +179,60 @@ ComparisonResult compare_texts(std::string_view reference, std::string_view stud
     return result;
 }
 
+bool spans_cut(const std::vector<TokenSpan>& spans, const std::vector<std::string>& words, std::string_view text) {
+    if (spans.size() != words.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        const TokenSpan& span = spans[k];
+        if (span.end > text.size() || span.begin > span.end ||
+            text.substr(span.begin, span.end - span.begin) != words[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string prepare_for_comparison(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status) && find_invalid_utf8(text) == std::string_view::npos) {
+        // Valid UTF-8 is prepared as UTF-8: most dictations are NFC already and come back as they are.
+        std::string out;
+        out.reserve(text.size() + text.size() / 8);
+        std::string_view rest = text;
+        // A byte-order mark at the start of a dictation file is invisible: nobody can type it.
+        constexpr std::string_view BOM = "\xEF\xBB\xBF";
+        if (rest.starts_with(BOM)) {
+            rest.remove_prefix(BOM.size());
+        }
+        for (std::size_t quote = rest.find('\''); quote != std::string_view::npos; quote = rest.find('\'')) {
+            out.append(rest.substr(0, quote));
+            out.append(TYPOGRAPHIC_APOSTROPHE);
+            rest.remove_prefix(quote + 1);
+        }
+        out.append(rest);
+        const icu::StringPiece piece(out.data(), static_cast<int32_t>(std::min<std::size_t>(out.size(), INT32_MAX)));
+        if (nfc->isNormalizedUTF8(piece, status) && U_SUCCESS(status)) {
+            return out;
+        }
+        status = U_ZERO_ERROR;
+        std::string normalized;
+        normalized.reserve(out.size());
+        icu::StringByteSink<std::string> sink(&normalized);
+        nfc->normalizeUTF8(0, piece, sink, nullptr, status);
+        if (U_SUCCESS(status)) {
+            return normalized;
+        }
+        status = U_ZERO_ERROR;
+    }
+    // Stray bytes become U+FFFD on the way through UTF-16.
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(
         icu::StringPiece(text.data(), static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX))));
     u.findAndReplace(icu::UnicodeString(u'\''), icu::UnicodeString(u'\u2019'));
-    // A byte-order mark at the start of a dictation file is invisible: nobody can type it.
     if (u.length() > 0 && u.charAt(0) == 0xFEFF) {
         u.remove(0, 1);
     }
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     icu::UnicodeString normalized;
     if (U_SUCCESS(status)) {
         normalized = nfc->normalize(u, status);

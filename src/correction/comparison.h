@@ -22,6 +22,12 @@ struct DiffOp {
     bool operator==(const DiffOp&) const = default;
 };
 
+// Where a token lies in its text: bytes [begin, end).
+struct TokenSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
 struct ComparisonResult {
     int score = 0;       // 0 to 100
     int mistakes = 0;    // error count
@@ -29,20 +35,21 @@ struct ComparisonResult {
     std::vector<std::string> ref_words;
     std::vector<std::string> stu_words;
     std::vector<DiffOp> diff_ops;
+    // Where each token lies in the text compared, so what follows the comparison need not cut the
+    // texts again (empty when the result was not made by compare_texts).
+    std::vector<TokenSpan> ref_spans;
+    std::vector<TokenSpan> stu_spans;
 };
 
 // Tokenises both texts, aligns them with the fewest errors (fair_alignment), counts the errors and
 // scores them. Pure.
 ComparisonResult compare_texts(std::string_view reference, std::string_view student);
 
-// Where a token lies in its text: bytes [begin, end).
-struct TokenSpan {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-};
-
 // The tokens of a valid UTF-8 text, as compare_texts cuts them, by position.
 std::vector<TokenSpan> token_spans(std::string_view text);
+
+// Whether `spans` cut exactly `words` out of `text` (a comparison's spans, for the text it compared).
+bool spans_cut(const std::vector<TokenSpan>& spans, const std::vector<std::string>& words, std::string_view text);
 
 // The error count of an alignment: the larger range of each "replace", the range of each
 // "delete" and "insert".

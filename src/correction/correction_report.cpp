@@ -62,7 +62,8 @@ public:
     PieceBuilder(const CorrectionReport& report, const ErrorAnalysis& analysis, std::string_view reference,
                  std::string_view student)
         : r_(report.comparison), analysis_(analysis), reference_(reference), student_(student),
-          ref_spans_(token_spans(reference)), stu_spans_(token_spans(student)) {}
+          ref_spans_(spans_of(r_.ref_spans, r_.ref_words, reference)),
+          stu_spans_(spans_of(r_.stu_spans, r_.stu_words, student)) {}
 
     std::vector<TextPiece> build() {
         if (ref_spans_.size() != r_.ref_words.size() || stu_spans_.size() != r_.stu_words.size()) {
@@ -80,6 +81,12 @@ public:
     }
 
 private:
+    // The comparison's own spans when these are the texts it compared; else cut again.
+    static std::vector<TokenSpan> spans_of(const std::vector<TokenSpan>& compared,
+                                           const std::vector<std::string>& words, std::string_view text) {
+        return spans_cut(compared, words, text) ? compared : token_spans(text);
+    }
+
     bool ref_attached(int k) const {
         return ref_spans_[static_cast<std::size_t>(k)].end == ref_spans_[static_cast<std::size_t>(k) + 1].begin;
     }

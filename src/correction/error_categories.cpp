@@ -112,8 +112,11 @@ public:
     Categoriser(const ComparisonResult& result, std::string_view reference, std::string_view student,
                 const LanguageData& data)
         : result_(result), data_(data) {
-        ref_spans_ = token_spans(reference);
-        stu_spans_ = token_spans(student);
+        // The comparison's own spans when these are the texts it compared; else cut again.
+        const bool compared = spans_cut(result.ref_spans, result.ref_words, reference) &&
+                              spans_cut(result.stu_spans, result.stu_words, student);
+        ref_spans_ = compared ? result.ref_spans : token_spans(reference);
+        stu_spans_ = compared ? result.stu_spans : token_spans(student);
         // The spans cut the same tokens as the comparison unless the caller passed other texts.
         if (ref_spans_.size() != result.ref_words.size() || stu_spans_.size() != result.stu_words.size()) {
             ref_spans_ = touching_spans(result.ref_words);

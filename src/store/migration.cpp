@@ -1,10 +1,13 @@
 #include "store/migration.h"
 
+#include "store/result_uid.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,7 @@ constexpr std::array<ColumnDefinition, 2> SETTINGS_COLUMNS = {{
     {"value", "TEXT"},
 }};
 
-constexpr std::array<ColumnDefinition, 10> RESULTS_COLUMNS = {{
+constexpr std::array<ColumnDefinition, 12> RESULTS_COLUMNS = {{
     {"id", "INTEGER PRIMARY KEY AUTOINCREMENT"},
     {"student", "TEXT"},
     {"class", "TEXT"},
@@ -28,6 +31,8 @@ constexpr std::array<ColumnDefinition, 10> RESULTS_COLUMNS = {{
     {"mistakes", "INTEGER"},
     {"student_text", "TEXT"},
     {"bareme", "TEXT"}, // the marking scheme's id; NULL (rows of older versions) is the default scheme
+    {"uid", "TEXT"},    // UUID made on this PC, the result's identity on the results server (unique)
+    {"poste", "TEXT"},  // the PC that stored it; NULL (rows of older versions) is this PC
 }};
 
 // One row per counted error of a result, in text order (ord from 0); ref or typed is "" for a
@@ -41,10 +46,50 @@ constexpr std::array<ColumnDefinition, 6> RESULT_ERRORS_COLUMNS = {{
     {"points", "REAL NOT NULL"},
 }};
 
-constexpr std::array<TableDefinition, 3> SCHEMA = {{
+// The results not yet on the results server: a row is removed only once the server has committed
+// the result, so a result is never lost whatever fails when.
+constexpr std::array<ColumnDefinition, 1> OUTBOX_COLUMNS = {{
+    {"result_id", "INTEGER PRIMARY KEY REFERENCES results (id)"},
+}};
+
+constexpr std::array<TableDefinition, 4> SCHEMA = {{
     {"settings", SETTINGS_COLUMNS},
     {"results", RESULTS_COLUMNS},
     {"result_errors", RESULT_ERRORS_COLUMNS, "PRIMARY KEY (result_id, ord)"},
+    {"outbox", OUTBOX_COLUMNS},
+}};
+
+// Results stored before they had a uid get one, and wait in the outbox like every new result, so
+// a PC that joins a results server sends its history too. The index makes a uid unique.
+void give_results_their_uid(SQLite::Database& db) {
+    std::vector<long long> ids;
+    SQLite::Statement missing(db, "SELECT id FROM results WHERE uid IS NULL ORDER BY id");
+    while (missing.executeStep()) {
+        ids.push_back(missing.getColumn(0).getInt64());
+    }
+    SQLite::Statement set_uid(db, "UPDATE results SET uid = ? WHERE id = ?");
+    SQLite::Statement queue(db, "INSERT OR IGNORE INTO outbox (result_id) VALUES (?)");
+    for (const long long id : ids) {
+        set_uid.bind(1, new_result_uid());
+        set_uid.bind(2, static_cast<std::int64_t>(id));
+        set_uid.exec();
+        set_uid.reset();
+        queue.bind(1, static_cast<std::int64_t>(id));
+        queue.exec();
+        queue.reset();
+    }
+    db.exec("CREATE UNIQUE INDEX IF NOT EXISTS results_uid ON results (uid)");
+}
+
+// Changes that adding a table or a column cannot express, each run once, in order, on a database
+// whose user_version is below its number (after the missing tables and columns were added).
+struct MigrationStep {
+    int version;
+    void (*run)(SQLite::Database& db);
+};
+
+constexpr std::array<MigrationStep, 1> STEPS = {{
+    {2, give_results_their_uid},
 }};
 
 std::string quoted(std::string_view identifier) {
@@ -119,7 +164,13 @@ void migrate_schema(SQLite::Database& db) {
     for (const std::string& statement : missing_parts(db)) {
         db.exec(statement);
     }
-    if (db.execAndGet("PRAGMA user_version").getInt() < SCHEMA_VERSION) {
+    const int stored = db.execAndGet("PRAGMA user_version").getInt();
+    for (const MigrationStep& step : STEPS) {
+        if (stored < step.version) {
+            step.run(db);
+        }
+    }
+    if (stored < SCHEMA_VERSION) {
         db.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
     }
     tx.commit();

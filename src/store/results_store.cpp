@@ -1,6 +1,8 @@
 #include "store/results_store.h"
 
+#include "app/host_name.h"
 #include "store/database.h"
+#include "store/result_uid.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -62,15 +64,17 @@ std::string format_result_date(std::chrono::system_clock::time_point moment) {
 
 long long save_result(const DatabaseFile& database, const std::string& student, const std::string& cls,
                       const std::string& dict_name, std::int64_t score, std::int64_t total_words, std::int64_t mistakes,
-                      const std::string& student_text, const ResultClock& clock, const ResultMarking& marking) {
+                      const std::string& student_text, const ResultClock& clock, const ResultMarking& marking,
+                      const std::string& poste) {
     const auto now = clock ? clock() : std::chrono::system_clock::now();
     SQLite::Database db = open_database(database);
-    // The row and its errors arrive together or not at all: rolled back unless committed.
+    // The row, its errors and its place in the outbox arrive together or not at all: rolled back
+    // unless committed.
     SQLite::Transaction tx(db);
     SQLite::Statement insert(db,
                              "INSERT INTO results "
-                             "(student, class, dictation, date, score, total_words, mistakes, student_text, bareme) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                             "(student, class, dictation, date, score, total_words, mistakes, student_text, bareme, "
+                             "uid, poste) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, student);
     insert.bind(2, cls);
     insert.bind(3, dict_name);
@@ -84,8 +88,13 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
     } else {
         insert.bind(9); // NULL: the default scheme
     }
+    insert.bind(10, new_result_uid());
+    insert.bind(11, poste.empty() ? local_host_name() : poste);
     insert.exec();
     const long long id = db.getLastInsertRowid();
+    SQLite::Statement queue(db, "INSERT INTO outbox (result_id) VALUES (?)");
+    queue.bind(1, static_cast<std::int64_t>(id));
+    queue.exec();
     if (!marking.errors.empty()) {
         SQLite::Statement add(db, "INSERT INTO result_errors (result_id, ord, category, ref, typed, points) "
                                   "VALUES (?, ?, ?, ?, ?, ?)");

@@ -4,6 +4,7 @@
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace velora {
 
@@ -94,6 +95,22 @@ std::string code_points_to_utf8(std::u32string_view code_points) {
 std::size_t find_invalid_utf8(std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
+        // ASCII, most of a French text, is valid by itself: eight bytes at a time.
+        while (pos + 8 <= bytes.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + pos, 8);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            pos += 8;
+        }
+        if (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        if (pos == bytes.size()) {
+            break;
+        }
         char32_t cp = 0;
         const std::size_t len = decode_at(bytes, pos, cp);
         if (len == 0) {

@@ -1,5 +1,6 @@
 #include "correction/alignment.h"
 #include "correction/comparison.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -88,10 +89,28 @@ TEST(TokenizeTest, WordsRunsAndSingleCodePoints) {
         {"mot_composé «ici» ...", {"mot_composé", "«", "ici", "»", ".", ".", "."}},
         {"\t\n\r\v\f\u3000\u2028", {}},
         {"", {}},
+        // A byte that starts no valid sequence is a U+FFFD of its own, inside a word or not.
+        {"ab\xFF"
+         "cd",
+         {"ab", "\uFFFD", "cd"}},
+        {"été\xC3", {"été", "\uFFFD"}},
+        {"\xE2\x80 \uFFFD", {"\uFFFD", "\uFFFD", "\uFFFD"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(compare_texts(c.text, "").ref_words, c.tokens) << c.text;
-        EXPECT_EQ(compare_texts("", c.text).stu_words, c.tokens) << c.text;
+        const ComparisonResult r = compare_texts("", c.text);
+        EXPECT_EQ(r.stu_words, c.tokens) << c.text;
+        // The spans are those token_spans cuts, each the bytes its token came from.
+        const std::vector<TokenSpan> spans = token_spans(c.text);
+        ASSERT_EQ(r.stu_spans.size(), spans.size()) << c.text;
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            EXPECT_EQ(r.stu_spans[k].begin, spans[k].begin) << c.text;
+            EXPECT_EQ(r.stu_spans[k].end, spans[k].end) << c.text;
+            const std::string bytes = c.text.substr(spans[k].begin, spans[k].end - spans[k].begin);
+            EXPECT_TRUE(bytes == c.tokens[k] || (c.tokens[k] == "\uFFFD" && bytes.size() == 1)) << c.text;
+        }
+        EXPECT_EQ(spans_cut(r.stu_spans, r.stu_words, c.text), find_invalid_utf8(c.text) == std::string::npos)
+            << c.text;
     }
 }
 
@@ -282,6 +301,14 @@ TEST(PrepareTest, BothTextsGetTypographicApostrophesAndNfc) {
     EXPECT_EQ(prepare_for_comparison("A\u030A \uFB01 \u212B"), "\u00C5 \uFB01 \u00C5"); // NFC, not NFKC
     EXPECT_EQ(prepare_for_comparison("  garde ses blancs\n"), "  garde ses blancs\n");
     EXPECT_EQ(prepare_for_comparison(""), "");
+    // A leading byte-order mark goes, before NFC; one further in stays.
+    EXPECT_EQ(prepare_for_comparison("\uFEFFL'e\u0301te\u0301"), "L’\u00E9t\u00E9");
+    EXPECT_EQ(prepare_for_comparison("a\uFEFFb"), "a\uFEFFb");
+    // Stray bytes read as U+FFFD; the rest is prepared all the same.
+    EXPECT_EQ(prepare_for_comparison("\uFEFFa\xFF"
+                                     "b'e\u0301"),
+              "a\uFFFDb’\u00E9");
+    EXPECT_EQ(prepare_for_comparison("\xC3"), "\uFFFD");
 }
 
 TEST(PrepareTest, PupilTextIsTrimmedWithTypographicApostrophes) {

@@ -43,7 +43,7 @@ TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
 
     EXPECT_EQ(columns_of(db, "results"),
               (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "mistakes",
-                                        "student_text", "total_words", "bareme"}));
+                                        "student_text", "total_words", "bareme", "uid", "poste"}));
     EXPECT_EQ(columns_of(db, "result_errors"),
               (std::vector<std::string>{"result_id", "ord", "category", "ref", "typed", "points"}));
     EXPECT_EQ(columns_of(db, "settings"), (std::vector<std::string>{"key", "value"}));
@@ -81,6 +81,50 @@ TEST(SchemaMigration, CurrentDatabaseIsLeftUntouchedAndANewerVersionKeepsItsNumb
     init_db(db);
     EXPECT_EQ(test::read_file(db), before) << "nothing written";
     EXPECT_EQ(user_version(db), 7);
+}
+
+// A file of the previous version (1): results without uid. Each gets its own, and waits in the
+// outbox so that a PC joining a results server sends its history too.
+TEST(SchemaMigration, ResultsOfTheVersionBeforeGetAUidEachAndWaitToBeSent) {
+    test::TempDir dir;
+    const auto db = dir / "Velora_Q.db";
+    {
+        SQLite::Database old(db.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        old.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)");
+        old.exec("CREATE TABLE results (id INTEGER PRIMARY KEY AUTOINCREMENT, student TEXT, class TEXT, "
+                 "dictation TEXT, date TEXT, score INTEGER, total_words INTEGER, mistakes INTEGER, "
+                 "student_text TEXT, bareme TEXT)");
+        old.exec("INSERT INTO results (student, class, dictation, date, score, total_words, mistakes, student_text) "
+                 "VALUES ('Léa', 'CM1', 'D', '2024-05-02T08:00:00+00:00', 80, 10, 2, 'a'), "
+                 "('Hugo', 'CE2', 'D', '2024-05-03T09:30:00+00:00', 100, 10, 0, 'b'), "
+                 "('Zoé', 'CE2', 'D', '2024-05-04T09:30:00+00:00', 90, 10, 1, 'c')");
+        old.exec("DELETE FROM results WHERE student = 'Hugo'");
+        old.exec("PRAGMA user_version = 1");
+    }
+
+    init_db(db);
+    EXPECT_EQ(user_version(db), SCHEMA_VERSION);
+    SQLite::Database d(db.string(), SQLite::OPEN_READWRITE);
+    std::vector<std::string> uids;
+    SQLite::Statement rows(d, "SELECT uid, poste FROM results ORDER BY id");
+    while (rows.executeStep()) {
+        uids.push_back(rows.getColumn(0).getString());
+        EXPECT_TRUE(rows.getColumn(1).isNull()) << "the PC it was made on is this one, named when sent";
+    }
+    ASSERT_EQ(uids.size(), 2u);
+    for (const std::string& uid : uids) {
+        EXPECT_EQ(uid.size(), 36u) << uid;
+        EXPECT_EQ(uid[14], '4') << "random UUID: " << uid;
+    }
+    EXPECT_NE(uids[0], uids[1]);
+    EXPECT_EQ(d.execAndGet("SELECT group_concat(result_id) FROM outbox").getString(), "1,3");
+    EXPECT_THROW(d.exec("UPDATE results SET uid = '" + uids[0] + "' WHERE id = 3"), SQLite::Exception)
+        << "a uid is unique";
+
+    // Opened again, nothing changes: the uids stay, nothing is queued twice.
+    init_db(db);
+    EXPECT_EQ(d.execAndGet("SELECT uid FROM results WHERE id = 1").getString(), uids[0]);
+    EXPECT_EQ(d.execAndGet("SELECT count(*) FROM outbox").getInt(), 2);
 }
 
 } // namespace

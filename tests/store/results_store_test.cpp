@@ -111,6 +111,32 @@ TEST_F(ResultsStoreTest, AResultWhoseErrorsCannotBeStoredIsNotStoredEither) {
     const ResultMarking marking{"standard", {{0, "accent", "école", "ecole", 1.0}}};
     EXPECT_THROW(save_result(db, "Léa", "CM1", "Le loup", 90, 10, 1, "t", {}, marking), SQLite::Exception);
     EXPECT_TRUE(query_results(db).empty());
+    SQLite::Database conn(db.string());
+    EXPECT_EQ(conn.execAndGet("SELECT count(*) FROM outbox").getInt(), 0) << "nothing left to send";
+}
+
+TEST_F(ResultsStoreTest, EachResultGetsItsOwnUidAndPosteAndWaitsInTheOutbox) {
+    const long long first = save_result(db, "Léa", "CM1", "Le loup", 80, 10, 2, "t", {}, {}, "PC-SALLE-12");
+    const long long second = save_result(db, "Tom", "CM1", "Le loup", 90, 10, 1, "u");
+    SQLite::Database conn(db.string());
+    SQLite::Statement rows(conn, "SELECT r.id, r.uid, r.poste, o.result_id FROM results AS r "
+                                 "LEFT JOIN outbox AS o ON o.result_id = r.id ORDER BY r.id");
+    std::vector<std::string> uids;
+    std::vector<std::string> postes;
+    while (rows.executeStep()) {
+        uids.push_back(rows.getColumn(1).getString());
+        postes.push_back(rows.getColumn(2).getString());
+        EXPECT_EQ(rows.getColumn(3).getInt64(), rows.getColumn(0).getInt64()) << "in the outbox";
+    }
+    ASSERT_EQ(uids.size(), 2u);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    EXPECT_NE(uids[0], uids[1]);
+    for (const std::string& uid : uids) {
+        EXPECT_EQ(uid.size(), 36u) << uid;
+    }
+    EXPECT_EQ(postes[0], "PC-SALLE-12");
+    EXPECT_FALSE(postes[1].empty()) << "the host name when none is given";
 }
 
 TEST_F(ResultsStoreTest, IdsAscendNeverReusedAndRowsComeNewestFirstWhateverTheirDates) {

@@ -39,7 +39,7 @@ TEST_F(SettingsStoreTest, ResultsTableHasItsColumnsInOrder) {
         names.push_back(info.getColumn(1).getString());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "total_words",
-                                               "mistakes", "student_text", "bareme"}));
+                                               "mistakes", "student_text", "bareme", "uid", "poste"}));
 }
 
 TEST_F(SettingsStoreTest, InitDbKeepsExistingRows) {

@@ -111,7 +111,36 @@ void DicteeApp::make_shared_context() {
         std::make_shared<AudioCache>(paths().cache_dir, std::move(speech)),
         context_.audio_output ? context_.audio_output : sdl_audio_output(),
         std::make_shared<TeacherAccess>(database, settings.teacher_password_hash), context_.result_clock,
-        context_.pause_unit_seconds});
+        context_.pause_unit_seconds, make_results_sender(database)});
+}
+
+// Without a results server nothing is sent: the results wait in the outbox for one to be set.
+std::shared_ptr<ResultsSender> DicteeApp::make_results_sender(const DatabaseFile& database) {
+    const ResultsConfig& results = config().results;
+    if (results.server.empty()) {
+        return nullptr;
+    }
+    ResultsServerSettings server = results_server_settings(results);
+    server.timeout = context_.results_server_timeout;
+    // On the sender's thread: the failure goes to the diagnostic output once until it changes,
+    // and the pupil who just saved reads that the result is safe here.
+    auto last_diagnostic = std::make_shared<std::string>();
+    auto listener = [poster = poster_, last_diagnostic, this](const ResultsSender::Report& report) {
+        const SyncOutcome& outcome = report.outcome;
+        if (!outcome.failed) {
+            last_diagnostic->clear();
+            return;
+        }
+        if (outcome.diagnostic != *last_diagnostic) {
+            *last_diagnostic = outcome.diagnostic;
+            std::cerr << outcome.diagnostic << std::endl;
+        }
+        if (report.after_save && outcome.pending > 0) {
+            poster->post([this] { set_status(qs(std::string(RESULT_KEPT_ON_THIS_PC))); });
+        }
+    };
+    return std::make_shared<ResultsSender>(database, PgResultsServer(std::move(server)), results.poste,
+                                           context_.results_retry_interval, std::move(listener));
 }
 
 DicteeApp::~DicteeApp() {

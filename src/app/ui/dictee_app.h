@@ -78,6 +78,7 @@ private:
     void acquire_lock();
     void build_after_lock();
     void make_shared_context();
+    std::shared_ptr<ResultsSender> make_results_sender(const DatabaseFile& database);
     void _build_ui();
     void _build_header(QVBoxLayout* layout);
     void _build_tabs();

@@ -3,6 +3,8 @@
 #include "app/install_config.h"
 #include "app/paths.h"
 #include "store/database.h"
+#include "store/pg_results_server.h"
+#include "store/results_sender.h"
 #include "store/results_store.h"
 
 #include <chrono>
@@ -30,6 +32,8 @@ struct AppContext {
     ResultClock result_clock;                  // empty: the system clock
     double pause_unit_seconds = 1.0;           // the length of one second of pause
     std::chrono::milliseconds db_busy_timeout{DB_BUSY_TIMEOUT_MS};
+    std::chrono::milliseconds results_server_timeout = RESULTS_SERVER_TIMEOUT; // connecting and each answer
+    std::chrono::milliseconds results_retry_interval = SYNC_RETRY_INTERVAL;    // while results wait
 };
 
 // What the window shares with its tabs: made once, before any tab, by DicteeApp. Each tab keeps
@@ -46,6 +50,8 @@ struct SharedContext {
     std::shared_ptr<TeacherAccess> teacher_access;
     ResultClock result_clock;
     double pause_unit_seconds = 1.0;
+    // Sends the outbox to the results server; nullptr when none is configured.
+    std::shared_ptr<ResultsSender> results_sender;
 };
 
 } // namespace velora

@@ -4,12 +4,13 @@
 #include "app/ui/qt_text.h"
 #include "correction/comparison.h"
 #include "correction/correction_report.h"
+#include "correction/result_recording.h"
 #include "correction/ui/correction_view.h"
 #include "dictation/catalogue.h"
 #include "dictation/live_settings.h"
 #include "dictation/ui/dictation_text_area.h"
 #include "dictation/ui/student_tab.h"
-#include "store/results_store.h"
+#include "store/results_sender.h"
 #include "text/utf8.h"
 
 #include <QLabel>
@@ -59,15 +60,19 @@ void StudentTab::correct_student_dictation() {
                                .arg(results.total_words));
     set_status(QStringLiteral("Correction terminée. Score : %1%").arg(report.score));
     try {
-        save_result(context().database, student, current_class_.value_or(std::string()),
-                    shown_dictation_name(current_dictation_name_), report.score, results.total_words, results.mistakes,
-                    student_text, context().result_clock, result_marking(report));
+        save_correction(context().database,
+                        {student, current_class_.value_or(std::string()), shown_dictation_name(current_dictation_name_),
+                         student_text},
+                        report, context().config.results.poste, context().result_clock);
     } catch (const std::exception& e) {
         // Not stored, so not reported as done: the pupil's typing stays and the button lets them retry.
         std::cerr << "[ERREUR RÉSULTAT] " << e.what() << std::endl;
         set_status(QStringLiteral("Erreur : résultat non enregistré (%1)").arg(qs(french_failure(e))), true);
         correct_button_->setEnabled(true);
         return;
+    }
+    if (context().results_sender) {
+        context().results_sender->result_saved();
     }
     correction_view_->show_report(report, current_text_);
     writing_stack_->setCurrentWidget(correction_view_);

@@ -1,0 +1,12 @@
+#include "correction/result_recording.h"
+
+namespace velora {
+
+long long save_correction(const DatabaseFile& database, const CorrectedCopy& copy, const CorrectionReport& report,
+                          const std::string& poste, const ResultClock& clock) {
+    const ComparisonResult& counts = report.comparison;
+    return save_result(database, copy.student, copy.cls, copy.dictation, report.score, counts.total_words,
+                       counts.mistakes, copy.student_text, clock, result_marking(report), poste);
+}
+
+} // namespace velora

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "correction/correction_report.h"
+#include "store/database.h"
+#include "store/results_store.h"
+
+#include <string>
+
+namespace velora {
+
+// One corrected copy as the correction action stores it.
+struct CorrectedCopy {
+    std::string student;      // the first name, trimmed
+    std::string cls;          // the class, "" when none was chosen
+    std::string dictation;    // the dictation's name as the menu shows it (no ".txt")
+    std::string student_text; // as prepare_student_text gave it, as it was compared
+};
+
+// Stores the result of `report` for `copy`: its score and counts, its marking, a new uid and
+// `poste`, in the outbox for the results server (save_result). The window and velora-cli store a
+// correction through this alone. Throws SQLite::Exception; then nothing is stored. Returns the id.
+long long save_correction(const DatabaseFile& database, const CorrectedCopy& copy, const CorrectionReport& report,
+                          const std::string& poste, const ResultClock& clock = {});
+
+} // namespace velora

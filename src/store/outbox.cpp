@@ -1,0 +1,101 @@
+#include "store/outbox.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace velora {
+
+namespace {
+
+std::string text_of(const SQLite::Column& column) {
+    return std::string(column.getText(), static_cast<std::size_t>(column.getBytes()));
+}
+
+std::optional<std::int64_t> count_of(const SQLite::Column& column) {
+    if (column.isNull()) {
+        return std::nullopt;
+    }
+    return column.getInt64();
+}
+
+} // namespace
+
+std::vector<ServerResult> pending_results(const DatabaseFile& database, std::size_t limit,
+                                          const std::string& default_poste) {
+    SQLite::Database db = open_database(database);
+    // The rows and their errors as of one moment, even while the window saves another result.
+    SQLite::Transaction tx(db);
+    SQLite::Statement rows(db, "SELECT r.id, r.uid, r.poste, r.student, r.class, r.dictation, r.date, r.score, "
+                               "r.total_words, r.mistakes, r.student_text, r.bareme "
+                               "FROM outbox AS o JOIN results AS r ON r.id = o.result_id "
+                               "ORDER BY o.result_id LIMIT ?");
+    rows.bind(1, static_cast<std::int64_t>(limit));
+    std::vector<ServerResult> out;
+    std::unordered_map<long long, std::size_t> index_of_id;
+    while (rows.executeStep()) {
+        ServerResult r;
+        r.row.id = rows.getColumn(0).getInt64();
+        r.uid = text_of(rows.getColumn(1));
+        r.poste = rows.getColumn(2).isNull() ? default_poste : text_of(rows.getColumn(2));
+        r.row.student = text_of(rows.getColumn(3));
+        r.row.cls = text_of(rows.getColumn(4));
+        r.row.dictation = text_of(rows.getColumn(5));
+        r.row.date = text_of(rows.getColumn(6));
+        r.row.score = count_of(rows.getColumn(7));
+        r.row.total_words = count_of(rows.getColumn(8));
+        r.row.mistakes = count_of(rows.getColumn(9));
+        r.row.student_text = text_of(rows.getColumn(10));
+        if (!rows.getColumn(11).isNull()) {
+            r.bareme = text_of(rows.getColumn(11));
+        }
+        index_of_id.emplace(r.row.id, out.size());
+        out.push_back(std::move(r));
+    }
+    if (out.empty()) {
+        return out;
+    }
+    // The batch's ids are ascending: their errors lie in that range (with those of results sent
+    // before, which are skipped).
+    SQLite::Statement errors(db, "SELECT result_id, ord, category, ref, typed, points FROM result_errors "
+                                 "WHERE result_id BETWEEN ? AND ? ORDER BY result_id, ord");
+    errors.bind(1, static_cast<std::int64_t>(out.front().row.id));
+    errors.bind(2, static_cast<std::int64_t>(out.back().row.id));
+    while (errors.executeStep()) {
+        const auto found = index_of_id.find(errors.getColumn(0).getInt64());
+        if (found == index_of_id.end()) {
+            continue;
+        }
+        out[found->second].errors.push_back({errors.getColumn(1).getInt(), text_of(errors.getColumn(2)),
+                                             text_of(errors.getColumn(3)), text_of(errors.getColumn(4)),
+                                             errors.getColumn(5).getDouble()});
+    }
+    tx.commit();
+    return out;
+}
+
+std::size_t pending_result_count(const DatabaseFile& database) {
+    SQLite::Database db = open_database(database);
+    // A result deleted while it waited leaves its outbox row behind: nothing to send for it.
+    return static_cast<std::size_t>(
+        db.execAndGet("SELECT count(*) FROM outbox AS o JOIN results AS r ON r.id = o.result_id").getInt64());
+}
+
+void remove_from_outbox(const DatabaseFile& database, const std::vector<long long>& result_ids) {
+    if (result_ids.empty()) {
+        return;
+    }
+    SQLite::Database db = open_database(database);
+    SQLite::Transaction tx(db);
+    SQLite::Statement remove(db, "DELETE FROM outbox WHERE result_id = ?");
+    for (const long long id : result_ids) {
+        remove.bind(1, static_cast<std::int64_t>(id));
+        remove.exec();
+        remove.reset();
+    }
+    tx.commit();
+}
+
+} // namespace velora

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "store/database.h"
+#include "store/pg_results_server.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace velora {
+
+// The results of this PC that the results server has not committed yet (the `outbox` table).
+// save_result puts every new result there, in the transaction that stores it.
+
+// The oldest `limit` waiting results, oldest first, with their errors, as they travel to the
+// server: row.id is the local id; a result of an older version without `poste` gets
+// `default_poste`. Read in one transaction. Throws SQLite::Exception.
+std::vector<ServerResult> pending_results(const DatabaseFile& database, std::size_t limit,
+                                          const std::string& default_poste);
+
+// How many results wait. Throws SQLite::Exception.
+std::size_t pending_result_count(const DatabaseFile& database);
+
+// Takes these results out of the outbox, once the server has committed them. Throws
+// SQLite::Exception, and then none is taken out (they are sent again later, which is harmless).
+void remove_from_outbox(const DatabaseFile& database, const std::vector<long long>& result_ids);
+
+} // namespace velora
