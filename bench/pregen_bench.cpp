@@ -54,10 +54,12 @@ void BM_RunOverFullCache(benchmark::State& state) {
     auto speech = std::make_shared<UnreachedSpeech>();
     AudioCache cache(paths.cache_dir, speech);
     QuietObserver observer;
-    for (const PregenTask& t : build_pregen_tasks(paths.dictees_dir, classes, observer)) {
-        test::write_file(cache.get_audio_path(t.key), std::string(2000, 'M'));
-    }
     LiveReadingSettings live;
+    for (const PregenTask& t : build_pregen_tasks(paths.dictees_dir, classes, observer)) {
+        const fs::path path = t.origin.end_message ? cache.end_announcement_path()
+                                                   : cache.get_audio_path(t.text, live.lang_code(), live.slow());
+        test::write_file(path, std::string(2000, 'M'));
+    }
     PregenOutcome outcome;
     for (auto _ : state) {
         outcome = run_pregen(paths.dictees_dir, classes, cache, live, observer);
@@ -87,8 +89,7 @@ void BM_DefaultEngineThroughput(benchmark::State& state) {
         AudioCache cache(dir.path(), speech);
         state.ResumeTiming();
         for (size_t i = 0; i < sentences.size(); ++i) {
-            const AudioResult r = cache.ensure_audio_for_sentence(
-                AudioKey::sentence("CM1", "Dictée.txt", static_cast<int>(i)), sentences[i], "fr", slow);
+            const AudioResult r = cache.ensure_audio_for_sentence(sentences[i], "fr", slow);
             if (!r.ok) {
                 state.SkipWithError(r.message.c_str());
                 return;

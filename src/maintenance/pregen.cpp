@@ -35,13 +35,13 @@ std::vector<PregenTask> build_pregen_tasks(const fs::path& dictees_dir, const st
             }
             for (size_t i = 0; i < sentences.size(); ++i) {
                 tasks.push_back(
-                    {AudioKey::sentence(class_name, file_name, static_cast<int>(i)), std::move(sentences[i])});
+                    {SentenceOrigin::sentence(class_name, file_name, static_cast<int>(i)), std::move(sentences[i])});
             }
         }
     }
     // The end announcement goes last, with the text, accent and speed that a reading asks for,
     // so that a dictation read offline also ends with it.
-    tasks.push_back({AudioKey::end_announcement(), std::string(END_MESSAGE_TEXT)});
+    tasks.push_back({SentenceOrigin::end_announcement(), std::string(END_MESSAGE_TEXT)});
     return tasks;
 }
 
@@ -55,8 +55,9 @@ PregenOutcome run_pregen_tasks(const std::vector<PregenTask>& tasks, const LiveR
             outcome.cancelled = true;
             break;
         }
-        const AudioResult result = task.key.end_message ? ensure(task, std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW)
-                                                        : ensure(task, settings.lang_code(), settings.slow());
+        const AudioResult result = task.origin.end_message
+                                       ? ensure(task, std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW)
+                                       : ensure(task, settings.lang_code(), settings.slow());
         ++progress.attempted;
         if (result.ok) {
             ++progress.done;
@@ -73,7 +74,7 @@ PregenOutcome run_pregen(const fs::path& dictees_dir, const std::vector<std::str
                          const LiveReadingSettings& settings, PregenObserver& observer, const std::atomic<bool>* stop) {
     const std::vector<PregenTask> tasks = build_pregen_tasks(dictees_dir, classes, observer);
     const EnsureTaskAudio ensure = [&cache](const PregenTask& task, const std::string& lang_code, bool slow) {
-        return cache.ensure_audio_for_sentence(task.key, task.text, lang_code, slow);
+        return cache.ensure_audio_for_sentence(task.text, lang_code, slow);
     };
     return run_pregen_tasks(tasks, settings, ensure, observer, stop);
 }

@@ -11,10 +11,26 @@
 
 namespace velora {
 
-// One synthesis to do ahead of time: the class, dictation file name, sentence index and text that
-// a reading of that dictation uses, so the file made here is the very file the reading looks for.
+// Where a sentence of a run comes from, for the run's messages: one sentence of a dictation, or
+// the end announcement that every dictation shares.
+struct SentenceOrigin {
+    std::string class_name;  // "" for none
+    std::string dict_name;   // the file name, with its ".txt"; "" for none
+    int sentence_index = -1; // from 0
+    bool end_message = false;
+
+    static SentenceOrigin sentence(std::string class_name, std::string dict_name, int sentence_index) {
+        return {std::move(class_name), std::move(dict_name), sentence_index, false};
+    }
+    static SentenceOrigin end_announcement() { return {{}, {}, -1, true}; }
+    bool operator==(const SentenceOrigin&) const = default;
+};
+
+// One synthesis to do ahead of time: the sentence text that a reading of that dictation uses.
+// The cache names the file after the text and the settings, so the file made here is the very
+// file the reading looks for, as long as the settings stay.
 struct PregenTask {
-    AudioKey key;
+    SentenceOrigin origin;
     std::string text;
 };
 

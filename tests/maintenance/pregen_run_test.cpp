@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 
 namespace velora {
 namespace {
@@ -26,10 +27,10 @@ struct Call {
 };
 
 std::vector<PregenTask> three_sentences_and_end() {
-    return {{AudioKey::sentence("CM1", "a.txt", 0), "Un."},
-            {AudioKey::sentence("CM1", "a.txt", 1), "Deux."},
-            {AudioKey::sentence("CM1", "b.txt", 0), "Trois."},
-            {AudioKey::end_announcement(), std::string(END_MESSAGE_TEXT)}};
+    return {{SentenceOrigin::sentence("CM1", "a.txt", 0), "Un."},
+            {SentenceOrigin::sentence("CM1", "a.txt", 1), "Deux."},
+            {SentenceOrigin::sentence("CM1", "b.txt", 0), "Trois."},
+            {SentenceOrigin::end_announcement(), std::string(END_MESSAGE_TEXT)}};
 }
 
 TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
@@ -38,7 +39,7 @@ TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
     settings.set_slow(true);
     std::vector<Call> calls;
     const EnsureTaskAudio ensure = [&](const PregenTask& t, const std::string& lang, bool slow) {
-        calls.push_back({t.key.dict_name, t.key.sentence_index, lang, slow});
+        calls.push_back({t.origin.dict_name, t.origin.sentence_index, lang, slow});
         // The teacher changes the accent and the speed while the first task runs.
         settings.set_lang_code("fr-be");
         settings.set_slow(false);
@@ -63,7 +64,7 @@ TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
 TEST(PregenRunTest, FailedSynthesesAreNotCountedDoneButTheBarStillAdvances) {
     LiveReadingSettings settings;
     const EnsureTaskAudio ensure = [](const PregenTask& t, const std::string&, bool) {
-        if (t.key.dict_name == "a.txt") {
+        if (t.origin.dict_name == "a.txt") {
             return AudioResult{false, {}, "Service injoignable"};
         }
         return AudioResult{true, "x.mp3", ""};
@@ -100,22 +101,54 @@ TEST(PregenRunTest, StopsBeforeTheNextTaskOnceAsked) {
     EXPECT_FALSE(outcome.complete());
 }
 
-// Writes a file larger than a missing one; counts its calls.
+// Writes a file larger than a missing one; counts its calls and keeps what it was asked for.
 struct WritingSpeech : SpeechService {
-    SpeechResult synthesize_to_file(const std::string&, const std::string&, bool,
+    SpeechResult synthesize_to_file(const std::string& spoken, const std::string& lang, bool,
                                     const std::filesystem::path& p) override {
         ++calls;
+        {
+            std::lock_guard lock(mutex);
+            asked.push_back(lang + " " + spoken);
+        }
         std::ofstream out(p, std::ios::binary);
         out << std::string(300, 'M');
         return {static_cast<bool>(out), out ? "" : "écriture impossible"};
     }
     std::string short_name() const override { return "test"; }
     std::atomic<int> calls{0};
+    std::mutex mutex;
+    std::vector<std::string> asked;
 };
+
+TEST(PregenRunTest, FilesFollowTheAccentInUseAndAnEditRemakesOnlyTheChangedSentences) {
+    test::TempDir dir;
+    const std::filesystem::path file = dir / "dictees" / "CM1" / "a.txt";
+    test::write_file(file, "Le chat dort. Il pleut. Nous partons.");
+    auto speech = std::make_shared<WritingSpeech>();
+    AudioCache cache(dir / "VL_CacheAudio", speech);
+    LiveReadingSettings settings;
+    settings.set_lang_code("fr");
+    RecordingObserver observer;
+    const auto run = [&] {
+        const PregenOutcome outcome = run_pregen(dir / "dictees", {"CM1"}, cache, settings, observer);
+        EXPECT_TRUE(outcome.complete());
+        return speech->calls.load();
+    };
+    EXPECT_EQ(run(), 4); // three sentences and the announcement
+    EXPECT_EQ(run(), 4); // all present: nothing made again
+
+    settings.set_lang_code("fr-be");
+    EXPECT_EQ(run(), 7); // every sentence again; the announcement keeps its own accent
+    EXPECT_EQ(speech->asked.back(), "fr-be Nous partons point. ");
+
+    test::write_file(file, "Le chat dort. Il neige. Nous partons.");
+    EXPECT_EQ(run(), 8);
+    EXPECT_EQ(speech->asked.back(), "fr-be Il neige point. ");
+}
 
 TEST(PregenRunTest, ACacheFolderThatCannotBeWrittenEndsIncompleteWithoutSynthesis) {
     test::TempDir dir;
-    // A plain file where the cache folder should be: no class folder can be made under it.
+    // A plain file where the cache folder should be: no audio file can be made under it.
     test::write_file(dir / "VL_CacheAudio", "not a folder");
     test::write_file(dir / "dictees" / "CM1" / "a.txt", "Un. Deux.");
     auto speech = std::make_shared<WritingSpeech>();

@@ -190,10 +190,10 @@ private Q_SLOTS:
             QVERIFY(test::find<QFrame>(app, "results_panel")->isHidden());
             QVERIFY(!test::find<QPushButton>(app, "export_btn")->isEnabled());
         }
-        // Enter in the entry does nothing; only the button logs in.
+        // Entrée in the entry logs in, as the button does.
         type_password(app, right);
         QTest::keyClick(test::find<QLineEdit>(app, "teacher_password_entry"), Qt::Key_Return);
-        QVERIFY(!app.teacher_access().is_open());
+        QVERIFY(app.teacher_access().is_open());
     }
 
     void login_opens_the_area_and_loads_the_table_logout_locks_it_again() {
