@@ -685,7 +685,7 @@ private Q_SLOTS:
         QVERIFY2(header.endsWith(QStringLiteral("Erreurs enregistrées : Ponctuation : 1 · Accords : 1")),
                  qPrintable(header));
         QVERIFY2(corrected_tags().contains(QStringLiteral("mistake:dors")), qPrintable(corrected_tags()));
-        QVERIFY(corrected_tags().contains(QStringLiteral("correction:dort")));
+        QVERIFY2(corrected_tags().contains(QStringLiteral("correction:(dort)")), qPrintable(corrected_tags()));
         QCOMPARE(view->findChild<QTextEdit*>(QStringLiteral("reference_text"))->toPlainText(),
                  QStringLiteral("Le chat dort sur le tapis."));
         QVERIFY(view->findChild<QLabel*>(QStringLiteral("correction_categories"))->text().contains(u"Accords"));
