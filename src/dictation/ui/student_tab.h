@@ -20,6 +20,7 @@ class QStackedWidget;
 namespace velora {
 
 class AccentPalette;
+class DraftKeeper;
 class CorrectionView;
 class DictationTextArea;
 class ReadingReports;
@@ -45,6 +46,10 @@ public:
     void correct_student_dictation();
     // True while the correction of the last typing is on view in place of the text area.
     bool shows_correction() const;
+    // The close of the window: the typing is written before the process ends.
+    void keep_typing_on_close();
+    // The keeper of the pupil's drafts.
+    DraftKeeper& drafts() const { return *drafts_; }
     // The keyboard focus where the pupil goes on: the first name while it is empty, else the text area.
     void focus_for_typing();
 
@@ -77,6 +82,11 @@ private:
     // Entrée, Ctrl+Entrée, the focus after a pick, the Alt letters of the buttons and the focus ring
     // of the text area's frame.
     void install_keyboard();
+    // The drafts of the typing: saved as it changes, brought back when its class, dictation and
+    // first name come back.
+    void install_drafts();
+    // The typing's draft put back into an empty text area, with its status; true when it was.
+    bool restore_typing();
     // Hands the selection's copy and reading_token to a new worker (listening or dictation).
     void start_reading_worker(bool listen);
 
@@ -93,6 +103,7 @@ private:
     AccentPalette* accent_palette_ = nullptr;
     QStackedWidget* writing_stack_ = nullptr; // the text area, or the correction in its place
     QFrame* text_frame_ = nullptr;
+    DraftKeeper* drafts_ = nullptr;
     QLabel* result_label_ = nullptr;
 
     std::vector<std::string> classes_;
