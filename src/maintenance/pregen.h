@@ -69,14 +69,18 @@ std::vector<PregenTask> build_pregen_tasks(const std::filesystem::path& dictees_
 // Makes the file of one task with the given accent and speed; never fails outward.
 using EnsureTaskAudio = std::function<AudioResult(const PregenTask& task, const std::string& lang_code, bool slow)>;
 
-// Works through the tasks one after the other. The accent and speed are read from `settings` at
-// each task, so a change applies from the next one; the end announcement keeps its own. Stops
-// before the next task once `stop` is set.
+// Works through the tasks, `workers` of them at a time (one after the other when 1; `ensure` must
+// then be safe to call from several threads). The accent and speed are read from `settings` as
+// each task starts, so a change applies from the next one; the end announcement keeps its own.
+// No task starts once `stop` is set. The observer hears of every task that started, in task
+// order and on the calling thread, whichever worker finished it first. A task whose `ensure`
+// throws counts as failed.
 PregenOutcome run_pregen_tasks(const std::vector<PregenTask>& tasks, const LiveReadingSettings& settings,
                                const EnsureTaskAudio& ensure, PregenObserver& observer,
-                               const std::atomic<bool>* stop = nullptr);
+                               const std::atomic<bool>* stop = nullptr, int workers = 1);
 
-// A whole run into an audio cache: builds the task list, then works through it.
+// A whole run into an audio cache: builds the task list, then works through it with as many
+// workers as the cache's speech service makes worthwhile (concurrent_syntheses).
 PregenOutcome run_pregen(const std::filesystem::path& dictees_dir, const std::vector<std::string>& classes,
                          AudioCache& cache, const LiveReadingSettings& settings, PregenObserver& observer,
                          const std::atomic<bool>* stop = nullptr);

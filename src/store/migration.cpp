@@ -20,7 +20,7 @@ constexpr std::array<ColumnDefinition, 2> SETTINGS_COLUMNS = {{
     {"value", "TEXT"},
 }};
 
-constexpr std::array<ColumnDefinition, 12> RESULTS_COLUMNS = {{
+constexpr std::array<ColumnDefinition, 13> RESULTS_COLUMNS = {{
     {"id", "INTEGER PRIMARY KEY AUTOINCREMENT"},
     {"student", "TEXT"},
     {"class", "TEXT"},
@@ -30,9 +30,10 @@ constexpr std::array<ColumnDefinition, 12> RESULTS_COLUMNS = {{
     {"total_words", "INTEGER"},
     {"mistakes", "INTEGER"},
     {"student_text", "TEXT"},
-    {"bareme", "TEXT"}, // the marking scheme's id; NULL (rows of older versions) is the default scheme
-    {"uid", "TEXT"},    // UUID made on this PC, the result's identity on the results server (unique)
-    {"poste", "TEXT"},  // the PC that stored it; NULL (rows of older versions) is this PC
+    {"bareme", "TEXT"},         // the marking scheme's id; NULL (rows of older versions) is the default scheme
+    {"uid", "TEXT"},            // UUID made on this PC, the result's identity on the results server (unique)
+    {"poste", "TEXT"},          // the PC that stored it; NULL (rows of older versions) is this PC
+    {"reference_text", "TEXT"}, // the dictation text it was corrected against; NULL in rows of older versions
 }};
 
 // One row per counted error of a result, in text order (ord from 0); ref or typed is "" for a
@@ -52,11 +53,23 @@ constexpr std::array<ColumnDefinition, 1> OUTBOX_COLUMNS = {{
     {"result_id", "INTEGER PRIMARY KEY REFERENCES results (id)"},
 }};
 
-constexpr std::array<TableDefinition, 4> SCHEMA = {{
+// The pupil's typing not yet corrected, one row per class, dictation and trimmed first name, so a
+// crash or a power cut loses nothing; cleared_at is set when the pupil erased it (kept 7 days).
+constexpr std::array<ColumnDefinition, 6> DRAFTS_COLUMNS = {{
+    {"class", "TEXT NOT NULL"},
+    {"dictation", "TEXT NOT NULL"},
+    {"name", "TEXT NOT NULL"},
+    {"text", "TEXT NOT NULL"},
+    {"updated_at", "TEXT NOT NULL"},
+    {"cleared_at", "TEXT"},
+}};
+
+constexpr std::array<TableDefinition, 5> SCHEMA = {{
     {"settings", SETTINGS_COLUMNS},
     {"results", RESULTS_COLUMNS},
     {"result_errors", RESULT_ERRORS_COLUMNS, "PRIMARY KEY (result_id, ord)"},
     {"outbox", OUTBOX_COLUMNS},
+    {"drafts", DRAFTS_COLUMNS, "PRIMARY KEY (class, dictation, name)"},
 }};
 
 // Results stored before they had a uid get one, and wait in the outbox like every new result, so

@@ -43,10 +43,12 @@ TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
 
     EXPECT_EQ(columns_of(db, "results"),
               (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "mistakes",
-                                        "student_text", "total_words", "bareme", "uid", "poste"}));
+                                        "student_text", "total_words", "bareme", "uid", "poste", "reference_text"}));
     EXPECT_EQ(columns_of(db, "result_errors"),
               (std::vector<std::string>{"result_id", "ord", "category", "ref", "typed", "points"}));
     EXPECT_EQ(columns_of(db, "settings"), (std::vector<std::string>{"key", "value"}));
+    EXPECT_EQ(columns_of(db, "drafts"),
+              (std::vector<std::string>{"class", "dictation", "name", "text", "updated_at", "cleared_at"}));
     EXPECT_EQ(user_version(db), SCHEMA_VERSION);
     const std::vector<ResultRow> rows = query_results(db);
     ASSERT_EQ(rows.size(), 2u);

@@ -9,6 +9,7 @@
 #include "dictation/catalogue.h"
 #include "dictation/live_settings.h"
 #include "dictation/ui/dictation_text_area.h"
+#include "dictation/ui/draft_keeper.h"
 #include "dictation/ui/student_tab.h"
 #include "store/results_sender.h"
 #include "text/utf8.h"
@@ -59,10 +60,12 @@ void StudentTab::correct_student_dictation() {
                                .arg(results.mistakes)
                                .arg(results.total_words));
     set_status(QStringLiteral("Correction terminée. Score : %1%").arg(report.score));
+    // The reference goes with the result, so the teacher sees this correction again whatever
+    // becomes of the dictation file.
     try {
         save_correction(context().database,
                         {student, current_class_.value_or(std::string()), shown_dictation_name(current_dictation_name_),
-                         student_text},
+                         student_text, current_text_},
                         report, context().config.results.poste, context().result_clock);
     } catch (const std::exception& e) {
         // Not stored, so not reported as done: the pupil's typing stays and the button lets them retry.
@@ -74,6 +77,7 @@ void StudentTab::correct_student_dictation() {
     if (context().results_sender) {
         context().results_sender->result_saved();
     }
+    drafts_->forget(); // corrected and stored: nothing left to bring back
     correction_view_->show_report(report, current_text_);
     writing_stack_->setCurrentWidget(correction_view_);
     // Also after a reading was stopped above: one correction per typing.

@@ -8,6 +8,7 @@
 #include "dictation/ui/accent_palette.h"
 #include "dictation/ui/dictation_text_area.h"
 #include "dictation/ui/reading_controls.h"
+#include "dictation/ui/draft_keeper.h"
 #include "text/utf8.h"
 
 #include <QComboBox>
@@ -74,6 +75,7 @@ StudentTab::StudentTab(std::shared_ptr<const SharedContext> shared, QWidget* par
     row->addWidget(build_choices_panel());
     row->addWidget(build_writing_panel(), 1);
     install_keyboard();
+    install_drafts();
     update_controls();
 }
 
@@ -237,10 +239,15 @@ bool StudentTab::_confirm_clear_typed_text() {
     if (dictation_text_entry_->typed_text().isEmpty() || shows_correction()) {
         return true;
     }
-    return dialogs().ask_yes_no(window(), QStringLiteral("Confirmer"), QStringLiteral("Effacer le texte saisi ?"));
+    if (!dialogs().ask_yes_no(window(), QStringLiteral("Confirmer"), QStringLiteral("Effacer le texte saisi ?"))) {
+        return false;
+    }
+    drafts_->keep_erased(); // Ctrl+Z can still bring it back
+    return true;
 }
 
 void StudentTab::_on_class_selected(const QString& val) {
+    drafts_->save_now();
     if (val == qs(NO_CHOICE)) {
         current_class_.reset();
         set_menu_values(dict_combo_, {qs(NO_CHOICE)});
@@ -294,6 +301,7 @@ void StudentTab::_on_class_selected(const QString& val) {
 }
 
 void StudentTab::_on_dictation_selected(const QString& val) {
+    drafts_->save_now();
     if (val.isEmpty() || val == qs(NO_CHOICE)) {
         forget_dictation();
         update_controls();
@@ -332,6 +340,7 @@ void StudentTab::_apply_dictation(const QString& shown_name, const std::string& 
     clear_for_typing();
     result_label_->clear();
     set_status(QStringLiteral("Dictée '%1' chargée (%2 phrases).").arg(shown_name, QString::number(sentences_.size())));
+    restore_typing();
 }
 
 void StudentTab::forget_dictation() {

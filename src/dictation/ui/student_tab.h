@@ -21,6 +21,7 @@ class QStackedWidget;
 namespace velora {
 
 class AccentPalette;
+class DraftKeeper;
 class CorrectionView;
 class DictationTextArea;
 class ReadingControls;
@@ -49,6 +50,10 @@ public:
     void correct_student_dictation();
     // True while the correction of the last typing is on view in place of the text area.
     bool shows_correction() const;
+    // The close of the window: the typing is written before the process ends.
+    void keep_typing_on_close();
+    // The keeper of the pupil's drafts.
+    DraftKeeper& drafts() const { return *drafts_; }
     // The keyboard focus where the pupil goes on: the first name while it is empty, else the text area.
     void focus_for_typing();
 
@@ -81,6 +86,11 @@ private:
     // Entrée, Ctrl+Entrée, the focus after a pick, the Alt letters of the buttons and the focus ring
     // of the text area's frame.
     void install_keyboard();
+    // The drafts of the typing: saved as it changes, brought back when its class, dictation and
+    // first name come back.
+    void install_drafts();
+    // The typing's draft put back into an empty text area, with its status; true when it was.
+    bool restore_typing();
     // What a new reading runs: the latest token, set to stop the reading before it.
     void new_reading_token();
     // A pick shows another text: the reading under way stops first.
@@ -103,6 +113,7 @@ private:
     AccentPalette* accent_palette_ = nullptr;
     QStackedWidget* writing_stack_ = nullptr; // the text area, or the correction in its place
     QFrame* text_frame_ = nullptr;
+    DraftKeeper* drafts_ = nullptr;
     QLabel* result_label_ = nullptr;
     ReadingControls* reading_controls_ = nullptr;
 
