@@ -334,6 +334,9 @@ void DicteeApp::on_close() {
         return;
     }
     closed_ = true;
+    if (student_tab_ != nullptr) {
+        student_tab_->keep_typing_on_close();
+    }
     // A reading under way stops too, not only at the process's end.
     shared_->audio_output->stop(student_tab_ ? student_tab_->reading_token() : nullptr, true);
     release_lock();

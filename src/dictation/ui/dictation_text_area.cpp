@@ -3,6 +3,8 @@
 #include "app/ui/theme.h"
 #include "text/utf8.h"
 
+#include <QKeyEvent>
+
 namespace velora {
 
 DictationTextArea::DictationTextArea(QWidget* parent) : QTextEdit(parent) {
@@ -30,6 +32,15 @@ void DictationTextArea::focusInEvent(QFocusEvent* event) {
 void DictationTextArea::focusOutEvent(QFocusEvent* event) {
     QTextEdit::focusOutEvent(event);
     Q_EMIT focus_changed(false);
+}
+
+void DictationTextArea::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Undo) && !document()->isUndoAvailable()) {
+        Q_EMIT nothing_to_undo();
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 QString DictationTextArea::typed_text() const {

@@ -17,10 +17,13 @@ public:
 Q_SIGNALS:
     // The area took or lost the keyboard focus: its frame shows the focus ring.
     void focus_changed(bool has_focus);
+    // Ctrl+Z with nothing left to undo (an emptied text area may have an erased draft to bring back).
+    void nothing_to_undo();
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace velora
