@@ -71,12 +71,11 @@ void BM_StartToFirstAudibleBuffer(benchmark::State& state) {
     RunnerEnv env{std::make_shared<AudioCache>(dir / "cache", std::make_shared<EspeakSpeechService>()),
                   sdl_audio_output(), settings, 1.0};
     const bool cached = state.range(0) == 0;
-    const fs::path path = env.cache->get_audio_path(AudioKey::sentence("CM1", "Dictée.txt", 0));
-    env.cache->ensure_audio_for_sentence(AudioKey::end_announcement(), "fin", "fr", false);
+    const fs::path path = env.cache->get_audio_path(SENTENCE_15_WORDS, "fr", false);
+    env.cache->ensure_end_announcement();
     for (auto _ : state) {
         if (cached) {
-            env.cache->ensure_audio_for_sentence(AudioKey::sentence("CM1", "Dictée.txt", 0), SENTENCE_15_WORDS, "fr",
-                                                 false);
+            env.cache->ensure_audio_for_sentence(SENTENCE_15_WORDS, "fr", false);
         } else {
             fs::remove(path);
         }

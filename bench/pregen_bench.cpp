@@ -12,7 +12,11 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -54,10 +58,12 @@ void BM_RunOverFullCache(benchmark::State& state) {
     auto speech = std::make_shared<UnreachedSpeech>();
     AudioCache cache(paths.cache_dir, speech);
     QuietObserver observer;
-    for (const PregenTask& t : build_pregen_tasks(paths.dictees_dir, classes, observer)) {
-        test::write_file(cache.get_audio_path(t.key), std::string(2000, 'M'));
-    }
     LiveReadingSettings live;
+    for (const PregenTask& t : build_pregen_tasks(paths.dictees_dir, classes, observer)) {
+        const fs::path path = t.origin.end_message ? cache.end_announcement_path()
+                                                   : cache.get_audio_path(t.text, live.lang_code(), live.slow());
+        test::write_file(path, std::string(2000, 'M'));
+    }
     PregenOutcome outcome;
     for (auto _ : state) {
         outcome = run_pregen(paths.dictees_dir, classes, cache, live, observer);
@@ -87,8 +93,7 @@ void BM_DefaultEngineThroughput(benchmark::State& state) {
         AudioCache cache(dir.path(), speech);
         state.ResumeTiming();
         for (size_t i = 0; i < sentences.size(); ++i) {
-            const AudioResult r = cache.ensure_audio_for_sentence(
-                AudioKey::sentence("CM1", "Dictée.txt", static_cast<int>(i)), sentences[i], "fr", slow);
+            const AudioResult r = cache.ensure_audio_for_sentence(sentences[i], "fr", slow);
             if (!r.ok) {
                 state.SkipWithError(r.message.c_str());
                 return;
@@ -101,6 +106,62 @@ void BM_DefaultEngineThroughput(benchmark::State& state) {
 // Arg 0: normal speed; arg 1: slow speech (the default setting).
 BENCHMARK(BM_DefaultEngineThroughput)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// 200 sentences in 10 dictations, pre-generated from an empty cache with the default engine:
+// arg 1 one task at a time (as the loop ran before), arg 0 as run_pregen runs them.
+std::map<int, double> run_seconds;
+
+void BM_Pregen200FromEmptyCache(benchmark::State& state) {
+    const bool one_at_a_time = state.range(0) == 1;
+    test::TempDir root;
+    const AppPaths paths = AppPaths::from_root(root.path());
+    static const char* const words[] = {"chat", "maison", "école", "rivière", "soleil", "jardin", "enfant", "forêt"};
+    for (int d = 0; d < 10; ++d) {
+        std::string text;
+        for (int s = 0; s < 20; ++s) {
+            text += "Le petit " + std::string(words[(d + s) % 8]) + " numéro " + std::to_string(s) + " regarde la " +
+                    words[(d * 3 + s) % 8] + " depuis la fenêtre ensoleillée. ";
+        }
+        test::write_file(paths.dictees_dir / "CM1" / path_from_utf8("Dictée " + std::to_string(d) + ".txt"), text);
+    }
+    const std::shared_ptr<SpeechService> speech = make_speech_service(SpeechConfig{}, NetworkConfig{});
+    LiveReadingSettings live;
+    QuietObserver observer;
+    PregenOutcome outcome;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(paths.cache_dir);
+        AudioCache cache(paths.cache_dir, speech);
+        const std::vector<PregenTask> tasks = build_pregen_tasks(paths.dictees_dir, {"CM1"}, observer);
+        const EnsureTaskAudio ensure = [&cache](const PregenTask& task, const std::string& lang, bool slow) {
+            return cache.ensure_audio_for_sentence(task.text, lang, slow);
+        };
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        outcome = one_at_a_time ? run_pregen_tasks(tasks, live, ensure, observer, nullptr, 1)
+                                : run_pregen(paths.dictees_dir, {"CM1"}, cache, live, observer);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    if (!outcome.complete() || outcome.total != 201) {
+        state.SkipWithError("the run did not make every file");
+        return;
+    }
+    run_seconds[state.range(0)] = total / static_cast<double>(state.iterations());
+    state.counters["workers"] = one_at_a_time ? 1 : speech->concurrent_syntheses();
+}
+BENCHMARK(BM_Pregen200FromEmptyCache)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (run_seconds.size() == 2) {
+        std::printf("cores: %u; 200 sentences from an empty cache: %.0f ms one at a time, %.0f ms now; speed-up "
+                    "%.2fx (target at least 3x on 8 cores or more)\n",
+                    std::thread::hardware_concurrency(), 1000 * run_seconds[1], 1000 * run_seconds[0],
+                    run_seconds[1] / run_seconds[0]);
+    }
+    return 0;
+}

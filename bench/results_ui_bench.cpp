@@ -1,5 +1,6 @@
 // The teacher area with 100,000 stored results (texts of about 600 characters): filling the
-// table, exporting the CSV, scrolling the table, and the memory the table holds. Offscreen.
+// table, sorting it by each heading, filtering it, exporting the CSV, scrolling the table, and the
+// memory the table holds (91 MB before it kept only the shown columns). Offscreen.
 #include "app/install_config.h"
 #include "app/paths.h"
 #include "app/ui/dialogs.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTableView>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -96,20 +98,6 @@ long resident_kb() {
     return 0;
 }
 
-// Bytes the table's data holds: the map's nodes, each row's heap strings, one pointer a row.
-std::size_t table_bytes(const ResultsPanel& panel) {
-    std::size_t bytes = 0;
-    const auto heap = [](const std::string& s) {
-        return s.capacity() > 15 ? s.capacity() + 1 : 0;
-    };
-    for (const auto& [id, row] : panel.all_results_data()) {
-        bytes += sizeof(std::pair<const long long, ResultRow>) + 32; // node header
-        bytes += heap(row.student) + heap(row.cls) + heap(row.dictation) + heap(row.date) + heap(row.student_text);
-        bytes += sizeof(const ResultRow*);
-    }
-    return bytes;
-}
-
 struct World {
     test::TempDir root;
     std::shared_ptr<BenchDialogs> dialogs = std::make_shared<BenchDialogs>();
@@ -151,7 +139,7 @@ void BM_LoadResults(benchmark::State& state) {
         panel.load_results();
         QApplication::processEvents(); // the view lays out the new rows
     }
-    state.counters["rows"] = static_cast<double>(panel.all_results_data().size());
+    state.counters["rows"] = static_cast<double>(panel.model().rowCount());
 }
 BENCHMARK(BM_LoadResults)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -173,9 +161,47 @@ void BM_TableMemory(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["rss_held_MB"] = held_mb;
-    state.counters["accounted_MB"] = static_cast<double>(table_bytes(panel)) / (1024.0 * 1024.0);
+    state.counters["accounted_MB"] = static_cast<double>(panel.model().held_bytes()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_TableMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A click on a heading: every result queried again in that column's order and shown.
+void BM_SortByColumn(benchmark::State& state) {
+    QTableView* table = world().table;
+    const int column = static_cast<int>(state.range(0));
+    bool ascending = true;
+    for (auto _ : state) {
+        table->sortByColumn(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        ascending = !ascending;
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = static_cast<double>(world().panel->model().rowCount());
+    table->sortByColumn(0, Qt::DescendingOrder);
+}
+BENCHMARK(BM_SortByColumn)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// A filter typed or picked: the matching results of the 100,000, in the current order.
+void BM_Filter(benchmark::State& state) {
+    World& w = world();
+    auto* pupil = w.app->findChild<QLineEdit*>(QStringLiteral("pupil_filter"));
+    auto* score = w.app->findChild<QSpinBox*>(QStringLiteral("score_filter"));
+    const QString names[] = {QStringLiteral("ELEVE 1"), QStringLiteral("élève 12")};
+    int turn = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            pupil->setText(names[turn++ % 2]); // about 1 in 9 and 1 in 90 of the rows
+            w.panel->apply_filters();
+        } else {
+            score->setValue(turn++ % 2 == 0 ? 50 : 30);
+        }
+        QApplication::processEvents();
+    }
+    state.counters["shown"] = static_cast<double>(w.panel->model().rowCount());
+    pupil->clear();
+    score->setValue(0);
+    w.panel->apply_filters();
+}
+BENCHMARK(BM_Filter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_ExportCsv(benchmark::State& state) {
     World& w = world();

@@ -114,7 +114,8 @@ int run_correct(const Installation& inst, const CorrectOptions& options) {
         report = correct_dictation(*reference, student_text, correction);
         id = save_correction(database,
                              {student, options.cls,
-                              strip_extension(dictation_file(options.dictation), DICTATION_EXTENSION), student_text},
+                              strip_extension(dictation_file(options.dictation), DICTATION_EXTENSION), student_text,
+                              *reference},
                              report, inst.config.results.poste);
     } catch (const std::exception& e) {
         std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';

@@ -38,7 +38,7 @@ public:
     void task_finished(const PregenTask& task, const AudioResult& result, const PregenProgress& p) override {
         if (!result.ok) {
             clear_bar();
-            const AudioKey& key = task.key;
+            const SentenceOrigin& key = task.origin;
             const std::string where = key.end_message ? std::string("annonce de fin")
                                                       : key.class_name + "/" + key.dict_name + " phrase " +
                                                             std::to_string(key.sentence_index);

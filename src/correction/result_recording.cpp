@@ -6,7 +6,8 @@ long long save_correction(const DatabaseFile& database, const CorrectedCopy& cop
                           const std::string& poste, const ResultClock& clock) {
     const ComparisonResult& counts = report.comparison;
     return save_result(database, copy.student, copy.cls, copy.dictation, report.score, counts.total_words,
-                       counts.mistakes, copy.student_text, clock, result_marking(report), poste);
+                       counts.mistakes, copy.student_text, clock, result_marking(report), poste,
+                       copy.reference.empty() ? std::nullopt : std::optional<std::string>(copy.reference));
 }
 
 } // namespace velora

@@ -14,6 +14,7 @@ struct CorrectedCopy {
     std::string cls;          // the class, "" when none was chosen
     std::string dictation;    // the dictation's name as the menu shows it (no ".txt")
     std::string student_text; // as prepare_student_text gave it, as it was compared
+    std::string reference;    // the dictation text it was compared with, stored with the result
 };
 
 // Stores the result of `report` for `copy`: its score and counts, its marking, a new uid and

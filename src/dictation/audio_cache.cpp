@@ -4,14 +4,14 @@
 #include "app/constants.h"
 #include "app/french_errors.h"
 #include "app/paths.h"
-#include "dictation/catalogue.h"
+#include "app/sha256.h"
 #include "dictation/sentences.h"
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace velora {
 
@@ -73,16 +73,29 @@ MakingLocks making_locks;
 
 constexpr std::uintmax_t PRESENT_MIN_SIZE = 100; // a file of this size or less counts as missing
 
+// Hex digits of the digest kept in a file name: 128 bits, far from any chance meeting.
+constexpr std::size_t NAME_DIGITS = 32;
+
 bool is_present(const fs::path& path) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     return !ec && size > PRESENT_MIN_SIZE;
 }
 
-std::string index_part(int sentence_index) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "phrase_%02d.mp3", sentence_index);
-    return buffer;
+// Each field with its length first, so no two different sets of fields give the same bytes.
+void add_field(Sha256& digest, std::string_view field) {
+    digest.update(std::to_string(field.size()));
+    digest.update(":");
+    digest.update(field);
+}
+
+std::string lower_ascii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
 }
 
 } // namespace
@@ -90,36 +103,40 @@ std::string index_part(int sentence_index) {
 AudioCache::AudioCache(fs::path cache_dir, std::shared_ptr<SpeechService> speech)
     : cache_dir_(std::move(cache_dir)), speech_(std::move(speech)) {}
 
-fs::path AudioCache::get_audio_path(const AudioKey& key) const {
-    if (key.end_message) {
-        return cache_dir_ / path_from_utf8(END_MESSAGE_FILENAME);
-    }
-    const std::string class_part = key.class_name.empty() ? std::string("global") : key.class_name;
-    const std::string dict_part = key.dict_name.empty() ? std::string("dict") : strip_last_extension(key.dict_name);
-    const fs::path folder = cache_dir_ / path_from_utf8(class_part) / path_from_utf8(dict_part);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        throw std::runtime_error("Impossible de créer le dossier du cache « " + path_to_utf8(folder) +
-                                 " » : " + report_system_error(path_to_utf8(folder), ec));
-    }
-    return folder / index_part(key.sentence_index);
+fs::path AudioCache::get_audio_path(const std::string& sentence_text, const std::string& lang_code, bool slow) const {
+    Sha256 digest;
+    add_field(digest, speech_ ? speech_->engine_name() : std::string());
+    add_field(digest, lang_code);
+    add_field(digest, slow ? "lent" : "normal");
+    add_field(digest, prepare_spoken_text(sentence_text));
+    return cache_dir_ / (lower_ascii(digest.hex_upper().substr(0, NAME_DIGITS)) + ".mp3");
+}
+
+fs::path AudioCache::end_announcement_path() const {
+    return get_audio_path(std::string(END_MESSAGE_TEXT), std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW);
 }
 
 AudioResult AudioCache::ensure_end_announcement() {
-    return ensure_audio_for_sentence(AudioKey::end_announcement(), std::string(END_MESSAGE_TEXT),
-                                     std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW);
+    return ensure_audio_for_sentence(std::string(END_MESSAGE_TEXT), std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW);
 }
 
-AudioResult AudioCache::ensure_audio_for_sentence(const AudioKey& key, const std::string& sentence_text,
-                                                  const std::string& lang_code, bool slow) {
+AudioResult AudioCache::ensure_audio_for_sentence(const std::string& sentence_text, const std::string& lang_code,
+                                                  bool slow) {
     try {
-        const fs::path path = get_audio_path(key);
+        const fs::path path = get_audio_path(sentence_text, lang_code, slow);
         if (is_present(path)) {
             return {true, path, {}};
         }
         if (!speech_) {
             return {false, {}, "Aucun moteur de synthèse vocale n'est configuré."};
+        }
+        std::error_code ec;
+        fs::create_directories(cache_dir_, ec);
+        if (ec) {
+            return {false,
+                    {},
+                    "Impossible de créer le dossier du cache « " + path_to_utf8(cache_dir_) +
+                        " » : " + report_system_error(path_to_utf8(cache_dir_), ec)};
         }
         const std::string spoken = prepare_spoken_text(sentence_text);
 
@@ -133,7 +150,6 @@ AudioResult AudioCache::ensure_audio_for_sentence(const AudioKey& key, const std
         if (!made.ok) {
             return {false, {}, made.message};
         }
-        std::error_code ec;
         if (!fs::exists(file.temporary_path(), ec)) {
             return {false, {}, "La synthèse vocale n'a écrit aucun fichier."};
         }
@@ -141,6 +157,26 @@ AudioResult AudioCache::ensure_audio_for_sentence(const AudioKey& key, const std
         return {true, path, {}};
     } catch (const std::exception& e) {
         return {false, {}, e.what()};
+    }
+}
+
+void delete_cached_audio(const fs::path& cache_dir) {
+    std::error_code ec;
+    if (!fs::exists(cache_dir, ec)) {
+        return; // nothing to delete
+    }
+    std::vector<fs::path> entries; // listed first: deleting while listing may skip entries
+    for (fs::directory_iterator it(cache_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        entries.push_back(it->path());
+    }
+    if (ec) {
+        throw std::runtime_error(report_system_error(path_to_utf8(cache_dir), ec));
+    }
+    for (const fs::path& entry : entries) {
+        fs::remove_all(entry, ec);
+        if (ec) {
+            throw std::runtime_error(report_system_error(path_to_utf8(entry), ec));
+        }
     }
 }
 

@@ -15,37 +15,25 @@ struct AudioResult {
     std::string message;
 };
 
-// Which file of the cache: one sentence of a dictation, or the end announcement that every
-// dictation shares.
-struct AudioKey {
-    std::string class_name;  // "" for none
-    std::string dict_name;   // the file name, with its ".txt" (removed for the folder); "" for none
-    int sentence_index = -1; // from 0
-    bool end_message = false;
-
-    static AudioKey sentence(std::string class_name, std::string dict_name, int sentence_index) {
-        return {std::move(class_name), std::move(dict_name), sentence_index, false};
-    }
-    static AudioKey end_announcement() { return {{}, {}, -1, true}; }
-    bool operator==(const AudioKey&) const = default;
-};
-
-// The audio cache folder: one MP3 per class, dictation and sentence index, made once through the
-// speech service and re-used afterwards. Safe to use from several threads.
+// The audio cache folder. A file is named after what it holds: a digest of the engine, the voice,
+// the speed and the spoken text. So a change of accent, speed, engine, splitting or text never
+// plays stale audio, and equal sentences share one file. Files are made once through the speech
+// service and re-used afterwards. Safe to use from several threads.
 class AudioCache {
 public:
     AudioCache(std::filesystem::path cache_dir, std::shared_ptr<SpeechService> speech);
 
-    // The file of a key. Creates the class and dictation folders (not for the end announcement).
-    // Throws on failure.
-    std::filesystem::path get_audio_path(const AudioKey& key) const;
+    // The file of `sentence_text` spoken in `lang_code` at the given speed. Creates nothing.
+    std::filesystem::path get_audio_path(const std::string& sentence_text, const std::string& lang_code,
+                                         bool slow) const;
+    // The end announcement's file, with its own text, language and speed.
+    std::filesystem::path end_announcement_path() const;
 
-    // Makes sure the key's file exists, synthesising `sentence_text` when it does not; never fails
+    // Makes sure the file of the sentence exists, synthesising it when it does not; never fails
     // outward.
-    AudioResult ensure_audio_for_sentence(const AudioKey& key, const std::string& sentence_text,
-                                          const std::string& lang_code, bool slow);
+    AudioResult ensure_audio_for_sentence(const std::string& sentence_text, const std::string& lang_code, bool slow);
 
-    // The end announcement, with its own text, language and speed; never fails outward.
+    // The end announcement; never fails outward.
     AudioResult ensure_end_announcement();
 
     SpeechService& speech() const { return *speech_; }
@@ -55,5 +43,9 @@ private:
     std::filesystem::path cache_dir_;
     std::shared_ptr<SpeechService> speech_;
 };
+
+// Deletes everything under the cache folder, which stays. Throws std::runtime_error with a French
+// message naming what could not be deleted.
+void delete_cached_audio(const std::filesystem::path& cache_dir);
 
 } // namespace velora

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 namespace velora {
 
@@ -91,6 +92,10 @@ bool voice_in_use(std::string_view name) {
 
 EspeakSpeechService::EspeakSpeechService(std::string short_name) : short_name_(std::move(short_name)) {}
 
+int EspeakSpeechService::concurrent_syntheses() const {
+    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+}
+
 const char* EspeakSpeechService::voice_for(const std::string& lang_code) {
     if (lang_code == "fr-be") {
         return "fr-be";
@@ -101,8 +106,10 @@ const char* EspeakSpeechService::voice_for(const std::string& lang_code) {
 PcmAudio EspeakSpeechService::synthesize_pcm(const std::string& spoken_text, const std::string& lang_code, bool slow) {
     std::lock_guard lock(espeak_lock);
     initialise_locked();
-    // Right after start no voice is loaded and espeak-ng would speak English: set it every time.
-    if (espeak_SetVoiceByName(voice_for(lang_code)) != EE_OK && espeak_SetVoiceByName("fr") != EE_OK) {
+    // Right after start no voice is loaded and espeak-ng would speak English; loading one takes a
+    // while, and this runs under the lock that every synthesis waits for: only when it changes.
+    const char* voice = voice_for(lang_code);
+    if (!voice_in_use(voice) && espeak_SetVoiceByName(voice) != EE_OK && espeak_SetVoiceByName("fr") != EE_OK) {
         throw std::runtime_error("Synthèse vocale impossible : voix française introuvable");
     }
     espeak_SetParameter(espeakRATE, slow ? SLOW_RATE : NORMAL_RATE, 0);

@@ -19,6 +19,10 @@ public:
     SpeechResult synthesize_to_file(const std::string& spoken_text, const std::string& lang_code, bool slow,
                                     const std::filesystem::path& mp3_path) override;
     std::string short_name() const override { return short_name_; }
+    // espeak-ng synthesises one call at a time, but the MP3 encoding, most of a call's cost, runs
+    // outside its lock: one call per core.
+    int concurrent_syntheses() const override;
+    std::string engine_name() const override { return "espeak-ng"; }
 
     // The PCM of one text (22,050 Hz mono); throws std::runtime_error with a French message.
     static PcmAudio synthesize_pcm(const std::string& spoken_text, const std::string& lang_code, bool slow);

@@ -18,6 +18,7 @@ public:
     SpeechResult synthesize_to_file(const std::string& spoken_text, const std::string& lang_code, bool slow,
                                     const std::filesystem::path& mp3_path) override;
     std::string short_name() const override { return short_name_; }
+    std::string engine_name() const override { return "http " + url_template_; }
 
     // The template with its three fields URL-encoded.
     std::string build_url(const std::string& spoken_text, const std::string& lang_code, bool slow) const;

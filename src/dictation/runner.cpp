@@ -22,17 +22,16 @@ class CachedPlayback {
 public:
     CachedPlayback(const ReadingCopy& copy, const RunnerEnv& env) : copy_(copy), env_(env) {}
 
-    PlayResult play(const std::filesystem::path& path, const AudioKey& key, const std::string& text,
-                    const std::string& lang, bool slow) {
+    PlayResult play(const std::filesystem::path& path, const std::string& text, const std::string& lang, bool slow) {
         const PlayResult played = env_.output->play(path, copy_.token);
-        if (played.ok || !played.undecodable || stopped(copy_) || !remade_.insert(key.sentence_index).second) {
+        if (played.ok || !played.undecodable || stopped(copy_) || !remade_.insert(path).second) {
             return played;
         }
         std::cout << "[⚠️] Fichier audio illisible, refait : " << path_to_utf8(path) << " (" << played.error << ")"
                   << std::endl;
         std::error_code ec;
         std::filesystem::remove(path, ec);
-        const AudioResult again = env_.cache->ensure_audio_for_sentence(key, text, lang, slow);
+        const AudioResult again = env_.cache->ensure_audio_for_sentence(text, lang, slow);
         if (!again.ok) {
             return {false, again.message};
         }
@@ -42,7 +41,7 @@ public:
 private:
     const ReadingCopy& copy_;
     const RunnerEnv& env_;
-    std::set<int> remade_; // sentence indexes, -1 for the end announcement
+    std::set<std::filesystem::path> remade_;
 };
 
 // The last step of every reading, whatever happened before.
@@ -63,9 +62,6 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
         CachedPlayback playback(copy, env);
         const int n = static_cast<int>(copy.sentences.size());
         for (int i = 0; i < n && !stopped(copy); ++i) {
-            // Creates the cache folders; a failure here ends the reading.
-            const AudioKey key = AudioKey::sentence(copy.class_name, copy.dict_name, i);
-            (void)env.cache->get_audio_path(key);
             const int reps = env.settings->read_repetitions();
             for (int r = 1; r <= reps; ++r) {
                 if (stopped(copy)) {
@@ -77,13 +73,13 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
                 const std::string lang = env.settings->lang_code();
                 const bool slow = env.settings->slow();
                 const std::string& sentence = copy.sentences[static_cast<std::size_t>(i)];
-                const AudioResult audio = env.cache->ensure_audio_for_sentence(key, sentence, lang, slow);
+                const AudioResult audio = env.cache->ensure_audio_for_sentence(sentence, lang, slow);
                 if (!audio.ok) {
                     // No playback and no pause: the next reading asks for the audio again.
                     observer.status("Erreur audio: " + audio.message, true);
                     continue;
                 }
-                const PlayResult played = playback.play(audio.path, key, sentence, lang, slow);
+                const PlayResult played = playback.play(audio.path, sentence, lang, slow);
                 if (!played.ok) {
                     observer.status("Erreur lecture: " + played.error, true);
                 }
@@ -100,8 +96,8 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
         }
         // The announcement's own failures are silent.
         (void)env.cache->ensure_end_announcement();
-        (void)playback.play(env.cache->get_audio_path(AudioKey::end_announcement()), AudioKey::end_announcement(),
-                            std::string(END_MESSAGE_TEXT), std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW);
+        (void)playback.play(env.cache->end_announcement_path(), std::string(END_MESSAGE_TEXT),
+                            std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW);
         observer.status("Dictée terminée. Relisez et corrigez.", false);
         return ReadingEnd::completed;
     } catch (const std::exception& e) {
@@ -121,18 +117,17 @@ ReadingEnd run_listen_worker(const ReadingCopy& copy, const RunnerEnv& env, Runn
             if (stopped(copy)) {
                 return ReadingEnd::stopped;
             }
-            const AudioKey key = AudioKey::sentence(copy.class_name, copy.dict_name, idx);
             const std::string lang = env.settings->lang_code();
             const bool slow = env.settings->slow();
             const std::string& sentence = copy.sentences[static_cast<std::size_t>(idx)];
-            const AudioResult audio = env.cache->ensure_audio_for_sentence(key, sentence, lang, slow);
+            const AudioResult audio = env.cache->ensure_audio_for_sentence(sentence, lang, slow);
             if (!audio.ok) {
                 observer.status("Erreur lecture complète (phrase " + std::to_string(idx + 1) + "): " + audio.message,
                                 true);
                 return ReadingEnd::failed;
             }
             // A failed playback is passed over: the next sentence follows.
-            (void)playback.play(env.cache->get_audio_path(key), key, sentence, lang, slow);
+            (void)playback.play(audio.path, sentence, lang, slow);
         }
         if (stopped(copy)) {
             return ReadingEnd::stopped;

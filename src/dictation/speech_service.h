@@ -23,6 +23,12 @@ public:
                                             const std::filesystem::path& mp3_path) = 0;
     // The engine's short name, shown in the settings tab ("Accent/Langue {name}:").
     virtual std::string short_name() const = 0;
+    // How many calls are worth running at once for a batch of files (pre-generation): one, unless
+    // the engine does part of its work in parallel.
+    virtual int concurrent_syntheses() const { return 1; }
+    // The engine and what sets its voices apart (a server's address), part of the audio cache's
+    // file names: audio made by another engine is never played for this one.
+    virtual std::string engine_name() const { return short_name(); }
 };
 
 // The engine that the configuration's [speech] table names.

@@ -4,7 +4,7 @@
 #include "app/file_names.h"
 #include "app/french_errors.h"
 #include "app/paths.h"
-#include "maintenance/sha256.h"
+#include "app/sha256.h"
 
 #include <archive.h>
 #include <archive_entry.h>

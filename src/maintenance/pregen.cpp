@@ -6,7 +6,12 @@
 #include "dictation/sentences.h"
 #include "text/utf8.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 namespace velora {
 
@@ -35,35 +40,142 @@ std::vector<PregenTask> build_pregen_tasks(const fs::path& dictees_dir, const st
             }
             for (size_t i = 0; i < sentences.size(); ++i) {
                 tasks.push_back(
-                    {AudioKey::sentence(class_name, file_name, static_cast<int>(i)), std::move(sentences[i])});
+                    {SentenceOrigin::sentence(class_name, file_name, static_cast<int>(i)), std::move(sentences[i])});
             }
         }
     }
     // The end announcement goes last, with the text, accent and speed that a reading asks for,
     // so that a dictation read offline also ends with it.
-    tasks.push_back({AudioKey::end_announcement(), std::string(END_MESSAGE_TEXT)});
+    tasks.push_back({SentenceOrigin::end_announcement(), std::string(END_MESSAGE_TEXT)});
     return tasks;
 }
 
+namespace {
+
+// A task that throws all the same is a failed one: the run goes on.
+AudioResult run_task(const PregenTask& task, const LiveReadingSettings& settings, const EnsureTaskAudio& ensure) {
+    try {
+        return task.origin.end_message ? ensure(task, std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW)
+                                       : ensure(task, settings.lang_code(), settings.slow());
+    } catch (const std::exception& e) {
+        return {false, {}, e.what()};
+    }
+}
+
+bool stop_asked(const std::atomic<bool>* stop) {
+    return stop != nullptr && stop->load();
+}
+
+// Tasks handed out in order to a few threads; their results come back in that same order.
+class TaskPool {
+public:
+    TaskPool(const std::vector<PregenTask>& tasks, const LiveReadingSettings& settings, const EnsureTaskAudio& ensure,
+             const std::atomic<bool>* stop, int workers)
+        : tasks_(tasks), settings_(settings), ensure_(ensure), stop_(stop), results_(tasks.size()) {
+        threads_.reserve(static_cast<std::size_t>(workers));
+        for (int k = 0; k < workers; ++k) {
+            threads_.emplace_back([this] { work(); });
+        }
+    }
+
+    // Also when the observer threw: no task starts any more, the ones under way are waited for.
+    ~TaskPool() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        for (std::thread& t : threads_) {
+            t.join();
+        }
+    }
+    TaskPool(const TaskPool&) = delete;
+    TaskPool& operator=(const TaskPool&) = delete;
+
+    // The result of task `index` once it is there; none when that task never started.
+    std::optional<AudioResult> take(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return results_[index].has_value() || (closed_ && index >= handed_out_); });
+        if (!results_[index]) {
+            return std::nullopt;
+        }
+        return std::move(results_[index]);
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::lock_guard lock(mutex_);
+                if (!closed_ && (handed_out_ == tasks_.size() || stop_asked(stop_))) {
+                    closed_ = true;
+                }
+                if (closed_) {
+                    ready_.notify_all();
+                    return;
+                }
+                index = handed_out_++;
+            }
+            AudioResult result = run_task(tasks_[index], settings_, ensure_);
+            {
+                std::lock_guard lock(mutex_);
+                results_[index] = std::move(result);
+            }
+            ready_.notify_all();
+        }
+    }
+
+    const std::vector<PregenTask>& tasks_;
+    const LiveReadingSettings& settings_;
+    const EnsureTaskAudio& ensure_;
+    const std::atomic<bool>* stop_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<std::optional<AudioResult>> results_;
+    std::size_t handed_out_ = 0;
+    bool closed_ = false; // no task is handed out any more
+    std::vector<std::thread> threads_;
+};
+
+void count(PregenOutcome& outcome, PregenProgress& progress, const AudioResult& result) {
+    ++progress.attempted;
+    if (result.ok) {
+        ++progress.done;
+    } else {
+        ++outcome.failed;
+    }
+}
+
+} // namespace
+
 PregenOutcome run_pregen_tasks(const std::vector<PregenTask>& tasks, const LiveReadingSettings& settings,
-                               const EnsureTaskAudio& ensure, PregenObserver& observer, const std::atomic<bool>* stop) {
+                               const EnsureTaskAudio& ensure, PregenObserver& observer, const std::atomic<bool>* stop,
+                               int workers) {
     PregenOutcome outcome;
     outcome.total = static_cast<int>(tasks.size());
     PregenProgress progress{0, 0, outcome.total};
-    for (const PregenTask& task : tasks) {
-        if (stop != nullptr && stop->load()) {
-            outcome.cancelled = true;
-            break;
+    workers = std::min(workers, outcome.total);
+    if (workers <= 1) {
+        for (const PregenTask& task : tasks) {
+            if (stop_asked(stop)) {
+                outcome.cancelled = true;
+                break;
+            }
+            const AudioResult result = run_task(task, settings, ensure);
+            count(outcome, progress, result);
+            observer.task_finished(task, result, progress);
         }
-        const AudioResult result = task.key.end_message ? ensure(task, std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW)
-                                                        : ensure(task, settings.lang_code(), settings.slow());
-        ++progress.attempted;
-        if (result.ok) {
-            ++progress.done;
-        } else {
-            ++outcome.failed;
+    } else {
+        TaskPool pool(tasks, settings, ensure, stop, workers);
+        for (std::size_t index = 0; index < tasks.size(); ++index) {
+            const std::optional<AudioResult> result = pool.take(index);
+            if (!result) {
+                outcome.cancelled = true;
+                break;
+            }
+            count(outcome, progress, *result);
+            observer.task_finished(tasks[index], *result, progress);
         }
-        observer.task_finished(task, result, progress);
     }
     outcome.done = progress.done;
     return outcome;
@@ -73,9 +185,9 @@ PregenOutcome run_pregen(const fs::path& dictees_dir, const std::vector<std::str
                          const LiveReadingSettings& settings, PregenObserver& observer, const std::atomic<bool>* stop) {
     const std::vector<PregenTask> tasks = build_pregen_tasks(dictees_dir, classes, observer);
     const EnsureTaskAudio ensure = [&cache](const PregenTask& task, const std::string& lang_code, bool slow) {
-        return cache.ensure_audio_for_sentence(task.key, task.text, lang_code, slow);
+        return cache.ensure_audio_for_sentence(task.text, lang_code, slow);
     };
-    return run_pregen_tasks(tasks, settings, ensure, observer, stop);
+    return run_pregen_tasks(tasks, settings, ensure, observer, stop, cache.speech().concurrent_syntheses());
 }
 
 } // namespace velora

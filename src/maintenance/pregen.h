@@ -11,10 +11,26 @@
 
 namespace velora {
 
-// One synthesis to do ahead of time: the class, dictation file name, sentence index and text that
-// a reading of that dictation uses, so the file made here is the very file the reading looks for.
+// Where a sentence of a run comes from, for the run's messages: one sentence of a dictation, or
+// the end announcement that every dictation shares.
+struct SentenceOrigin {
+    std::string class_name;  // "" for none
+    std::string dict_name;   // the file name, with its ".txt"; "" for none
+    int sentence_index = -1; // from 0
+    bool end_message = false;
+
+    static SentenceOrigin sentence(std::string class_name, std::string dict_name, int sentence_index) {
+        return {std::move(class_name), std::move(dict_name), sentence_index, false};
+    }
+    static SentenceOrigin end_announcement() { return {{}, {}, -1, true}; }
+    bool operator==(const SentenceOrigin&) const = default;
+};
+
+// One synthesis to do ahead of time: the sentence text that a reading of that dictation uses.
+// The cache names the file after the text and the settings, so the file made here is the very
+// file the reading looks for, as long as the settings stay.
 struct PregenTask {
-    AudioKey key;
+    SentenceOrigin origin;
     std::string text;
 };
 
@@ -53,14 +69,18 @@ std::vector<PregenTask> build_pregen_tasks(const std::filesystem::path& dictees_
 // Makes the file of one task with the given accent and speed; never fails outward.
 using EnsureTaskAudio = std::function<AudioResult(const PregenTask& task, const std::string& lang_code, bool slow)>;
 
-// Works through the tasks one after the other. The accent and speed are read from `settings` at
-// each task, so a change applies from the next one; the end announcement keeps its own. Stops
-// before the next task once `stop` is set.
+// Works through the tasks, `workers` of them at a time (one after the other when 1; `ensure` must
+// then be safe to call from several threads). The accent and speed are read from `settings` as
+// each task starts, so a change applies from the next one; the end announcement keeps its own.
+// No task starts once `stop` is set. The observer hears of every task that started, in task
+// order and on the calling thread, whichever worker finished it first. A task whose `ensure`
+// throws counts as failed.
 PregenOutcome run_pregen_tasks(const std::vector<PregenTask>& tasks, const LiveReadingSettings& settings,
                                const EnsureTaskAudio& ensure, PregenObserver& observer,
-                               const std::atomic<bool>* stop = nullptr);
+                               const std::atomic<bool>* stop = nullptr, int workers = 1);
 
-// A whole run into an audio cache: builds the task list, then works through it.
+// A whole run into an audio cache: builds the task list, then works through it with as many
+// workers as the cache's speech service makes worthwhile (concurrent_syntheses).
 PregenOutcome run_pregen(const std::filesystem::path& dictees_dir, const std::vector<std::string>& classes,
                          AudioCache& cache, const LiveReadingSettings& settings, PregenObserver& observer,
                          const std::atomic<bool>* stop = nullptr);

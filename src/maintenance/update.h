@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/install_config.h"
+#include "app/sha256.h"
 #include "maintenance/extract.h"
-#include "maintenance/sha256.h"
 #include "maintenance/update_observer.h"
 
 #include <nlohmann/json.hpp>

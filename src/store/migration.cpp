@@ -20,7 +20,7 @@ constexpr std::array<ColumnDefinition, 2> SETTINGS_COLUMNS = {{
     {"value", "TEXT"},
 }};
 
-constexpr std::array<ColumnDefinition, 12> RESULTS_COLUMNS = {{
+constexpr std::array<ColumnDefinition, 13> RESULTS_COLUMNS = {{
     {"id", "INTEGER PRIMARY KEY AUTOINCREMENT"},
     {"student", "TEXT"},
     {"class", "TEXT"},
@@ -30,9 +30,10 @@ constexpr std::array<ColumnDefinition, 12> RESULTS_COLUMNS = {{
     {"total_words", "INTEGER"},
     {"mistakes", "INTEGER"},
     {"student_text", "TEXT"},
-    {"bareme", "TEXT"}, // the marking scheme's id; NULL (rows of older versions) is the default scheme
-    {"uid", "TEXT"},    // UUID made on this PC, the result's identity on the results server (unique)
-    {"poste", "TEXT"},  // the PC that stored it; NULL (rows of older versions) is this PC
+    {"bareme", "TEXT"},         // the marking scheme's id; NULL (rows of older versions) is the default scheme
+    {"uid", "TEXT"},            // UUID made on this PC, the result's identity on the results server (unique)
+    {"poste", "TEXT"},          // the PC that stored it; NULL (rows of older versions) is this PC
+    {"reference_text", "TEXT"}, // the dictation text it was corrected against; NULL in rows of older versions
 }};
 
 // One row per counted error of a result, in text order (ord from 0); ref or typed is "" for a

@@ -65,7 +65,7 @@ std::string format_result_date(std::chrono::system_clock::time_point moment) {
 long long save_result(const DatabaseFile& database, const std::string& student, const std::string& cls,
                       const std::string& dict_name, std::int64_t score, std::int64_t total_words, std::int64_t mistakes,
                       const std::string& student_text, const ResultClock& clock, const ResultMarking& marking,
-                      const std::string& poste) {
+                      const std::string& poste, const std::optional<std::string>& reference_text) {
     const auto now = clock ? clock() : std::chrono::system_clock::now();
     SQLite::Database db = open_database(database);
     // The row, its errors and its place in the outbox arrive together or not at all: rolled back
@@ -74,7 +74,7 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
     SQLite::Statement insert(db,
                              "INSERT INTO results "
                              "(student, class, dictation, date, score, total_words, mistakes, student_text, bareme, "
-                             "uid, poste) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                             "uid, poste, reference_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, student);
     insert.bind(2, cls);
     insert.bind(3, dict_name);
@@ -90,6 +90,11 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
     }
     insert.bind(10, new_result_uid());
     insert.bind(11, poste.empty() ? local_host_name() : poste);
+    if (reference_text) {
+        insert.bind(12, *reference_text);
+    } else {
+        insert.bind(12);
+    }
     insert.exec();
     const long long id = db.getLastInsertRowid();
     SQLite::Statement queue(db, "INSERT INTO outbox (result_id) VALUES (?)");

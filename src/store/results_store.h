@@ -58,14 +58,15 @@ std::string format_result_date(std::chrono::system_clock::time_point moment);
 
 // Inserts one row dated now (by `clock`, the system clock when empty) with its marking: the scheme
 // in `bareme` and one `result_errors` row per error, numbered in list order whatever their `ord`
-// says. The row gets a new uid and `poste` (this PC's name; empty: its host name), and waits in
-// the outbox for the results server; all in one transaction. Every value is bound; throws
+// says. The row gets a new uid and `poste` (this PC's name; empty: its host name), the text the
+// pupil's was compared with (`reference_text`), and waits in the outbox for the results server;
+// all in one transaction. Every value is bound; throws
 // SQLite::Exception with the database's own description, and then nothing is stored. Returns the
 // new row's id.
 long long save_result(const DatabaseFile& database, const std::string& student, const std::string& cls,
                       const std::string& dict_name, std::int64_t score, std::int64_t total_words, std::int64_t mistakes,
                       const std::string& student_text, const ResultClock& clock = {}, const ResultMarking& marking = {},
-                      const std::string& poste = {});
+                      const std::string& poste = {}, const std::optional<std::string>& reference_text = std::nullopt);
 
 // Every row, newest (highest id) first. Throws SQLite::Exception.
 std::vector<ResultRow> query_results(const DatabaseFile& database);

@@ -1,24 +1,37 @@
 #pragma once
 
+#include "store/result_query.h"
 #include "store/results_store.h"
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace velora {
 
-// A stored dictation name less its last extension, as the table and the detail box show it:
-// "Dictée 1.2" → "Dictée 1", "Leçon 3. Le loup" → "Leçon 3"; "Dictée 12" and ".cache" stay whole.
-std::string shorten_dictation_name(std::string_view name);
-
-// The seven cells of a results table row: ID, Élève, Classe, Dictée, Date (UTC day), Score, Erreurs.
+// The seven columns of the results table, in order: ID, Élève, Classe, Dictée (the stored name,
+// whole), Date (local time), Score, Erreurs; each is also what a click on its heading sorts by.
 inline constexpr std::size_t RESULT_COLUMN_COUNT = 7;
-std::string result_table_cell(const ResultRow& row, std::size_t column);
-std::array<std::string, RESULT_COLUMN_COUNT> result_table_cells(const ResultRow& row);
+inline constexpr std::array<ResultColumn, RESULT_COLUMN_COUNT> RESULT_TABLE_COLUMNS = {
+    ResultColumn::id,   ResultColumn::student, ResultColumn::cls,      ResultColumn::dictation,
+    ResultColumn::date, ResultColumn::score,   ResultColumn::mistakes,
+};
 
-// The detail box's text for one result, each line ending with a line break.
+// "71%", or nothing when the score is unknown.
+std::string score_text(const std::optional<std::int64_t>& score);
+// "2/7": mistakes over words, each empty when unknown.
+std::string errors_text(const std::optional<std::int64_t>& mistakes, const std::optional<std::int64_t>& total_words);
+
+std::string result_table_cell(const ResultSummary& row, std::size_t column);
+std::array<std::string, RESULT_COLUMN_COUNT> result_table_cells(const ResultSummary& row);
+
+// The three lines that head a result's detail, each ending with a line break: "ID: 42 | Dictée:
+// …", "Élève: Léa (CM1) | Score: 71% | Erreurs: 2/7", "Date: 2025-10-27 00:59" (local time).
+std::string format_result_header(const ResultRow& row);
+
+// The detail box's text for one result: the header, then the pupil's whole text between rules.
 std::string format_result_detail(const ResultRow& row);
 
 } // namespace velora

@@ -55,6 +55,14 @@ bool is_word_character(char32_t c) {
     }
 }
 
+bool is_lower_case(char32_t c) {
+    return u_isULowercase(static_cast<UChar32>(c)) != 0;
+}
+
+bool is_upper_case(char32_t c) {
+    return u_isUUppercase(static_cast<UChar32>(c)) != 0;
+}
+
 char32_t next_code_point(std::string_view utf8, std::size_t& pos) {
     char32_t cp = 0;
     const std::size_t len = decode_at(utf8, pos, cp);

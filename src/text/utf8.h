@@ -15,6 +15,10 @@ std::string trim_white_space(std::string_view utf8);
 // A letter or number of any script (Unicode categories L* and N*), or "_".
 bool is_word_character(char32_t code_point);
 
+// Letter case of any script (Unicode Lowercase and Uppercase properties).
+bool is_lower_case(char32_t code_point);
+bool is_upper_case(char32_t code_point);
+
 // Code points of a UTF-8 text. Text from outside is validated before it gets here; should a
 // byte that starts no valid sequence slip through anyway, it reads as U+FFFD.
 std::u32string utf8_to_code_points(std::string_view utf8);

@@ -11,6 +11,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The audio files of a cache folder that count as present, and whether anything else is there.
+struct CacheContents {
+    int audio_files = 0;
+    int other_entries = 0;
+};
+
+CacheContents cache_contents(const fs::path& cache_dir) {
+    CacheContents contents;
+    if (!fs::exists(cache_dir)) {
+        return contents;
+    }
+    for (const fs::directory_entry& e : fs::directory_iterator(cache_dir)) {
+        if (e.is_regular_file() && e.path().extension() == ".mp3" && e.file_size() > 100) {
+            ++contents.audio_files;
+        } else {
+            ++contents.other_entries;
+        }
+    }
+    return contents;
+}
+
 class PregenCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -38,9 +59,10 @@ TEST_F(PregenCommandTest, FillsTheCacheWithTheDefaultEngineAndReportsEachTask) {
         EXPECT_NE(r.err.find("Préchargement " + std::to_string(i) + "/8\n"), std::string::npos) << r.err;
     }
     EXPECT_NE(r.err.find("Erreur chargement dictée Latin1.txt "), std::string::npos) << r.err;
-    EXPECT_GT(fs::file_size(cache("CM1/Dictée 1/phrase_02.mp3")), 100u);
-    EXPECT_GT(fs::file_size(cache("CM1/Dictée 2/phrase_03.mp3")), 100u);
-    EXPECT_GT(fs::file_size(cache(std::string(END_MESSAGE_FILENAME))), 100u);
+    // Seven different sentences and the announcement, each in its own file named by its digest.
+    const CacheContents made = cache_contents(cache(""));
+    EXPECT_EQ(made.audio_files, 8);
+    EXPECT_EQ(made.other_entries, 0);
     EXPECT_FALSE(fs::exists(root / path_from_utf8(LOCK_FILE)));
 }
 
@@ -51,7 +73,7 @@ TEST_F(PregenCommandTest, AnUnreachableEngineEndsIncompleteWithCodeOne) {
     EXPECT_EQ(r.out, "Statut : Incomplet (0/8)\n");
     EXPECT_NE(r.err.find("Échec : CM1/"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Préchargement 8/8\n"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(cache("CM1/Dictée 1/phrase_00.mp3")));
+    EXPECT_EQ(cache_contents(cache("")).audio_files, 0);
 }
 
 // A root the window has never started on: the run sets it up as the window would, with the
@@ -64,9 +86,7 @@ TEST(PregenCommandFreshRootTest, SetsUpTheRootAndCoversTheWelcomeClass) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "Statut : Préchargement terminé (3/3)\n");
     EXPECT_TRUE(fs::is_directory(root / path_from_utf8(COURS_DIR)));
-    const fs::path welcome = root / path_from_utf8(CACHE_DIR) / path_from_utf8("_ Instructions") /
-                             path_from_utf8("Comment utiliser Velora Zivov");
-    EXPECT_GT(fs::file_size(welcome / "phrase_01.mp3"), 100u);
+    EXPECT_EQ(cache_contents(root / path_from_utf8(CACHE_DIR)).audio_files, 3);
 }
 
 TEST_F(PregenCommandTest, RefusesWhileTheProgramRuns) {

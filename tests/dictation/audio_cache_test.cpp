@@ -1,6 +1,6 @@
 #include "dictation/audio_cache.h"
 
-#include "dictation/catalogue.h"
+#include "app/constants.h"
 #include "support/audio_fakes.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -25,58 +25,110 @@ struct CacheRig {
     fs::path root() const { return dir / "VL_CacheAudio"; }
 };
 
-TEST(AudioCacheTest, PathsMirrorClassDictationAndIndex) {
-    CacheRig rig;
-    struct Case {
-        std::string cls, dict;
-        int index;
-        fs::path expected;
-    };
-    const Case cases[] = {
-        {"CM1", "Dictée 1.txt", 0, fs::path("CM1") / "Dictée 1" / "phrase_00.mp3"},
-        {"CM1", "Dictée 1.txt", 9, fs::path("CM1") / "Dictée 1" / "phrase_09.mp3"},
-        {"CM1", "Dictée 1.txt", 10, fs::path("CM1") / "Dictée 1" / "phrase_10.mp3"},
-        {"CM1", "Dictée 1.txt", 100, fs::path("CM1") / "Dictée 1" / "phrase_100.mp3"},
-        {"CE2 b", "a.b.txt", 7, fs::path("CE2 b") / "a.b" / "phrase_07.mp3"},
-        {"", "global_end", -1, fs::path("global") / "global_end" / "phrase_-1.mp3"},
-        {"", "", 4, fs::path("global") / "dict" / "phrase_04.mp3"},
-        {"X", ".txt", 1, fs::path("X") / ".txt" / "phrase_01.mp3"},
-    };
-    for (const Case& c : cases) {
-        const fs::path got = rig.cache.get_audio_path(AudioKey::sentence(c.cls, c.dict, c.index));
-        EXPECT_EQ(got, rig.root() / c.expected);
-        EXPECT_TRUE(fs::is_directory(got.parent_path())) << got;
+// A speech service under another engine name, for the cache's names.
+struct NamedSpeech final : SpeechService {
+    explicit NamedSpeech(std::string engine) : name(std::move(engine)) {}
+    SpeechResult synthesize_to_file(const std::string&, const std::string&, bool, const fs::path&) override {
+        return {false, "non"};
     }
-    fs::remove_all(rig.root());
-    EXPECT_EQ(rig.cache.get_audio_path(AudioKey::end_announcement()), rig.root() / "Fin de la dictée.mp3");
-    EXPECT_FALSE(fs::exists(rig.root())); // the end announcement's path creates nothing
+    std::string short_name() const override { return "affiché"; }
+    std::string engine_name() const override { return name; }
+    std::string name;
+};
+
+TEST(AudioCacheTest, FilesAreNamedAfterEngineVoiceSpeedAndSpokenText) {
+    test::TempDir dir;
+    const fs::path root = dir / "VL_CacheAudio";
+    AudioCache espeak(root, std::make_shared<NamedSpeech>("espeak-ng"));
+    AudioCache server(root, std::make_shared<NamedSpeech>("http https://tts.example/{text}"));
+    const fs::path base = espeak.get_audio_path("Le chat dort.", "fr", false);
+    EXPECT_EQ(base.parent_path(), root);
+    EXPECT_EQ(base.extension(), ".mp3");
+    EXPECT_EQ(base.stem().string().size(), 32u);
+    EXPECT_EQ(base.stem().string().find_first_not_of("0123456789abcdef"), std::string::npos) << base;
+    EXPECT_FALSE(fs::exists(root)); // naming creates nothing
+
+    // What is spoken and how: any change gives another file; the same spoken text the same file.
+    const struct {
+        const AudioCache& cache;
+        std::string text, lang;
+        bool slow;
+        bool same;
+    } cases[] = {
+        {espeak, "Le chat dort.", "fr", false, true},
+        {espeak, "  Le chat dort.\u00A0", "fr", false, true}, // trimmed: the same spoken text
+        {espeak, "Le chat dort.", "fr-be", false, false},
+        {espeak, "Le chat dort.", "fr", true, false},
+        {server, "Le chat dort.", "fr", false, false},
+        {espeak, "Le chat dort !", "fr", false, false},
+        {espeak, "Le chien dort.", "fr", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.cache.get_audio_path(c.text, c.lang, c.slow) == base, c.same) << c.text << " " << c.lang;
+    }
+    EXPECT_NE(espeak.end_announcement_path(), base);
+    EXPECT_EQ(espeak.end_announcement_path(), espeak.get_audio_path(std::string(END_MESSAGE_TEXT), "fr", false));
 }
 
-TEST(AudioCacheTest, SecondRequestUsesTheCachedFileWhateverItAsks) {
+TEST(AudioCacheTest, SameSentenceAndSettingsAreMadeOnceAnyChangeMakesAnotherFile) {
     CacheRig rig;
-    const AudioResult first =
-        rig.cache.ensure_audio_for_sentence(AudioKey::sentence("CM1", "D.txt", 0), "Le chat dort.", "fr", true);
+    const AudioResult first = rig.cache.ensure_audio_for_sentence("Le chat dort.", "fr", true);
     ASSERT_TRUE(first.ok) << first.message;
-    const AudioResult second =
-        rig.cache.ensure_audio_for_sentence(AudioKey::sentence("CM1", "D.txt", 0), "Autre texte.", "fr-ca", false);
-    ASSERT_TRUE(second.ok);
-    EXPECT_EQ(first.path, second.path);
+    const AudioResult again = rig.cache.ensure_audio_for_sentence("Le chat dort.", "fr", true);
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(first.path, again.path);
     EXPECT_EQ(rig.speech->calls, 1);
     // The service got the spoken text (punctuation as words), the code unchanged and the flag.
-    EXPECT_NE(rig.speech->texts[0].find("point"), std::string::npos) << rig.speech->texts[0];
+    EXPECT_EQ(rig.speech->texts[0], "Le chat dort point. ");
     EXPECT_EQ(rig.speech->langs[0], "fr");
     EXPECT_TRUE(rig.speech->slows[0]);
     EXPECT_FALSE(fs::exists(fs::path(first.path) += ".tmp"));
+
+    const AudioResult other = rig.cache.ensure_audio_for_sentence("Le chat dort.", "fr-ca", false);
+    ASSERT_TRUE(other.ok);
+    EXPECT_NE(other.path, first.path);
+    EXPECT_EQ(rig.speech->calls, 2);
+    EXPECT_EQ(rig.speech->langs[1], "fr-ca");
+}
+
+TEST(AudioCacheTest, FilesOfTheOldLayoutAreNeverRead) {
+    CacheRig rig;
+    test::write_file(rig.root() / "CM1" / "Dictée 1" / "phrase_00.mp3", std::string(4000, 'o'));
+    test::write_file(rig.root() / "Fin de la dictée.mp3", std::string(4000, 'o'));
+    const AudioResult sentence = rig.cache.ensure_audio_for_sentence("Le chat dort.", "fr", false);
+    const AudioResult end = rig.cache.ensure_end_announcement();
+    ASSERT_TRUE(sentence.ok && end.ok);
+    EXPECT_EQ(rig.speech->calls, 2);
+    EXPECT_EQ(fs::file_size(sentence.path), 200u);
+    EXPECT_EQ(fs::file_size(end.path), 200u);
+}
+
+TEST(AudioCacheTest, DeletingTheCachedAudioEmptiesTheFolderAndKeepsIt) {
+    CacheRig rig;
+    ASSERT_TRUE(rig.cache.ensure_audio_for_sentence("Un.", "fr", false).ok);
+    test::write_file(rig.root() / "CM1" / "Dictée 1" / "phrase_00.mp3", std::string(4000, 'o'));
+    test::write_file(rig.root() / "reste.mp3.tmp", "x");
+    delete_cached_audio(rig.root());
+    EXPECT_TRUE(fs::is_directory(rig.root()));
+    EXPECT_TRUE(fs::is_empty(rig.root()));
+    // The next reading makes its file again.
+    EXPECT_TRUE(rig.cache.ensure_audio_for_sentence("Un.", "fr", false).ok);
+    EXPECT_EQ(rig.speech->calls, 2);
+
+    fs::remove_all(rig.root());
+    EXPECT_NO_THROW(delete_cached_audio(rig.root())); // nothing to delete
+    test::write_file(rig.dir / "fichier", "x");
+    EXPECT_THROW(delete_cached_audio(rig.dir / "fichier"), std::runtime_error);
 }
 
 TEST(AudioCacheTest, FilesOfHundredBytesOrLessCountAsMissing) {
     CacheRig rig;
-    const fs::path small = rig.cache.get_audio_path(AudioKey::sentence("C", "D.txt", 0));
-    const fs::path big = rig.cache.get_audio_path(AudioKey::sentence("C", "D.txt", 1));
+    const fs::path small = rig.cache.get_audio_path("Un.", "fr", false);
+    const fs::path big = rig.cache.get_audio_path("Deux.", "fr", false);
     test::write_file(small, std::string(100, 'a'));
     test::write_file(big, std::string(101, 'b'));
-    EXPECT_TRUE(rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false).ok);
-    EXPECT_TRUE(rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 1), "Deux.", "fr", false).ok);
+    EXPECT_TRUE(rig.cache.ensure_audio_for_sentence("Un.", "fr", false).ok);
+    EXPECT_TRUE(rig.cache.ensure_audio_for_sentence("Deux.", "fr", false).ok);
     EXPECT_EQ(rig.speech->calls, 1);
     EXPECT_EQ(fs::file_size(small), 200u);
     EXPECT_EQ(test::read_file(big), std::string(101, 'b'));
@@ -84,38 +136,34 @@ TEST(AudioCacheTest, FilesOfHundredBytesOrLessCountAsMissing) {
 
 TEST(AudioCacheTest, FailedSynthesisLeavesTheFinalPathAndIsTriedAgain) {
     CacheRig rig;
-    const fs::path path = rig.cache.get_audio_path(AudioKey::sentence("C", "D.txt", 0));
+    const fs::path path = rig.cache.get_audio_path("Un.", "fr", false);
     test::write_file(path, "tiny");
     test::write_file(fs::path(path) += ".tmp", "left over");
     rig.speech->fail_when = [](int call) {
         return call == 1;
     };
-    const AudioResult failed =
-        rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false);
+    const AudioResult failed = rig.cache.ensure_audio_for_sentence("Un.", "fr", false);
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.message, "service en panne");
     EXPECT_EQ(test::read_file(path), "tiny");
-    EXPECT_TRUE(rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false).ok);
+    EXPECT_TRUE(rig.cache.ensure_audio_for_sentence("Un.", "fr", false).ok);
     EXPECT_EQ(fs::file_size(path), 200u);
 }
 
 TEST(AudioCacheTest, UnwritableCacheFolderIsAMessageNotAnException) {
     CacheRig rig;
     test::write_file(rig.root(), "a file where the folder should be");
-    const AudioResult r = rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false);
+    const AudioResult r = rig.cache.ensure_audio_for_sentence("Un.", "fr", false);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("Impossible de créer le dossier du cache"), std::string::npos) << r.message;
-    EXPECT_THROW(rig.cache.get_audio_path(AudioKey::sentence("C", "D.txt", 0)), std::runtime_error);
 }
 
 TEST(AudioCacheTest, TwoThreadsAskingForTheSameMissingFileCauseOneSynthesis) {
     CacheRig rig;
     rig.speech->delay = 100ms;
     AudioResult a, b;
-    std::thread t1(
-        [&] { a = rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false); });
-    std::thread t2(
-        [&] { b = rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false); });
+    std::thread t1([&] { a = rig.cache.ensure_audio_for_sentence("Un.", "fr", false); });
+    std::thread t2([&] { b = rig.cache.ensure_audio_for_sentence("Un.", "fr", false); });
     t1.join();
     t2.join();
     EXPECT_TRUE(a.ok && b.ok);
@@ -130,10 +178,8 @@ TEST(AudioCacheTest, WaiterMakesItsOwnAttemptWhenTheFirstSynthesisFails) {
         return call == 1;
     };
     AudioResult a, b;
-    std::thread t1(
-        [&] { a = rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false); });
-    std::thread t2(
-        [&] { b = rig.cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Un.", "fr", false); });
+    std::thread t1([&] { a = rig.cache.ensure_audio_for_sentence("Un.", "fr", false); });
+    std::thread t2([&] { b = rig.cache.ensure_audio_for_sentence("Un.", "fr", false); });
     t1.join();
     t2.join();
     EXPECT_NE(a.ok, b.ok);
@@ -170,13 +216,10 @@ TEST(AudioCacheTest, AHungSynthesisHoldsUpOnlyItsOwnFile) {
     test::TempDir dir;
     auto speech = std::make_shared<HangingOnOneText>();
     AudioCache cache(dir / "cache", speech);
-    std::thread slow(
-        [&] { cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 0), "Lent.", "fr", false); });
+    std::thread slow([&] { cache.ensure_audio_for_sentence("Lent.", "fr", false); });
     ASSERT_TRUE(test::eventually([&] { return speech->hanging.load(); }));
 
-    auto other = std::async(std::launch::async, [&] {
-        return cache.ensure_audio_for_sentence(AudioKey::sentence("C", "D.txt", 1), "Vite.", "fr", false);
-    });
+    auto other = std::async(std::launch::async, [&] { return cache.ensure_audio_for_sentence("Vite.", "fr", false); });
     const bool other_done = other.wait_for(2s) == std::future_status::ready;
     speech->release();
     slow.join();

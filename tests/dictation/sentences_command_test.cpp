@@ -1,3 +1,4 @@
+#include "app/paths.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -17,15 +18,122 @@ TEST(SentencesCommandTest, PrintsEachSentenceWithItsSpokenText) {
     ASSERT_EQ(r.code, 0) << r.err;
     const auto expected = nlohmann::json::parse(R"([
         {"sentence": "\ufeffLe chat dort.", "spoken": "\ufeffLe chat dort point. "},
-        {"sentence": "Bonjour, M.", "spoken": "Bonjour virgule  M  . . . . . . "},
-        {"sentence": "Dupont.", "spoken": "Dupont point. "},
+        {"sentence": "Bonjour, M. Dupont.", "spoken": "Bonjour virgule  monsieur  Dupont point. "},
         {"sentence": "Texte sans fin", "spoken": "Texte sans fin . . . . . . "}
     ])");
     EXPECT_EQ(nlohmann::json::parse(r.out), expected);
     // UTF-8 as it is, not escaped; keys in the documented order.
-    EXPECT_NE(r.out.find("\"sentence\":\"Bonjour, M.\",\"spoken\":"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"sentence\":\"Bonjour, M. Dupont.\",\"spoken\":"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("\\u"), std::string::npos) << r.out;
     EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+struct SentencesCase {
+    std::string name;
+    std::string text;
+    std::vector<std::string> sentences;
+    std::vector<std::string> spoken; // empty: not looked at
+};
+
+// The sentences of a dictation as French classrooms write them, and what the pupil hears.
+TEST(SentencesCommandTest, FrenchDictationsAreCutWhereTheirSentencesEnd) {
+    const SentencesCase cases[] = {
+        {"abréviation",
+         "Bonjour, M. Dupont. Comment allez-vous ?",
+         {"Bonjour, M. Dupont.", "Comment allez-vous ?"},
+         {"Bonjour virgule  monsieur  Dupont point. ", "Comment allez-vous  point d’interrogation. "}},
+        {"points de suspension",
+         "Il hésita... puis partit.",
+         {"Il hésita... puis partit."},
+         {"Il hésita points de suspension.  puis partit point. "}},
+        {"guillemets", "Il dit : « Viens ! » Puis il partit.", {"Il dit : « Viens ! »", "Puis il partit."}, {}},
+        {"nombre", "Il mesure 3.5 m.", {"Il mesure 3.5 m."}, {"Il mesure 3 point 5 m point. "}},
+        {"point-virgule", "Un; deux: trois, quatre.", {"Un;", "deux: trois, quatre."}, {}},
+        {"incise", "« Viens ! » dit-elle. Il vint.", {"« Viens ! » dit-elle.", "Il vint."}, {}},
+        {"initiales", "J. K. Rowling écrit. J.-P. Martin lit.", {"J. K. Rowling écrit.", "J.-P. Martin lit."}, {}},
+        {"et cetera",
+         "Des pommes, des poires, etc. et des noix. Des fruits, etc. Fin",
+         {"Des pommes, des poires, etc. et des noix.", "Des fruits, etc.", "Fin"},
+         {"Des pommes virgule  des poires virgule  et cetera  et des noix point. ",
+          "Des fruits virgule  et cetera  . . . . . . ", "Fin . . . . . . "}},
+        {"titres",
+         "Mme Durand parle au Dr. Roux et à Me Blanc. Mlles Petit écoutent.",
+         {"Mme Durand parle au Dr. Roux et à Me Blanc.", "Mlles Petit écoutent."},
+         {"madame Durand parle au docteur  Roux et à maître Blanc point. ", "mesdemoiselles Petit écoutent point. "}},
+        {"références",
+         "Lis p. 12, cf. l'ex. 3. Puis écris.",
+         {"Lis p. 12, cf. l'ex. 3.", "Puis écris."},
+         {"Lis page  12 virgule  confer  l'exemple  3 point. ", "Puis écris point. "}},
+        {"dialogue",
+         "— Où vas-tu ? demanda-t-il.\n— Au marché !",
+         {"— Où vas-tu ? demanda-t-il.", "— Au marché !"},
+         {" tiret.  Où vas-tu  point d’interrogation.  demanda-t-il point. ",
+          " tiret.  Au marché  point d’exclamation. "}},
+        {"marques répétées", "Quoi ?! Tu pars… Reviens !!!", {"Quoi ?!", "Tu pars…", "Reviens !!!"}, {}},
+        {"parenthèse", "Il (le chat !) dort. Fin.", {"Il (le chat !) dort.", "Fin."}, {}},
+        {"séparateur de ligne", "Première ligne\u2028Seconde ligne.", {"Première ligne", "Seconde ligne."}, {}},
+    };
+    test::TempDir dir;
+    for (const SentencesCase& c : cases) {
+        const std::filesystem::path file = dir / (c.name + ".txt");
+        test::write_file(file, c.text);
+        const test::ProgramRun r = test::run_cli({"sentences", file.string()});
+        ASSERT_EQ(r.code, 0) << c.name << ": " << r.err;
+        const nlohmann::json out = nlohmann::json::parse(r.out);
+        std::vector<std::string> sentences, spoken;
+        for (const auto& item : out) {
+            sentences.push_back(item.at("sentence").get<std::string>());
+            spoken.push_back(item.at("spoken").get<std::string>());
+        }
+        EXPECT_EQ(sentences, c.sentences) << c.name;
+        if (!c.spoken.empty()) {
+            EXPECT_EQ(spoken, c.spoken) << c.name;
+        }
+    }
+}
+
+// Three dictations of the sample catalogue, as they are on disk.
+TEST(SentencesCommandTest, SampleDictationsAreCutAsTheyAreRead) {
+    const SentencesCase cases[] = {
+        {"La chèvre de M. Seguin",
+         {},
+         {"M. Seguin n’avait jamais eu de bonheur avec ses chèvres.",
+          "Il les perdait toutes de la même façon : un beau matin, elles cassaient leur corde, s’en allaient dans la "
+          "montagne, et là-haut le loup les mangeait.",
+          "Ni les caresses de leur maître, ni la peur du loup, rien ne les retenait."},
+         {"monsieur  Seguin n’avait jamais eu de bonheur avec ses chèvres point. "}},
+        {"Le Corbeau et le Renard",
+         {},
+         {"Maître Corbeau, sur un arbre perché,", "Tenait en son bec un fromage.",
+          "Maître Renard, par l’odeur alléché,", "Lui tint à peu près ce langage :",
+          "« Hé ! bonjour, Monsieur du Corbeau.", "Que vous êtes joli ! que vous me semblez beau ! »"},
+         {}},
+        {"La maîtresse",
+         {},
+         {"Mme Durand entra dans la classe.", "« Bonjour les enfants ! » dit-elle en souriant.",
+          "Elle posa son vieux cartable (un cadeau de son grand-père) sur le bureau…",
+          "Puis elle écrivit la date au tableau : jeudi 3 octobre."},
+         {"madame Durand entra dans la classe point. "}},
+    };
+    for (const SentencesCase& c : cases) {
+        const std::filesystem::path file =
+            std::filesystem::path(VELORA_FIXTURES_DIR) / "dictation" / path_from_utf8(c.name + ".txt");
+        const test::ProgramRun r = test::run_cli({"sentences", file.string()});
+        ASSERT_EQ(r.code, 0) << c.name << ": " << r.err;
+        const nlohmann::json out = nlohmann::json::parse(r.out);
+        std::vector<std::string> sentences;
+        for (const auto& item : out) {
+            sentences.push_back(item.at("sentence").get<std::string>());
+        }
+        EXPECT_EQ(sentences, c.sentences) << c.name;
+        for (std::size_t k = 0; k < c.spoken.size() && k < out.size(); ++k) {
+            EXPECT_EQ(out[k].at("spoken").get<std::string>(), c.spoken[k]) << c.name;
+        }
+        // Nothing is spoken as a lone mark any more ("M  . . . . . .").
+        for (const auto& item : out) {
+            EXPECT_GT(item.at("sentence").get<std::string>().size(), 3u) << c.name;
+        }
+    }
 }
 
 TEST(SentencesCommandTest, EmptyFileGivesAnEmptyList) {

@@ -1,10 +1,14 @@
 #include "app/constants.h"
 #include "maintenance/pregen.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 namespace velora {
 namespace {
@@ -26,10 +30,10 @@ struct Call {
 };
 
 std::vector<PregenTask> three_sentences_and_end() {
-    return {{AudioKey::sentence("CM1", "a.txt", 0), "Un."},
-            {AudioKey::sentence("CM1", "a.txt", 1), "Deux."},
-            {AudioKey::sentence("CM1", "b.txt", 0), "Trois."},
-            {AudioKey::end_announcement(), std::string(END_MESSAGE_TEXT)}};
+    return {{SentenceOrigin::sentence("CM1", "a.txt", 0), "Un."},
+            {SentenceOrigin::sentence("CM1", "a.txt", 1), "Deux."},
+            {SentenceOrigin::sentence("CM1", "b.txt", 0), "Trois."},
+            {SentenceOrigin::end_announcement(), std::string(END_MESSAGE_TEXT)}};
 }
 
 TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
@@ -38,7 +42,7 @@ TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
     settings.set_slow(true);
     std::vector<Call> calls;
     const EnsureTaskAudio ensure = [&](const PregenTask& t, const std::string& lang, bool slow) {
-        calls.push_back({t.key.dict_name, t.key.sentence_index, lang, slow});
+        calls.push_back({t.origin.dict_name, t.origin.sentence_index, lang, slow});
         // The teacher changes the accent and the speed while the first task runs.
         settings.set_lang_code("fr-be");
         settings.set_slow(false);
@@ -63,7 +67,7 @@ TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
 TEST(PregenRunTest, FailedSynthesesAreNotCountedDoneButTheBarStillAdvances) {
     LiveReadingSettings settings;
     const EnsureTaskAudio ensure = [](const PregenTask& t, const std::string&, bool) {
-        if (t.key.dict_name == "a.txt") {
+        if (t.origin.dict_name == "a.txt") {
             return AudioResult{false, {}, "Service injoignable"};
         }
         return AudioResult{true, "x.mp3", ""};
@@ -100,22 +104,160 @@ TEST(PregenRunTest, StopsBeforeTheNextTaskOnceAsked) {
     EXPECT_FALSE(outcome.complete());
 }
 
-// Writes a file larger than a missing one; counts its calls.
+std::vector<PregenTask> sentence_tasks(int count) {
+    std::vector<PregenTask> tasks;
+    for (int i = 0; i < count; ++i) {
+        tasks.push_back({SentenceOrigin::sentence("CM1", "a.txt", i), "Phrase " + std::to_string(i) + "."});
+    }
+    tasks.push_back({SentenceOrigin::end_announcement(), std::string(END_MESSAGE_TEXT)});
+    return tasks;
+}
+
+struct OrderObserver : PregenObserver {
+    void diagnostic(const std::string&) override {}
+    void task_finished(const PregenTask& task, const AudioResult& result, const PregenProgress& p) override {
+        indices.push_back(task.origin.sentence_index);
+        oks.push_back(result.ok);
+        progress.push_back(p);
+        threads.push_back(std::this_thread::get_id());
+    }
+    std::vector<int> indices;
+    std::vector<bool> oks;
+    std::vector<PregenProgress> progress;
+    std::vector<std::thread::id> threads;
+};
+
+// Later tasks finish first and every third one fails: the observer still hears of them in task
+// order, on the calling thread, with the same counts as a run one task at a time.
+TEST(PregenRunTest, SeveralWorkersReportInTaskOrderWithTheSameCounts) {
+    const std::vector<PregenTask> tasks = sentence_tasks(12);
+    for (const int workers : {1, 4, 32}) {
+        SCOPED_TRACE(workers);
+        LiveReadingSettings settings;
+        std::mutex lock;
+        std::condition_variable cv;
+        int running = 0;
+        bool overlapped = false;
+        const EnsureTaskAudio ensure = [&](const PregenTask& t, const std::string&, bool) {
+            {
+                // The first task waits (a short while at most) for a second one to run beside it.
+                std::unique_lock held(lock);
+                ++running;
+                overlapped = overlapped || running > 1;
+                cv.notify_all();
+                if (t.origin.sentence_index == 0) {
+                    cv.wait_for(held, std::chrono::seconds(workers > 1 ? 10 : 0), [&] { return overlapped; });
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200 * (12 - std::max(t.origin.sentence_index, 0))));
+            {
+                std::lock_guard held(lock);
+                --running;
+            }
+            if (t.origin.sentence_index % 3 == 2) {
+                throw std::runtime_error("Service injoignable"); // what a faulty engine might do
+            }
+            return AudioResult{true, "x.mp3", ""};
+        };
+        OrderObserver observer;
+        const PregenOutcome outcome = run_pregen_tasks(tasks, settings, ensure, observer, nullptr, workers);
+        EXPECT_EQ(overlapped, workers > 1);
+        EXPECT_EQ(outcome.total, 13);
+        EXPECT_EQ(outcome.failed, 4);
+        EXPECT_EQ(outcome.done, 9);
+        EXPECT_FALSE(outcome.cancelled);
+        ASSERT_EQ(observer.indices.size(), 13u);
+        int done = 0;
+        for (int i = 0; i < 13; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            EXPECT_EQ(observer.indices[k], i < 12 ? i : -1);
+            EXPECT_EQ(observer.oks[k], i == 12 || i % 3 != 2);
+            done += observer.oks[k] ? 1 : 0;
+            EXPECT_EQ(observer.progress[k].attempted, i + 1);
+            EXPECT_EQ(observer.progress[k].done, done);
+            EXPECT_EQ(observer.threads[k], std::this_thread::get_id());
+        }
+    }
+}
+
+// Stop is asked during the first task while others run: no task starts after it, and every task
+// that did start is reported, in order.
+TEST(PregenRunTest, SeveralWorkersStopTakingTasksOnceAskedAndReportThoseUnderWay) {
+    const std::vector<PregenTask> tasks = sentence_tasks(8);
+    LiveReadingSettings settings;
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    std::atomic<int> started_after_stop{0};
+    const EnsureTaskAudio ensure = [&](const PregenTask& t, const std::string&, bool) {
+        started_after_stop += stop.load() ? 1 : 0;
+        ++calls;
+        if (t.origin.sentence_index == 0) {
+            stop = true;
+        }
+        // The others finish once the stop is asked.
+        test::eventually([&] { return stop.load(); }, std::chrono::seconds(10));
+        return AudioResult{true, "x.mp3", ""};
+    };
+    OrderObserver observer;
+    const PregenOutcome outcome = run_pregen_tasks(tasks, settings, ensure, observer, &stop, 3);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(started_after_stop, 0);
+    EXPECT_LE(calls, 3);
+    ASSERT_EQ(observer.indices.size(), static_cast<std::size_t>(calls.load()));
+    for (std::size_t k = 0; k < observer.indices.size(); ++k) {
+        EXPECT_EQ(observer.indices[k], static_cast<int>(k));
+    }
+    EXPECT_EQ(outcome.done, calls);
+}
+
+// Writes a file larger than a missing one; counts its calls and keeps what it was asked for.
 struct WritingSpeech : SpeechService {
-    SpeechResult synthesize_to_file(const std::string&, const std::string&, bool,
+    SpeechResult synthesize_to_file(const std::string& spoken, const std::string& lang, bool,
                                     const std::filesystem::path& p) override {
         ++calls;
+        {
+            std::lock_guard lock(mutex);
+            asked.push_back(lang + " " + spoken);
+        }
         std::ofstream out(p, std::ios::binary);
         out << std::string(300, 'M');
         return {static_cast<bool>(out), out ? "" : "écriture impossible"};
     }
     std::string short_name() const override { return "test"; }
     std::atomic<int> calls{0};
+    std::mutex mutex;
+    std::vector<std::string> asked;
 };
+
+TEST(PregenRunTest, FilesFollowTheAccentInUseAndAnEditRemakesOnlyTheChangedSentences) {
+    test::TempDir dir;
+    const std::filesystem::path file = dir / "dictees" / "CM1" / "a.txt";
+    test::write_file(file, "Le chat dort. Il pleut. Nous partons.");
+    auto speech = std::make_shared<WritingSpeech>();
+    AudioCache cache(dir / "VL_CacheAudio", speech);
+    LiveReadingSettings settings;
+    settings.set_lang_code("fr");
+    RecordingObserver observer;
+    const auto run = [&] {
+        const PregenOutcome outcome = run_pregen(dir / "dictees", {"CM1"}, cache, settings, observer);
+        EXPECT_TRUE(outcome.complete());
+        return speech->calls.load();
+    };
+    EXPECT_EQ(run(), 4); // three sentences and the announcement
+    EXPECT_EQ(run(), 4); // all present: nothing made again
+
+    settings.set_lang_code("fr-be");
+    EXPECT_EQ(run(), 7); // every sentence again; the announcement keeps its own accent
+    EXPECT_EQ(speech->asked.back(), "fr-be Nous partons point. ");
+
+    test::write_file(file, "Le chat dort. Il neige. Nous partons.");
+    EXPECT_EQ(run(), 8);
+    EXPECT_EQ(speech->asked.back(), "fr-be Il neige point. ");
+}
 
 TEST(PregenRunTest, ACacheFolderThatCannotBeWrittenEndsIncompleteWithoutSynthesis) {
     test::TempDir dir;
-    // A plain file where the cache folder should be: no class folder can be made under it.
+    // A plain file where the cache folder should be: no audio file can be made under it.
     test::write_file(dir / "VL_CacheAudio", "not a folder");
     test::write_file(dir / "dictees" / "CM1" / "a.txt", "Un. Deux.");
     auto speech = std::make_shared<WritingSpeech>();

@@ -34,7 +34,7 @@ protected:
 };
 
 void expect_end_task(const PregenTask& t) {
-    EXPECT_TRUE(t.key == AudioKey::end_announcement());
+    EXPECT_TRUE(t.origin == SentenceOrigin::end_announcement());
     EXPECT_EQ(t.text, END_MESSAGE_TEXT);
 }
 
@@ -46,17 +46,17 @@ TEST_F(PregenTasksTest, OneTaskPerSentenceInOrderThenTheEndAnnouncement) {
     ASSERT_EQ(tasks.size(), 8u);
     std::set<std::string> files;
     for (size_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(tasks[i].key.class_name, "CM1");
-        EXPECT_FALSE(tasks[i].key.end_message);
-        files.insert(tasks[i].key.dict_name);
+        EXPECT_EQ(tasks[i].origin.class_name, "CM1");
+        EXPECT_FALSE(tasks[i].origin.end_message);
+        files.insert(tasks[i].origin.dict_name);
     }
     EXPECT_EQ(files, (std::set<std::string>{"Dictée 1.txt", "Dictée 2.txt"}));
     // Within a file the indexes follow the sentences from 0, as a reading numbers them.
     for (size_t i = 0; i < 7; ++i) {
-        const bool first_of_file = i == 0 || tasks[i].key.dict_name != tasks[i - 1].key.dict_name;
-        EXPECT_EQ(tasks[i].key.sentence_index, first_of_file ? 0 : tasks[i - 1].key.sentence_index + 1);
+        const bool first_of_file = i == 0 || tasks[i].origin.dict_name != tasks[i - 1].origin.dict_name;
+        EXPECT_EQ(tasks[i].origin.sentence_index, first_of_file ? 0 : tasks[i - 1].origin.sentence_index + 1);
     }
-    const auto first = tasks[0].key.dict_name == "Dictée 1.txt" ? tasks.begin() : tasks.begin() + 4;
+    const auto first = tasks[0].origin.dict_name == "Dictée 1.txt" ? tasks.begin() : tasks.begin() + 4;
     EXPECT_EQ(first[0].text, "Le chat dort.");
     EXPECT_EQ(first[2].text, "Nous partons.");
     expect_end_task(tasks.back());
@@ -79,8 +79,8 @@ TEST_F(PregenTasksTest, UnreadableFilesAndClassesAreSkippedWithOneLineEach) {
     const std::vector<PregenTask> tasks = build({"CM1", "Disparue", "CM2"});
 
     ASSERT_EQ(tasks.size(), 4u);
-    EXPECT_EQ(tasks[0].key.dict_name, "Bonne.txt");
-    EXPECT_EQ(tasks[2].key.dict_name, "Autre.txt");
+    EXPECT_EQ(tasks[0].origin.dict_name, "Bonne.txt");
+    EXPECT_EQ(tasks[2].origin.dict_name, "Autre.txt");
     ASSERT_EQ(observer.lines.size(), 2u);
     std::sort(observer.lines.begin(), observer.lines.end());
     EXPECT_EQ(observer.lines[0].rfind("Erreur chargement classe Disparue ", 0), 0u) << observer.lines[0];

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -122,7 +124,7 @@ public:
         if (token && token->is_set()) {
             return {true, {}};
         }
-        log_->add("play " + path.filename().string());
+        log_->add("play " + (label ? label(path) : path.filename().string()));
         playing = true;
         if (token && seconds > 0) {
             token->wait_for(seconds);
@@ -145,10 +147,31 @@ public:
     double seconds = 0;
     std::function<void(int)> on_play;
     std::function<bool(int)> fail_when;
+    // How a played file shows in the log; its file name when not set.
+    std::function<std::string(const std::filesystem::path&)> label;
 
 private:
     EventLog* log_;
 };
+
+// Names the cache files of `sentences` spoken with these settings "phrase_00.mp3", "phrase_01.mp3",
+// ... and the end announcement's "Fin de la dictée.mp3", as people call them: the cache names
+// them by digests.
+inline std::function<std::string(const std::filesystem::path&)>
+sentence_labels(const AudioCache& cache, const std::vector<std::string>& sentences, const std::string& lang,
+                bool slow) {
+    std::map<std::filesystem::path, std::string> names;
+    for (std::size_t i = sentences.size(); i-- > 0;) { // the first of equal sentences names their file
+        char name[32];
+        std::snprintf(name, sizeof name, "phrase_%02zu.mp3", i);
+        names[cache.get_audio_path(sentences[i], lang, slow)] = name;
+    }
+    names[cache.end_announcement_path()] = "Fin de la dictée.mp3";
+    return [names = std::move(names)](const std::filesystem::path& path) {
+        const auto it = names.find(path);
+        return it != names.end() ? it->second : path.filename().string();
+    };
+}
 
 class RecordingObserver final : public RunnerObserver {
 public:

@@ -1,59 +1,77 @@
+#include "teacher/result_dates.h"
 #include "teacher/result_views.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 namespace velora {
 namespace {
 
-TEST(ShortenDictationNameTest, RemovesOnlyARealLastExtension) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Dictée 1.2", "Dictée 1"},
-        {"Leçon 3. Le loup", "Leçon 3"},
-        {"Dictée 12", "Dictée 12"},
-        {".cache", ".cache"},
-        {"...", "..."},
-        {"..b", "..b"},
-        {"a..b", "a."},
-        {"conte.court", "conte"},
-        {"dossier.v2/Dictée", "dossier.v2/Dictée"},
-        {"dossier\\.cache", "dossier\\.cache"},
-        {"dossier/Le loup.1", "dossier/Le loup"},
-        {"fin.", "fin"},
-        {"", ""},
-    };
-    for (const auto& [stored, shown] : cases) {
-        EXPECT_EQ(shorten_dictation_name(stored), shown) << stored;
+// Central European time whatever the machine's zone: UTC+1 in winter, UTC+2 in summer, without
+// needing the zone files.
+class ParisTime : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        saved_ = tz ? std::optional<std::string>(tz) : std::nullopt;
+        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        tzset();
     }
+    void TearDown() override {
+        if (saved_) {
+            setenv("TZ", saved_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+ResultSummary sample_summary() {
+    return ResultSummary{42, "Léa", "CM1", "La chèvre de M. Seguin", "2025-10-26T23:59:59.999999+00:00", 71, 7, 2};
 }
 
 ResultRow sample_row() {
-    return ResultRow{
-        42, "Léa", "CM1", "Dictée 1.2", "2025-10-26T23:59:59.999999+00:00", 71, 7, 2, "Le chat dors\nsur le tapis"};
+    return ResultRow{42, "Léa", "CM1", "La chèvre de M. Seguin",    "2025-10-26T23:59:59.999999+00:00",
+                     71, 7,     2,     "Le chat dors\nsur le tapis"};
 }
 
-TEST(ResultTableCellsTest, SevenCellsWithShortNameUtcDayScoreAndErrors) {
-    const auto cells = result_table_cells(sample_row());
-    const std::array<std::string, 7> expected = {"42", "Léa", "CM1", "Dictée 1", "2025-10-26", "71%", "2/7"};
-    EXPECT_EQ(cells, expected);
+using ResultTableCellsTest = ParisTime;
+
+TEST_F(ResultTableCellsTest, SevenCellsWithWholeNameLocalTimeScoreAndErrors) {
+    // 23:59 UTC on the last Sunday of October is 00:59 the next day in Paris (winter time).
+    const std::array<std::string, 7> expected = {"42",  "Léa", "CM1", "La chèvre de M. Seguin", "2025-10-27 00:59",
+                                                 "71%", "2/7"};
+    EXPECT_EQ(result_table_cells(sample_summary()), expected);
 }
 
 // Rows of an older file whose counts were never stored, or counts edited beyond 32 bits.
-TEST(ResultTableCellsTest, UnknownCountsAreEmptyAndLargeOnesWhole) {
-    ResultRow row = sample_row();
+TEST_F(ResultTableCellsTest, UnknownCountsAreEmptyAndLargeOnesWhole) {
+    ResultSummary row = sample_summary();
     row.score = std::nullopt;
     row.total_words = std::nullopt;
     EXPECT_EQ(result_table_cell(row, 5), "");
     EXPECT_EQ(result_table_cell(row, 6), "2/");
-    EXPECT_NE(format_result_detail(row).find("Score:  | Erreurs: 2/\n"), std::string::npos)
-        << format_result_detail(row);
+    ResultRow full = sample_row();
+    full.score = std::nullopt;
+    full.total_words = std::nullopt;
+    EXPECT_NE(format_result_detail(full).find("Score:  | Erreurs: 2/\n"), std::string::npos)
+        << format_result_detail(full);
     row.score = 99999999999999;
     EXPECT_EQ(result_table_cell(row, 5), "99999999999999%");
 }
 
-TEST(ResultDetailTest, HeaderLinesFullTextAndRules) {
-    const std::string expected = "ID: 42 | Dictée: Dictée 1\n"
+using ResultDetailTest = ParisTime;
+
+TEST_F(ResultDetailTest, HeaderLinesFullTextAndRules) {
+    const std::string expected = "ID: 42 | Dictée: La chèvre de M. Seguin\n"
                                  "Élève: Léa (CM1) | Score: 71% | Erreurs: 2/7\n"
-                                 "Date: 2025-10-26 23:59\n" +
+                                 "Date: 2025-10-27 00:59\n" +
                                  std::string(80, '=') +
                                  "\n"
                                  "Texte de l'élève (Complet) :\n"
@@ -63,12 +81,39 @@ TEST(ResultDetailTest, HeaderLinesFullTextAndRules) {
     EXPECT_EQ(format_result_detail(sample_row()), expected);
 }
 
-TEST(ResultDetailTest, ShortOrOddDatesAreCutNotRead) {
+TEST_F(ResultDetailTest, DatesThatDoNotReadAreShownAsStored) {
     ResultRow row = sample_row();
-    row.date = "2025-10-26T1";
-    EXPECT_NE(format_result_detail(row).find("Date: 2025-10-26 1\n"), std::string::npos);
-    row.date = "";
-    EXPECT_NE(format_result_detail(row).find("Date: \n"), std::string::npos);
+    for (const char* odd : {"2025-10-26T1", "", "hier", "2025-02-30T10:00:00+00:00"}) {
+        row.date = odd;
+        EXPECT_NE(format_result_detail(row).find("Date: " + std::string(odd) + "\n"), std::string::npos) << odd;
+    }
+}
+
+using ResultDatesTest = ParisTime;
+
+TEST_F(ResultDatesTest, StoredFormsReadAsTheSameMomentAndShowInLocalTime) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2025-10-26T14:03:09+00:00", "2025-10-26 15:03"},        // winter time: +1
+        {"2025-10-26T14:03:09.123456+00:00", "2025-10-26 15:03"}, // fraction
+        {"2025-10-26T14:03:09Z", "2025-10-26 15:03"},             // Z
+        {"2025-10-26T16:03:09+02:00", "2025-10-26 15:03"},        // another offset
+        {"2025-10-26 14:03", "2025-10-26 15:03"},                 // no seconds, no offset: UTC
+        {"2025-07-14T10:00:00+00:00", "2025-07-14 12:00"},        // summer time: +2
+        {"2025-12-31T23:30:00+00:00", "2026-01-01 00:30"},        // across a new year
+    };
+    for (const auto& [stored, shown] : cases) {
+        EXPECT_EQ(shown_result_date(stored), shown) << stored;
+    }
+}
+
+TEST_F(ResultDatesTest, ALocalDayBeginsAtItsLocalMidnightInUtc) {
+    EXPECT_EQ(local_day_start_utc("2025-10-27"), "2025-10-26T23:00:00");
+    EXPECT_EQ(local_day_start_utc("2025-07-14"), "2025-07-13T22:00:00");
+    EXPECT_EQ(local_day_start_utc("2025-10-26", 1), "2025-10-26T23:00:00");
+    EXPECT_EQ(local_day_start_utc("2025-12-31", 1), "2025-12-31T23:00:00");
+    for (const char* bad : {"", "2025-13-01", "2025-02-30", "27/10/2025", "2025-10-27x"}) {
+        EXPECT_EQ(local_day_start_utc(bad), std::nullopt) << bad;
+    }
 }
 
 } // namespace

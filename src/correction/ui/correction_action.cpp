@@ -59,10 +59,12 @@ void StudentTab::correct_student_dictation() {
                                .arg(results.mistakes)
                                .arg(results.total_words));
     set_status(QStringLiteral("Correction terminée. Score : %1%").arg(report.score));
+    // The reference goes with the result, so the teacher sees this correction again whatever
+    // becomes of the dictation file.
     try {
         save_correction(context().database,
                         {student, current_class_.value_or(std::string()), shown_dictation_name(current_dictation_name_),
-                         student_text},
+                         student_text, current_text_},
                         report, context().config.results.poste, context().result_clock);
     } catch (const std::exception& e) {
         // Not stored, so not reported as done: the pupil's typing stays and the button lets them retry.

@@ -14,10 +14,22 @@ DictationTextArea::DictationTextArea(QWidget* parent) : QTextEdit(parent) {
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // A dictation has no use for tab characters: Tab and Shift+Tab move on, as in any form.
+    setTabChangesFocus(true);
     // Not styled by the theme: its own colours, no border.
     setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; color: %2; border: none; }")
                       .arg(theme_color(QStringLiteral("bg_color_text")).name(),
                            theme_color(QStringLiteral("text_color")).name()));
+}
+
+void DictationTextArea::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    Q_EMIT focus_changed(true);
+}
+
+void DictationTextArea::focusOutEvent(QFocusEvent* event) {
+    QTextEdit::focusOutEvent(event);
+    Q_EMIT focus_changed(false);
 }
 
 QString DictationTextArea::typed_text() const {

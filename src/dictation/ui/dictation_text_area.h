@@ -13,6 +13,14 @@ public:
 
     // The typing, trimmed (white space alone reads as empty).
     QString typed_text() const;
+
+Q_SIGNALS:
+    // The area took or lost the keyboard focus: its frame shows the focus ring.
+    void focus_changed(bool has_focus);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 } // namespace velora

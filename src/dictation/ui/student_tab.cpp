@@ -72,6 +72,7 @@ StudentTab::StudentTab(std::shared_ptr<const SharedContext> shared, QWidget* par
     row->setSpacing(12);
     row->addWidget(build_choices_panel());
     row->addWidget(build_writing_panel(), 1);
+    install_keyboard();
     update_controls();
 }
 
@@ -164,10 +165,8 @@ QWidget* StudentTab::build_writing_panel() {
     heading->setFont(verdana(14, true));
 
     auto* text_frame = new QFrame(right);
+    text_frame_ = text_frame;
     text_frame->setObjectName(QStringLiteral("dictation_text_frame"));
-    text_frame->setStyleSheet(QStringLiteral("QFrame#dictation_text_frame { background-color: %1; border: 2px solid "
-                                             "#565B5E; border-radius: 8px; }")
-                                  .arg(theme_color(QStringLiteral("fg_color")).name()));
     auto* text_layout = new QVBoxLayout(text_frame);
     text_layout->setContentsMargins(6, 6, 6, 6);
     writing_stack_ = new QStackedWidget(text_frame);
@@ -218,6 +217,7 @@ void StudentTab::load_classes() {
     }
     class_combo_->setCurrentIndex(1);
     _on_class_selected(values[1]);
+    focus_for_typing();
 }
 
 bool StudentTab::_confirm_clear_typed_text() {

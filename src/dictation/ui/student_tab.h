@@ -11,6 +11,7 @@
 #include <vector>
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -44,6 +45,8 @@ public:
     void correct_student_dictation();
     // True while the correction of the last typing is on view in place of the text area.
     bool shows_correction() const;
+    // The keyboard focus where the pupil goes on: the first name while it is empty, else the text area.
+    void focus_for_typing();
 
     const std::vector<std::string>& classes() const { return classes_; }
     const std::optional<std::string>& current_class() const { return current_class_; }
@@ -71,6 +74,9 @@ private:
     // True when the text area may be emptied: it holds no typing of the pupil, or the pupil
     // agreed to lose it.
     bool _confirm_clear_typed_text();
+    // Entrée, Ctrl+Entrée, the focus after a pick, the Alt letters of the buttons and the focus ring
+    // of the text area's frame.
+    void install_keyboard();
     // Hands the selection's copy and reading_token to a new worker (listening or dictation).
     void start_reading_worker(bool listen);
 
@@ -86,6 +92,7 @@ private:
     CorrectionView* correction_view_ = nullptr;
     AccentPalette* accent_palette_ = nullptr;
     QStackedWidget* writing_stack_ = nullptr; // the text area, or the correction in its place
+    QFrame* text_frame_ = nullptr;
     QLabel* result_label_ = nullptr;
 
     std::vector<std::string> classes_;

@@ -1,6 +1,7 @@
 #include "maintenance/ui/settings_tab.h"
 
 #include "app/constants.h"
+#include "app/ui/dialogs.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/separator_bar.h"
 #include "app/ui/theme.h"
@@ -247,6 +248,13 @@ QWidget* SettingsTab::build_maintenance_panel() {
     pred_status_->setWordWrap(true);
     set_tone(pred_status_, StatusTone::info);
 
+    clear_cache_button_ = new QPushButton(QStringLiteral("Vider le cache audio"), right);
+    clear_cache_button_->setObjectName(QStringLiteral("clear_cache_button"));
+    clear_cache_button_->setToolTip(
+        QStringLiteral("Supprime tous les fichiers audio : ils sont refaits à la prochaine lecture."));
+    connect(clear_cache_button_, &QPushButton::clicked, this, [this] { clear_audio_cache(); });
+    rv->addWidget(clear_cache_button_, 0, Qt::AlignLeft);
+
     rv->addSpacing(6);
     rv->addWidget(new SeparatorBar(right));
     rv->addSpacing(6);
@@ -256,6 +264,25 @@ QWidget* SettingsTab::build_maintenance_panel() {
     rv->addWidget(password_form);
     rv->addStretch(1);
     return right;
+}
+
+void SettingsTab::clear_audio_cache() {
+    if (predownload_under_way_) {
+        set_status(QStringLiteral("Préchargement en cours : le cache audio ne peut pas être vidé maintenant."), true);
+        return;
+    }
+    if (!dialogs().ask_yes_no(window(), QStringLiteral("Vider le cache audio"),
+                              QStringLiteral("Supprimer tous les fichiers audio du cache ? Ils seront refaits à la "
+                                             "prochaine lecture ou au prochain préchargement."))) {
+        return;
+    }
+    try {
+        delete_cached_audio(context().paths.cache_dir);
+        set_status(QStringLiteral("Cache audio vidé."));
+    } catch (const std::exception& e) {
+        set_status(QStringLiteral("Erreur : le cache audio n'a pas pu être vidé : ") + QString::fromStdString(e.what()),
+                   true);
+    }
 }
 
 void SettingsTab::_save_pause(const QString& val) {

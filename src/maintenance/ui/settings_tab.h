@@ -46,6 +46,9 @@ public:
     // The current or last run.
     const WorkerHandle& predownload_worker() const { return predownload_thread_; }
 
+    // "Vider le cache audio": asks first, then deletes every file of the audio cache.
+    void clear_audio_cache();
+
     // The update button: one content update at a time.
     void update_dictations();
     // The current or last update; alive until it ends, even once the window is gone.
@@ -86,6 +89,7 @@ private:
     QLabel* pred_status_ = nullptr; // shared by the pre-generation and the update: the last text wins
     QPushButton* pred_btn_ = nullptr;
     QPushButton* update_button_ = nullptr;
+    QPushButton* clear_cache_button_ = nullptr;
 
     std::function<std::vector<std::string>()> class_list_;
     bool predownload_under_way_ = false;

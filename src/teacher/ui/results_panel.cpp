@@ -6,16 +6,23 @@
 #include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
 #include "teacher/csv_export.h"
+#include "teacher/result_dates.h"
 #include "teacher/result_views.h"
+#include "teacher/teacher_access.h"
 #include "teacher/ui/results_table.h"
 
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QSplitter>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +37,13 @@ const char* const PANEL_COLOR = "#333333";
 
 QString initial_detail_text() {
     return QStringLiteral("Sélectionnez une ligne dans le tableau pour voir le texte de l'élève et la correction.");
+}
+
+// The date the period filters show for "no limit".
+const QDate NO_DATE(2000, 1, 1);
+
+QString no_class_text() {
+    return QStringLiteral("(sans classe)");
 }
 
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font) {
@@ -49,25 +63,90 @@ ResultsPanel::ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget
     panel->setSpacing(8);
     panel->addWidget(make_label(this, QStringLiteral("\U0001F4CA Tableau des Résultats Récents"), verdana(14, true)), 0,
                      Qt::AlignLeft);
-    build_table();
-    panel->addWidget(
-        make_label(this, QStringLiteral("Détail de la Correction (Sélectionnez une ligne)"), verdana(12, true)), 0,
-        Qt::AlignLeft);
-    detail_text_ = new QTextEdit(this);
-    detail_text_->setObjectName(QStringLiteral("detail_text"));
-    detail_text_->setAcceptRichText(false);
-    detail_text_->setReadOnly(true);
-    detail_text_->setFixedHeight(140);
-    detail_text_->setFont(verdana(16));
-    detail_text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    detail_text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    detail_text_->setPlainText(initial_detail_text());
-    panel->addWidget(detail_text_);
+    build_filter_bar();
+    // The detail is at least as tall as the table to begin with; the teacher moves the line.
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName(QStringLiteral("results_splitter"));
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(build_table());
+    splitter_->addWidget(build_detail());
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({1000, 1000});
+    panel->addWidget(splitter_, 1);
     build_buttons();
-    panel->addStretch(1);
 }
 
-void ResultsPanel::build_table() {
+void ResultsPanel::build_filter_bar() {
+    auto* bar = new QHBoxLayout();
+    bar->setSpacing(6);
+    class_filter_ = new QComboBox(this);
+    class_filter_->setObjectName(QStringLiteral("class_filter"));
+    class_filter_->setMinimumWidth(130);
+    dictation_filter_ = new QComboBox(this);
+    dictation_filter_->setObjectName(QStringLiteral("dictation_filter"));
+    dictation_filter_->setMinimumWidth(200);
+    dictation_filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    pupil_filter_ = new QLineEdit(this);
+    pupil_filter_->setObjectName(QStringLiteral("pupil_filter"));
+    pupil_filter_->setPlaceholderText(QStringLiteral("Élève"));
+    pupil_filter_->setClearButtonEnabled(true);
+    pupil_filter_->setFixedWidth(140);
+    const auto make_date = [this](const char* name) {
+        auto* edit = new QDateEdit(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        edit->setMinimumDate(NO_DATE);
+        edit->setSpecialValueText(QStringLiteral("—"));
+        edit->setDate(NO_DATE);
+        edit->setFixedWidth(110);
+        return edit;
+    };
+    from_filter_ = make_date("from_filter");
+    to_filter_ = make_date("to_filter");
+    score_filter_ = new QSpinBox(this);
+    score_filter_->setObjectName(QStringLiteral("score_filter"));
+    score_filter_->setRange(0, 101);
+    score_filter_->setSpecialValueText(QStringLiteral("—"));
+    score_filter_->setSuffix(QStringLiteral(" %"));
+    score_filter_->setFixedWidth(80);
+    clear_filters_btn_ = new QPushButton(QStringLiteral("Effacer les filtres"), this);
+    clear_filters_btn_->setObjectName(QStringLiteral("clear_filters_btn"));
+
+    bar->addWidget(class_filter_);
+    bar->addWidget(dictation_filter_, 1);
+    bar->addWidget(pupil_filter_);
+    bar->addWidget(make_label(this, QStringLiteral("du"), verdana(10)));
+    bar->addWidget(from_filter_);
+    bar->addWidget(make_label(this, QStringLiteral("au"), verdana(10)));
+    bar->addWidget(to_filter_);
+    bar->addWidget(make_label(this, QStringLiteral("score sous"), verdana(10)));
+    bar->addWidget(score_filter_);
+    bar->addWidget(clear_filters_btn_);
+    static_cast<QVBoxLayout*>(layout())->addLayout(bar);
+
+    count_label_ = make_label(this, QString(), verdana(10));
+    count_label_->setObjectName(QStringLiteral("results_count_label"));
+    static_cast<QVBoxLayout*>(layout())->addWidget(count_label_);
+
+    // Typing a name waits for a pause, so each key does not query again.
+    pupil_typing_ = new QTimer(this);
+    pupil_typing_->setSingleShot(true);
+    pupil_typing_->setInterval(250);
+    connect(pupil_typing_, &QTimer::timeout, this, [this] { apply_filters(); });
+    connect(pupil_filter_, &QLineEdit::textEdited, this, [this] { pupil_typing_->start(); });
+    connect(pupil_filter_, &QLineEdit::returnPressed, this, [this] { apply_filters(); });
+    connect(class_filter_, &QComboBox::activated, this, [this] { apply_filters(); });
+    connect(dictation_filter_, &QComboBox::activated, this, [this] { apply_filters(); });
+    connect(from_filter_, &QDateEdit::dateChanged, this, [this] { apply_filters(); });
+    connect(to_filter_, &QDateEdit::dateChanged, this, [this] { apply_filters(); });
+    connect(score_filter_, &QSpinBox::valueChanged, this, [this] { apply_filters(); });
+    connect(clear_filters_btn_, &QPushButton::clicked, this, [this] { clear_filters(); });
+    reload_menus();
+}
+
+QWidget* ResultsPanel::build_table() {
     QFrame* table_frame = make_rounded_frame(this, 6, QStringLiteral("#2a2d2e"));
     table_frame->setObjectName(QStringLiteral("results_table_frame"));
     auto* table_layout = new QVBoxLayout(table_frame);
@@ -79,14 +158,49 @@ void ResultsPanel::build_table() {
     for (int i = 0; i < static_cast<int>(std::size(RESULT_COLUMN_WIDTHS)); ++i) {
         results_tree_->horizontalHeader()->resizeSection(i, RESULT_COLUMN_WIDTHS[i]);
     }
-    // Five rows in view under the headings.
+    // At least five rows in view under the headings.
     const int header_height = results_tree_->horizontalHeader()->sizeHint().height();
-    results_tree_->setFixedHeight(header_height + 5 * results_tree_->verticalHeader()->defaultSectionSize() +
-                                  2 * results_tree_->frameWidth());
-    connect(results_tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { display_detailed_result(); });
+    results_tree_->setMinimumHeight(header_height + 5 * results_tree_->verticalHeader()->defaultSectionSize() +
+                                    2 * results_tree_->frameWidth());
+    connect(results_tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        display_detailed_result();
+        update_delete_button();
+    });
+    connect(results_model_, &ResultsTableModel::sort_requested, this, [this](ResultColumn column, bool descending) {
+        if (column == query_.sort && descending == query_.descending) {
+            return;
+        }
+        query_.sort = column;
+        query_.descending = descending;
+        if (buttons_enabled_) {
+            show_rows();
+        }
+    });
+    results_tree_->setSortingEnabled(true);
     table_layout->addWidget(results_tree_);
-    layout()->addWidget(table_frame);
+    return table_frame;
+}
+
+QWidget* ResultsPanel::build_detail() {
+    auto* detail = new QWidget(this);
+    detail->setObjectName(QStringLiteral("results_detail"));
+    auto* column = new QVBoxLayout(detail);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(
+        make_label(detail, QStringLiteral("Détail de la Correction (Sélectionnez une ligne)"), verdana(12, true)), 0,
+        Qt::AlignLeft);
+    detail_text_ = new QTextEdit(detail);
+    detail_text_->setObjectName(QStringLiteral("detail_text"));
+    detail_text_->setAcceptRichText(false);
+    detail_text_->setReadOnly(true);
+    detail_text_->setMinimumHeight(140);
+    detail_text_->setFont(verdana(16));
+    detail_text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    detail_text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    detail_text_->setPlainText(initial_detail_text());
+    column->addWidget(detail_text_, 1);
+    return detail;
 }
 
 void ResultsPanel::build_buttons() {
@@ -102,13 +216,16 @@ void ResultsPanel::build_buttons() {
     export_errors_btn_ = new QPushButton(QStringLiteral("Exporter le détail des erreurs"), this);
     export_errors_btn_->setObjectName(QStringLiteral("export_errors_btn"));
     connect(export_errors_btn_, &QPushButton::clicked, this, [this] { export_error_details(); });
+    delete_btn_ = new QPushButton(QStringLiteral("\U0001F5D1 Supprimer"), this);
+    delete_btn_->setObjectName(QStringLiteral("delete_btn"));
+    connect(delete_btn_, &QPushButton::clicked, this, [this] { delete_selected(); });
     logout_btn_ = new QPushButton(QStringLiteral("\U0001F6AA Déconnexion"), this);
     logout_btn_->setObjectName(QStringLiteral("logout_btn"));
     logout_btn_->setStyleSheet(QStringLiteral("QPushButton { background-color: #C0392B; color: white; }"
                                               "QPushButton:hover { background-color: #922B21; }"
                                               "QPushButton:disabled { background-color: #6E3B36; color: #B0B0B0; }"));
     connect(logout_btn_, &QPushButton::clicked, this, [this] { Q_EMIT logout_requested(); });
-    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, logout_btn_}) {
+    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, delete_btn_, logout_btn_}) {
         button->setEnabled(false);
         buttons->addWidget(button);
     }
@@ -116,59 +233,188 @@ void ResultsPanel::build_buttons() {
 }
 
 void ResultsPanel::clear() {
-    // The model lets go of the rows before the map drops them.
     results_model_->clear();
-    all_results_data_.clear();
 }
 
 void ResultsPanel::set_buttons_enabled(bool enabled) {
+    buttons_enabled_ = enabled;
     for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, logout_btn_}) {
         button->setEnabled(enabled);
     }
+    update_delete_button();
+}
+
+void ResultsPanel::update_delete_button() {
+    delete_btn_->setEnabled(buttons_enabled_ && results_tree_->selectionModel()->hasSelection());
+}
+
+// The menus offer what is stored; a choice made before stays chosen while it is still offered.
+void ResultsPanel::reload_menus() {
+    ResultChoices choices;
+    try {
+        choices = result_choices(context_->database);
+    } catch (const std::exception& e) {
+        std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
+    }
+    const auto refill = [](QComboBox* menu, const QString& all, const std::vector<std::string>& values,
+                           bool name_empty) {
+        const QVariant chosen = menu->currentData();
+        const QSignalBlocker quiet(menu);
+        menu->clear();
+        menu->addItem(all);
+        for (const std::string& value : values) {
+            menu->addItem(value.empty() && name_empty ? no_class_text() : qs(value), qs(value));
+            menu->setItemData(menu->count() - 1, qs(value), Qt::ToolTipRole);
+        }
+        const int index = chosen.isValid() ? menu->findData(chosen) : 0;
+        menu->setCurrentIndex(index < 0 ? 0 : index);
+    };
+    refill(class_filter_, QStringLiteral("Toutes les classes"), choices.classes, true);
+    refill(dictation_filter_, QStringLiteral("Toutes les dictées"), choices.dictations, false);
+}
+
+ResultFilter ResultsPanel::filter_from_bar() const {
+    ResultFilter filter;
+    if (class_filter_->currentIndex() > 0) {
+        filter.cls = class_filter_->currentData().toString().toStdString();
+    }
+    if (dictation_filter_->currentIndex() > 0) {
+        filter.dictation = dictation_filter_->currentData().toString().toStdString();
+    }
+    filter.pupil = pupil_filter_->text().trimmed().toStdString();
+    const auto day_of = [](const QDateEdit* edit) {
+        return edit->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    };
+    if (from_filter_->date() > NO_DATE) {
+        filter.since_utc = local_day_start_utc(day_of(from_filter_));
+    }
+    if (to_filter_->date() > NO_DATE) {
+        filter.before_utc = local_day_start_utc(day_of(to_filter_), 1);
+    }
+    if (score_filter_->value() > 0) {
+        filter.score_below = score_filter_->value();
+    }
+    return filter;
+}
+
+void ResultsPanel::show_count(std::size_t shown) {
+    const QString text = shown == 0 && query_.filter != ResultFilter{}
+                             ? QStringLiteral("Aucun résultat pour ces filtres.")
+                             : QStringLiteral("Affichage de %1/%2 résultats.").arg(shown).arg(stored_count_);
+    count_label_->setText(text);
+    Q_EMIT status_changed(text, false);
+}
+
+bool ResultsPanel::show_rows() {
+    // The new rows are gathered beside the old ones, which the table shows until the swap.
+    ResultsTableModel::Rows rows;
+    try {
+        stored_count_ = count_results(context_->database);
+        for_each_result_summary(context_->database, query_, [&rows](const ResultSummary& row) { rows.add(row); });
+    } catch (const std::exception& e) {
+        // The table keeps what the last load gave.
+        std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
+        Q_EMIT status_changed(QStringLiteral("Erreur lors du chargement des résultats: ") + qs(french_failure(e)),
+                              true);
+        return false;
+    }
+    const std::size_t shown = rows.size();
+    results_model_->set_rows(std::move(rows));
+    show_count(shown);
+    detail_text_->setPlainText(initial_detail_text());
+    update_delete_button();
+    return true;
 }
 
 void ResultsPanel::load_results() {
     Q_EMIT status_changed(QStringLiteral("Chargement des résultats de la base de données..."), false);
-    std::vector<ResultRow> rows;
-    try {
-        rows = query_results(context_->database);
-    } catch (const std::exception& e) {
-        // The table and the map keep what the last load gave.
-        std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
-        Q_EMIT status_changed(QStringLiteral("Erreur lors du chargement des résultats: ") + qs(french_failure(e)),
-                              true);
+    reload_menus();
+    query_.filter = filter_from_bar();
+    show_rows();
+}
+
+void ResultsPanel::apply_filters() {
+    pupil_typing_->stop();
+    const ResultFilter filter = filter_from_bar();
+    if (filter == query_.filter) {
         return;
     }
-    // The model lets go of the old rows before the map drops them.
-    results_model_->clear();
-    all_results_data_.clear();
-    std::vector<const ResultRow*> shown;
-    shown.reserve(rows.size());
-    for (ResultRow& row : rows) {
-        const long long id = row.id;
-        // Rows come newest first, so each one goes in front of the map: the hint makes it cheap.
-        const auto it = all_results_data_.emplace_hint(all_results_data_.begin(), id, std::move(row));
-        shown.push_back(&it->second);
+    query_.filter = filter;
+    show_rows();
+}
+
+void ResultsPanel::clear_filters() {
+    {
+        const QSignalBlocker a(class_filter_), b(dictation_filter_), c(pupil_filter_), d(from_filter_), e(to_filter_),
+            f(score_filter_);
+        class_filter_->setCurrentIndex(0);
+        dictation_filter_->setCurrentIndex(0);
+        pupil_filter_->clear();
+        from_filter_->setDate(NO_DATE);
+        to_filter_->setDate(NO_DATE);
+        score_filter_->setValue(0);
     }
-    const std::size_t count = shown.size();
-    results_model_->set_rows(std::move(shown));
-    Q_EMIT status_changed(QStringLiteral("Affichage de %1 résultats dans le tableau.").arg(count), false);
-    detail_text_->setPlainText(initial_detail_text());
+    apply_filters();
+}
+
+std::vector<long long> ResultsPanel::selected_ids() const {
+    QModelIndexList selected = results_tree_->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<long long> ids;
+    ids.reserve(static_cast<std::size_t>(selected.size()));
+    for (const QModelIndex& index : selected) {
+        ids.push_back(results_model_->row_id(index.row()));
+    }
+    return ids;
 }
 
 void ResultsPanel::display_detailed_result() {
-    const QModelIndexList selected = results_tree_->selectionModel()->selectedRows();
-    if (selected.isEmpty()) {
+    const std::vector<long long> ids = selected_ids();
+    if (ids.empty()) {
         return;
     }
-    // The first selected row in table order, whichever was clicked first.
-    const auto first = std::min_element(selected.begin(), selected.end(),
-                                        [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    const auto found = all_results_data_.find(results_model_->row_id(first->row()));
-    if (found == all_results_data_.end()) {
+    // The first selected row in table order, whichever was clicked first; its texts are read now.
+    std::optional<ResultDetail> detail;
+    try {
+        detail = find_result(context_->database, ids.front());
+    } catch (const std::exception& e) {
+        std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
+        Q_EMIT status_changed(QStringLiteral("Erreur lors de la lecture du résultat : ") + qs(french_failure(e)), true);
         return;
     }
-    detail_text_->setPlainText(QString::fromStdString(format_result_detail(found->second)));
+    if (!detail) {
+        return;
+    }
+    detail_text_->setPlainText(QString::fromStdString(format_result_detail(detail->row)));
+}
+
+void ResultsPanel::delete_selected() {
+    const std::vector<long long> ids = selected_ids();
+    if (ids.empty() || !context_->teacher_access->is_open()) {
+        return;
+    }
+    const QString question = ids.size() == 1 ? QStringLiteral("Supprimer 1 résultat ?")
+                                             : QStringLiteral("Supprimer %1 résultats ?").arg(ids.size());
+    if (!context_->dialogs->ask_yes_no(window(), QStringLiteral("Supprimer"), question)) {
+        return;
+    }
+    std::size_t deleted = 0;
+    try {
+        deleted = delete_results(context_->database, ids);
+    } catch (const std::exception& e) {
+        // Nothing was deleted: the deletion is one transaction.
+        std::cerr << "[ERREUR SUPPRESSION] " << e.what() << std::endl;
+        context_->dialogs->show_error(window(), QStringLiteral("Erreur suppression"),
+                                      QStringLiteral("Aucun résultat supprimé : ") + qs(french_failure(e)));
+        return;
+    }
+    reload_menus();
+    if (show_rows()) {
+        Q_EMIT status_changed(deleted == 1 ? QStringLiteral("1 résultat supprimé.")
+                                           : QStringLiteral("%1 résultats supprimés.").arg(deleted),
+                              false);
+    }
 }
 
 void ResultsPanel::export_csv() {

@@ -2,62 +2,102 @@
 
 #include "app/ui/rounded_frame.h"
 #include "app/ui/shared_context.h"
-#include "store/results_store.h"
+#include "store/result_query.h"
 
-#include <map>
 #include <memory>
+#include <vector>
 
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
 class QPushButton;
+class QSpinBox;
+class QSplitter;
 class QTextEdit;
+class QTimer;
 
 namespace velora {
 
 class ResultsTableModel;
 class ResultsTableView;
 
-// The teacher's results: the table, newest first, the detail of the selected row, and the
-// reload, CSV export, error detail export and logout buttons. Hidden until a login.
+// The teacher's results: a filter bar, the table (sorted by a click on a heading), the detail of
+// the selected row under it, and the reload, CSV export, error detail export, delete and logout
+// buttons. Hidden until a login.
 class ResultsPanel final : public RoundedFrame {
     Q_OBJECT
 
 public:
     ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget* parent);
 
-    // Reads every result afresh; on failure the table and the map keep what the last load gave.
+    // Reads the results afresh (and the filter menus' choices); on failure the table keeps what
+    // the last load gave.
     void load_results();
-    // The first selected row's detail in the detail box.
+    // Shows the results the filter bar asks for, in the order asked, without re-reading the menus.
+    void apply_filters();
+    // Empties every filter and shows all results.
+    void clear_filters();
+    // The first selected row's detail, read from the database now.
     void display_detailed_result();
     // Asks for a file and writes every result to it as CSV.
     void export_csv();
     // Asks for a file and writes every stored error to it as CSV, one record per error.
     void export_error_details();
+    // Asks first ("Supprimer 3 résultats ?", no by default), then deletes the selected results.
+    void delete_selected();
 
-    // Empties the table and the results it shows.
+    // Empties the table.
     void clear();
 
     // The buttons work only while the area is open.
     void set_buttons_enabled(bool enabled);
 
-    // The results as of the last load, by result id.
-    const std::map<long long, ResultRow>& all_results_data() const { return all_results_data_; }
+    // The query the table shows.
+    const ResultQuery& query() const { return query_; }
+    // The table's model: what it shows and the memory it holds.
+    const ResultsTableModel& model() const { return *results_model_; }
+    // The ids of the selected rows, in table order.
+    std::vector<long long> selected_ids() const;
 
 Q_SIGNALS:
     void logout_requested();
     void status_changed(const QString& message, bool is_error);
 
 private:
-    void build_table();
+    void build_filter_bar();
+    QWidget* build_table();
+    QWidget* build_detail();
     void build_buttons();
+    void reload_menus();
+    ResultFilter filter_from_bar() const;
+    // Queries query_ into the table; false (and the table kept) on failure.
+    bool show_rows();
+    void show_count(std::size_t shown);
+    void update_delete_button();
 
     std::shared_ptr<const SharedContext> context_;
+    ResultQuery query_;
+    std::int64_t stored_count_ = 0;
+    bool buttons_enabled_ = false;
+    QComboBox* class_filter_ = nullptr;
+    QComboBox* dictation_filter_ = nullptr;
+    QLineEdit* pupil_filter_ = nullptr;
+    QDateEdit* from_filter_ = nullptr;
+    QDateEdit* to_filter_ = nullptr;
+    QSpinBox* score_filter_ = nullptr;
+    QPushButton* clear_filters_btn_ = nullptr;
+    QLabel* count_label_ = nullptr;
+    QTimer* pupil_typing_ = nullptr;
+    QSplitter* splitter_ = nullptr;
     ResultsTableView* results_tree_ = nullptr;
     ResultsTableModel* results_model_ = nullptr;
     QTextEdit* detail_text_ = nullptr;
     QPushButton* reload_btn_ = nullptr;
     QPushButton* export_btn_ = nullptr;
     QPushButton* export_errors_btn_ = nullptr;
+    QPushButton* delete_btn_ = nullptr;
     QPushButton* logout_btn_ = nullptr;
-    std::map<long long, ResultRow> all_results_data_;
 };
 
 } // namespace velora

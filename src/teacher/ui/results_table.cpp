@@ -1,6 +1,7 @@
 #include "teacher/ui/results_table.h"
 
 #include "app/ui/theme.h"
+#include "teacher/result_dates.h"
 #include "teacher/result_views.h"
 
 #include <QHeaderView>
@@ -54,20 +55,60 @@ private:
 
 } // namespace
 
+std::uint32_t ResultsTableModel::Rows::intern(const std::string& text) {
+    if (const auto found = index_.find(text); found != index_.end()) {
+        return found->second;
+    }
+    const auto id = static_cast<std::uint32_t>(texts_.size());
+    texts_.push_back(text);
+    index_.emplace(texts_.back(), id);
+    return id;
+}
+
+void ResultsTableModel::Rows::add(const ResultSummary& row) {
+    const auto count = [](const std::optional<std::int64_t>& value) {
+        return value ? *value : UNKNOWN;
+    };
+    const auto seconds = stored_date_seconds(row.date);
+    rows_.push_back(Row{row.id, seconds ? *seconds : UNKNOWN, count(row.score), count(row.total_words),
+                        count(row.mistakes), intern(row.student), intern(row.cls), intern(row.dictation),
+                        seconds ? 0U : intern(row.date)});
+}
+
+std::size_t ResultsTableModel::Rows::held_bytes() const {
+    std::size_t bytes = rows_.capacity() * sizeof(Row) + texts_.size() * sizeof(std::string);
+    for (const std::string& text : texts_) {
+        bytes += text.capacity() > 15 ? text.capacity() + 1 : 0;
+    }
+    // The index: a node (key, value, hash, next) per name and the bucket array.
+    return bytes + index_.size() * (sizeof(std::string_view) + 24) + index_.bucket_count() * sizeof(void*);
+}
+
 ResultsTableModel::ResultsTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResultsTableModel::set_rows(std::vector<const ResultRow*> rows) {
+void ResultsTableModel::set_rows(Rows rows) {
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
 }
 
 long long ResultsTableModel::row_id(int row) const {
-    return row >= 0 && static_cast<std::size_t>(row) < rows_.size() ? rows_[static_cast<std::size_t>(row)]->id : -1;
+    return row >= 0 && static_cast<std::size_t>(row) < rows_.rows_.size()
+               ? rows_.rows_[static_cast<std::size_t>(row)].id
+               : -1;
+}
+
+int ResultsTableModel::row_of(long long id) const {
+    for (std::size_t i = 0; i < rows_.rows_.size(); ++i) {
+        if (rows_.rows_[i].id == id) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
 }
 
 int ResultsTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.rows_.size());
 }
 
 int ResultsTableModel::columnCount(const QModelIndex& parent) const {
@@ -75,13 +116,37 @@ int ResultsTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows_.size()) {
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows_.rows_.size()) {
         return {};
     }
-    const ResultRow& row = *rows_[static_cast<std::size_t>(index.row())];
+    const Rows::Row& row = rows_.rows_[static_cast<std::size_t>(index.row())];
+    const auto count = [](std::int64_t value) {
+        return value == Rows::UNKNOWN ? std::optional<std::int64_t>() : std::optional<std::int64_t>(value);
+    };
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromStdString(result_table_cell(row, static_cast<std::size_t>(index.column())));
+        switch (index.column()) {
+        case 0:
+            return QString::number(row.id);
+        case 1:
+            return QString::fromStdString(rows_.texts_[row.student]);
+        case 2:
+            return QString::fromStdString(rows_.texts_[row.cls]);
+        case 3:
+            return QString::fromStdString(rows_.texts_[row.dictation]);
+        case 4:
+            return QString::fromStdString(row.date_seconds == Rows::UNKNOWN ? rows_.texts_[row.raw_date]
+                                                                            : local_date_time_text(row.date_seconds));
+        case 5:
+            return QString::fromStdString(score_text(count(row.score)));
+        case 6:
+            return QString::fromStdString(errors_text(count(row.mistakes), count(row.total_words)));
+        default:
+            return {};
+        }
+    case Qt::ToolTipRole:
+        // A long dictation name, whole, wherever the column cuts it.
+        return index.column() == 3 ? QVariant(QString::fromStdString(rows_.texts_[row.dictation])) : QVariant();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter) |
                                    (is_centred(index.column()) ? Qt::AlignHCenter : Qt::AlignLeft));
@@ -103,6 +168,13 @@ QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation,
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     }
     return {};
+}
+
+void ResultsTableModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= static_cast<int>(RESULT_COLUMN_COUNT)) {
+        return;
+    }
+    Q_EMIT sort_requested(RESULT_TABLE_COLUMNS[static_cast<std::size_t>(column)], order == Qt::DescendingOrder);
 }
 
 ResultsTableView::ResultsTableView(QWidget* parent) : QTableView(parent) {
@@ -128,9 +200,11 @@ ResultsTableView::ResultsTableView(QWidget* parent) : QTableView(parent) {
     QHeaderView* header = horizontalHeader();
     header->setFont(verdana(13, true));
     header->setHighlightSections(false);
-    // Clickable only so the heading under the pointer is lit (the header paints hover only then);
-    // a click selects nothing, rows being selected whole.
+    // A click on a heading sorts by it (again: the other way), with the indicator; it selects
+    // nothing, rows being selected whole. Newest first, by no heading, until then.
     header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::DescendingOrder);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setMinimumSectionSize(RESULT_COLUMN_WIDTHS[0]);

@@ -1,17 +1,24 @@
 #pragma once
 
-#include "store/results_store.h"
+#include "store/result_query.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>
 
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace velora {
 
-// The results table's rows, newest first. It shows rows owned elsewhere (the results panel's
-// all_results_data) and formats a cell only when the view asks for it, so any number of results
-// costs one pointer a row here.
+// The results table's rows, in the order the last query gave them. Each row keeps only what the
+// table shows, in a few numbers: names are kept once each in a shared list (a class of 28 pupils
+// repeats the same names all term), the date as its UTC second. The pupil's text is read when a
+// row is selected, never held here. A cell is formatted only when the view asks for it.
 class ResultsTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
@@ -19,20 +26,51 @@ public:
     // The result id of a row, for a view that wants it.
     static constexpr int ResultIdRole = Qt::UserRole + 1;
 
+    // New rows are gathered here while the model still shows the old ones; set_rows then swaps
+    // them in, so a reload never holds more than the two compact lists.
+    class Rows {
+    public:
+        void add(const ResultSummary& row);
+        std::size_t size() const { return rows_.size(); }
+        // Bytes held, for the memory benchmark.
+        std::size_t held_bytes() const;
+
+    private:
+        friend class ResultsTableModel;
+        static constexpr std::int64_t UNKNOWN = std::numeric_limits<std::int64_t>::min();
+        struct Row {
+            long long id;
+            std::int64_t date_seconds;                 // UNKNOWN: the stored text is shown as it is
+            std::int64_t score, total_words, mistakes; // UNKNOWN when not stored
+            std::uint32_t student, cls, dictation, raw_date;
+        };
+        std::uint32_t intern(const std::string& text);
+        std::vector<Row> rows_;
+        std::deque<std::string> texts_; // a deque never moves its strings: index_ points into them
+        std::unordered_map<std::string_view, std::uint32_t> index_;
+    };
+
     explicit ResultsTableModel(QObject* parent = nullptr);
 
-    // Replaces every row; the rows must outlive the next set_rows or clear.
-    void set_rows(std::vector<const ResultRow*> rows);
-    void clear() { set_rows({}); }
+    void set_rows(Rows rows);
+    void clear() { set_rows(Rows()); }
     long long row_id(int row) const;
+    // The row showing this result, or -1.
+    int row_of(long long id) const;
+    std::size_t held_bytes() const { return rows_.held_bytes(); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // A click on a heading: asks for the rows in that order (the panel queries them again).
+    void sort(int column, Qt::SortOrder order) override;
+
+Q_SIGNALS:
+    void sort_requested(ResultColumn column, bool descending);
 
 private:
-    std::vector<const ResultRow*> rows_;
+    Rows rows_;
 };
 
 // The table in the dark look: the whole row under the pointer is lit, not only its cell.
@@ -52,7 +90,8 @@ private:
     int hovered_row_ = -1;
 };
 
-// Widths of the seven columns, each also the column's minimum.
-inline constexpr int RESULT_COLUMN_WIDTHS[] = {30, 100, 70, 300, 120, 60, 80};
+// Widths of the seven columns, each also the column's minimum: each heading has room for the
+// sort indicator beside its name, and the date for its local time.
+inline constexpr int RESULT_COLUMN_WIDTHS[] = {52, 120, 88, 300, 140, 78, 96};
 
 } // namespace velora

@@ -58,6 +58,8 @@ QFrame* TeacherTab::build_login_panel() {
     teacher_password_entry_ = make_masked_entry(login_panel_, QStringLiteral("teacher_password_entry"));
     teacher_password_entry_->setFixedWidth(300);
     login->addWidget(teacher_password_entry_);
+    // Entrée logs in, as the button does.
+    connect(teacher_password_entry_, &QLineEdit::returnPressed, this, [this] { teacher_login(); });
     teacher_login_btn_ = new QPushButton(QStringLiteral("Connexion \U0001F511"), login_panel_);
     teacher_login_btn_->setObjectName(QStringLiteral("teacher_login_btn"));
     teacher_login_btn_->setFixedWidth(300);

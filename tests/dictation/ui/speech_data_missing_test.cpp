@@ -33,19 +33,23 @@ private Q_SLOTS:
     void readings_report_the_missing_data_and_the_window_goes_on() {
         // The configuration's own engine: espeak-ng.
         test::EventLog played;
+        auto player = std::make_shared<test::RecordingPlayer>(&played);
         test::AppFixture f(
             [](const AppPaths& paths) {
                 test::write_file(paths.dictees_dir / "CE1" / "Le chat.txt", "Le chat dort. Il fait beau.");
             },
             "",
-            [&played](AppContext& c) {
-                c.audio_output = std::make_shared<test::RecordingPlayer>(&played);
+            [&player](AppContext& c) {
+                c.audio_output = player;
                 c.pause_unit_seconds = 0.001;
             });
         DicteeApp& app = f.app();
         StudentTab& student = test::student_tab(app);
         app.live_settings().set_read_repetitions(1);
         test::student_name_entry(app)->setText(QStringLiteral("Léa"));
+        player->label = test::sentence_labels(
+            AudioCache(f.paths().cache_dir, make_speech_service(app.config().speech, app.config().network)),
+            student.sentences(), app.live_settings().lang_code(), app.live_settings().slow());
 
         student.listen_full();
         QVERIFY(test::AppFixture::wait_until([&] { return !student.is_running(); }, 10000));
@@ -58,8 +62,7 @@ private Q_SLOTS:
         QCOMPARE(played.events(), (std::vector<std::string>{"play Fin de la dictée.mp3"}));
         // What each reading of a sentence showed as "Erreur audio: ...", from the same engine.
         AudioCache cache(f.paths().cache_dir, make_speech_service(app.config().speech, app.config().network));
-        const AudioResult audio =
-            cache.ensure_audio_for_sentence(AudioKey::sentence("CE1", "Le chat.txt", 0), "Le chat dort.", "fr", false);
+        const AudioResult audio = cache.ensure_audio_for_sentence("Le chat dort.", "fr", false);
         QVERIFY(!audio.ok);
         QCOMPARE(QString::fromStdString(audio.message), missing_data());
 

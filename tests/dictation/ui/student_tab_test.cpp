@@ -68,6 +68,8 @@ struct ReadingRig {
         pick(test::class_combo(app), QStringLiteral("CM1"));
         pick(test::dict_combo(app), QStringLiteral("Dictée 1"));
         test::student_name_entry(app)->setText(QStringLiteral("Paul"));
+        player->label = test::sentence_labels(AudioCache(fixture.paths().cache_dir, speech), student().sentences(),
+                                              app.live_settings().lang_code(), app.live_settings().slow());
     }
     ~ReadingRig() {
         speech->open_gate();

@@ -1,4 +1,5 @@
 #include "app/constants.h"
+#include "dictation/audio_cache.h"
 #include "dictation/speech_service.h"
 #include "maintenance/ui/settings_tab.h"
 #include "support/process.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
 #include <QtTest>
 
 #include <condition_variable>
@@ -111,8 +113,14 @@ struct Run {
     test::AppFixture fixture;
 };
 
-fs::path cached(const test::AppFixture& f, const std::string& cls, const std::string& dict, const std::string& file) {
-    return f.paths().cache_dir / path_from_utf8(cls) / path_from_utf8(dict) / file;
+// The file a reading of `sentence` looks for with the default accent and speed.
+fs::path cached(Run& run, const std::string& sentence) {
+    return AudioCache(run.fixture.paths().cache_dir, run.speech)
+        .get_audio_path(sentence, std::string(DEFAULT_LANG), DEFAULT_SLOW);
+}
+
+fs::path cached_end(Run& run) {
+    return AudioCache(run.fixture.paths().cache_dir, run.speech).end_announcement_path();
 }
 
 } // namespace
@@ -154,11 +162,10 @@ private Q_SLOTS:
         QCOMPARE(app.status_bar()->text(), QStringLiteral("Préchargement terminé."));
 
         // The files a reading looks for, and the end announcement a reading plays.
-        QVERIFY(fs::file_size(cached(run.fixture, "CM1", "Dictée 1", "phrase_02.mp3")) > 100);
-        QVERIFY(fs::file_size(cached(run.fixture, "CM1", "Dictée 2", "phrase_03.mp3")) > 100);
-        QVERIFY(!fs::exists(cached(run.fixture, "CM1", "Dictée 2", "phrase_04.mp3")));
-        QVERIFY(!fs::exists(run.fixture.paths().cache_dir / "CM2"));
-        QVERIFY(fs::file_size(run.fixture.paths().cache_dir / path_from_utf8(END_MESSAGE_FILENAME)) > 100);
+        QVERIFY(fs::file_size(cached(run, "Nous partons.")) > 100);
+        QVERIFY(fs::file_size(cached(run, "Quatre.")) > 100);
+        QVERIFY(!fs::exists(cached(run, "Seule phrase."))); // CM2 is not in the class list
+        QVERIFY(fs::file_size(cached_end(run)) > 100);
         const auto calls = run.speech->calls();
         QCOMPARE(calls.size(), size_t(8));
         QCOMPARE(calls.back().lang, std::string(END_MESSAGE_LANG));
@@ -203,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(run.app().status_bar()->text(), QStringLiteral("Préchargement incomplet."));
         QCOMPARE(run.app().status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         QVERIFY(run.pred_btn()->isEnabled());
-        QVERIFY(!fs::exists(cached(run.fixture, "CM1", "Dictée 1", "phrase_00.mp3")));
+        QVERIFY(!fs::exists(cached(run, "Le chat dort.")));
     }
 
     void a_run_under_way_refuses_a_second_and_takes_setting_changes_from_its_next_task() {

@@ -263,6 +263,38 @@ private Q_SLOTS:
         QCOMPARE(app.live_settings().bareme(), MarkingScheme::standard);
     }
 
+    void emptying_the_audio_cache_asks_first_then_deletes_every_file() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        const fs::path cache = f.paths().cache_dir;
+        test::write_file(cache / "0123456789abcdef0123456789abcdef.mp3", std::string(400, 'M'));
+        test::write_file(cache / "CM1" / "Dictée 1" / "phrase_00.mp3", std::string(400, 'M'));
+        QPushButton* button = test::find<QPushButton>(app, "clear_cache_button");
+        QCOMPARE(button->text(), QStringLiteral("Vider le cache audio"));
+        QVERIFY(!button->isEnabled()); // the teacher's, locked with the rest of the section
+        QVERIFY(test::log_in_teacher(app));
+
+        f.dialogs().yes_no_answers = {false};
+        button->click();
+        QCOMPARE(f.dialogs().boxes.back().title, QStringLiteral("Vider le cache audio"));
+        QVERIFY(fs::exists(cache / "CM1"));
+
+        f.dialogs().yes_no_answers = {true};
+        button->click();
+        QVERIFY(fs::is_directory(cache));
+        QVERIFY(fs::is_empty(cache));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Cache audio vidé."));
+
+        // A cache that cannot be listed (a file in place of the folder): said in the error colour.
+        fs::remove_all(cache);
+        test::write_file(cache, "pas un dossier");
+        f.dialogs().yes_no_answers = {true};
+        button->click();
+        QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Erreur : le cache audio n'a pas pu être vidé : ")));
+        QCOMPARE(text_colour(app.status_bar()), QColor(QStringLiteral("#FF6B6B")));
+        QVERIFY(fs::is_regular_file(cache));
+    }
+
     void pause_reps_and_slow_are_stored_and_used_at_once() {
         test::AppFixture f(with_settings({{"pause", "3"}}));
         DicteeApp& app = f.app();

@@ -2,6 +2,7 @@
 #include "app/install_config.h"
 #include "app/ui/tab_titles.h"
 #include "store/database.h"
+#include "store/result_query.h"
 #include "store/results_store.h"
 #include "store/settings_store.h"
 #include "store/teacher_password.h"
@@ -16,12 +17,15 @@
 #include "teacher/ui/results_table.h"
 #include "teacher/ui/teacher_tab.h"
 
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFrame>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
@@ -86,11 +90,36 @@ QString cell(DicteeApp& app, int row, int column) {
     return test::find<QTableView>(app, "results_tree")->model()->index(row, column).data().toString();
 }
 
+// Every row's cell of a column, top to bottom, joined with commas.
+QString column_text(DicteeApp& app, int column) {
+    QStringList cells;
+    for (int row = 0; row < test::find<QTableView>(app, "results_tree")->model()->rowCount(); ++row) {
+        cells << cell(app, row, column);
+    }
+    return cells.join(QLatin1Char(','));
+}
+
 // A database that cannot be opened any more: its file replaced by a folder.
 void make_database_unopenable(const AppPaths& paths) {
     fs::remove(paths.db_path);
     fs::create_directory(paths.db_path);
 }
+
+// The local time zone of the process while it lives (a POSIX TZ value, so no zone file is needed).
+class LocalZone {
+public:
+    explicit LocalZone(const char* tz) : saved_(qgetenv("TZ")) {
+        qputenv("TZ", tz);
+        tzset();
+    }
+    ~LocalZone() {
+        qputenv("TZ", saved_);
+        tzset();
+    }
+
+private:
+    QByteArray saved_;
+};
 
 } // namespace
 
@@ -98,6 +127,12 @@ class TeacherAreaTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Local time is UTC unless a test says otherwise.
+    void initTestCase() {
+        qputenv("TZ", "UTC0");
+        tzset();
+    }
+
     void starts_locked_with_login_panel_and_disabled_buttons() {
         test::AppFixture f;
         DicteeApp& app = f.app();
@@ -155,10 +190,10 @@ private Q_SLOTS:
             QVERIFY(test::find<QFrame>(app, "results_panel")->isHidden());
             QVERIFY(!test::find<QPushButton>(app, "export_btn")->isEnabled());
         }
-        // Enter in the entry does nothing; only the button logs in.
+        // Entrée in the entry logs in, as the button does.
         type_password(app, right);
         QTest::keyClick(test::find<QLineEdit>(app, "teacher_password_entry"), Qt::Key_Return);
-        QVERIFY(!app.teacher_access().is_open());
+        QVERIFY(app.teacher_access().is_open());
     }
 
     void login_opens_the_area_and_loads_the_table_logout_locks_it_again() {
@@ -178,7 +213,7 @@ private Q_SLOTS:
         }
         QCOMPARE(test::find<QLineEdit>(app, "teacher_password_entry")->text(), right);
         QCOMPARE(test::find<QTableView>(app, "results_tree")->model()->rowCount(), 3);
-        QCOMPARE(status_of(app), QStringLiteral("Affichage de 3 résultats dans le tableau."));
+        QCOMPARE(status_of(app), QStringLiteral("Affichage de 3/3 résultats."));
 
         // Switching tabs leaves the area open.
         test::show_tab(app, "settings_tab");
@@ -358,7 +393,9 @@ private Q_SLOTS:
         QCOMPARE(status_of(app), QStringLiteral("avant"));
     }
 
-    void table_shows_newest_first_with_short_names_days_and_counts() {
+    void table_shows_newest_first_with_whole_names_local_times_and_counts() {
+        // Paris, in winter time: 23:59:59 UTC is 00:59 the next day.
+        const LocalZone paris("CET-1CEST,M3.5.0,M10.5.0/3");
         test::AppFixture f(seed_results);
         DicteeApp& app = f.app();
         QVERIFY(login(app, QString::fromStdString(initial_password())));
@@ -376,8 +413,12 @@ private Q_SLOTS:
             QCOMPARE(model->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
                      expected);
         }
-        const QStringList newest = {QStringLiteral("3"),        QStringLiteral("Zoé"),        QStringLiteral("CE2"),
-                                    QStringLiteral("Dictée 1"), QStringLiteral("2025-10-26"), QStringLiteral("71%"),
+        const QStringList newest = {QStringLiteral("3"),
+                                    QStringLiteral("Zoé"),
+                                    QStringLiteral("CE2"),
+                                    QStringLiteral("Dictée 1.2"),
+                                    QStringLiteral("2025-10-27 00:59"),
+                                    QStringLiteral("71%"),
                                     QStringLiteral("2/7")};
         for (int c = 0; c < 7; ++c) {
             QCOMPARE(cell(app, 0, c), newest[c]);
@@ -385,7 +426,7 @@ private Q_SLOTS:
         QCOMPARE(cell(app, 1, 1), QStringLiteral("Tom\"; DROP TABLE results; --"));
         QCOMPARE(cell(app, 1, 2), QString());
         QCOMPARE(cell(app, 2, 0), QStringLiteral("1"));
-        QCOMPARE(test::find<ResultsPanel>(app, "results_panel")->all_results_data().size(), size_t(3));
+        QCOMPARE(test::find<ResultsPanel>(app, "results_panel")->model().rowCount(), 3);
         QVERIFY(test::find<QTableView>(app, "results_tree")->verticalHeader()->isHidden());
 
         // Every heading fits whole in its column, the narrow "Score" included: drawn in its own
@@ -433,21 +474,165 @@ private Q_SLOTS:
         QCOMPARE(colour_in(3), QColor(QStringLiteral("#3E4346")));
         QCOMPARE(colour_in(1), QColor(QStringLiteral("#343638")));
 
-        // A click on a heading neither sorts nor changes the selection.
-        test::find<QTableView>(app, "results_tree")->selectRow(1);
-        const QString detail = test::find<QTextEdit>(app, "detail_text")->toPlainText();
+        // A click on a heading sorts by it, a second click the other way, with the indicator.
+        QCOMPARE(header->sortIndicatorSection(), -1); // newest first, by no heading
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, over_dictee);
-        QCOMPARE(test::find<QTableView>(app, "results_tree")->selectionModel()->selectedRows().size(), qsizetype(1));
-        QCOMPARE(test::find<QTableView>(app, "results_tree")->selectionModel()->selectedRows().first().row(), 1);
-        QCOMPARE(test::find<QTextEdit>(app, "detail_text")->toPlainText(), detail);
-        QCOMPARE(cell(app, 0, 0), QStringLiteral("3"));
+        QCOMPARE(header->sortIndicatorSection(), 3);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(column_text(app, 3), QStringLiteral("Conte,Dictée 1.2,Le loup"));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, over_dictee);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(column_text(app, 3), QStringLiteral("Le loup,Dictée 1.2,Conte"));
+        QCOMPARE(status_of(app), QStringLiteral("Affichage de 3/3 résultats."));
+    }
+
+    // The filter bar, one control at a time and together; the count says what is shown.
+    void the_filter_bar_narrows_the_table_and_counts_what_it_shows() {
+        const LocalZone paris("CET-1CEST,M3.5.0,M10.5.0/3");
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        auto* panel = test::find<ResultsPanel>(app, "results_panel");
+        auto* classes = test::find<QComboBox>(app, "class_filter");
+        auto* dictations = test::find<QComboBox>(app, "dictation_filter");
+        auto* pupil = test::find<QLineEdit>(app, "pupil_filter");
+        auto* from = test::find<QDateEdit>(app, "from_filter");
+        auto* to = test::find<QDateEdit>(app, "to_filter");
+        auto* score = test::find<QSpinBox>(app, "score_filter");
+        auto* count = test::find<QLabel>(app, "results_count_label");
+        QCOMPARE(count->text(), QStringLiteral("Affichage de 3/3 résultats."));
+        // The menus offer what is stored: "(sans classe)" for the results without one.
+        QStringList class_items;
+        for (int i = 0; i < classes->count(); ++i) {
+            class_items << classes->itemText(i);
+        }
+        QCOMPARE(class_items.join(u'|'), QStringLiteral("Toutes les classes|(sans classe)|CE2|CM1"));
+        QCOMPARE(dictations->itemText(2), QStringLiteral("Dictée 1.2"));
+
+        const auto pick = [](QComboBox* menu, const QString& text) {
+            const int index = menu->findText(text);
+            QVERIFY2(index >= 0, qPrintable(text));
+            menu->setCurrentIndex(index);
+            Q_EMIT menu->activated(index);
+        };
+        pick(classes, QStringLiteral("CM1"));
+        QCOMPARE(column_text(app, 0), QStringLiteral("1"));
+        QCOMPARE(count->text(), QStringLiteral("Affichage de 1/3 résultats."));
+        QCOMPARE(status_of(app), QStringLiteral("Affichage de 1/3 résultats."));
+        pick(classes, QStringLiteral("(sans classe)"));
+        QCOMPARE(column_text(app, 0), QStringLiteral("2"));
+        pick(classes, QStringLiteral("Toutes les classes"));
+        pick(dictations, QStringLiteral("Dictée 1.2"));
+        QCOMPARE(column_text(app, 0), QStringLiteral("3"));
+        pick(dictations, QStringLiteral("Toutes les dictées"));
+
+        // Typed names wait for a pause; case, accents and SQL signs are only characters.
+        QTest::keyClicks(pupil, QStringLiteral("ZOE"));
+        QCOMPARE(column_text(app, 0), QStringLiteral("3,2,1"));
+        QVERIFY(test::AppFixture::wait_until([&] { return column_text(app, 0) == QStringLiteral("3"); }));
+        pupil->setText(QStringLiteral("\"; drop"));
+        panel->apply_filters();
+        QCOMPARE(column_text(app, 0), QStringLiteral("2"));
+        pupil->setText(QStringLiteral("%"));
+        panel->apply_filters();
+        QCOMPARE(column_text(app, 0), QString());
+        QCOMPARE(count->text(), QStringLiteral("Aucun résultat pour ces filtres."));
+        QCOMPARE(test::find<QTableView>(app, "results_tree")->model()->rowCount(), 0);
+        pupil->clear();
+        panel->apply_filters();
+
+        // The period is in local days: 23:59:59 UTC on the 26th is the 27th in Paris.
+        from->setDate(QDate(2025, 10, 27));
+        QCOMPARE(column_text(app, 0), QStringLiteral("3"));
+        from->setDate(QDate(2000, 1, 1)); // "—": no limit
+        to->setDate(QDate(2025, 10, 26));
+        QCOMPARE(column_text(app, 0), QStringLiteral("2,1"));
+        QCOMPARE(to->text(), QStringLiteral("26/10/2025"));
+
+        score->setValue(60);
+        QCOMPARE(column_text(app, 0), QStringLiteral("2"));
+        to->setDate(QDate(2000, 1, 1));
+        QCOMPARE(column_text(app, 0), QStringLiteral("2"));
+        score->setValue(72);
+        pick(classes, QStringLiteral("CE2"));
+        QCOMPARE(column_text(app, 0), QStringLiteral("3"));
+        QCOMPARE(count->text(), QStringLiteral("Affichage de 1/3 résultats."));
+
+        // A sort keeps the filter; clearing the filters keeps the sort.
+        test::find<QTableView>(app, "results_tree")->sortByColumn(5, Qt::AscendingOrder);
+        QCOMPARE(column_text(app, 0), QStringLiteral("3"));
+        QTest::mouseClick(test::find<QPushButton>(app, "clear_filters_btn"), Qt::LeftButton);
+        QCOMPARE(column_text(app, 5), QStringLiteral("50%,71%,100%"));
+        QCOMPARE(count->text(), QStringLiteral("Affichage de 3/3 résultats."));
+        QCOMPARE(score->text(), QStringLiteral("—"));
+        QCOMPARE(from->text(), QStringLiteral("—"));
+    }
+
+    void sorting_by_each_heading_orders_the_rows_both_ways() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        auto* table = test::find<QTableView>(app, "results_tree");
+        const struct {
+            int column;
+            const char* ascending; // ids, top to bottom
+        } cases[] = {
+            {0, "1,2,3"}, {1, "1,2,3"}, {2, "2,3,1"}, {3, "2,3,1"}, {4, "1,2,3"}, {5, "2,3,1"}, {6, "1,2,3"},
+        };
+        for (const auto& c : cases) {
+            table->sortByColumn(c.column, Qt::AscendingOrder);
+            QCOMPARE(column_text(app, 0), QString::fromLatin1(c.ascending));
+            table->sortByColumn(c.column, Qt::DescendingOrder);
+            QStringList reversed = QString::fromLatin1(c.ascending).split(u',');
+            std::reverse(reversed.begin(), reversed.end());
+            QCOMPARE(column_text(app, 0), reversed.join(u','));
+            QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), c.column);
+        }
+    }
+
+    void deleting_selected_results_asks_first_and_takes_their_errors() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        auto* remove = test::find<QPushButton>(app, "delete_btn");
+        QVERIFY(!remove->isEnabled());
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        QVERIFY(!remove->isEnabled()); // nothing selected
+        auto* table = test::find<QTableView>(app, "results_tree");
+        table->selectRow(0);
+        table->selectionModel()->select(table->model()->index(1, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QVERIFY(remove->isEnabled());
+
+        // No is the answer when none is given (the box's default).
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("question"));
+        QCOMPARE(f.dialogs().boxes.back().text, QStringLiteral("Supprimer 2 résultats ?"));
+        QCOMPARE(column_text(app, 0), QStringLiteral("3,2,1"));
+
+        f.dialogs().yes_no_answers.push_back(true);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(column_text(app, 0), QStringLiteral("1"));
+        QCOMPARE(status_of(app), QStringLiteral("2 résultats supprimés."));
+        QCOMPARE(count_results(f.paths().db_path), 1);
+        std::size_t errors_left = 0;
+        for_each_result_error(f.paths().db_path, [&](const ResultErrorRow&) { ++errors_left; });
+        QCOMPARE(errors_left, size_t(0));
+        QVERIFY(!remove->isEnabled());
+        // The menus no longer offer what was deleted.
+        QCOMPARE(test::find<QComboBox>(app, "class_filter")->count(), 2);
+
+        table->selectRow(0);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(f.dialogs().boxes.back().text, QStringLiteral("Supprimer 1 résultat ?"));
+        test::log_out_teacher(app);
+        QVERIFY(!remove->isEnabled());
     }
 
     void no_results_gives_an_empty_table_and_a_count_of_zero() {
         test::AppFixture f;
         QVERIFY(login(f.app(), QString::fromStdString(initial_password())));
         QCOMPARE(test::find<QTableView>(f.app(), "results_tree")->model()->rowCount(), 0);
-        QCOMPARE(status_of(f.app()), QStringLiteral("Affichage de 0 résultats dans le tableau."));
+        QCOMPARE(status_of(f.app()), QStringLiteral("Affichage de 0/0 résultats."));
     }
 
     void selection_shows_the_detail_reload_puts_the_initial_text_back() {
@@ -456,7 +641,7 @@ private Q_SLOTS:
         QVERIFY(login(app, QString::fromStdString(initial_password())));
         test::find<QTableView>(app, "results_tree")->selectRow(0);
         const QString detail = test::find<QTextEdit>(app, "detail_text")->toPlainText();
-        QVERIFY2(detail.startsWith(QStringLiteral("ID: 3 | Dictée: Dictée 1\nÉlève: Zoé (CE2) | Score: 71% | "
+        QVERIFY2(detail.startsWith(QStringLiteral("ID: 3 | Dictée: Dictée 1.2\nÉlève: Zoé (CE2) | Score: 71% | "
                                                   "Erreurs: 2/7\nDate: 2025-10-26 23:59\n")),
                  qPrintable(detail));
         QVERIFY(detail.contains(QStringLiteral("Texte de l'élève (Complet) :\nLe chat dors sur le tapis\n\n")));
@@ -498,9 +683,12 @@ private Q_SLOTS:
                  qPrintable(status_of(app)));
         QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         QCOMPARE(test::find<QTableView>(app, "results_tree")->model()->rowCount(), 3);
-        QCOMPARE(test::find<ResultsPanel>(app, "results_panel")->all_results_data().size(), size_t(3));
+        QCOMPARE(cell(app, 2, 0), QStringLiteral("1"));
+        // The texts are read when a row is selected: a database that cannot be read is said so.
         test::find<QTableView>(app, "results_tree")->selectRow(2);
-        QVERIFY(test::find<QTextEdit>(app, "detail_text")->toPlainText().startsWith(QStringLiteral("ID: 1 |")));
+        QVERIFY2(status_of(app).startsWith(QStringLiteral("Erreur lors de la lecture du résultat : ")),
+                 qPrintable(status_of(app)));
+        QVERIFY(test::find<QTextEdit>(app, "detail_text")->toPlainText().startsWith(QStringLiteral("Sélectionnez")));
     }
 
     void cancelled_export_writes_nothing_and_changes_no_status() {

@@ -1,4 +1,4 @@
-#include "maintenance/sha256.h"
+#include "app/sha256.h"
 
 #include "app/paths.h"
 #include "text/hex.h"

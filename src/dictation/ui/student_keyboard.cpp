@@ -1,0 +1,142 @@
+// The student tab without a mouse: where the focus goes, Entrée and Ctrl+Entrée, the Alt letters
+// of the buttons, and the focus ring of the text area (which draws no border of its own).
+#include "app/ui/theme.h"
+#include "dictation/ui/dictation_text_area.h"
+#include "dictation/ui/student_tab.h"
+#include "text/utf8.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace velora {
+
+namespace {
+
+QString text_frame_style(bool focused) {
+    return QStringLiteral("QFrame#dictation_text_frame { background-color: %1; border: 2px solid %2; "
+                          "border-radius: 8px; }")
+        .arg(theme_color(QStringLiteral("fg_color")).name(),
+             focused ? QString::fromLatin1(THEME_ACCENT) : QStringLiteral("#565B5E"));
+}
+
+// Underlines the first `letter` of a button's text, so Alt+letter clicks it.
+void add_mnemonic(QAbstractButton* button, QChar letter) {
+    QString text = button->text();
+    const qsizetype at = text.indexOf(letter);
+    if (at >= 0 && !text.contains(QLatin1Char('&'))) {
+        text.insert(at, QLatin1Char('&'));
+        button->setText(text);
+    }
+}
+
+// Tells a pick made by browsing a closed menu with the arrow keys or the wheel (each step is a
+// pick) from one made in the open list or confirmed with Entrée: only the latter moves the focus on.
+class MenuBrowsing final : public QObject {
+public:
+    MenuBrowsing(QComboBox* menu, std::function<void()> confirmed) : QObject(menu), confirmed_(std::move(confirmed)) {
+        menu->installEventFilter(this);
+    }
+
+    // True during the handling of a browsing step.
+    bool browsing() const { return browsing_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel) {
+            mark_browsing();
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            switch (key->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                if (!key->modifiers().testFlag(Qt::AltModifier)) { // Alt+Down opens the list
+                    mark_browsing();
+                }
+                break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                confirmed_();
+                return true;
+            default:
+                break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void mark_browsing() {
+        browsing_ = true;
+        // The menu handles the step right after this filter; the flag lasts that long.
+        QTimer::singleShot(0, this, [this] { browsing_ = false; });
+    }
+
+    std::function<void()> confirmed_;
+    bool browsing_ = false;
+};
+
+} // namespace
+
+void StudentTab::focus_for_typing() {
+    // Only while the pupil is on this tab: a refresh after an update never pulls the focus here.
+    if (!isVisibleTo(window())) {
+        return;
+    }
+    if (trim_white_space(student_name_entry_->text().toStdString()).empty() || shows_correction()) {
+        student_name_entry_->setFocus(Qt::OtherFocusReason);
+    } else {
+        dictation_text_entry_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void StudentTab::install_keyboard() {
+    text_frame_->setStyleSheet(text_frame_style(false));
+    connect(dictation_text_entry_, &DictationTextArea::focus_changed, this,
+            [this](bool focused) { text_frame_->setStyleSheet(text_frame_style(focused)); });
+
+    // After a pick the pupil goes on typing; these run after the menus' own handlers.
+    for (QComboBox* menu : {class_combo_, dict_combo_}) {
+        auto* browsing = new MenuBrowsing(menu, [this] { focus_for_typing(); });
+        connect(menu, &QComboBox::activated, this, [this, browsing] {
+            if (!browsing->browsing()) {
+                focus_for_typing();
+            }
+        });
+    }
+
+    connect(student_name_entry_, &QLineEdit::returnPressed, this, [this] {
+        if (!shows_correction()) {
+            dictation_text_entry_->setFocus(Qt::OtherFocusReason);
+        }
+    });
+
+    // Ctrl+Entrée does what the correction button would, whichever control of the tab has the focus.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (correct_button_->isEnabled()) {
+                correct_button_->click();
+            }
+        });
+    }
+
+    add_mnemonic(listen_full_btn_, QLatin1Char('o')); // Éc_outer
+    add_mnemonic(start_btn_, QLatin1Char('D'));       // _Démarrer
+    add_mnemonic(stop_btn_, QLatin1Char('A'));        // _Arrêter
+    add_mnemonic(correct_button_, QLatin1Char('C'));  // _Correction
+}
+
+} // namespace velora

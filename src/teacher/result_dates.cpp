@@ -1,0 +1,172 @@
+#include "teacher/result_dates.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace velora {
+
+namespace {
+
+bool digits(std::string_view s, std::size_t& pos, std::size_t width, int& value) {
+    if (pos + width > s.size()) {
+        return false;
+    }
+    value = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        const char c = s[pos + i];
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    pos += width;
+    return true;
+}
+
+bool accept(std::string_view s, std::size_t& pos, char c) {
+    if (pos < s.size() && s[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+struct CalendarDay {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+std::optional<CalendarDay> read_day(std::string_view s, std::size_t& pos) {
+    CalendarDay d;
+    if (!digits(s, pos, 4, d.year) || !accept(s, pos, '-') || !digits(s, pos, 2, d.month) || !accept(s, pos, '-') ||
+        !digits(s, pos, 2, d.day)) {
+        return std::nullopt;
+    }
+    using namespace std::chrono;
+    const year_month_day ymd{year{d.year}, month{static_cast<unsigned>(d.month)}, day{static_cast<unsigned>(d.day)}};
+    if (!ymd.ok()) {
+        return std::nullopt;
+    }
+    return d;
+}
+
+std::int64_t utc_seconds_of(const CalendarDay& d, int h, int mi, int s) {
+    using namespace std::chrono;
+    const sys_days day{year{d.year} / month{static_cast<unsigned>(d.month)} /
+                       std::chrono::day{static_cast<unsigned>(d.day)}};
+    return duration_cast<seconds>(day.time_since_epoch()).count() + h * 3600 + mi * 60 + s;
+}
+
+std::tm local_tm(std::int64_t utc_seconds) {
+    const std::time_t t = static_cast<std::time_t>(utc_seconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+std::string format_tm(const std::tm& tm, const char* format) {
+    char buffer[64];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, format, &tm);
+    return std::string(buffer, n);
+}
+
+} // namespace
+
+std::optional<std::int64_t> stored_date_seconds(std::string_view s) {
+    std::size_t pos = 0;
+    const auto day = read_day(s, pos);
+    if (!day) {
+        return std::nullopt;
+    }
+    int h = 0, mi = 0, sec = 0;
+    if (pos < s.size()) {
+        if (!accept(s, pos, 'T') && !accept(s, pos, ' ')) {
+            return std::nullopt;
+        }
+        if (!digits(s, pos, 2, h) || h > 23 || !accept(s, pos, ':') || !digits(s, pos, 2, mi) || mi > 59) {
+            return std::nullopt;
+        }
+        if (accept(s, pos, ':')) {
+            if (!digits(s, pos, 2, sec) || sec > 60) {
+                return std::nullopt;
+            }
+            if (accept(s, pos, '.') || accept(s, pos, ',')) {
+                const std::size_t start = pos;
+                while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+                    ++pos;
+                }
+                if (pos == start) {
+                    return std::nullopt;
+                }
+            }
+        }
+    }
+    std::int64_t offset = 0;
+    if (pos < s.size()) {
+        if (accept(s, pos, 'Z') || accept(s, pos, 'z')) {
+        } else {
+            const char sign = s[pos];
+            if (sign != '+' && sign != '-') {
+                return std::nullopt;
+            }
+            ++pos;
+            int oh = 0, om = 0;
+            if (!digits(s, pos, 2, oh) || oh > 23) {
+                return std::nullopt;
+            }
+            if (pos < s.size()) {
+                accept(s, pos, ':');
+                if (!digits(s, pos, 2, om) || om > 59) {
+                    return std::nullopt;
+                }
+            }
+            offset = (sign == '+' ? 1 : -1) * (oh * 3600 + om * 60);
+        }
+        if (pos != s.size()) {
+            return std::nullopt;
+        }
+    }
+    return utc_seconds_of(*day, h, mi, sec) - offset;
+}
+
+std::string local_date_time_text(std::int64_t utc_seconds) {
+    return format_tm(local_tm(utc_seconds), "%Y-%m-%d %H:%M");
+}
+
+std::string local_day_text(std::int64_t utc_seconds) {
+    return format_tm(local_tm(utc_seconds), "%Y-%m-%d");
+}
+
+std::string shown_result_date(std::string_view stored) {
+    const auto seconds = stored_date_seconds(stored);
+    return seconds ? local_date_time_text(*seconds) : std::string(stored);
+}
+
+std::optional<std::string> local_day_start_utc(std::string_view text, int days_later) {
+    std::size_t pos = 0;
+    const auto day = read_day(text, pos);
+    if (!day || pos != text.size()) {
+        return std::nullopt;
+    }
+    std::tm tm{};
+    tm.tm_year = day->year - 1900;
+    tm.tm_mon = day->month - 1;
+    tm.tm_mday = day->day + days_later; // mktime carries over into the next months
+    tm.tm_isdst = -1;                   // whichever the zone says for that day
+    const std::time_t start = std::mktime(&tm);
+    if (start == static_cast<std::time_t>(-1)) {
+        return std::nullopt;
+    }
+    std::tm utc{};
+    gmtime_r(&start, &utc);
+    return format_tm(utc, "%Y-%m-%dT%H:%M:%S");
+}
+
+std::string local_today() {
+    return local_day_text(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+} // namespace velora
