@@ -228,6 +228,7 @@ std::optional<ResultDetail> PgResultsServer::find(long long id) const {
     detail.row = r.row;
     detail.bareme = r.bareme;
     detail.reference_text = r.reference_text;
+    detail.poste = r.poste;
     const PgResultPtr errors = session.exec(
         "SELECT ord, category, ref, typed, points FROM result_errors WHERE result_id = $1 ORDER BY ord", params);
     for (int i = 0, n = PQntuples(errors.get()); i < n; ++i) {

@@ -228,7 +228,7 @@ ResultChoices result_choices(const DatabaseFile& database) {
 std::optional<ResultDetail> find_result(const DatabaseFile& database, long long id) {
     SQLite::Database db = open_database(database);
     SQLite::Statement select(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, "
-                                 "student_text, reference_text, bareme FROM results WHERE id = ?");
+                                 "student_text, reference_text, bareme, poste FROM results WHERE id = ?");
     select.bind(1, static_cast<std::int64_t>(id));
     if (!select.executeStep()) {
         return std::nullopt;
@@ -245,6 +245,7 @@ std::optional<ResultDetail> find_result(const DatabaseFile& database, long long 
     detail.row.student_text = text_of(select.getColumn(8));
     detail.reference_text = optional_text_of(select.getColumn(9));
     detail.bareme = optional_text_of(select.getColumn(10));
+    detail.poste = text_of(select.getColumn(11));
     SQLite::Statement errors(db, "SELECT ord, category, ref, typed, points FROM result_errors "
                                  "WHERE result_id = ? ORDER BY ord");
     errors.bind(1, static_cast<std::int64_t>(id));

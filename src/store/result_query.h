@@ -80,6 +80,7 @@ struct ResultDetail {
     std::optional<std::string> reference_text; // the text it was corrected against, when stored
     std::optional<std::string> bareme;
     std::vector<ResultError> errors; // in text order
+    std::string poste;               // the PC it was made on; "" for a result of an older version
 };
 std::optional<ResultDetail> find_result(const DatabaseFile& database, long long id);
 

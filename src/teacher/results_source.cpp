@@ -26,7 +26,22 @@ public:
             row(named);
         });
     }
-    std::optional<ResultDetail> find(long long id) const override { return find_result(database_, id); }
+    std::optional<ResultDetail> find(long long id) const override {
+        std::optional<ResultDetail> detail = find_result(database_, id);
+        if (detail && detail->poste.empty()) {
+            detail->poste = poste_;
+        }
+        return detail;
+    }
+    void for_each_detail(const ResultQuery& query, const std::function<void(const ResultDetail&)>& row) const override {
+        std::vector<long long> ids;
+        for_each_result_summary(database_, query, [&ids](const ResultSummary& s) { ids.push_back(s.id); });
+        for (const long long id : ids) {
+            if (const std::optional<ResultDetail> detail = find(id)) {
+                row(*detail);
+            }
+        }
+    }
     void for_each_row(const std::function<void(const ResultRow&)>& row) const override {
         for_each_result(database_, row);
     }
@@ -54,6 +69,11 @@ public:
         server_.for_each_summary(query, row);
     }
     std::optional<ResultDetail> find(long long id) const override { return server_.find(id); }
+    void for_each_detail(const ResultQuery& query, const std::function<void(const ResultDetail&)>& row) const override {
+        server_.for_each_result(query, [&row](const ServerResult& r) {
+            row(ResultDetail{r.row, r.reference_text, r.bareme, r.errors, r.poste});
+        });
+    }
     void for_each_row(const std::function<void(const ResultRow&)>& row) const override {
         server_.for_each_result(ResultQuery{}, [&row](const ServerResult& r) { row(r.row); });
     }

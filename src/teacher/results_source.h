@@ -36,6 +36,9 @@ public:
                                   const std::function<void(const ResultSummary&)>& row) const = 0;
     // One whole result; nullopt when there is none of that id.
     virtual std::optional<ResultDetail> find(long long id) const = 0;
+    // The whole results `query` selects, in its order, with their errors (velora-cli's listing).
+    virtual void for_each_detail(const ResultQuery& query,
+                                 const std::function<void(const ResultDetail&)>& row) const = 0;
     // Every whole result, newest first (the CSV export).
     virtual void for_each_row(const std::function<void(const ResultRow&)>& row) const = 0;
     // Every stored error with its result, newest result first (the error detail export).
