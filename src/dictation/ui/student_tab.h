@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -50,6 +51,10 @@ public:
     void keep_typing_on_close();
     // The keeper of the pupil's drafts.
     DraftKeeper& drafts() const { return *drafts_; }
+    // The size of the pupil's texts (points, kept within its range and stored) and the dyslexia font.
+    void set_text_size(int point_size);
+    int text_size() const { return text_size_; }
+    void set_dyslexia_font(bool on);
     // The keyboard focus where the pupil goes on: the first name while it is empty, else the text area.
     void focus_for_typing();
 
@@ -87,6 +92,9 @@ private:
     void install_drafts();
     // The typing's draft put back into an empty text area, with its status; true when it was.
     bool restore_typing();
+    // The size buttons "A−" "A+", Ctrl+plus and Ctrl+minus, and the display stored last time.
+    void install_display();
+    void apply_display();
     // Hands the selection's copy and reading_token to a new worker (listening or dictation).
     void start_reading_worker(bool listen);
 
@@ -104,6 +112,9 @@ private:
     QStackedWidget* writing_stack_ = nullptr; // the text area, or the correction in its place
     QFrame* text_frame_ = nullptr;
     DraftKeeper* drafts_ = nullptr;
+    QHBoxLayout* heading_row_ = nullptr; // the heading, then the size buttons
+    int text_size_ = 20;
+    bool dyslexia_font_ = false;
     QLabel* result_label_ = nullptr;
 
     std::vector<std::string> classes_;
