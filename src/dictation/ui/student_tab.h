@@ -3,6 +3,7 @@
 #include "app/ui/tab_page.h"
 #include "app/worker.h"
 #include "dictation/catalogue.h"
+#include "dictation/reading_commands.h"
 #include "dictation/stop_token.h"
 
 #include <memory>
@@ -24,6 +25,7 @@ class AccentPalette;
 class DraftKeeper;
 class CorrectionView;
 class DictationTextArea;
+class ReadingControls;
 class ReadingReports;
 
 // The student tab: the class and dictation menus, the first name and the three reading buttons
@@ -43,6 +45,8 @@ public:
     void start_dictation();
     void stop_dictation();
     void listen_full();
+    // After a dictation's end: one more reading of sentence `sentence` (from 0).
+    void start_extra_reading(int sentence);
     // The correction button: compares, shows the score and the correction, stores one result.
     void correct_student_dictation();
     // True while the correction of the last typing is on view in place of the text area.
@@ -95,8 +99,14 @@ private:
     // The size buttons "A−" "A+", Ctrl+plus and Ctrl+minus, and the display stored last time.
     void install_display();
     void apply_display();
-    // Hands the selection's copy and reading_token to a new worker (listening or dictation).
-    void start_reading_worker(bool listen);
+    // What a new reading runs: the latest token, set to stop the reading before it.
+    void new_reading_token();
+    // A pick shows another text: the reading under way stops first.
+    void stop_reading_for_new_text();
+    // Hands the selection's copy and reading_token to a new worker: a listening, a dictation
+    // (with `commands`), or one more reading of sentence `extra`.
+    enum class WorkerKind { listen, dictate, extra };
+    void start_reading_worker(WorkerKind kind, std::shared_ptr<ReadingCommands> commands = nullptr, int extra = -1);
 
     QComboBox* class_combo_ = nullptr;
     QComboBox* dict_combo_ = nullptr;
@@ -116,6 +126,7 @@ private:
     int text_size_ = 20;
     bool dyslexia_font_ = false;
     QLabel* result_label_ = nullptr;
+    ReadingControls* reading_controls_ = nullptr;
 
     std::vector<std::string> classes_;
     std::optional<std::string> current_class_;

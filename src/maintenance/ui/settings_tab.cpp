@@ -29,6 +29,9 @@ namespace velora {
 
 namespace {
 
+const QString REVIEW_ALLOWED_LABEL = QStringLiteral("autorisée");
+const QString REVIEW_FORBIDDEN_LABEL = QStringLiteral("interdite");
+
 QLabel* add_label(QWidget* parent, QVBoxLayout* layout, const QString& text, int size = 0, bool bold = false) {
     auto* label = new QLabel(text, parent);
     if (size > 0) {
@@ -201,6 +204,14 @@ QWidget* SettingsTab::build_reading_panel() {
     // clicked, not toggled: only the teacher's own toggles are saved, not the reset after a failure.
     connect(slow_check_, &QCheckBox::clicked, this, [this] { _save_slow(); });
     lv->addWidget(slow_check_);
+
+    lv->addSpacing(6);
+    add_label(left, lv, QStringLiteral("Réécoute à la demande :"));
+    review_menu_ = add_menu(left, lv, QStringLiteral("review_menu"), {REVIEW_ALLOWED_LABEL, REVIEW_FORBIDDEN_LABEL});
+    review_menu_->setToolTip(QStringLiteral("« interdite » : pendant une évaluation, l'élève ne peut ni répéter une "
+                                            "phrase ni revenir à la précédente."));
+    show_menu_value(review_menu_, live.review_allowed() ? REVIEW_ALLOWED_LABEL : REVIEW_FORBIDDEN_LABEL);
+    connect(review_menu_, &QComboBox::textActivated, this, [this](const QString& label) { _save_review(label); });
     build_marking_controls(left, lv);
     lv->addStretch(1);
     return left;
@@ -327,6 +338,23 @@ void SettingsTab::_save_lang(const QString& selected_name) {
     } else {
         set_status(QStringLiteral("Erreur langue."), true);
         show_menu_value(lang_menu_, display_name_of(context().live_settings->lang_code()));
+    }
+}
+
+void SettingsTab::_save_review(const QString& label) {
+    const bool allowed = label == REVIEW_ALLOWED_LABEL;
+    if (allowed == context().live_settings->review_allowed()) {
+        return;
+    }
+    ReadingSettings next = context().live_settings->snapshot();
+    next.review_allowed = allowed;
+    if (store_and_use(context().database, *context().live_settings, ReadingSetting::reecoute,
+                      setting_row(ReadingSetting::reecoute).format(next))) {
+        set_status(QStringLiteral("Réécoute à la demande : %1.").arg(label));
+    } else {
+        set_status(QStringLiteral("Erreur réécoute."), true);
+        show_menu_value(review_menu_,
+                        context().live_settings->review_allowed() ? REVIEW_ALLOWED_LABEL : REVIEW_FORBIDDEN_LABEL);
     }
 }
 

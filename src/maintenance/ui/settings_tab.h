@@ -81,6 +81,7 @@ private:
     void _save_lang(const QString& selected_name);
     void _save_slow();
     void _save_bareme(const QString& label);
+    void _save_review(const QString& label);
     void _predownload_finished(int done, int total);
 
     QWidget* lock_banner_ = nullptr;
@@ -89,6 +90,7 @@ private:
     QComboBox* reps_menu_ = nullptr;
     QComboBox* lang_menu_ = nullptr;
     QCheckBox* slow_check_ = nullptr;
+    QComboBox* review_menu_ = nullptr;
     QComboBox* bareme_menu_ = nullptr;
     QLabel* lang_label_ = nullptr;
     QLabel* pred_status_ = nullptr; // shared by the pre-generation and the update: the last text wins
