@@ -53,11 +53,23 @@ constexpr std::array<ColumnDefinition, 1> OUTBOX_COLUMNS = {{
     {"result_id", "INTEGER PRIMARY KEY REFERENCES results (id)"},
 }};
 
-constexpr std::array<TableDefinition, 4> SCHEMA = {{
+// The pupil's typing not yet corrected, one row per class, dictation and trimmed first name, so a
+// crash or a power cut loses nothing; cleared_at is set when the pupil erased it (kept 7 days).
+constexpr std::array<ColumnDefinition, 6> DRAFTS_COLUMNS = {{
+    {"class", "TEXT NOT NULL"},
+    {"dictation", "TEXT NOT NULL"},
+    {"name", "TEXT NOT NULL"},
+    {"text", "TEXT NOT NULL"},
+    {"updated_at", "TEXT NOT NULL"},
+    {"cleared_at", "TEXT"},
+}};
+
+constexpr std::array<TableDefinition, 5> SCHEMA = {{
     {"settings", SETTINGS_COLUMNS},
     {"results", RESULTS_COLUMNS},
     {"result_errors", RESULT_ERRORS_COLUMNS, "PRIMARY KEY (result_id, ord)"},
     {"outbox", OUTBOX_COLUMNS},
+    {"drafts", DRAFTS_COLUMNS, "PRIMARY KEY (class, dictation, name)"},
 }};
 
 // Results stored before they had a uid get one, and wait in the outbox like every new result, so

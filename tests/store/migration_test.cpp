@@ -47,6 +47,8 @@ TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
     EXPECT_EQ(columns_of(db, "result_errors"),
               (std::vector<std::string>{"result_id", "ord", "category", "ref", "typed", "points"}));
     EXPECT_EQ(columns_of(db, "settings"), (std::vector<std::string>{"key", "value"}));
+    EXPECT_EQ(columns_of(db, "drafts"),
+              (std::vector<std::string>{"class", "dictation", "name", "text", "updated_at", "cleared_at"}));
     EXPECT_EQ(user_version(db), SCHEMA_VERSION);
     const std::vector<ResultRow> rows = query_results(db);
     ASSERT_EQ(rows.size(), 2u);

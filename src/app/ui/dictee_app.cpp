@@ -14,6 +14,7 @@
 #include "dictation/playback.h"
 #include "dictation/speech_service.h"
 #include "dictation/ui/student_tab.h"
+#include "maintenance/ui/display_options.h"
 #include "maintenance/ui/settings_tab.h"
 #include "revision/ui/about_tab.h"
 #include "revision/ui/revision_tab.h"
@@ -276,6 +277,8 @@ void DicteeApp::connect_tabs() {
         preddownload_progress_ = nullptr;
     });
     connect(settings_tab_, &SettingsTab::content_updated, this, [this] { refresh_after_update(); });
+    connect(settings_tab_->display_options(), &DisplayOptions::dyslexia_font_changed, student_tab_,
+            &StudentTab::set_dyslexia_font);
 }
 
 void DicteeApp::show_pregen_progress_bar() {
@@ -334,6 +337,9 @@ void DicteeApp::on_close() {
         return;
     }
     closed_ = true;
+    if (student_tab_ != nullptr) {
+        student_tab_->keep_typing_on_close();
+    }
     // A reading under way stops too, not only at the process's end.
     shared_->audio_output->stop(student_tab_ ? student_tab_->reading_token() : nullptr, true);
     release_lock();

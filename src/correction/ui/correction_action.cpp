@@ -9,6 +9,7 @@
 #include "dictation/catalogue.h"
 #include "dictation/live_settings.h"
 #include "dictation/ui/dictation_text_area.h"
+#include "dictation/ui/draft_keeper.h"
 #include "dictation/ui/student_tab.h"
 #include "store/results_sender.h"
 #include "text/utf8.h"
@@ -76,6 +77,7 @@ void StudentTab::correct_student_dictation() {
     if (context().results_sender) {
         context().results_sender->result_saved();
     }
+    drafts_->forget(); // corrected and stored: nothing left to bring back
     correction_view_->show_report(report, current_text_);
     writing_stack_->setCurrentWidget(correction_view_);
     // Also after a reading was stopped above: one correction per typing.

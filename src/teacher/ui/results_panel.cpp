@@ -7,11 +7,15 @@
 #include "app/ui/theme.h"
 #include "app/ui/ui_poster.h"
 #include "app/worker.h"
+#include "correction/ui/correction_view.h"
+#include "dictation/live_settings.h"
 #include "teacher/csv_export.h"
 #include "teacher/result_dates.h"
+#include "teacher/result_detail.h"
 #include "teacher/result_views.h"
 #include "teacher/teacher_access.h"
 #include "teacher/ui/results_table.h"
+#include "text/utf8.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -22,6 +26,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -205,7 +210,10 @@ QWidget* ResultsPanel::build_detail() {
     column->addWidget(
         make_label(detail, QStringLiteral("Détail de la Correction (Sélectionnez une ligne)"), verdana(12, true)), 0,
         Qt::AlignLeft);
-    detail_text_ = new QTextEdit(detail);
+    // The pupil's text alone (or the invitation to select a row), or the coloured correction.
+    detail_stack_ = new QStackedWidget(detail);
+    detail_stack_->setObjectName(QStringLiteral("detail_stack"));
+    detail_text_ = new QTextEdit(detail_stack_);
     detail_text_->setObjectName(QStringLiteral("detail_text"));
     detail_text_->setAcceptRichText(false);
     detail_text_->setReadOnly(true);
@@ -214,8 +222,29 @@ QWidget* ResultsPanel::build_detail() {
     detail_text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     detail_text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     detail_text_->setPlainText(initial_detail_text());
-    column->addWidget(detail_text_, 1);
+    detail_stack_->addWidget(detail_text_);
+
+    auto* corrected = new QWidget(detail_stack_);
+    auto* corrected_column = new QVBoxLayout(corrected);
+    corrected_column->setContentsMargins(0, 0, 0, 0);
+    corrected_column->setSpacing(4);
+    detail_header_ = make_label(corrected, QString(), verdana(11, true));
+    detail_header_->setObjectName(QStringLiteral("detail_header"));
+    detail_header_->setTextFormat(Qt::PlainText);
+    detail_header_->setWordWrap(true);
+    corrected_column->addWidget(detail_header_);
+    detail_correction_ = new CorrectionView(corrected);
+    detail_correction_->setObjectName(QStringLiteral("detail_correction"));
+    corrected_column->addWidget(detail_correction_, 1);
+    detail_stack_->addWidget(corrected);
+    column->addWidget(detail_stack_, 1);
     return detail;
+}
+
+void ResultsPanel::show_initial_detail() {
+    detail_text_->setPlainText(initial_detail_text());
+    detail_correction_->clear();
+    detail_stack_->setCurrentWidget(detail_text_);
 }
 
 void ResultsPanel::build_buttons() {
@@ -342,7 +371,7 @@ bool ResultsPanel::show_rows() {
     const std::size_t shown = rows.size();
     results_model_->set_rows(std::move(rows));
     show_count(shown);
-    detail_text_->setPlainText(initial_detail_text());
+    show_initial_detail();
     update_delete_button();
     return true;
 }
@@ -448,7 +477,25 @@ void ResultsPanel::display_detailed_result() {
     if (!detail) {
         return;
     }
-    detail_text_->setPlainText(QString::fromStdString(format_result_detail(detail->row)));
+    // As the pupil saw it, when the text it was corrected against is known; else the text alone.
+    std::optional<CorrectionReport> report;
+    try {
+        report = stored_correction(*detail, context_->paths.dictees_dir, context_->live_settings->lang_code());
+    } catch (const std::exception& e) {
+        std::cerr << "[ERREUR CORRECTION] " << e.what() << std::endl;
+    }
+    if (!report) {
+        detail_text_->setPlainText(QString::fromStdString(format_result_detail(detail->row)));
+        detail_stack_->setCurrentWidget(detail_text_);
+        return;
+    }
+    std::string header = format_result_header(detail->row);
+    if (!detail->errors.empty()) {
+        header += "Erreurs enregistrées : " + categories_line(count_categories(detail->errors));
+    }
+    detail_header_->setText(qs(trim_white_space(header)));
+    detail_correction_->show_report(*report, *reference_of(*detail, context_->paths.dictees_dir));
+    detail_stack_->setCurrentWidget(detail_correction_->parentWidget());
 }
 
 void ResultsPanel::delete_selected() {

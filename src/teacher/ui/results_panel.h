@@ -15,11 +15,13 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QSplitter;
+class QStackedWidget;
 class QTextEdit;
 class QTimer;
 
 namespace velora {
 
+class CorrectionView;
 class ResultsTableModel;
 class ResultsTableView;
 
@@ -82,6 +84,7 @@ private:
     // Queries query_ into the table; false (and the table kept) on failure.
     bool show_rows();
     void show_count(std::size_t shown);
+    void show_initial_detail();
     void update_delete_button();
 
     std::shared_ptr<const SharedContext> context_;
@@ -104,7 +107,10 @@ private:
     QSplitter* splitter_ = nullptr;
     ResultsTableView* results_tree_ = nullptr;
     ResultsTableModel* results_model_ = nullptr;
+    QStackedWidget* detail_stack_ = nullptr;
     QTextEdit* detail_text_ = nullptr;
+    QLabel* detail_header_ = nullptr;
+    CorrectionView* detail_correction_ = nullptr;
     QPushButton* reload_btn_ = nullptr;
     QPushButton* export_btn_ = nullptr;
     QPushButton* export_errors_btn_ = nullptr;

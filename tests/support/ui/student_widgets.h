@@ -36,11 +36,12 @@ inline QPushButton* button(DicteeApp& app, const char* name) {
 }
 // The correction view's parts: its labels ("correction_score", "correction_count"...) and its two
 // texts ("corrected_text", "reference_text").
+// The student tab's own (the teacher's detail has another view with the same parts).
 inline QLabel* correction_label(DicteeApp& app, const char* name) {
-    return find<QLabel>(app, name);
+    return find<QLabel>(student_tab(app), name);
 }
 inline QTextEdit* correction_text(DicteeApp& app, const char* name) {
-    return find<QTextEdit>(app, name);
+    return find<QTextEdit>(student_tab(app), name);
 }
 
 // A correction on view, as the pupil gets one: a first name (when none is typed), some typing and

@@ -1,6 +1,7 @@
 #include "app/constants.h"
 #include "app/install_config.h"
 #include "app/ui/tab_titles.h"
+#include "correction/ui/correction_view.h"
 #include "store/database.h"
 #include "store/result_query.h"
 #include "store/results_store.h"
@@ -8,6 +9,7 @@
 #include "store/teacher_password.h"
 #include "support/file_size_limit.h"
 #include "support/sqlite_lock.h"
+#include "support/temp_dir.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 #include "teacher/csv_export.h"
@@ -26,8 +28,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -626,6 +631,76 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes.back().text, QStringLiteral("Supprimer 1 résultat ?"));
         test::log_out_teacher(app);
         QVERIFY(!remove->isEnabled());
+    }
+
+    // The detail under the table: as tall as it, the stored copy corrected in colour again.
+    void the_detail_shows_the_coloured_correction_of_the_stored_copy() {
+        test::AppFixture f([](const AppPaths& paths) {
+            init_db(paths.db_path);
+            // A new result, its reference stored with it; an older one whose dictation file is
+            // still there; an older one whose file is gone.
+            save_result(
+                paths.db_path, "Léa", "CM1", "Le chat", 71, 7, 2, "Le chat dors sur le tapis", at(0),
+                ResultMarking{"standard", {{0, "accord", "dort", "dors", 1.0}, {1, "ponctuation", ".", "", 1.0}}}, "",
+                std::string("Le chat dort sur le tapis."));
+            test::write_file(paths.dictees_dir / "CE1" / "Le loup.txt", "Le loup court.");
+            save_result(paths.db_path, "Noé", "CE1", "Le loup", 75, 4, 1, "Le loup cour.", at(60));
+            save_result(paths.db_path, "Zoé", "CE1", "Partie", 50, 4, 2, "Un texte seul.", at(120));
+        });
+        DicteeApp& app = f.app();
+        app.resize(1150, 800);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        test::show_tab(app, "teacher_tab");
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        QCoreApplication::processEvents();
+        auto* splitter = test::find<QSplitter>(app, "results_splitter");
+        QCOMPARE(splitter->orientation(), Qt::Vertical);
+        QVERIFY2(splitter->sizes()[1] >= splitter->sizes()[0],
+                 qPrintable(QStringLiteral("%1 / %2").arg(splitter->sizes()[0]).arg(splitter->sizes()[1])));
+
+        auto* table = test::find<QTableView>(app, "results_tree");
+        auto* stack = test::find<QStackedWidget>(app, "detail_stack");
+        auto* view = test::find<QWidget>(app, "detail_correction");
+        const auto corrected_tags = [view] {
+            auto* text = view->findChild<QTextEdit*>(QStringLiteral("corrected_text"));
+            QStringList runs;
+            for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+                for (auto it = block.begin(); !it.atEnd(); ++it) {
+                    const QString tag = it.fragment().charFormat().property(CORRECTION_TAG_PROPERTY).toString();
+                    if (!tag.isEmpty() && tag != QStringLiteral("equal") && tag != QStringLiteral("space")) {
+                        runs << tag + u':' + it.fragment().text().trimmed();
+                    }
+                }
+            }
+            return runs.join(u' ');
+        };
+
+        table->selectRow(2); // Léa: the stored reference
+        QCOMPARE(stack->currentWidget(), view->parentWidget());
+        const QString header = test::find<QLabel>(app, "detail_header")->text();
+        QVERIFY2(header.startsWith(QStringLiteral("ID: 1 | Dictée: Le chat\nÉlève: Léa (CM1) | Score: 71% | "
+                                                  "Erreurs: 2/7\nDate: 2025-10-26 14:00\n")),
+                 qPrintable(header));
+        QVERIFY2(header.endsWith(QStringLiteral("Erreurs enregistrées : Ponctuation : 1 · Accords : 1")),
+                 qPrintable(header));
+        QVERIFY2(corrected_tags().contains(QStringLiteral("mistake:dors")), qPrintable(corrected_tags()));
+        QVERIFY2(corrected_tags().contains(QStringLiteral("correction:(dort)")), qPrintable(corrected_tags()));
+        QCOMPARE(view->findChild<QTextEdit*>(QStringLiteral("reference_text"))->toPlainText(),
+                 QStringLiteral("Le chat dort sur le tapis."));
+        QVERIFY(view->findChild<QLabel*>(QStringLiteral("correction_categories"))->text().contains(u"Accords"));
+
+        table->selectRow(1); // Noé: an older result, its dictation file still there
+        QCOMPARE(stack->currentWidget(), view->parentWidget());
+        QVERIFY2(corrected_tags().contains(QStringLiteral("mistake:cour")), qPrintable(corrected_tags()));
+
+        table->selectRow(0); // Zoé: no reference to be found, the text alone
+        QCOMPARE(stack->currentWidget(), test::find<QTextEdit>(app, "detail_text"));
+        QVERIFY(test::find<QTextEdit>(app, "detail_text")->toPlainText().contains(QStringLiteral("Un texte seul.")));
+
+        // A reload shows the invitation again.
+        test::find<ResultsPanel>(app, "results_panel")->load_results();
+        QCOMPARE(stack->currentWidget(), test::find<QTextEdit>(app, "detail_text"));
     }
 
     void no_results_gives_an_empty_table_and_a_count_of_zero() {

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "store/drafts_store.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+class QTextEdit;
+
+namespace velora {
+
+// Keeps the pupil's typing in the drafts table, so that closing the window, a crash or a power
+// cut loses nothing: saved at most a second after a change, and when asked (a pick, the close).
+// Only the hand-over to the draft writer runs on the UI thread; the database is its thread's.
+// It knows every draft of its root, read once at start, so finding one never waits for the disk.
+class DraftKeeper final : public QObject {
+    Q_OBJECT
+
+public:
+    // How long after a change the typing is saved, at most.
+    static constexpr std::chrono::milliseconds SAVE_DELAY{1000};
+
+    // `key` tells whose typing the text area holds now, nullopt while no draft applies (no
+    // dictation, no first name, the correction on view).
+    DraftKeeper(const DatabaseFile& database, QTextEdit* area, std::function<std::optional<DraftKey>()> key,
+                QObject* parent);
+
+    // The typing changed: it is saved within SAVE_DELAY.
+    void typing_changed();
+    // Hands the typing over now (a pick, the close). An emptied typing removes its draft.
+    void save_now();
+    // The pupil agreed to erase the typing: it is kept as an erased draft, for CLEARED_DRAFT_KEPT.
+    void keep_erased();
+    // An empty text area whose key has a draft gets its text back; true when it did.
+    bool restore();
+    // Ctrl+Z with nothing to undo in an empty text area: its erased draft comes back, once; true
+    // when it did.
+    bool restore_erased();
+    // The typing was corrected and its result stored: its draft goes.
+    void forget();
+    // Waits, at most `timeout`, until everything handed over is written; false when not all is.
+    bool flush(std::chrono::milliseconds timeout);
+
+    // What the last save_now cost the UI thread.
+    std::chrono::nanoseconds last_save_cost() const { return last_save_cost_; }
+
+private:
+    struct Known {
+        std::string text;
+        bool erased = false;
+    };
+    void put_back(const std::string& text);
+
+    QTextEdit* area_;
+    std::function<std::optional<DraftKey>()> key_;
+    DraftWriter writer_;
+    std::map<DraftKey, Known> known_; // as handed over, so unchanged typing is not written again
+    QTimer save_timer_;
+    std::chrono::nanoseconds last_save_cost_{0};
+};
+
+} // namespace velora
