@@ -113,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 1 / 2 · lecture 1 / 2")));
         run.key(Qt::Key_F6);
         QCOMPARE(run.button("pause_btn")->text(), QStringLiteral("▶ Reprendre"));
-        QCOMPARE(run.indicator(), QStringLiteral("Phrase 1 / 2 · lecture 1 / 2 · en pause"));
+        QCOMPARE(run.indicator(), QStringLiteral("Phrase 1 / 2 · lecture 1 / 2"));
         QCOMPARE(run.app().status_bar()->text(), QStringLiteral("Dictée en pause : ▶ Reprendre (F6) pour continuer."));
         QTest::qWait(600); // the reading, its pause and more: the run stays held
         QVERIFY(!run.statuses.contains(QStringLiteral("Lecture phrase 1/2 (Rép 2/2)")));
