@@ -76,6 +76,7 @@ StudentTab::StudentTab(std::shared_ptr<const SharedContext> shared, QWidget* par
     row->addWidget(build_writing_panel(), 1);
     install_keyboard();
     install_drafts();
+    install_display();
     update_controls();
 }
 
@@ -211,7 +212,10 @@ QWidget* StudentTab::build_writing_panel() {
     set_text_color(result_label_, QStringLiteral("#BFE1FF"));
     result_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    column->addWidget(heading, 0, Qt::AlignLeft);
+    heading_row_ = new QHBoxLayout();
+    heading_row_->addWidget(heading, 0, Qt::AlignLeft);
+    heading_row_->addStretch(1);
+    column->addLayout(heading_row_);
     column->addWidget(text_frame, 1);
     column->addWidget(accent_palette_);
     column->addWidget(correct_button_, 0, Qt::AlignRight);

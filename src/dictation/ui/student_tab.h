@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -54,6 +55,10 @@ public:
     void keep_typing_on_close();
     // The keeper of the pupil's drafts.
     DraftKeeper& drafts() const { return *drafts_; }
+    // The size of the pupil's texts (points, kept within its range and stored) and the dyslexia font.
+    void set_text_size(int point_size);
+    int text_size() const { return text_size_; }
+    void set_dyslexia_font(bool on);
     // The keyboard focus where the pupil goes on: the first name while it is empty, else the text area.
     void focus_for_typing();
 
@@ -91,6 +96,9 @@ private:
     void install_drafts();
     // The typing's draft put back into an empty text area, with its status; true when it was.
     bool restore_typing();
+    // The size buttons "A−" "A+", Ctrl+plus and Ctrl+minus, and the display stored last time.
+    void install_display();
+    void apply_display();
     // What a new reading runs: the latest token, set to stop the reading before it.
     void new_reading_token();
     // A pick shows another text: the reading under way stops first.
@@ -114,6 +122,9 @@ private:
     QStackedWidget* writing_stack_ = nullptr; // the text area, or the correction in its place
     QFrame* text_frame_ = nullptr;
     DraftKeeper* drafts_ = nullptr;
+    QHBoxLayout* heading_row_ = nullptr; // the heading, then the size buttons
+    int text_size_ = 20;
+    bool dyslexia_font_ = false;
     QLabel* result_label_ = nullptr;
     ReadingControls* reading_controls_ = nullptr;
 

@@ -1,5 +1,7 @@
 #include "maintenance/ui/settings_tab.h"
 
+#include "maintenance/ui/display_options.h"
+
 #include "app/constants.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/qt_text.h"
@@ -91,6 +93,10 @@ SettingsTab::SettingsTab(std::shared_ptr<const SharedContext> shared, QWidget* p
     page->setContentsMargins(12, 12, 12, 12);
     page->setSpacing(10);
     page->addWidget(build_lock_banner());
+    // The pupil's display options, outside the teacher's section.
+    display_options_ = new DisplayOptions(context().database, container());
+    connect(display_options_, &DisplayOptions::status_changed, this, &TabPage::status_changed);
+    page->addWidget(display_options_);
 
     // Everything a pupil must not change sits in this one widget, so disabling it covers every
     // control in it, later ones included. Pupil-side options go outside it.
