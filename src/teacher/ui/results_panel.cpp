@@ -98,7 +98,7 @@ void ResultsPanel::build_filter_bar() {
     // Offered while the results server's rows are shown.
     poste_filter_ = new QComboBox(this);
     poste_filter_->setObjectName(QStringLiteral("poste_filter"));
-    poste_filter_->setMinimumWidth(110);
+    poste_filter_->setMinimumWidth(150);
     poste_filter_->hide();
     pupil_filter_ = new QLineEdit(this);
     pupil_filter_->setObjectName(QStringLiteral("pupil_filter"));
