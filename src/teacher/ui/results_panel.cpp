@@ -393,8 +393,8 @@ void ResultsPanel::open_source_then_load() {
                          timeout = context_->results_server_timeout](const std::atomic<bool>&) {
         TeacherSource opened = open_teacher_source(config, database, timeout);
         poster->post([this, serial, opened = std::move(opened)] {
-            if (serial != load_serial_) {
-                return; // a later load asked again
+            if (serial != load_serial_ || !buttons_enabled_) {
+                return; // a later load asked again, or the teacher logged out meanwhile
             }
             use_source(opened);
             load_from_source();
