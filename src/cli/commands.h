@@ -17,5 +17,6 @@ void add_pregen_command(CommandRegistry& registry);
 void add_update_command(CommandRegistry& registry);
 void add_results_command(CommandRegistry& registry);
 void add_correct_command(CommandRegistry& registry);
+void add_report_command(CommandRegistry& registry);
 
 } // namespace velora::cli

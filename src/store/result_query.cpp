@@ -113,7 +113,10 @@ Where where_of(const ResultFilter& filter) {
         parts.emplace_back("dictation = ?");
         where.texts.push_back(*filter.dictation);
     }
-    if (!filter.pupil.empty()) {
+    if (!filter.pupil.empty() && filter.pupil_whole) {
+        parts.emplace_back("velora_search_key(student) = ?");
+        where.texts.push_back(search_key(filter.pupil));
+    } else if (!filter.pupil.empty()) {
         parts.emplace_back("velora_search_key(student) LIKE ? ESCAPE '\\'");
         where.texts.push_back(like_contains_pattern(search_key(filter.pupil)));
     }
@@ -220,7 +223,7 @@ ResultChoices result_choices(const DatabaseFile& database) {
 std::optional<ResultDetail> find_result(const DatabaseFile& database, long long id) {
     SQLite::Database db = open_database(database);
     SQLite::Statement select(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, "
-                                 "student_text, reference_text, bareme FROM results WHERE id = ?");
+                                 "student_text, reference_text, bareme, uid, poste FROM results WHERE id = ?");
     select.bind(1, static_cast<std::int64_t>(id));
     if (!select.executeStep()) {
         return std::nullopt;
@@ -237,6 +240,8 @@ std::optional<ResultDetail> find_result(const DatabaseFile& database, long long 
     detail.row.student_text = text_of(select.getColumn(8));
     detail.reference_text = optional_text_of(select.getColumn(9));
     detail.bareme = optional_text_of(select.getColumn(10));
+    detail.uid = optional_text_of(select.getColumn(11));
+    detail.poste = optional_text_of(select.getColumn(12));
     SQLite::Statement errors(db, "SELECT ord, category, ref, typed, points FROM result_errors "
                                  "WHERE result_id = ? ORDER BY ord");
     errors.bind(1, static_cast<std::int64_t>(id));
