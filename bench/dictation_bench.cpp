@@ -79,7 +79,7 @@ void BM_StartToFirstAudibleBuffer(benchmark::State& state) {
         } else {
             fs::remove(path);
         }
-        ReadingCopy copy{std::make_shared<StopToken>(), "CM1", "Dictée.txt", {SENTENCE_15_WORDS}};
+        ReadingCopy copy{std::make_shared<StopToken>(), "CM1", "Dictée.txt", {SENTENCE_15_WORDS}, nullptr};
         NullObserver observer;
         const auto t0 = Clock::now();
         std::thread reader([&] { run_dictation_thread(copy, env, observer); });

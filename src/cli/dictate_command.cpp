@@ -104,7 +104,7 @@ int run_dictate(const GlobalOptions& globals, const DictateOptions& options) {
     const RunnerEnv env{std::make_shared<AudioCache>(inst.paths.cache_dir,
                                                      make_speech_service(inst.config.speech, inst.config.network)),
                         sdl_audio_output(), reading_settings(inst, options), 1.0};
-    const ReadingCopy copy{std::make_shared<StopToken>(), options.class_name, file_name, loaded.sentences};
+    const ReadingCopy copy{std::make_shared<StopToken>(), options.class_name, file_name, loaded.sentences, nullptr};
     if (!options.listen) {
         std::cout << "Démarrage : " << file_name << ". Écoutez..." << std::endl;
     }

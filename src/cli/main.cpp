@@ -1,52 +1,48 @@
-// velora-cli: the dictation trainer's core from the terminal.
-#include "cli/cli_common.h"
-#include "cli/commands.h"
+// velora-cli: the dictation trainer's core from the terminal. This launcher links nothing but the
+// C++ runtime: the commands, with the libraries of every subsystem, are in the module
+// velora-cli-commands.so beside it, loaded once a command needs them.
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
 
-#include <clocale>
-#include <iostream>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
-using namespace velora::cli;
+namespace {
+
+constexpr int EXIT_FAILURE_CODE = 1;
+
+// The module beside the executable, wherever that was started from.
+std::string module_path() {
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string dir = n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string();
+    const std::size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+    return dir + "/velora-cli-commands.so";
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
-    CLI::App app{"Velora Zivov en ligne de commande", "velora-cli"};
-    app.set_version_flag("--version", std::string("velora-cli ") + VELORA_VERSION);
-    app.require_subcommand(0, 1);
-    app.fallthrough();
-
-    GlobalOptions globals;
-    app.add_option("--root", globals.root, "Dossier des données (par défaut : celui du programme)")->type_name("DIR");
-    app.add_option("--config", globals.config,
-                   "Fichier de configuration (par défaut : velora.toml à côté du programme)")
-        ->type_name("FILE");
-
-    CommandAction action;
-    CommandRegistry registry{app, globals, action};
-    register_commands(registry);
-
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return EXIT_USAGE;
+    // The version alone is asked for by installers and scripts: it needs no library.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("velora-cli %s\n", VELORA_VERSION);
+        return 0;
     }
-
-    if (!action) {
-        std::cout << app.help();
-        return app.get_subcommands().empty() ? EXIT_USAGE : EXIT_OK;
-    }
-    try {
-        return action();
-    } catch (const CommandFailed& failed) {
-        return failed.code;
-    } catch (const std::exception& e) {
-        std::cerr << "Erreur : " << failure_text(e) << '\n';
+    const std::string path = module_path();
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        std::fprintf(stderr, "Erreur : installation incomplète, module « %s » illisible (%s).\n", path.c_str(),
+                     ::dlerror());
         return EXIT_FAILURE_CODE;
     }
+    using Run = int (*)(int, char**);
+    const auto run = reinterpret_cast<Run>(::dlsym(module, "velora_cli_run"));
+    if (run == nullptr) {
+        std::fprintf(stderr, "Erreur : installation incomplète, module « %s » sans point d'entrée.\n", path.c_str());
+        return EXIT_FAILURE_CODE;
+    }
+    return run(argc, argv);
 }

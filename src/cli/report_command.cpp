@@ -2,6 +2,7 @@
 #include "store/database.h"
 #include "teacher/pdf/pupil_report_pdf.h"
 #include "teacher/pupil_report.h"
+#include "teacher/results_source.h"
 
 #include <QGuiApplication>
 #include <nlohmann/json.hpp>
@@ -15,10 +16,20 @@ namespace {
 // Qt draws the PDF's text with its fonts, which need an application object; no window is shown.
 int write_report(const Installation& inst, const std::string& pupil, const std::filesystem::path& target) {
     std::optional<PupilReport> report;
+    const DatabaseFile database(inst.paths.db_path);
+    // The same source as the teacher area: the room's server when it answers, else this PC.
+    const TeacherSource opened = open_teacher_source(inst.config.results, database);
+    if (opened.server_unreachable) {
+        std::cerr << SERVER_UNREACHABLE_NOTICE << '\n' << opened.failure << '\n' << opened.diagnostic << '\n';
+    }
     try {
-        const DatabaseFile database(inst.paths.db_path);
-        init_db(database);
-        report = build_pupil_report(database, pupil);
+        if (!opened.source->is_server()) {
+            init_db(database);
+        }
+        report = build_pupil_report(*opened.source, pupil);
+    } catch (const ResultsServerError& e) {
+        std::cerr << "Erreur : " << e.what() << '\n' << e.diagnostic() << '\n';
+        return EXIT_FAILURE_CODE;
     } catch (const std::exception& e) {
         std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
         return EXIT_FAILURE_CODE;

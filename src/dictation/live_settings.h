@@ -8,29 +8,32 @@
 
 namespace velora {
 
-// The settings in use: the four reading settings and the marking scheme. Only the UI thread writes
-// them; reading and pre-generation workers read them at each use, so a change applies from its
-// next use.
+// The settings in use: the four reading settings, the marking scheme and "Réécoute à la demande". Only the UI thread
+// writes them; reading and pre-generation workers read them at each use, so a change applies from its next use.
 class LiveReadingSettings {
 public:
     explicit LiveReadingSettings(const ReadingSettings& initial = {})
         : pause_seconds_(initial.pause_seconds), read_repetitions_(initial.read_repetitions), slow_(initial.slow),
-          bareme_(initial.bareme), lang_code_(initial.lang_code) {}
+          bareme_(initial.bareme), review_allowed_(initial.review_allowed), lang_code_(initial.lang_code) {}
 
     int pause_seconds() const { return pause_seconds_.load(); }
     int read_repetitions() const { return read_repetitions_.load(); }
     bool slow() const { return slow_.load(); }
     MarkingScheme bareme() const { return bareme_.load(); }
+    bool review_allowed() const { return review_allowed_.load(); }
     std::string lang_code() const {
         std::lock_guard lock(lang_mutex_);
         return lang_code_;
     }
-    ReadingSettings snapshot() const { return {pause_seconds(), read_repetitions(), lang_code(), slow(), bareme()}; }
+    ReadingSettings snapshot() const {
+        return {pause_seconds(), read_repetitions(), lang_code(), slow(), bareme(), review_allowed()};
+    }
 
     void set_pause_seconds(int v) { pause_seconds_.store(v); }
     void set_read_repetitions(int v) { read_repetitions_.store(v); }
     void set_slow(bool v) { slow_.store(v); }
     void set_bareme(MarkingScheme v) { bareme_.store(v); }
+    void set_review_allowed(bool v) { review_allowed_.store(v); }
     void set_lang_code(std::string v) {
         std::lock_guard lock(lang_mutex_);
         lang_code_ = std::move(v);
@@ -40,6 +43,7 @@ public:
         set_read_repetitions(s.read_repetitions);
         set_slow(s.slow);
         set_bareme(s.bareme);
+        set_review_allowed(s.review_allowed);
         set_lang_code(s.lang_code);
     }
 
@@ -48,6 +52,7 @@ private:
     std::atomic<int> read_repetitions_;
     std::atomic<bool> slow_;
     std::atomic<MarkingScheme> bareme_;
+    std::atomic<bool> review_allowed_;
     mutable std::mutex lang_mutex_;
     std::string lang_code_;
 };

@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "app/paths.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <set>
@@ -50,7 +51,132 @@ struct FinishOnExit {
     ~FinishOnExit() { observer.finished(); }
 };
 
+// Reads sentences of one reading's copy, each as one reading heard, and reports where it is.
+class SentenceReader {
+public:
+    SentenceReader(const ReadingCopy& copy, const RunnerEnv& env, RunnerObserver& observer)
+        : copy_(copy), env_(env), observer_(observer), playback_(copy, env) {}
+
+    // One reading of a sentence with the settings in use now. False when its audio could not be
+    // made or played: then the failure has been said and the reading must stop.
+    bool read(const ReadingPosition& where) {
+        if (where.extra) {
+            observer_.status(
+                "Réécoute phrase " + std::to_string(where.sentence + 1) + "/" + std::to_string(where.count), false);
+        }
+        observer_.position(where);
+        heard_ = where.sentence;
+        if (!where.extra) {
+            furthest_ = std::max(furthest_, where.sentence);
+        }
+        const std::string lang = env_.settings->lang_code();
+        const bool slow = env_.settings->slow();
+        const std::string& sentence = copy_.sentences.at(static_cast<std::size_t>(where.sentence));
+        const AudioResult audio = env_.cache->ensure_audio_for_sentence(sentence, lang, slow);
+        if (!audio.ok) {
+            return fail(audio.message);
+        }
+        const PlayResult played = playback_.play(audio.path, sentence, lang, slow);
+        if (!played.ok && !stopped(copy_)) {
+            return fail(played.error);
+        }
+        return true;
+    }
+
+    // The end announcement; its own failures are silent.
+    void announce_end() {
+        (void)env_.cache->ensure_end_announcement();
+        (void)playback_.play(env_.cache->end_announcement_path(), std::string(END_MESSAGE_TEXT),
+                             std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW);
+    }
+
+    int heard() const { return heard_; }
+    // The furthest sentence the run itself has read: the pupil may not hear ahead of it.
+    int furthest() const { return furthest_; }
+    int count() const { return static_cast<int>(copy_.sentences.size()); }
+
+private:
+    bool fail(const std::string& cause) {
+        observer_.status(audio_failure_status(cause), true);
+        observer_.audio_failed(cause);
+        return false;
+    }
+
+    const ReadingCopy& copy_;
+    const RunnerEnv& env_;
+    RunnerObserver& observer_;
+    CachedPlayback playback_;
+    int heard_ = -1; // the sentence last read, -1 before the first
+    int furthest_ = -1;
+};
+
+// The sentence a command asks for, or -1 when there is none: nothing heard yet, or before the
+// first or after the last sentence that may be heard.
+int command_target(ReadingCommand command, int heard, int last_allowed) {
+    if (heard < 0) {
+        return -1;
+    }
+    int target = heard;
+    if (command == ReadingCommand::previous) {
+        target = heard - 1;
+    } else if (command == ReadingCommand::next) {
+        target = heard + 1;
+    }
+    return target >= 0 && target <= last_allowed ? target : -1;
+}
+
+// Between two readings of a dictation: holds while paused and plays what the pupil asked for.
+// False when one of those readings failed.
+bool between_readings(const ReadingCopy& copy, SentenceReader& reader) {
+    if (!copy.commands) {
+        return true;
+    }
+    while (!stopped(copy)) {
+        ReadingCommand command{};
+        if (copy.commands->take(command)) {
+            const int target = command_target(command, reader.heard(), reader.furthest());
+            if (target >= 0 && !reader.read({target, reader.count(), 0, 0, true})) {
+                return false;
+            }
+            continue;
+        }
+        if (copy.commands->paused()) {
+            copy.commands->wait_while_paused();
+            continue;
+        }
+        break;
+    }
+    return true;
+}
+
+// The pause after a reading: the pupil's commands cut it short and are played, then the pause
+// starts again; a pause of the run ends it (the run then holds before the next reading).
+bool pause_after_reading(const ReadingCopy& copy, const RunnerEnv& env, RunnerObserver& observer,
+                         SentenceReader& reader) {
+    while (!stopped(copy)) {
+        const int pause = env.settings->pause_seconds();
+        observer.pause_started(pause);
+        const double seconds = pause * env.pause_unit_seconds;
+        if (!copy.commands) {
+            const StopToken never_set;
+            (copy.token ? *copy.token : never_set).wait_for(seconds);
+            return true;
+        }
+        if (copy.commands->wait_for(seconds) != ReadingCommands::Wake::command) {
+            return true;
+        }
+        if (!between_readings(copy, reader)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+std::string audio_failure_status(const std::string& cause) {
+    return "Erreur audio : " + cause + " — la dictée est arrêtée.";
+}
 
 ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, RunnerObserver& observer) {
     FinishOnExit finish{observer};
@@ -59,46 +185,39 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
             observer.status("Erreur: Aucune phrase à dicter.", true);
             return ReadingEnd::failed;
         }
-        CachedPlayback playback(copy, env);
-        const int n = static_cast<int>(copy.sentences.size());
+        SentenceReader reader(copy, env, observer);
+        const int n = reader.count();
         for (int i = 0; i < n && !stopped(copy); ++i) {
             const int reps = env.settings->read_repetitions();
             for (int r = 1; r <= reps; ++r) {
+                if (!between_readings(copy, reader)) {
+                    return ReadingEnd::failed;
+                }
                 if (stopped(copy)) {
                     break;
                 }
+                const int readings = env.settings->read_repetitions();
                 observer.status("Lecture phrase " + std::to_string(i + 1) + "/" + std::to_string(n) + " (Rép " +
-                                    std::to_string(r) + "/" + std::to_string(env.settings->read_repetitions()) + ")",
+                                    std::to_string(r) + "/" + std::to_string(readings) + ")",
                                 false);
-                const std::string lang = env.settings->lang_code();
-                const bool slow = env.settings->slow();
-                const std::string& sentence = copy.sentences[static_cast<std::size_t>(i)];
-                const AudioResult audio = env.cache->ensure_audio_for_sentence(sentence, lang, slow);
-                if (!audio.ok) {
-                    // No playback and no pause: the next reading asks for the audio again.
-                    observer.status("Erreur audio: " + audio.message, true);
-                    continue;
+                if (!reader.read({i, n, r, std::max(readings, r), false})) {
+                    return ReadingEnd::failed;
                 }
-                const PlayResult played = playback.play(audio.path, sentence, lang, slow);
-                if (!played.ok) {
-                    observer.status("Erreur lecture: " + played.error, true);
-                }
-                if (!stopped(copy) && r < env.settings->read_repetitions()) {
-                    const int pause = env.settings->pause_seconds();
-                    observer.pause_started(pause);
-                    const StopToken never_set;
-                    (copy.token ? *copy.token : never_set).wait_for(pause * env.pause_unit_seconds);
+                if (!stopped(copy) && r < env.settings->read_repetitions() &&
+                    !pause_after_reading(copy, env, observer, reader)) {
+                    return ReadingEnd::failed;
                 }
             }
+        }
+        if (!between_readings(copy, reader)) {
+            return ReadingEnd::failed;
         }
         if (stopped(copy)) {
             return ReadingEnd::stopped;
         }
-        // The announcement's own failures are silent.
-        (void)env.cache->ensure_end_announcement();
-        (void)playback.play(env.cache->end_announcement_path(), std::string(END_MESSAGE_TEXT),
-                            std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW);
+        reader.announce_end();
         observer.status("Dictée terminée. Relisez et corrigez.", false);
+        observer.dictation_completed();
         return ReadingEnd::completed;
     } catch (const std::exception& e) {
         std::cerr << "[ERREUR CRITIQUE DICTÉE] " << e.what() << '\n';
@@ -111,23 +230,15 @@ ReadingEnd run_listen_worker(const ReadingCopy& copy, const RunnerEnv& env, Runn
     FinishOnExit finish{observer};
     try {
         observer.status("Lecture complète...", false);
-        CachedPlayback playback(copy, env);
-        const int n = static_cast<int>(copy.sentences.size());
+        SentenceReader reader(copy, env, observer);
+        const int n = reader.count();
         for (int idx = 0; idx < n; ++idx) {
             if (stopped(copy)) {
                 return ReadingEnd::stopped;
             }
-            const std::string lang = env.settings->lang_code();
-            const bool slow = env.settings->slow();
-            const std::string& sentence = copy.sentences[static_cast<std::size_t>(idx)];
-            const AudioResult audio = env.cache->ensure_audio_for_sentence(sentence, lang, slow);
-            if (!audio.ok) {
-                observer.status("Erreur lecture complète (phrase " + std::to_string(idx + 1) + "): " + audio.message,
-                                true);
+            if (!reader.read({idx, n, 1, 1, false})) {
                 return ReadingEnd::failed;
             }
-            // A failed playback is passed over: the next sentence follows.
-            (void)playback.play(audio.path, sentence, lang, slow);
         }
         if (stopped(copy)) {
             return ReadingEnd::stopped;
@@ -136,6 +247,23 @@ ReadingEnd run_listen_worker(const ReadingCopy& copy, const RunnerEnv& env, Runn
         return ReadingEnd::completed;
     } catch (const std::exception& e) {
         observer.status(std::string("Erreur lecture complète: ") + e.what(), true);
+    }
+    return ReadingEnd::failed;
+}
+
+ReadingEnd run_extra_reading(const ReadingCopy& copy, const RunnerEnv& env, int sentence, RunnerObserver& observer) {
+    FinishOnExit finish{observer};
+    try {
+        if (sentence < 0 || sentence >= static_cast<int>(copy.sentences.size()) || stopped(copy)) {
+            return ReadingEnd::stopped;
+        }
+        SentenceReader reader(copy, env, observer);
+        if (!reader.read({sentence, reader.count(), 0, 0, true})) {
+            return ReadingEnd::failed;
+        }
+        return stopped(copy) ? ReadingEnd::stopped : ReadingEnd::completed;
+    } catch (const std::exception& e) {
+        observer.status(std::string("Erreur critique: ") + e.what(), true);
     }
     return ReadingEnd::failed;
 }

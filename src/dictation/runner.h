@@ -3,6 +3,7 @@
 #include "dictation/audio_cache.h"
 #include "dictation/audio_output.h"
 #include "dictation/live_settings.h"
+#include "dictation/reading_commands.h"
 #include "dictation/stop_token.h"
 
 #include <filesystem>
@@ -18,6 +19,19 @@ struct ReadingCopy {
     std::string class_name; // "" for none
     std::string dict_name;  // the file name, with its ".txt"
     std::vector<std::string> sentences;
+    // The pupil's repeat, previous and pause during a dictation reading; none from velora-cli.
+    std::shared_ptr<ReadingCommands> commands;
+};
+
+// Which reading is heard: sentence `sentence` (from 0) of `count`, reading `reading` of
+// `readings`; `extra` for a reading the pupil asked for (then reading and readings are 0).
+struct ReadingPosition {
+    int sentence = 0;
+    int count = 0;
+    int reading = 0;
+    int readings = 0;
+    bool extra = false;
+    bool operator==(const ReadingPosition&) const = default;
 };
 
 // What a reading reports. The window posts each call to its UI thread, the command-line tool
@@ -28,6 +42,12 @@ public:
     virtual void status(const std::string& text, bool is_error) = 0;
     // A pause between two readings of a sentence begins (seconds as set).
     virtual void pause_started(int /*seconds*/) {}
+    // A reading of a sentence begins.
+    virtual void position(const ReadingPosition& /*where*/) {}
+    // A sentence's audio could not be made or played: the reading stops, and says so.
+    virtual void audio_failed(const std::string& /*cause*/) {}
+    // The dictation was read to its end, the end announcement included.
+    virtual void dictation_completed() {}
     // The final step, on every path.
     virtual void finished() = 0;
 };
@@ -43,11 +63,18 @@ struct RunnerEnv {
 // How a reading ended, for callers that want an exit code.
 enum class ReadingEnd { completed, stopped, failed };
 
+// The status of a sentence whose audio fails; the reading stops there.
+std::string audio_failure_status(const std::string& cause);
+
 // The dictation reading: every sentence read_repetitions times with pauses, then the end
-// announcement. Synchronous: the window runs it on a worker thread of its own.
+// announcement. Between two readings it holds while paused and plays the sentences the pupil
+// asks for (copy.commands). Synchronous: the window runs it on a worker thread of its own.
 ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, RunnerObserver& observer);
 
 // The listening: every sentence once, no pause, no announcement.
 ReadingEnd run_listen_worker(const ReadingCopy& copy, const RunnerEnv& env, RunnerObserver& observer);
+
+// One more reading of one sentence, after the dictation's end.
+ReadingEnd run_extra_reading(const ReadingCopy& copy, const RunnerEnv& env, int sentence, RunnerObserver& observer);
 
 } // namespace velora

@@ -5,11 +5,30 @@
 namespace velora {
 
 void StopToken::set() {
+    std::vector<std::function<void()>> wakes;
     {
         std::lock_guard lock(mutex_);
+        if (set_) {
+            return;
+        }
         set_ = true;
+        wakes.swap(wakes_);
     }
     cv_.notify_all();
+    for (const std::function<void()>& wake : wakes) {
+        wake();
+    }
+}
+
+void StopToken::on_set(std::function<void()> wake) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!set_) {
+            wakes_.push_back(std::move(wake));
+            return;
+        }
+    }
+    wake();
 }
 
 bool StopToken::is_set() const {

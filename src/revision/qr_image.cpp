@@ -14,7 +14,12 @@ namespace {
 
 void initialise_magick() {
     static std::once_flag once;
-    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        // One small image: OpenMP's worker threads would cost more than they save, and spin on
+        // every core afterwards.
+        MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
+    });
 }
 
 bool starts_with(const std::string& bytes, std::string_view prefix, std::size_t at = 0) {

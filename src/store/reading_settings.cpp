@@ -9,6 +9,10 @@ namespace velora {
 
 namespace {
 
+// The stored texts of "Réécoute à la demande".
+constexpr std::string_view REVIEW_ALLOWED = "autorisee";
+constexpr std::string_view REVIEW_FORBIDDEN = "interdite";
+
 // A decimal integer with an optional sign, the whole text, as the settings tab writes it.
 std::optional<int> read_decimal(std::string_view text) {
     const char* begin = text.data();
@@ -58,7 +62,15 @@ bool parse_bareme(std::string_view text, ReadingSettings& into) {
     return scheme.has_value();
 }
 
-const std::array<SettingRow, 5> TABLE = {{
+bool parse_reecoute(std::string_view text, ReadingSettings& into) {
+    if (text != REVIEW_ALLOWED && text != REVIEW_FORBIDDEN) {
+        return false;
+    }
+    into.review_allowed = text == REVIEW_ALLOWED;
+    return true;
+}
+
+const std::array<SettingRow, 6> TABLE = {{
     {ReadingSetting::pause, "pause", true, parse_pause,
      [](const ReadingSettings& s) {
          return std::to_string(s.pause_seconds);
@@ -79,11 +91,15 @@ const std::array<SettingRow, 5> TABLE = {{
      [](const ReadingSettings& s) {
          return std::string(marking_scheme_id(s.bareme));
      }},
+    {ReadingSetting::reecoute, "reecoute", true, parse_reecoute,
+     [](const ReadingSettings& s) {
+         return std::string(s.review_allowed ? REVIEW_ALLOWED : REVIEW_FORBIDDEN);
+     }},
 }};
 
 } // namespace
 
-const std::array<SettingRow, 5>& reading_setting_table() {
+const std::array<SettingRow, 6>& reading_setting_table() {
     return TABLE;
 }
 

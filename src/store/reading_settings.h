@@ -13,19 +13,22 @@
 
 namespace velora {
 
-// The settings of the settings tab: the four reading settings and the marking scheme of the
-// correction. A value that was never stored is its default, the program's constant.
+// The settings of the settings tab: the four reading settings, the marking scheme of the
+// correction and whether the pupil may hear sentences again. A value that was never stored is its default, the
+// program's constant.
 struct ReadingSettings {
     int pause_seconds = DEFAULT_PAUSE;
     int read_repetitions = READ_REPETITIONS;
     std::string lang_code = std::string(DEFAULT_LANG);
     bool slow = DEFAULT_SLOW;
     MarkingScheme bareme = DEFAULT_MARKING_SCHEME;
+    // "Réécoute à la demande": the pupil may hear a sentence again (repeat, previous, next).
+    bool review_allowed = true;
 
     bool operator==(const ReadingSettings&) const = default;
 };
 
-enum class ReadingSetting { pause, reps, lang, slow, bareme };
+enum class ReadingSetting { pause, reps, lang, slow, bareme, reecoute };
 
 // One row of the settings table: the key a setting is stored under, how its stored text
 // reads and how its value is written. The store, the settings tab and velora-cli all go through it.
@@ -40,7 +43,7 @@ struct SettingRow {
 };
 
 // The settings table, in ReadingSetting order.
-const std::array<SettingRow, 5>& reading_setting_table();
+const std::array<SettingRow, 6>& reading_setting_table();
 const SettingRow& setting_row(ReadingSetting setting);
 
 // `current` with one setting read from `text` as the table reads it; nullopt when it does not read.

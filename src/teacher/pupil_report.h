@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/database.h"
 #include "store/result_query.h"
 #include "teacher/result_detail.h"
+#include "teacher/results_source.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,9 +33,9 @@ struct PupilReport {
 };
 
 // The report of the pupil named `name` (the whole name, case and accents aside), within `filter`
-// when given (its own pupil part is replaced); nullopt when that pupil has no result. Throws
-// SQLite::Exception.
-std::optional<PupilReport> build_pupil_report(const DatabaseFile& database, const std::string& name,
+// when given (its own pupil part is replaced), read from `source`; nullopt when that pupil has no
+// result. Throws what the source throws.
+std::optional<PupilReport> build_pupil_report(const ResultsSource& source, const std::string& name,
                                               const ResultFilter& filter = {});
 
 // The last `count` results (or fewer), oldest first, for the error categories chart.
@@ -56,7 +56,7 @@ struct ClassSummary {
     int result_count = 0;
 };
 
-// The summary of the results `filter` selects (a class, usually). Throws SQLite::Exception.
-ClassSummary build_class_summary(const DatabaseFile& database, const ResultFilter& filter);
+// The summary of the results `filter` selects (a class, usually). Throws what the source throws.
+ClassSummary build_class_summary(const ResultsSource& source, const ResultFilter& filter);
 
 } // namespace velora

@@ -22,7 +22,7 @@ ResultClock on(int month, int day) {
     };
 }
 
-// Listings and reports read local times: UTC here, whatever the machine says.
+// Reports show local times: UTC here, whatever the machine says.
 const std::map<std::string, std::string> UTC = {{"TZ", "UTC0"}};
 
 class ResultsReportCommandTest : public ::testing::Test {
@@ -42,65 +42,12 @@ protected:
         args.insert(args.begin(), {"--root", root.path().string(), "--config", config.string()});
         return test::run_cli(args, UTC);
     }
-    std::vector<long long> listed_ids(const std::vector<std::string>& filters) const {
-        std::vector<std::string> args = {"results", "--json"};
-        args.insert(args.end(), filters.begin(), filters.end());
-        const test::ProgramRun r = cli(args);
-        EXPECT_EQ(r.code, 0) << r.err;
-        std::vector<long long> ids;
-        for (const auto& row : nlohmann::json::parse(r.out)) {
-            ids.push_back(row["id"].get<long long>());
-        }
-        return ids;
-    }
 
     test::TempDir root;
     test::TempDir conf;
     fs::path config = test::write_test_config(conf.path());
     fs::path db = root / "Velora_Q.db";
 };
-
-TEST_F(ResultsReportCommandTest, ListsNewestFirstWithEachFilterAndTheirCombination) {
-    using V = std::vector<long long>;
-    EXPECT_EQ(listed_ids({}), (V{3, 1, 2, 4}));
-    EXPECT_EQ(listed_ids({"--pupil", "lea"}), (V{3, 1, 4}));
-    EXPECT_EQ(listed_ids({"--pupil", "%"}), V{});
-    EXPECT_EQ(listed_ids({"--class", "CM2"}), V{2});
-    EXPECT_EQ(listed_ids({"--dictation", "Le loup"}), (V{1, 4}));
-    EXPECT_EQ(listed_ids({"--since", "2025-10-05"}), (V{3, 1}));
-    EXPECT_EQ(listed_ids({"--pupil", "Léa", "--dictation", "Le loup", "--since", "2025-09-02"}), V{1});
-
-    const test::ProgramRun text = cli({"results", "--class", "CM2"});
-    ASSERT_EQ(text.code, 0) << text.err;
-    EXPECT_EQ(text.out, "2 | Tom | CM2 | La chèvre de M. Seguin | 2025-09-20 09:00 | 50% | 5/10\n");
-
-    const test::ProgramRun bad = cli({"results", "--since", "05/10/2025"});
-    EXPECT_EQ(bad.code, 2);
-    EXPECT_EQ(bad.err, "Erreur : date invalide « 05/10/2025 » (attendu AAAA-MM-JJ).\n");
-}
-
-TEST_F(ResultsReportCommandTest, JsonHoldsTheStoredFieldsAndTheErrors) {
-    const test::ProgramRun r = cli({"results", "--json", "--dictation", "Le loup", "--since", "2025-10-01"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    const auto rows = nlohmann::json::parse(r.out);
-    ASSERT_EQ(rows.size(), 1u);
-    const auto& row = rows[0];
-    EXPECT_EQ(row["id"], 1);
-    EXPECT_EQ(row["student"], "Léa");
-    EXPECT_EQ(row["class"], "CM1");
-    EXPECT_EQ(row["date"], "2025-10-05T09:00:00+00:00");
-    EXPECT_EQ(row["score"], 80);
-    EXPECT_EQ(row["total_words"], 10);
-    EXPECT_EQ(row["mistakes"], 2);
-    EXPECT_EQ(row["student_text"], "Le loup cour");
-    EXPECT_EQ(row["bareme"], "standard");
-    EXPECT_EQ(row["reference_text"], "Le loup court.");
-    EXPECT_TRUE(row["uid"].is_string());
-    ASSERT_EQ(row["errors"].size(), 2u);
-    EXPECT_EQ(
-        row["errors"][1],
-        (nlohmann::json{{"ord", 1}, {"category", "usage"}, {"ref", "court"}, {"typed", "cour"}, {"points", 1.0}}));
-}
 
 // The report read back as text: who, when, every result and every category with its count.
 TEST_F(ResultsReportCommandTest, ReportWritesTheBilanOfOnePupil) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <thread>
@@ -121,6 +122,21 @@ TEST(CliCommandsTest, DictateReadsEverySentenceAndIsHeard) {
         made.push_back(e.path().extension().string());
     }
     EXPECT_EQ(made, (std::vector<std::string>{".mp3", ".mp3"}));
+}
+
+TEST(CliCommandsTest, DictateThroughAnUnreachableSpeechServerStopsAtTheFirstSentence) {
+    CliRig rig("[speech]\nengine = \"http\"\nhttp_url = \"http://127.0.0.1:9/tts?t={text}\"\ntimeout_s = 2\n");
+    test::write_file(rig.root / "VL_Dictées" / "CE1" / "Deux phrases.txt", "Le chat dort. Il fait beau.");
+    const test::ProgramRun r =
+        test::run_cli(rig.args({"dictate", "CE1", "Deux phrases", "--repetitions", "3", "--pause", "0"}), rig.env());
+    EXPECT_EQ(r.code, 1) << r.err;
+    const std::string first = "Démarrage : Deux phrases.txt. Écoutez...\nLecture phrase 1/2 (Rép 1/3)\n";
+    ASSERT_EQ(r.out.rfind(first, 0), 0u) << r.out;
+    const std::string failure = r.out.substr(first.size());
+    EXPECT_EQ(failure.rfind("Erreur audio : Serveur de synthèse injoignable", 0), 0u) << failure;
+    EXPECT_TRUE(failure.ends_with(" — la dictée est arrêtée.\n")) << failure;
+    EXPECT_EQ(std::count(failure.begin(), failure.end(), '\n'), 1) << "one line, and nothing after it";
+    EXPECT_EQ(loud_samples(rig.audio), 0u);
 }
 
 TEST(CliCommandsTest, DictateStopsCleanlyOnCtrlC) {

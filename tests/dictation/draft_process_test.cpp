@@ -18,7 +18,9 @@ using test::ChildProcess;
 using test::eventually;
 
 const fs::path WINDOW = fs::path(VELORA_BIN_DIR) / "velora-zivov";
-const DraftKey LEA{"CM1", "Le chat", "Léa"};
+// An ASCII name: xdotool types an accented letter by remapping a key for a moment, and a window
+// busy enough to read that key after the mapping is back gets another letter.
+const DraftKey HUGO{"CM1", "Le chat", "Hugo"};
 
 bool installed(const char* program) {
     return fs::exists(fs::path("/usr/bin") / program);
@@ -61,7 +63,7 @@ protected:
     void type(const std::string& text) { ASSERT_EQ(xdotool({"type", "--delay", "30", text}).code, 0); }
     void key(const std::string& keys) { ASSERT_EQ(xdotool({"key", keys}).code, 0); }
 
-    std::optional<Draft> draft() const { return find_draft(root / "Velora_Q.db", LEA); }
+    std::optional<Draft> draft() const { return find_draft(root / "Velora_Q.db", HUGO); }
 
     test::TempDir root;
     test::TempDir config_dir;
@@ -74,7 +76,7 @@ protected:
 TEST_F(DraftProcessTest, TypingKilledWithSigkillComesBackAndIsGoneOnceCorrected) {
     auto first = start_window();
     // The focus waits in the first name, and Entrée moves it to the text area.
-    type("Léa");
+    type("Hugo");
     key("Return");
     type("Le chat do");
     ASSERT_TRUE(eventually([&] { return draft() && draft()->text == "Le chat do"; }, 5s)) << first->stderr_text();
@@ -82,7 +84,7 @@ TEST_F(DraftProcessTest, TypingKilledWithSigkillComesBackAndIsGoneOnceCorrected)
     ASSERT_EQ(first->wait(10s), -SIGKILL);
 
     auto second = start_window();
-    type("Léa"); // the same class, dictation and first name: the typing comes back
+    type("Hugo"); // the same class, dictation and first name: the typing comes back
     key("Return");
     type("rt.");
     key("ctrl+Return");
@@ -90,7 +92,7 @@ TEST_F(DraftProcessTest, TypingKilledWithSigkillComesBackAndIsGoneOnceCorrected)
     ASSERT_TRUE(eventually([&] { return query_results(root / "Velora_Q.db").size() == 1; }, 10s))
         << second->stderr_text();
     const ResultRow row = query_results(root / "Velora_Q.db").front();
-    EXPECT_EQ(row.student, "Léa");
+    EXPECT_EQ(row.student, "Hugo");
     EXPECT_EQ(row.student_text, "Le chat dort.");
     EXPECT_EQ(row.score, 100);
     EXPECT_TRUE(eventually([&] { return !draft(); }, 5s)) << "a stored correction deletes its draft";

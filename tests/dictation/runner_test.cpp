@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace velora {
 namespace {
@@ -32,7 +33,7 @@ struct RunnerRig {
         settings->set_read_repetitions(reps);
         settings->set_pause_seconds(pause);
         env = RunnerEnv{std::make_shared<AudioCache>(dir / "cache", speech), player, settings, 0.001};
-        copy = ReadingCopy{std::make_shared<StopToken>(), "CM1", "Dictée 1.txt", std::move(sentences)};
+        copy = ReadingCopy{std::make_shared<StopToken>(), "CM1", "Dictée 1.txt", std::move(sentences), nullptr};
         player->label = [this](const std::filesystem::path& path) {
             return label(path);
         };
@@ -143,17 +144,123 @@ TEST(RunnerTest, NextPauseTakesTheNewLength) {
     EXPECT_EQ(pauses, (Events{"pause 12", "pause 2"}));
 }
 
-TEST(RunnerTest, FailedSynthesisSkipsPlaybackAndPauseAndIsTriedAgain) {
-    RunnerRig rig({"Un."}, 2, 5);
-    rig.speech->fail_when = [](int call) {
-        return call == 1;
+TEST(RunnerTest, AFailedSynthesisStopsTheDictationAtOnceAndSaysSo) {
+    RunnerRig rig({"Un.", "Deux."}, 2, 20);
+    rig.env.pause_unit_seconds = 1.0; // a pause would show as a 20 s wait
+    rig.speech->fail_when = [](int) {
+        return true;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(rig.dictate(), ReadingEnd::failed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    const Events expected = {
+        "status Lecture phrase 1/2 (Rép 1/2)",
+        "ERROR Erreur audio : service en panne — la dictée est arrêtée.",
+        "audio_failed service en panne",
+        "finished",
+    };
+    EXPECT_EQ(rig.log.events(), expected);
+    EXPECT_EQ(rig.speech->calls, 1); // neither the next reading nor the announcement is asked for
+    EXPECT_EQ(rig.player->calls, 0);
+    EXPECT_FALSE(rig.observer.completed);
+}
+
+TEST(RunnerTest, AFailedPlaybackStopsTheDictationAtOnceAndSaysSo) {
+    RunnerRig rig({"Un.", "Deux."}, 2, 5);
+    rig.player->fail_when = [](int call) {
+        return call == 2;
+    };
+    EXPECT_EQ(rig.dictate(), ReadingEnd::failed);
+    const Events expected = {
+        "status Lecture phrase 1/2 (Rép 1/2)",
+        "play phrase_00.mp3",
+        "pause 5",
+        "status Lecture phrase 1/2 (Rép 2/2)",
+        "play phrase_00.mp3",
+        "ERROR Erreur audio : sortie en panne — la dictée est arrêtée.",
+        "audio_failed sortie en panne",
+        "finished",
+    };
+    EXPECT_EQ(rig.log.events(), expected);
+}
+
+TEST(RunnerTest, EachReadingReportsWhereItStands) {
+    RunnerRig rig({"Un.", "Deux."}, 2, 5);
+    EXPECT_EQ(rig.dictate(), ReadingEnd::completed);
+    EXPECT_TRUE(rig.observer.completed);
+    const std::vector<ReadingPosition> expected = {
+        {0, 2, 1, 2, false}, {0, 2, 2, 2, false}, {1, 2, 1, 2, false}, {1, 2, 2, 2, false}};
+    EXPECT_EQ(rig.observer.positions_seen(), expected);
+}
+
+// The pupil's commands, posted at a given moment of the run (a playback or a pause starting).
+struct CommandRig : RunnerRig {
+    using RunnerRig::RunnerRig;
+    std::shared_ptr<ReadingCommands> commands = ReadingCommands::create(copy.token);
+    CommandRig& with_commands() {
+        copy.commands = commands;
+        return *this;
+    }
+};
+
+TEST(RunnerTest, RepeatDuringAPauseIsHeardAtOnceThenThePauseStartsAgain) {
+    CommandRig rig({"Un.", "Deux."}, 2, 5);
+    rig.with_commands();
+    rig.observer.on_pause = [&, first = true](int) mutable {
+        if (std::exchange(first, false)) {
+            rig.commands->post(ReadingCommand::repeat);
+        }
     };
     EXPECT_EQ(rig.dictate(), ReadingEnd::completed);
     const Events expected = {
-        "status Lecture phrase 1/1 (Rép 1/2)",
-        "ERROR Erreur audio: service en panne",
-        "status Lecture phrase 1/1 (Rép 2/2)",
+        "status Lecture phrase 1/2 (Rép 1/2)",
         "play phrase_00.mp3",
+        "pause 5",
+        "status Réécoute phrase 1/2",
+        "play phrase_00.mp3",
+        "pause 5",
+        "status Lecture phrase 1/2 (Rép 2/2)",
+        "play phrase_00.mp3",
+        "status Lecture phrase 2/2 (Rép 1/2)",
+        "play phrase_01.mp3",
+        "pause 5",
+        "status Lecture phrase 2/2 (Rép 2/2)",
+        "play phrase_01.mp3",
+        "play Fin de la dictée.mp3",
+        "status Dictée terminée. Relisez et corrigez.",
+        "finished",
+    };
+    EXPECT_EQ(rig.log.events(), expected);
+    EXPECT_EQ(rig.observer.positions_seen().at(1), (ReadingPosition{0, 2, 0, 0, true}));
+}
+
+TEST(RunnerTest, PreviousAndNextAreHeardBetweenTwoReadingsWithinWhatWasRead) {
+    CommandRig rig({"Un.", "Deux.", "Trois."}, 1, 5);
+    rig.with_commands();
+    // While sentence 2 plays: the one before, twice; then one after it, which the run has not read yet.
+    rig.player->on_play = [&](int call) {
+        if (call == 2) {
+            rig.commands->post(ReadingCommand::previous);
+            rig.commands->post(ReadingCommand::next);
+            rig.commands->post(ReadingCommand::next);
+            rig.commands->post(ReadingCommand::previous);
+        }
+    };
+    EXPECT_EQ(rig.dictate(), ReadingEnd::completed);
+    const Events expected = {
+        "status Lecture phrase 1/3 (Rép 1/1)",
+        "play phrase_00.mp3",
+        "status Lecture phrase 2/3 (Rép 1/1)",
+        "play phrase_01.mp3",
+        "status Réécoute phrase 1/3",
+        "play phrase_00.mp3", // previous
+        "status Réécoute phrase 2/3",
+        "play phrase_01.mp3", // next, back to the sentence read
+        // next again: sentence 3 is not read yet, nothing; previous: sentence 1
+        "status Réécoute phrase 1/3",
+        "play phrase_00.mp3",
+        "status Lecture phrase 3/3 (Rép 1/1)",
+        "play phrase_02.mp3",
         "play Fin de la dictée.mp3",
         "status Dictée terminée. Relisez et corrigez.",
         "finished",
@@ -161,30 +268,53 @@ TEST(RunnerTest, FailedSynthesisSkipsPlaybackAndPauseAndIsTriedAgain) {
     EXPECT_EQ(rig.log.events(), expected);
 }
 
-TEST(RunnerTest, NoServiceAtAllStillReachesTheEndWithoutPauses) {
-    RunnerRig rig({"Un.", "Deux."}, 3, 20);
-    rig.speech->fail_when = [](int) {
-        return true;
+TEST(RunnerTest, APauseHoldsTheRunBetweenTwoReadingsUntilResumedOrStopped) {
+    CommandRig rig({"Un.", "Deux."}, 1, 5);
+    rig.with_commands();
+    rig.player->on_play = [&](int call) {
+        if (call == 1) {
+            rig.commands->set_paused(true); // during the first sentence: it plays to its end
+        }
     };
-    rig.env.pause_unit_seconds = 1.0; // a pause would show as a 20 s wait
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(rig.dictate(), ReadingEnd::completed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-    EXPECT_EQ(rig.player->calls, 1); // only the end announcement's path is tried
+    std::thread reader([&] { rig.dictate(); });
+    ASSERT_TRUE(test::eventually([&] { return rig.player->calls.load() == 1 && !rig.player->playing.load(); }, 5s));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(rig.player->calls, 1); // held
+    // A repeat while held is heard, and the run stays held.
+    rig.commands->post(ReadingCommand::repeat);
+    ASSERT_TRUE(test::eventually([&] { return rig.player->calls.load() == 2; }, 5s));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(rig.player->calls, 2);
+    rig.commands->set_paused(false);
+    reader.join();
     EXPECT_EQ(rig.log.events().at(rig.log.events().size() - 2), "status Dictée terminée. Relisez et corrigez.");
+
+    CommandRig held({"Un.", "Deux."}, 1, 5);
+    held.with_commands();
+    held.commands->set_paused(true);
+    ReadingEnd end{};
+    std::thread stopped_reader([&] { end = held.dictate(); }); // held before its first reading
+    std::this_thread::sleep_for(50ms);
+    const auto stopped_at = std::chrono::steady_clock::now();
+    held.copy.token->set();
+    stopped_reader.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 500ms);
+    EXPECT_EQ(end, ReadingEnd::stopped);
+    EXPECT_EQ(held.player->calls, 0);
 }
 
-TEST(RunnerTest, FailedPlaybackIsReportedAndStillFollowedByThePause) {
-    RunnerRig rig({"Un."}, 2, 5);
-    rig.player->fail_when = [](int call) {
-        return call == 1;
+TEST(RunnerTest, AnExtraReadingAfterTheEndPlaysOneSentenceOnce) {
+    RunnerRig rig({"Un.", "Deux."}, 3, 5);
+    EXPECT_EQ(run_extra_reading(rig.copy, rig.env, 1, rig.observer), ReadingEnd::completed);
+    EXPECT_EQ(rig.log.events(), (Events{"status Réécoute phrase 2/2", "play phrase_01.mp3", "finished"}));
+    EXPECT_EQ(run_extra_reading(rig.copy, rig.env, 2, rig.observer), ReadingEnd::stopped); // no such sentence
+
+    RunnerRig failing({"Un."}, 3, 5);
+    failing.speech->fail_when = [](int) {
+        return true;
     };
-    rig.dictate();
-    const Events events = rig.log.events();
-    ASSERT_GE(events.size(), 4u);
-    EXPECT_EQ(events[1], "play phrase_00.mp3");
-    EXPECT_EQ(events[2], "ERROR Erreur lecture: sortie en panne");
-    EXPECT_EQ(events[3], "pause 5");
+    EXPECT_EQ(run_extra_reading(failing.copy, failing.env, 0, failing.observer), ReadingEnd::failed);
+    EXPECT_EQ(failing.log.events().at(1), "ERROR Erreur audio : service en panne — la dictée est arrêtée.");
 }
 
 namespace {
@@ -217,7 +347,7 @@ TEST(RunnerTest, CachedFileThatCannotBeDecodedIsMadeAgainOnceInAReading) {
     settings->set_read_repetitions(2);
     settings->set_pause_seconds(1);
     const RunnerEnv env{std::make_shared<AudioCache>(dir / "cache", speech), sdl_audio_output(), settings, 0.001};
-    const ReadingCopy copy{std::make_shared<StopToken>(), "CM1", "Dictée 1.txt", {"Le chat dort."}};
+    const ReadingCopy copy{std::make_shared<StopToken>(), "CM1", "Dictée 1.txt", {"Le chat dort."}, nullptr};
     const std::filesystem::path cached =
         env.cache->get_audio_path("Le chat dort.", settings->lang_code(), settings->slow());
     test::write_file(cached, std::string(4000, '\x07')); // damaged, but large enough to count as present
@@ -250,10 +380,11 @@ TEST(RunnerTest, EmptyDictationAndUnwritableCacheEndTheReading) {
 
     RunnerRig blocked({"Un."}, 3, 5);
     test::write_file(blocked.dir / "cache", "not a folder");
-    blocked.dictate();
+    EXPECT_EQ(blocked.dictate(), ReadingEnd::failed);
     const Events events = blocked.log.events();
-    ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[1].rfind("ERROR Erreur audio: Impossible de créer le dossier du cache", 0), 0u) << events[1];
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[1].rfind("ERROR Erreur audio : Impossible de créer le dossier du cache", 0), 0u) << events[1];
+    EXPECT_EQ(events[3], "finished");
 }
 
 TEST(RunnerTest, StopDuringAPauseEndsAtOnceWithNothingMoreHeard) {
@@ -302,17 +433,22 @@ TEST(RunnerTest, ListeningReadsEachSentenceOnceWithoutPauseOrAnnouncement) {
                                         "play phrase_02.mp3", "status Lecture complète terminée.", "finished"}));
 }
 
-TEST(RunnerTest, ListeningEndsAtTheFirstFailedSynthesis) {
+TEST(RunnerTest, ListeningEndsAtTheFirstFailedSynthesisOrPlayback) {
     RunnerRig rig({"Un.", "Deux.", "Trois.", "Quatre."}, 3, 5);
     rig.speech->fail_when = [](int call) {
         return call == 3;
     };
-    rig.player->fail_when = [](int call) {
-        return call == 1;
-    }; // passed over in silence
     EXPECT_EQ(rig.listen(), ReadingEnd::failed);
     EXPECT_EQ(rig.log.events(), (Events{"status Lecture complète...", "play phrase_00.mp3", "play phrase_01.mp3",
-                                        "ERROR Erreur lecture complète (phrase 3): service en panne", "finished"}));
+                                        "ERROR Erreur audio : service en panne — la dictée est arrêtée.",
+                                        "audio_failed service en panne", "finished"}));
+
+    RunnerRig silent({"Un.", "Deux."}, 3, 5);
+    silent.player->fail_when = [](int) {
+        return true;
+    };
+    EXPECT_EQ(silent.listen(), ReadingEnd::failed);
+    EXPECT_EQ(silent.player->calls, 1);
 }
 
 TEST(RunnerTest, StoppedListeningNeverSaysItIsComplete) {

@@ -12,7 +12,7 @@ TEST(SettingsTableTest, EveryRowReadsBackWhatItStored) {
     test::TempDir dir;
     const std::filesystem::path db = dir / "Velora_Q.db";
     init_db(db);
-    const ReadingSettings changed{20, 1, "fr-be", false, MarkingScheme::demi_fautes};
+    const ReadingSettings changed{20, 1, "fr-be", false, MarkingScheme::demi_fautes, false};
     for (const SettingRow& row : reading_setting_table()) {
         store_reading_setting(db, row.setting, changed);
     }
@@ -20,6 +20,7 @@ TEST(SettingsTableTest, EveryRowReadsBackWhatItStored) {
     EXPECT_EQ(get_setting(db, "pause"), "20");
     EXPECT_EQ(get_setting(db, "slow"), "0");
     EXPECT_EQ(get_setting(db, "bareme"), "demi-fautes");
+    EXPECT_EQ(get_setting(db, "reecoute"), "interdite");
 }
 
 TEST(SettingsTableTest, TextsThatDoNotReadChangeNothing) {
@@ -31,9 +32,12 @@ TEST(SettingsTableTest, TextsThatDoNotReadChangeNothing) {
     EXPECT_FALSE(with_setting_text(current, ReadingSetting::slow, "oui")->slow);
     EXPECT_EQ(with_setting_text(current, ReadingSetting::bareme, "Demi-fautes"), std::nullopt);
     EXPECT_EQ(with_setting_text(current, ReadingSetting::bareme, "demi-fautes")->bareme, MarkingScheme::demi_fautes);
+    EXPECT_EQ(with_setting_text(current, ReadingSetting::reecoute, "non"), std::nullopt);
+    EXPECT_FALSE(with_setting_text(current, ReadingSetting::reecoute, "interdite")->review_allowed);
+    EXPECT_TRUE(with_setting_text(current, ReadingSetting::reecoute, "autorisee")->review_allowed);
     // The defaults are the program's constants.
     EXPECT_EQ(ReadingSettings{}, (ReadingSettings{DEFAULT_PAUSE, READ_REPETITIONS, std::string(DEFAULT_LANG),
-                                                  DEFAULT_SLOW, DEFAULT_MARKING_SCHEME}));
+                                                  DEFAULT_SLOW, DEFAULT_MARKING_SCHEME, true}));
 }
 
 } // namespace

@@ -185,16 +185,29 @@ public:
             on_pause(seconds);
         }
     }
+    void position(const ReadingPosition& where) override {
+        std::lock_guard lock(mutex_);
+        positions.push_back(where);
+    }
+    void audio_failed(const std::string& cause) override { log_->add("audio_failed " + cause); }
+    void dictation_completed() override { completed = true; }
     void finished() override {
         log_->add("finished");
         done = true;
     }
+    std::vector<ReadingPosition> positions_seen() const {
+        std::lock_guard lock(mutex_);
+        return positions;
+    }
 
     std::function<void(int)> on_pause;
+    std::atomic<bool> completed{false};
     std::atomic<bool> done{false};
 
 private:
     EventLog* log_;
+    mutable std::mutex mutex_;
+    std::vector<ReadingPosition> positions;
 };
 
 } // namespace velora::test

@@ -14,6 +14,7 @@
 #include "dictation/playback.h"
 #include "dictation/speech_service.h"
 #include "dictation/ui/student_tab.h"
+#include "maintenance/ui/display_options.h"
 #include "maintenance/ui/settings_tab.h"
 #include "revision/ui/about_tab.h"
 #include "revision/ui/revision_tab.h"
@@ -111,7 +112,7 @@ void DicteeApp::make_shared_context() {
         std::make_shared<AudioCache>(paths().cache_dir, std::move(speech)),
         context_.audio_output ? context_.audio_output : sdl_audio_output(),
         std::make_shared<TeacherAccess>(database, settings.teacher_password_hash), context_.result_clock,
-        context_.pause_unit_seconds, make_results_sender(database)});
+        context_.pause_unit_seconds, make_results_sender(database), context_.results_server_timeout});
 }
 
 // Without a results server nothing is sent: the results wait in the outbox for one to be set.
@@ -276,6 +277,8 @@ void DicteeApp::connect_tabs() {
         preddownload_progress_ = nullptr;
     });
     connect(settings_tab_, &SettingsTab::content_updated, this, [this] { refresh_after_update(); });
+    connect(settings_tab_->display_options(), &DisplayOptions::dyslexia_font_changed, student_tab_,
+            &StudentTab::set_dyslexia_font);
 }
 
 void DicteeApp::show_pregen_progress_bar() {

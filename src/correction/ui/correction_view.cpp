@@ -1,6 +1,7 @@
 #include "correction/ui/correction_view.h"
 
 #include "app/ui/qt_text.h"
+#include "app/ui/reading_font.h"
 #include "app/ui/theme.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -193,6 +194,21 @@ void CorrectionView::show_report(const CorrectionReport& report, std::string_vie
     points_label_->setVisible(weighted);
     write_pupil_text(report);
     reference_text_->setPlainText(qs(dictation_text));
+    space_lines();
+}
+
+void CorrectionView::set_reading_font(int point_size, bool dyslexia) {
+    corrected_text_->setFont(reading_font(point_size, dyslexia));
+    // The dictation four fifths of the pupil's text, as at the usual 20 and 16 points.
+    reference_text_->setFont(reading_font((point_size * 4 + 2) / 5, dyslexia));
+    line_height_ = dyslexia ? DYSLEXIA_LINE_HEIGHT : 100;
+    space_lines();
+}
+
+void CorrectionView::space_lines() {
+    for (QTextEdit* text : {corrected_text_, reference_text_}) {
+        set_line_height(text->document(), line_height_);
+    }
 }
 
 void CorrectionView::write_pupil_text(const CorrectionReport& report) {

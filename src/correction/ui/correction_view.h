@@ -40,9 +40,13 @@ public:
     void show_report(const CorrectionReport& report, std::string_view dictation_text);
     // Forgets the last correction.
     void clear();
+    // The pupil's two texts in their reading font: the corrected text at `point_size`, the
+    // dictation a little smaller; with the dyslexia font, 1.5 lines apart.
+    void set_reading_font(int point_size, bool dyslexia);
 
 private:
     void write_pupil_text(const CorrectionReport& report);
+    void space_lines();
 
     QLabel* score_label_ = nullptr;
     QLabel* encouragement_label_ = nullptr;
@@ -51,6 +55,7 @@ private:
     QLabel* points_label_ = nullptr;
     QTextEdit* corrected_text_ = nullptr;
     QTextEdit* reference_text_ = nullptr;
+    int line_height_ = 100;
 };
 
 } // namespace velora

@@ -1,5 +1,6 @@
 #include "dictation/ui/dictation_text_area.h"
 
+#include "app/ui/reading_font.h"
 #include "app/ui/theme.h"
 #include "text/utf8.h"
 
@@ -18,10 +19,22 @@ DictationTextArea::DictationTextArea(QWidget* parent) : QTextEdit(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // A dictation has no use for tab characters: Tab and Shift+Tab move on, as in any form.
     setTabChangesFocus(true);
+    // A new text (emptied, replaced) starts with plain paragraphs: they get the line height back.
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        if (velora::line_height(document()) != line_height_) {
+            set_line_height(document(), line_height_);
+        }
+    });
     // Not styled by the theme: its own colours, no border.
     setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; color: %2; border: none; }")
                       .arg(theme_color(QStringLiteral("bg_color_text")).name(),
                            theme_color(QStringLiteral("text_color")).name()));
+}
+
+void DictationTextArea::set_reading_font(const QFont& font, int line_height_percent) {
+    setFont(font);
+    line_height_ = line_height_percent;
+    set_line_height(document(), line_height_);
 }
 
 void DictationTextArea::focusInEvent(QFocusEvent* event) {

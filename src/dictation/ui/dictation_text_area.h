@@ -14,6 +14,9 @@ public:
     // The typing, trimmed (white space alone reads as empty).
     QString typed_text() const;
 
+    // The pupil's reading font and its line height (percent), kept whatever text comes in.
+    void set_reading_font(const QFont& font, int line_height_percent);
+
 Q_SIGNALS:
     // The area took or lost the keyboard focus: its frame shows the focus ring.
     void focus_changed(bool has_focus);
@@ -24,6 +27,9 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int line_height_ = 100;
 };
 
 } // namespace velora

@@ -7,6 +7,7 @@
 #include "correction/ui/correction_view.h"
 #include "dictation/ui/accent_palette.h"
 #include "dictation/ui/dictation_text_area.h"
+#include "dictation/ui/reading_controls.h"
 #include "dictation/ui/draft_keeper.h"
 #include "text/utf8.h"
 
@@ -75,6 +76,7 @@ StudentTab::StudentTab(std::shared_ptr<const SharedContext> shared, QWidget* par
     row->addWidget(build_writing_panel(), 1);
     install_keyboard();
     install_drafts();
+    install_display();
     update_controls();
 }
 
@@ -132,6 +134,18 @@ QWidget* StudentTab::build_choices_panel() {
     name_hint_label_->setWordWrap(true);
     set_text_color(name_hint_label_, QString::fromLatin1(THEME_ACCENT));
     controls->addWidget(name_hint_label_);
+    reading_controls_ = new ReadingControls(context().live_settings, left);
+    reading_controls_->setFixedWidth(300);
+    connect(reading_controls_, &ReadingControls::extra_reading_requested, this,
+            [this](int sentence) { start_extra_reading(sentence); });
+    connect(reading_controls_, &ReadingControls::status_changed, this, &TabPage::status_changed);
+    reading_controls_->install_shortcuts(this, stop_btn_, [this] {
+        // Also a sentence heard again after the end, which runs without the Stop button.
+        if (is_running_ || reading_worker_.alive()) {
+            stop_dictation();
+        }
+    });
+    controls->addWidget(reading_controls_);
     controls->addStretch(1);
     return left;
 }
@@ -198,7 +212,10 @@ QWidget* StudentTab::build_writing_panel() {
     set_text_color(result_label_, QStringLiteral("#BFE1FF"));
     result_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    column->addWidget(heading, 0, Qt::AlignLeft);
+    heading_row_ = new QHBoxLayout();
+    heading_row_->addWidget(heading, 0, Qt::AlignLeft);
+    heading_row_->addStretch(1);
+    column->addLayout(heading_row_);
     column->addWidget(text_frame, 1);
     column->addWidget(accent_palette_);
     column->addWidget(correct_button_, 0, Qt::AlignRight);
@@ -313,6 +330,7 @@ void StudentTab::_on_dictation_selected(const QString& val) {
 
 void StudentTab::_apply_dictation(const QString& shown_name, const std::string& file_name,
                                   const LoadedDictation& loaded) {
+    stop_reading_for_new_text();
     current_dictation_name_ = file_name;
     if (!loaded.ok) {
         // The file name stays chosen; the text area and the result line keep their content.
@@ -330,6 +348,7 @@ void StudentTab::_apply_dictation(const QString& shown_name, const std::string& 
 }
 
 void StudentTab::forget_dictation() {
+    stop_reading_for_new_text();
     current_dictation_name_.reset();
     current_text_.clear();
     sentences_.clear();
@@ -355,6 +374,7 @@ void StudentTab::update_controls() {
     listen_full_btn_->setEnabled(chosen && !is_running_);
     start_btn_->setEnabled(chosen && !is_running_);
     stop_btn_->setEnabled(is_running_);
+    reading_controls_->refresh();
     if (!shows_correction()) {
         correct_button_->setEnabled(chosen && !is_running_ && !dictation_text_entry_->typed_text().isEmpty());
     }

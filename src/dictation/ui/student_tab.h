@@ -3,6 +3,7 @@
 #include "app/ui/tab_page.h"
 #include "app/worker.h"
 #include "dictation/catalogue.h"
+#include "dictation/reading_commands.h"
 #include "dictation/stop_token.h"
 
 #include <memory>
@@ -12,6 +13,7 @@
 
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,6 +25,7 @@ class AccentPalette;
 class DraftKeeper;
 class CorrectionView;
 class DictationTextArea;
+class ReadingControls;
 class ReadingReports;
 
 // The student tab: the class and dictation menus, the first name and the three reading buttons
@@ -42,6 +45,8 @@ public:
     void start_dictation();
     void stop_dictation();
     void listen_full();
+    // After a dictation's end: one more reading of sentence `sentence` (from 0).
+    void start_extra_reading(int sentence);
     // The correction button: compares, shows the score and the correction, stores one result.
     void correct_student_dictation();
     // True while the correction of the last typing is on view in place of the text area.
@@ -50,6 +55,10 @@ public:
     void keep_typing_on_close();
     // The keeper of the pupil's drafts.
     DraftKeeper& drafts() const { return *drafts_; }
+    // The size of the pupil's texts (points, kept within its range and stored) and the dyslexia font.
+    void set_text_size(int point_size);
+    int text_size() const { return text_size_; }
+    void set_dyslexia_font(bool on);
     // The keyboard focus where the pupil goes on: the first name while it is empty, else the text area.
     void focus_for_typing();
 
@@ -87,8 +96,17 @@ private:
     void install_drafts();
     // The typing's draft put back into an empty text area, with its status; true when it was.
     bool restore_typing();
-    // Hands the selection's copy and reading_token to a new worker (listening or dictation).
-    void start_reading_worker(bool listen);
+    // The size buttons "A−" "A+", Ctrl+plus and Ctrl+minus, and the display stored last time.
+    void install_display();
+    void apply_display();
+    // What a new reading runs: the latest token, set to stop the reading before it.
+    void new_reading_token();
+    // A pick shows another text: the reading under way stops first.
+    void stop_reading_for_new_text();
+    // Hands the selection's copy and reading_token to a new worker: a listening, a dictation
+    // (with `commands`), or one more reading of sentence `extra`.
+    enum class WorkerKind { listen, dictate, extra };
+    void start_reading_worker(WorkerKind kind, std::shared_ptr<ReadingCommands> commands = nullptr, int extra = -1);
 
     QComboBox* class_combo_ = nullptr;
     QComboBox* dict_combo_ = nullptr;
@@ -104,7 +122,11 @@ private:
     QStackedWidget* writing_stack_ = nullptr; // the text area, or the correction in its place
     QFrame* text_frame_ = nullptr;
     DraftKeeper* drafts_ = nullptr;
+    QHBoxLayout* heading_row_ = nullptr; // the heading, then the size buttons
+    int text_size_ = 20;
+    bool dyslexia_font_ = false;
     QLabel* result_label_ = nullptr;
+    ReadingControls* reading_controls_ = nullptr;
 
     std::vector<std::string> classes_;
     std::optional<std::string> current_class_;

@@ -1,5 +1,7 @@
 #include "maintenance/ui/settings_tab.h"
 
+#include "maintenance/ui/display_options.h"
+
 #include "app/constants.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/qt_text.h"
@@ -26,6 +28,9 @@
 namespace velora {
 
 namespace {
+
+const QString REVIEW_ALLOWED_LABEL = QStringLiteral("autorisée");
+const QString REVIEW_FORBIDDEN_LABEL = QStringLiteral("interdite");
 
 QLabel* add_label(QWidget* parent, QVBoxLayout* layout, const QString& text, int size = 0, bool bold = false) {
     auto* label = new QLabel(text, parent);
@@ -88,6 +93,10 @@ SettingsTab::SettingsTab(std::shared_ptr<const SharedContext> shared, QWidget* p
     page->setContentsMargins(12, 12, 12, 12);
     page->setSpacing(10);
     page->addWidget(build_lock_banner());
+    // The pupil's display options, outside the teacher's section.
+    display_options_ = new DisplayOptions(context().database, container());
+    connect(display_options_, &DisplayOptions::status_changed, this, &TabPage::status_changed);
+    page->addWidget(display_options_);
 
     // Everything a pupil must not change sits in this one widget, so disabling it covers every
     // control in it, later ones included. Pupil-side options go outside it.
@@ -195,6 +204,14 @@ QWidget* SettingsTab::build_reading_panel() {
     // clicked, not toggled: only the teacher's own toggles are saved, not the reset after a failure.
     connect(slow_check_, &QCheckBox::clicked, this, [this] { _save_slow(); });
     lv->addWidget(slow_check_);
+
+    lv->addSpacing(6);
+    add_label(left, lv, QStringLiteral("Réécoute à la demande :"));
+    review_menu_ = add_menu(left, lv, QStringLiteral("review_menu"), {REVIEW_ALLOWED_LABEL, REVIEW_FORBIDDEN_LABEL});
+    review_menu_->setToolTip(QStringLiteral("« interdite » : pendant une évaluation, l'élève ne peut ni répéter une "
+                                            "phrase ni revenir à la précédente."));
+    show_menu_value(review_menu_, live.review_allowed() ? REVIEW_ALLOWED_LABEL : REVIEW_FORBIDDEN_LABEL);
+    connect(review_menu_, &QComboBox::textActivated, this, [this](const QString& label) { _save_review(label); });
     build_marking_controls(left, lv);
     lv->addStretch(1);
     return left;
@@ -321,6 +338,23 @@ void SettingsTab::_save_lang(const QString& selected_name) {
     } else {
         set_status(QStringLiteral("Erreur langue."), true);
         show_menu_value(lang_menu_, display_name_of(context().live_settings->lang_code()));
+    }
+}
+
+void SettingsTab::_save_review(const QString& label) {
+    const bool allowed = label == REVIEW_ALLOWED_LABEL;
+    if (allowed == context().live_settings->review_allowed()) {
+        return;
+    }
+    ReadingSettings next = context().live_settings->snapshot();
+    next.review_allowed = allowed;
+    if (store_and_use(context().database, *context().live_settings, ReadingSetting::reecoute,
+                      setting_row(ReadingSetting::reecoute).format(next))) {
+        set_status(QStringLiteral("Réécoute à la demande : %1.").arg(label));
+    } else {
+        set_status(QStringLiteral("Erreur réécoute."), true);
+        show_menu_value(review_menu_,
+                        context().live_settings->review_allowed() ? REVIEW_ALLOWED_LABEL : REVIEW_FORBIDDEN_LABEL);
     }
 }
 

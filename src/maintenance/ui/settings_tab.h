@@ -16,6 +16,8 @@ class QVBoxLayout;
 
 namespace velora {
 
+class DisplayOptions;
+
 // The settings tab: the reading settings and the marking scheme at the left; at the right the audio
 // pre-generation, the content update, their shared status label, and the teacher password form.
 // All of these are the teacher's: they work only while the teacher area is open, and a banner
@@ -34,6 +36,9 @@ public:
     // Unlocks (open) or locks the teacher's part of the tab, following the teacher area.
     void set_teacher_area_open(bool open);
     bool teacher_section_locked() const;
+
+    // The pupil's "Affichage" options.
+    DisplayOptions* display_options() const { return display_options_; }
 
     // The speech engine's short name, as "Accent/Langue {name}:" shows it.
     QString speech_short_name() const;
@@ -76,6 +81,7 @@ private:
     void _save_lang(const QString& selected_name);
     void _save_slow();
     void _save_bareme(const QString& label);
+    void _save_review(const QString& label);
     void _predownload_finished(int done, int total);
 
     QWidget* lock_banner_ = nullptr;
@@ -84,11 +90,13 @@ private:
     QComboBox* reps_menu_ = nullptr;
     QComboBox* lang_menu_ = nullptr;
     QCheckBox* slow_check_ = nullptr;
+    QComboBox* review_menu_ = nullptr;
     QComboBox* bareme_menu_ = nullptr;
     QLabel* lang_label_ = nullptr;
     QLabel* pred_status_ = nullptr; // shared by the pre-generation and the update: the last text wins
     QPushButton* pred_btn_ = nullptr;
     QPushButton* update_button_ = nullptr;
+    DisplayOptions* display_options_ = nullptr;
     QPushButton* clear_cache_button_ = nullptr;
 
     std::function<std::vector<std::string>()> class_list_;

@@ -60,10 +60,18 @@ SupportTab::SupportTab(std::shared_ptr<const SharedContext> shared, QWidget* par
     coffee_center_frame_ = make_rounded_frame(container(), 6);
     coffee_center_frame_->setObjectName(QStringLiteral("coffee_center_frame"));
     centre->addWidget(coffee_center_frame_, 0, 0, Qt::AlignCenter);
-    _create_coffee_content(coffee_center_frame_);
+    // The image is decoded when the tab is first shown, not while the window starts.
+}
+
+void SupportTab::showEvent(QShowEvent* event) {
+    if (!content_built_) {
+        _create_coffee_content(coffee_center_frame_);
+    }
+    TabPage::showEvent(event);
 }
 
 void SupportTab::_create_coffee_content(QWidget* parent_frame) {
+    content_built_ = true;
     for (QWidget* child : parent_frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         delete child;
     }

@@ -17,11 +17,16 @@ public:
     // Rebuilds the content (the QR image read afresh) and says so on the status line.
     void update_coffee_tab();
 
+protected:
+    // The first showing builds the content, the QR image with it.
+    void showEvent(QShowEvent* event) override;
+
 private:
     // Empties parent_frame and builds the support content in it.
     void _create_coffee_content(QWidget* parent_frame);
 
     QFrame* coffee_center_frame_;
+    bool content_built_ = false;
 };
 
 } // namespace velora

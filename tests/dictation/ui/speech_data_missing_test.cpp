@@ -47,20 +47,24 @@ private Q_SLOTS:
         StudentTab& student = test::student_tab(app);
         app.live_settings().set_read_repetitions(1);
         test::student_name_entry(app)->setText(QStringLiteral("Léa"));
-        player->label = test::sentence_labels(
-            AudioCache(f.paths().cache_dir, make_speech_service(app.config().speech, app.config().network)),
-            student.sentences(), app.live_settings().lang_code(), app.live_settings().slow());
 
+        // Each reading stops at its first sentence and says why, in the error colour, and the
+        // pupil panel says what to do.
+        const QString stopped =
+            QStringLiteral("Erreur audio : ") + missing_data() + QStringLiteral(" — la dictée est arrêtée.");
         student.listen_full();
         QVERIFY(test::AppFixture::wait_until([&] { return !student.is_running(); }, 10000));
-        QCOMPARE(app.status_bar()->text(), QStringLiteral("Erreur lecture complète (phrase 1): ") + missing_data());
+        QCOMPARE(app.status_bar()->text(), stopped);
 
         student.start_dictation();
         QVERIFY(test::AppFixture::wait_until([&] { return !student.is_running(); }, 10000));
-        QCOMPARE(app.status_bar()->text(), QStringLiteral("Dictée terminée. Relisez et corrigez."));
-        // No sentence could be made: only the (absent) end announcement was asked for.
-        QCOMPARE(played.events(), (std::vector<std::string>{"play Fin de la dictée.mp3"}));
-        // What each reading of a sentence showed as "Erreur audio: ...", from the same engine.
+        QCOMPARE(app.status_bar()->text(), stopped);
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QLabel* failure = test::find<QLabel>(app, "audio_failure_label");
+        QVERIFY(failure->isVisibleTo(&app));
+        QCOMPARE(failure->text(), QStringLiteral("Le son ne fonctionne pas. Préviens ton enseignant."));
+        QVERIFY(played.events().empty()); // not even the end announcement
+        // What the reading said, from the same engine.
         AudioCache cache(f.paths().cache_dir, make_speech_service(app.config().speech, app.config().network));
         const AudioResult audio = cache.ensure_audio_for_sentence("Le chat dort.", "fr", false);
         QVERIFY(!audio.ok);

@@ -317,6 +317,32 @@ private Q_SLOTS:
         QCOMPARE(rig.log.events().size(), size_t(4));
     }
 
+    // The voice must never go on with the old text while the new one is shown.
+    void picking_another_dictation_or_class_stops_the_reading_before_the_new_text_shows() {
+        ReadingRig rig;
+        DicteeApp& app = rig.app();
+        rig.player->seconds = 5;
+        for (const auto& [menu, value] : {std::pair{test::dict_combo(app), QStringLiteral("conte.court")},
+                                          std::pair{test::class_combo(app), QStringLiteral("CE2")}}) {
+            pick(test::class_combo(app), QStringLiteral("CM1"));
+            pick(test::dict_combo(app), QStringLiteral("Dictée 1"));
+            test::student_tab(app).start_dictation();
+            QVERIFY(test::AppFixture::wait_until([&] { return rig.player->playing.load(); }));
+            const auto token = rig.student().reading_token();
+            const WorkerHandle reading = rig.student().reading_worker();
+            const auto heard = rig.log.events().size();
+            pick(menu, value);
+            QVERIFY(token->is_set());
+            QVERIFY(!test::student_tab(app).is_running());
+            QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Dictée '")));
+            QVERIFY(test::AppFixture::wait_until([&] { return !reading.alive(); }));
+            QCoreApplication::processEvents();
+            QCOMPARE(rig.log.events().size(), heard); // nothing more of the old dictation
+            QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Dictée '")));
+            QVERIFY(test::button(app, "start_btn")->isEnabled());
+        }
+    }
+
     void stop_during_the_end_announcement_still_ends_the_dictation() {
         ReadingRig rig;
         DicteeApp& app = rig.app();

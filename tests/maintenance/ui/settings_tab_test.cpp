@@ -295,6 +295,24 @@ private Q_SLOTS:
         QVERIFY(fs::is_regular_file(cache));
     }
 
+    void review_on_demand_is_allowed_by_default_and_stored_when_forbidden() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        QVERIFY(test::log_in_teacher(app));
+        QComboBox* menu = test::find<QComboBox>(app, "review_menu");
+        QCOMPARE(shown(menu), QStringLiteral("autorisée"));
+        QVERIFY(app.live_settings().review_allowed());
+        pick(menu, QStringLiteral("interdite"));
+        QCOMPARE(stored(f, "reecoute"), std::optional<std::string>("interdite"));
+        QVERIFY(!app.live_settings().review_allowed());
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Réécoute à la demande : interdite."));
+
+        // A new window shows what is stored.
+        test::AppFixture again(with_settings({{"reecoute", "interdite"}}));
+        QCOMPARE(shown(test::find<QComboBox>(again.app(), "review_menu")), QStringLiteral("interdite"));
+        QVERIFY(!again.app().live_settings().review_allowed());
+    }
+
     void pause_reps_and_slow_are_stored_and_used_at_once() {
         test::AppFixture f(with_settings({{"pause", "3"}}));
         DicteeApp& app = f.app();

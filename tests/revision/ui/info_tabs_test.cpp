@@ -23,6 +23,13 @@ void write_qr(const std::filesystem::path& file, int w, int h, const char* forma
     QVERIFY(image.save(QString::fromStdString(path_to_utf8(file)), format));
 }
 
+// The support tab builds its content when first shown.
+void show_support_tab(DicteeApp& app) {
+    test::show_tab(app, "support_tab");
+    app.show();
+    QCoreApplication::processEvents();
+}
+
 QFrame* coffee_center_frame(DicteeApp& app) {
     return app.findChild<QFrame*>(QStringLiteral("coffee_center_frame"));
 }
@@ -58,6 +65,9 @@ private Q_SLOTS:
         DicteeApp& app = f.app();
         QVERIFY(!std::filesystem::exists(f.paths().coffee_dir));
         QVERIFY(coffee_center_frame(app) != nullptr);
+        // Nothing is built, nor any image read, before the tab is shown.
+        QVERIFY(coffee_center_frame(app)->findChild<QLabel*>() == nullptr);
+        show_support_tab(app);
         QLabel* title = coffee_center_frame(app)->findChild<QLabel*>(QStringLiteral("coffee_title_label"));
         QVERIFY(title);
         QCOMPARE(title->text(), QStringLiteral("\U0001F496 Soutenez Velora Zivov \U0001F496"));
@@ -74,6 +84,11 @@ private Q_SLOTS:
         QCOMPARE(box->size(), QSize(250, 150));
         QCOMPARE(box->font().pointSize(), 18);
         QVERIFY(qr_image(app) == nullptr);
+
+        // Shown again later: the content built the first time stays.
+        test::show_tab(app, "about_tab");
+        show_support_tab(app);
+        QCOMPARE(coffee_center_frame(app)->findChild<QLabel*>(QStringLiteral("qr_placeholder_label")), box);
     }
 
     void an_update_that_brings_the_image_replaces_the_placeholder() {
@@ -109,6 +124,8 @@ private Q_SLOTS:
         QFETCH(int, h);
         QFETCH(QSize, shown);
         test::AppFixture f([&](const AppPaths& p) { write_qr(p.coffee_qr_code, w, h, "PNG"); });
+        QVERIFY(qr_image(f.app()) == nullptr);
+        show_support_tab(f.app());
         QLabel* image = qr_image(f.app());
         QVERIFY(image);
         QCOMPARE(image->size(), shown);
@@ -125,6 +142,7 @@ private Q_SLOTS:
                     write_qr(p.coffee_qr_code, 1, 1000, "PNG");
                 }
             });
+            show_support_tab(f.app());
             const std::string printed = testing::internal::GetCapturedStdout();
             QVERIFY2(placeholder(f.app()) != nullptr, kind);
             QVERIFY(qr_image(f.app()) == nullptr);

@@ -1,0 +1,235 @@
+#include "dictation/ui/reading_controls.h"
+
+#include "app/status_tone.h"
+#include "app/ui/theme.h"
+#include "dictation/live_settings.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace velora {
+
+namespace {
+
+QPushButton* control_button(const QString& text, const char* name, const QString& tip, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(tip);
+    button->setMinimumHeight(36);
+    button->setFont(verdana(10, true));
+    return button;
+}
+
+const QString PAUSE_TEXT = QStringLiteral("⏸ Pause");
+const QString RESUME_TEXT = QStringLiteral("▶ Reprendre");
+
+} // namespace
+
+ReadingControls::ReadingControls(std::shared_ptr<const LiveReadingSettings> settings, QWidget* parent)
+    : QFrame(parent), settings_(std::move(settings)) {
+    setObjectName(QStringLiteral("reading_controls"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 6, 0, 0);
+    column->setSpacing(6);
+
+    indicator_ = new QLabel(this);
+    indicator_->setObjectName(QStringLiteral("reading_indicator"));
+    indicator_->setFont(verdana(16, true));
+    indicator_->setAlignment(Qt::AlignCenter);
+    indicator_->setMinimumHeight(30);
+    set_text_color(indicator_, QStringLiteral("#BFE1FF"));
+
+    failure_ = new QLabel(QStringLiteral("Le son ne fonctionne pas. Préviens ton enseignant."), this);
+    failure_->setObjectName(QStringLiteral("audio_failure_label"));
+    failure_->setFont(verdana(12, true));
+    failure_->setWordWrap(true);
+    failure_->setAlignment(Qt::AlignCenter);
+    set_tone(failure_, StatusTone::error);
+    failure_->hide();
+
+    repeat_btn_ = control_button(QStringLiteral("🔁 Répéter la phrase"), "repeat_btn",
+                                 QStringLiteral("Réécouter la phrase une fois de plus (F5)"), this);
+    previous_btn_ = control_button(QStringLiteral("⏮ Phrase précédente"), "previous_btn",
+                                   QStringLiteral("Réécouter la phrase d'avant"), this);
+    next_btn_ = control_button(QStringLiteral("⏭ Phrase suivante"), "next_btn",
+                               QStringLiteral("Après la fin : réécouter la phrase d'après"), this);
+    pause_btn_ =
+        control_button(PAUSE_TEXT, "pause_btn",
+                       QStringLiteral("Suspendre la dictée entre deux lectures, puis la reprendre (F6)"), this);
+    connect(repeat_btn_, &QPushButton::clicked, this, [this] { ask(ReadingCommand::repeat); });
+    connect(previous_btn_, &QPushButton::clicked, this, [this] { ask(ReadingCommand::previous); });
+    connect(next_btn_, &QPushButton::clicked, this, [this] { ask(ReadingCommand::next); });
+    connect(pause_btn_, &QPushButton::clicked, this, [this] { toggle_pause(); });
+
+    auto* grid = new QGridLayout();
+    grid->setSpacing(6);
+    grid->addWidget(repeat_btn_, 0, 0, 1, 2);
+    grid->addWidget(previous_btn_, 1, 0);
+    grid->addWidget(next_btn_, 1, 1);
+    grid->addWidget(pause_btn_, 2, 0, 1, 2);
+
+    column->addWidget(indicator_);
+    column->addWidget(failure_);
+    column->addLayout(grid);
+    refresh();
+}
+
+void ReadingControls::install_shortcuts(QWidget* scope, QPushButton* stop_button, std::function<void()> stop) {
+    const auto add = [scope](Qt::Key key, auto action) {
+        auto* shortcut = new QShortcut(QKeySequence(key), scope);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, scope, action);
+    };
+    // A disabled button ignores click(): the shortcuts follow the buttons' rule.
+    add(Qt::Key_F5, [this] { repeat_btn_->click(); });
+    add(Qt::Key_F6, [this] { pause_btn_->click(); });
+    add(Qt::Key_Escape, std::move(stop));
+    stop_button->setToolTip(QStringLiteral("Arrêter la lecture (Échap)"));
+}
+
+void ReadingControls::run_started(std::shared_ptr<ReadingCommands> commands, int sentence_count) {
+    clear();
+    mode_ = Mode::running;
+    commands_ = std::move(commands);
+    count_ = sentence_count;
+    refresh();
+}
+
+void ReadingControls::listening_started(int sentence_count) {
+    clear();
+    mode_ = Mode::listening;
+    count_ = sentence_count;
+    refresh();
+}
+
+void ReadingControls::show_position(const ReadingPosition& where) {
+    where_ = where;
+    has_position_ = true;
+    heard_ = where.sentence;
+    show_indicator();
+    refresh();
+}
+
+void ReadingControls::run_completed() {
+    if (mode_ == Mode::running) {
+        mode_ = Mode::ended;
+        commands_.reset();
+        paused_ = false;
+        show_indicator();
+        refresh();
+    }
+}
+
+void ReadingControls::reading_finished() {
+    if (mode_ == Mode::running || mode_ == Mode::listening) {
+        reading_stopped();
+    }
+}
+
+void ReadingControls::reading_stopped() {
+    if (mode_ == Mode::ended) {
+        return; // a sentence heard again was cut: the others may still be heard
+    }
+    mode_ = Mode::idle;
+    commands_.reset();
+    paused_ = false;
+    show_indicator();
+    refresh();
+}
+
+void ReadingControls::show_audio_failure() {
+    failure_->show();
+    mode_ = Mode::idle;
+    commands_.reset();
+    paused_ = false;
+    refresh();
+}
+
+void ReadingControls::clear() {
+    mode_ = Mode::idle;
+    commands_.reset();
+    count_ = 0;
+    heard_ = -1;
+    paused_ = false;
+    has_position_ = false;
+    failure_->hide();
+    show_indicator();
+    refresh();
+}
+
+void ReadingControls::refresh() {
+    const bool allowed = settings_->review_allowed();
+    const bool running = mode_ == Mode::running;
+    const bool ended = mode_ == Mode::ended;
+    repeat_btn_->setEnabled(allowed && (running || ended) && heard_ >= 0);
+    previous_btn_->setEnabled(allowed && (running || ended) && heard_ > 0);
+    next_btn_->setEnabled(allowed && ended && heard_ >= 0 && heard_ + 1 < count_);
+    pause_btn_->setEnabled(running);
+    pause_btn_->setText(paused_ ? RESUME_TEXT : PAUSE_TEXT);
+}
+
+QString ReadingControls::indicator_text() const {
+    return indicator_->text();
+}
+
+void ReadingControls::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    refresh(); // the teacher may have changed "Réécoute à la demande" meanwhile
+}
+
+void ReadingControls::ask(ReadingCommand command) {
+    if (mode_ == Mode::running && commands_) {
+        commands_->post(command);
+        return;
+    }
+    if (mode_ != Mode::ended || heard_ < 0) {
+        return;
+    }
+    int target = heard_;
+    if (command == ReadingCommand::previous) {
+        target = heard_ - 1;
+    } else if (command == ReadingCommand::next) {
+        target = heard_ + 1;
+    }
+    if (target < 0 || target >= count_) {
+        return;
+    }
+    heard_ = target; // a second click before this reading starts goes on from here
+    refresh();
+    Q_EMIT extra_reading_requested(target);
+}
+
+void ReadingControls::toggle_pause() {
+    if (mode_ != Mode::running || !commands_) {
+        return;
+    }
+    paused_ = !paused_;
+    commands_->set_paused(paused_);
+    show_indicator();
+    refresh();
+    Q_EMIT status_changed(paused_ ? QStringLiteral("Dictée en pause : ▶ Reprendre (F6) pour continuer.")
+                                  : QStringLiteral("La dictée reprend."),
+                          false);
+}
+
+void ReadingControls::show_indicator() {
+    if (!has_position_) {
+        indicator_->clear();
+        return;
+    }
+    QString text = QStringLiteral("Phrase %1 / %2").arg(where_.sentence + 1).arg(where_.count);
+    if (where_.extra) {
+        text += QStringLiteral(" · réécoute");
+    } else {
+        text += QStringLiteral(" · lecture %1 / %2").arg(where_.reading).arg(where_.readings);
+    }
+    if (paused_) {
+        text += QStringLiteral(" · en pause");
+    }
+    indicator_->setText(text);
+}
+
+} // namespace velora
