@@ -120,7 +120,10 @@ Where where_of(const ResultFilter& filter) {
         parts.emplace_back("poste = ?");
         where.texts.push_back(*filter.poste);
     }
-    if (!filter.pupil.empty()) {
+    if (!filter.pupil.empty() && filter.pupil_whole) {
+        parts.emplace_back("velora_search_key(student) = ?");
+        where.texts.push_back(search_key(filter.pupil));
+    } else if (!filter.pupil.empty()) {
         parts.emplace_back("velora_search_key(student) LIKE ? ESCAPE '\\'");
         where.texts.push_back(like_contains_pattern(search_key(filter.pupil)));
     }

@@ -10,6 +10,8 @@
 #include "correction/ui/correction_view.h"
 #include "dictation/live_settings.h"
 #include "teacher/csv_export.h"
+#include "teacher/pdf/pupil_report_pdf.h"
+#include "teacher/pupil_report.h"
 #include "teacher/result_dates.h"
 #include "teacher/result_detail.h"
 #include "teacher/result_views.h"
@@ -18,15 +20,18 @@
 #include "text/utf8.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -48,6 +53,12 @@ QString initial_detail_text() {
 
 // The date the period filters show for "no limit".
 const QDate NO_DATE(2000, 1, 1);
+
+// Where files for the teacher are offered first: the documents folder, else the home folder.
+QString documents_folder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
 
 QString no_class_text() {
     return QStringLiteral("(sans classe)");
@@ -260,6 +271,10 @@ void ResultsPanel::build_buttons() {
     export_errors_btn_ = new QPushButton(QStringLiteral("Exporter le détail des erreurs"), this);
     export_errors_btn_->setObjectName(QStringLiteral("export_errors_btn"));
     connect(export_errors_btn_, &QPushButton::clicked, this, [this] { export_error_details(); });
+    report_btn_ = new QPushButton(QStringLiteral("\U0001F4C4 Bilan PDF"), this);
+    report_btn_->setObjectName(QStringLiteral("report_btn"));
+    report_btn_->setToolTip(QStringLiteral("Bilan de l’élève de la ligne choisie (ou du prénom filtré)"));
+    connect(report_btn_, &QPushButton::clicked, this, [this] { export_report(); });
     delete_btn_ = new QPushButton(QStringLiteral("\U0001F5D1 Supprimer"), this);
     delete_btn_->setObjectName(QStringLiteral("delete_btn"));
     connect(delete_btn_, &QPushButton::clicked, this, [this] { delete_selected(); });
@@ -269,7 +284,7 @@ void ResultsPanel::build_buttons() {
                                               "QPushButton:hover { background-color: #922B21; }"
                                               "QPushButton:disabled { background-color: #6E3B36; color: #B0B0B0; }"));
     connect(logout_btn_, &QPushButton::clicked, this, [this] { Q_EMIT logout_requested(); });
-    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, delete_btn_, logout_btn_}) {
+    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, report_btn_, delete_btn_, logout_btn_}) {
         button->setEnabled(false);
         buttons->addWidget(button);
     }
@@ -282,7 +297,7 @@ void ResultsPanel::clear() {
 
 void ResultsPanel::set_buttons_enabled(bool enabled) {
     buttons_enabled_ = enabled;
-    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, logout_btn_}) {
+    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, report_btn_, logout_btn_}) {
         button->setEnabled(enabled);
     }
     update_delete_button();
@@ -524,6 +539,61 @@ void ResultsPanel::delete_selected() {
                                            : QStringLiteral("%1 résultats supprimés.").arg(deleted),
                               false);
     }
+}
+
+std::string ResultsPanel::chosen_pupil() const {
+    const std::vector<long long> ids = selected_ids();
+    if (!ids.empty()) {
+        QModelIndexList rows = results_tree_->selectionModel()->selectedRows();
+        const auto first = std::min_element(
+            rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+        return results_model_->row_student(first->row());
+    }
+    return trim_white_space(pupil_filter_->text().toStdString());
+}
+
+void ResultsPanel::export_report() {
+    const std::string pupil = chosen_pupil();
+    if (pupil.empty()) {
+        context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"),
+                                     QStringLiteral("Sélectionnez un résultat de l’élève, ou tapez son prénom dans "
+                                                    "le filtre « Élève »."));
+        return;
+    }
+    std::optional<PupilReport> report;
+    try {
+        report = build_pupil_report(*source_, pupil);
+    } catch (const std::exception& e) {
+        std::cerr << "[ERREUR BILAN] " << e.what() << std::endl;
+        context_->dialogs->show_error(window(), QStringLiteral("Erreur bilan"),
+                                      QStringLiteral("Lecture des résultats impossible : ") + qs(french_failure(e)));
+        return;
+    }
+    if (!report) {
+        context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"), qs(no_results_for_pupil(pupil)));
+        return;
+    }
+    const QString proposed =
+        QDir(documents_folder())
+            .filePath(QStringLiteral("bilan_%1_%2.pdf")
+                          .arg(qs(report->name)
+                                   .replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_")),
+                               qs(local_today())));
+    const std::optional<QString> chosen = context_->dialogs->ask_save_file(
+        window(), SaveFileRequest{QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)"), proposed});
+    if (!chosen) {
+        return;
+    }
+    try {
+        write_pupil_report_pdf(*report, path_from_utf8(chosen->toStdString()));
+    } catch (const ReportWriteError& e) {
+        std::cerr << "[ERREUR BILAN] " << e.what() << std::endl;
+        context_->dialogs->show_error(window(), QStringLiteral("Erreur bilan"), QString::fromUtf8(e.what()));
+        Q_EMIT status_changed(QStringLiteral("Erreur bilan PDF."), true);
+        return;
+    }
+    context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"), QStringLiteral("Bilan écrit : ") + *chosen);
+    Q_EMIT status_changed(QStringLiteral("Bilan PDF de %1 enregistré.").arg(qs(report->name)), false);
 }
 
 void ResultsPanel::export_csv() {

@@ -49,6 +49,11 @@ public:
     void export_error_details();
     // Asks first ("Supprimer 3 résultats ?", no by default), then deletes the selected results.
     void delete_selected();
+    // The pupil the teacher points at: the first selected row's, else the name in the pupil
+    // filter; "" when neither.
+    std::string chosen_pupil() const;
+    // Asks for a file and writes the chosen pupil's report ("Bilan") to it as PDF.
+    void export_report();
 
     // Empties the table.
     void clear();
@@ -115,6 +120,7 @@ private:
     QPushButton* export_btn_ = nullptr;
     QPushButton* export_errors_btn_ = nullptr;
     QPushButton* delete_btn_ = nullptr;
+    QPushButton* report_btn_ = nullptr;
     QPushButton* logout_btn_ = nullptr;
 };
 

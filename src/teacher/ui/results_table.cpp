@@ -107,6 +107,12 @@ long long ResultsTableModel::row_id(int row) const {
                : -1;
 }
 
+std::string ResultsTableModel::row_student(int row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < rows_.rows_.size()
+               ? rows_.texts_[rows_.rows_[static_cast<std::size_t>(row)].student]
+               : std::string();
+}
+
 int ResultsTableModel::row_of(long long id) const {
     for (std::size_t i = 0; i < rows_.rows_.size(); ++i) {
         if (rows_.rows_[i].id == id) {

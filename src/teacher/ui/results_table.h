@@ -58,6 +58,8 @@ public:
     void set_show_poste(bool show);
     bool shows_poste() const { return show_poste_; }
     long long row_id(int row) const;
+    // The pupil's name shown in a row ("" out of range).
+    std::string row_student(int row) const;
     // The row showing this result, or -1.
     int row_of(long long id) const;
     std::size_t held_bytes() const { return rows_.held_bytes(); }
