@@ -140,7 +140,7 @@ void ResultsPanel::build_filter_bar() {
     // Offered while the results server's rows are shown.
     poste_filter_ = new QComboBox(this);
     poste_filter_->setObjectName(QStringLiteral("poste_filter"));
-    poste_filter_->setMinimumWidth(110);
+    poste_filter_->setMinimumWidth(150);
     poste_filter_->hide();
     pupil_filter_ = new QLineEdit(this);
     pupil_filter_->setObjectName(QStringLiteral("pupil_filter"));
@@ -500,8 +500,8 @@ void ResultsPanel::open_source_then_load() {
                          timeout = context_->results_server_timeout](const std::atomic<bool>&) {
         TeacherSource opened = open_teacher_source(config, database, timeout);
         poster->post([this, serial, opened = std::move(opened)] {
-            if (serial != load_serial_) {
-                return; // a later load asked again
+            if (serial != load_serial_ || !buttons_enabled_) {
+                return; // a later load asked again, or the teacher logged out meanwhile
             }
             use_source(opened);
             load_from_source();
