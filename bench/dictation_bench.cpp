@@ -1,6 +1,6 @@
 // Speech, cache and playback figures: Start to the first audible buffer (cached or not), Stop to
-// silence, and espeak-ng + LAME throughput. Runs with SDL's dummy driver unless told otherwise;
-// the dummy driver plays in real time, so buffer times are those of a sound card.
+// silence (of one playback, and of a dictation run), and espeak-ng + LAME throughput. Runs with SDL's dummy driver
+// unless told otherwise; the dummy driver plays in real time, so buffer times are those of a sound card.
 #include "dictation/espeak_engine.h"
 #include "dictation/mp3_encoder.h"
 #include "dictation/playback.h"
@@ -132,6 +132,57 @@ void BM_StopToSilence(benchmark::State& state) {
 BENCHMARK(BM_StopToSilence)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // espeak-ng + LAME on one core: sentences per second.
+// The Stop button during a dictation run that takes the pupil's commands: from the stop to the
+// first silent buffer (the time), and to the run's return (return_ms). Arg 0: while a sentence
+// plays; arg 1: while the pupil's pause holds the run between two readings.
+void BM_StopRunToSilence(benchmark::State& state) {
+    install_mix_watch();
+    test::TempDir dir;
+    auto settings = std::make_shared<LiveReadingSettings>();
+    settings->set_read_repetitions(2);
+    settings->set_slow(true);
+    RunnerEnv env{std::make_shared<AudioCache>(dir / "cache", std::make_shared<EspeakSpeechService>()),
+                  sdl_audio_output(), settings, 1.0};
+    env.cache->ensure_audio_for_sentence(SENTENCE_15_WORDS, "fr", true);
+    const bool held = state.range(0) == 1;
+    double returned_total = 0;
+    for (auto _ : state) {
+        auto token = std::make_shared<StopToken>();
+        ReadingCopy copy{token, "CM1", "Dictée.txt", {SENTENCE_15_WORDS}, ReadingCommands::create(token)};
+        NullObserver observer;
+        std::atomic<Clock::rep> returned{0};
+        const auto before = Clock::now().time_since_epoch().count();
+        std::thread reader([&] {
+            run_dictation_thread(copy, env, observer);
+            returned.store(Clock::now().time_since_epoch().count());
+        });
+        wait_for(last_loud, before, std::chrono::seconds(5));
+        if (held) {
+            copy.commands->set_paused(true); // the sentence plays to its end, then the run holds
+            while (audio_is_playing()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        const auto t0 = Clock::now();
+        stop_audio(token);
+        const bool silent = wait_for(last_silent, t0.time_since_epoch().count(), std::chrono::seconds(2));
+        const auto t1 = Clock::now();
+        reader.join();
+        if (!silent) {
+            state.SkipWithError("never silent");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        returned_total +=
+            std::chrono::duration<double>(Clock::duration(returned.load() - t0.time_since_epoch().count())).count();
+    }
+    state.counters["return_ms"] = benchmark::Counter(1000 * returned_total / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_StopRunToSilence)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_EspeakAndLameSentence(benchmark::State& state) {
     const bool slow = state.range(0) == 1;
     for (auto _ : state) {

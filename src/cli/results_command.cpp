@@ -87,10 +87,12 @@ void add_sync_command(CLI::App& results, CommandRegistry& r) {
 
 } // namespace
 
-// The results of a computer room's shared server.
+// The results the teacher reads, and the computer room's shared server.
 void add_results_command(CommandRegistry& r) {
-    CLI::App* results = r.app.add_subcommand("results", "Résultats du serveur de la salle informatique");
-    results->require_subcommand(1);
+    CLI::App* results = r.app.add_subcommand(
+        "results", "Liste les résultats que l'espace professeur afficherait (serveur de la salle, ou ce poste)");
+    results->require_subcommand(0, 1);
+    add_results_listing(*results, r);
     add_init_server_command(*results, r);
     add_sync_command(*results, r);
 }

@@ -33,6 +33,17 @@ std::string transfer_failure(const HttpError& e, int timeout_s) {
     return std::string("Échec de la requête au serveur de synthèse : ") + e.what();
 }
 
+// The message with the request's address cut before the first of its fields: the spoken text
+// travels in the address, and a failure on the pupil's status line must not show the dictation.
+std::string without_request_fields(std::string message, const std::string& url, const std::string& url_template) {
+    const std::string shown = url_template.substr(0, url_template.find('{')) + "…";
+    for (std::size_t at = message.find(url); !url.empty() && at != std::string::npos;
+         at = message.find(url, at + shown.size())) {
+        message.replace(at, url.size(), shown);
+    }
+    return message;
+}
+
 } // namespace
 
 HttpSpeechService::HttpSpeechService(std::string url_template, NetworkConfig network, int timeout_s,
@@ -71,12 +82,12 @@ SpeechResult HttpSpeechService::synthesize_to_file(const std::string& spoken_tex
             return {false, "Aucune adresse de serveur de synthèse n'est configurée (speech.http_url)"};
         }
         std::string body;
+        const std::string url = build_url(spoken_text, lang_code, slow);
         try {
             HttpSession session;
-            body = session.get_text(build_url(spoken_text, lang_code, slow),
-                                    HttpOptions{network_.ca_bundle, timeout_s_, MAX_BODY_BYTES});
+            body = session.get_text(url, HttpOptions{network_.ca_bundle, timeout_s_, MAX_BODY_BYTES});
         } catch (const HttpError& e) {
-            return {false, transfer_failure(e, timeout_s_)};
+            return {false, without_request_fields(transfer_failure(e, timeout_s_), url, url_template_)};
         }
         const std::vector<unsigned char> bytes(body.begin(), body.end());
         if (looks_like_mp3(bytes)) {

@@ -4,6 +4,7 @@
 
 #include <mupdf/fitz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -51,12 +52,24 @@ PagePtr load_page(fz_context* ctx, fz_document* doc, int index, fz_rect* bounds)
     return PagePtr(page, PageDeleter{ctx});
 }
 
+// The zoom that makes a page `width` pixels wide; 0 when there is none.
+double zoom_for_width(fz_rect bounds, int width) {
+    const double page_width = static_cast<double>(bounds.x1) - bounds.x0;
+    return width > 0 && page_width > 0 ? static_cast<double>(width) / page_width : 0.0;
+}
+
+// The pixels a page covers at a zoom, as MuPDF rounds them.
+fz_irect box_at_zoom(fz_rect bounds, double zoom) {
+    const fz_matrix ctm = fz_scale(static_cast<float>(zoom), static_cast<float>(zoom));
+    return fz_round_rect(fz_transform_rect(bounds, ctm));
+}
+
 RgbPixels draw_page(fz_context* ctx, fz_page* page, fz_rect bounds, double zoom) {
     if (!(zoom > 0) || !std::isfinite(zoom)) {
         throw PdfError("facteur de zoom invalide");
     }
     const fz_matrix ctm = fz_scale(static_cast<float>(zoom), static_cast<float>(zoom));
-    const fz_irect box = fz_round_rect(fz_transform_rect(bounds, ctm));
+    const fz_irect box = box_at_zoom(bounds, zoom);
     const long long width = static_cast<long long>(box.x1) - box.x0;
     const long long height = static_cast<long long>(box.y1) - box.y0;
     if (width <= 0 || height <= 0) {
@@ -163,6 +176,22 @@ PageSize PdfDocument::page_size(int index) const {
     return {bounds.x1 - bounds.x0, bounds.y1 - bounds.y0};
 }
 
+PageBounds PdfDocument::page_bounds(int index) const {
+    fz_rect bounds{};
+    load_page(ctx_.get(), doc_.get(), index, &bounds);
+    return {bounds.x0, bounds.y0, bounds.x1, bounds.y1};
+}
+
+PixelSize page_pixels_at_width(const PageBounds& b, int width) {
+    const fz_rect bounds{b.x0, b.y0, b.x1, b.y1};
+    const double zoom = zoom_for_width(bounds, width);
+    if (!(zoom > 0) || !std::isfinite(zoom)) {
+        return {};
+    }
+    const fz_irect box = box_at_zoom(bounds, zoom);
+    return {std::max(0, box.x1 - box.x0), std::max(0, box.y1 - box.y0)};
+}
+
 RgbPixels PdfDocument::render_page(int index, double zoom) const {
     fz_rect bounds{};
     PagePtr page = load_page(ctx_.get(), doc_.get(), index, &bounds);
@@ -175,12 +204,12 @@ RgbPixels PdfDocument::render_page_to_width(int index, int width) const {
     }
     fz_rect bounds{};
     PagePtr page = load_page(ctx_.get(), doc_.get(), index, &bounds);
-    const double page_width = static_cast<double>(bounds.x1) - bounds.x0;
-    if (!(page_width > 0)) {
+    // Each page gets its own zoom, so pages of different sizes come out equally wide.
+    const double zoom = zoom_for_width(bounds, width);
+    if (!(zoom > 0)) {
         throw PdfError("page de largeur nulle");
     }
-    // Each page gets its own zoom, so pages of different sizes come out equally wide.
-    return draw_page(ctx_.get(), page.get(), bounds, static_cast<double>(width) / page_width);
+    return draw_page(ctx_.get(), page.get(), bounds, zoom);
 }
 
 } // namespace velora

@@ -47,6 +47,24 @@ struct PageSize {
     double height = 0;
 };
 
+// A page's bounding box in points, its rotation applied (the origin need not be 0).
+struct PageBounds {
+    float x0 = 0;
+    float y0 = 0;
+    float x1 = 0;
+    float y1 = 0;
+};
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelSize&) const = default;
+};
+
+// The size of the image render_page_to_width makes of a page of these bounds, without drawing
+// it; {0, 0} when it would draw none (a width of 0 or less, a page of no width).
+PixelSize page_pixels_at_width(const PageBounds& bounds, int width);
+
 // The largest page image the viewer makes; a page whose image would be larger is refused with a
 // PdfError rather than exhausting the memory of a school PC.
 inline constexpr std::size_t MAX_PAGE_IMAGE_BYTES = std::size_t{256} << 20;
@@ -65,6 +83,7 @@ public:
 
     // Throws PdfError when page `index` (from 0) cannot be loaded.
     PageSize page_size(int index) const;
+    PageBounds page_bounds(int index) const;
 
     // Renders page `index` at `zoom` on both axes: RGB on white, annotations drawn.
     RgbPixels render_page(int index, double zoom) const;

@@ -29,7 +29,7 @@ std::vector<ServerResult> pending_results(const DatabaseFile& database, std::siz
     // The rows and their errors as of one moment, even while the window saves another result.
     SQLite::Transaction tx(db);
     SQLite::Statement rows(db, "SELECT r.id, r.uid, r.poste, r.student, r.class, r.dictation, r.date, r.score, "
-                               "r.total_words, r.mistakes, r.student_text, r.bareme "
+                               "r.total_words, r.mistakes, r.student_text, r.bareme, r.reference_text "
                                "FROM outbox AS o JOIN results AS r ON r.id = o.result_id "
                                "ORDER BY o.result_id LIMIT ?");
     rows.bind(1, static_cast<std::int64_t>(limit));
@@ -50,6 +50,9 @@ std::vector<ServerResult> pending_results(const DatabaseFile& database, std::siz
         r.row.student_text = text_of(rows.getColumn(10));
         if (!rows.getColumn(11).isNull()) {
             r.bareme = text_of(rows.getColumn(11));
+        }
+        if (!rows.getColumn(12).isNull()) {
+            r.reference_text = text_of(rows.getColumn(12));
         }
         index_of_id.emplace(r.row.id, out.size());
         out.push_back(std::move(r));

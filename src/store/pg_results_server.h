@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/install_config.h"
+#include "store/result_query.h"
 #include "store/results_store.h"
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -92,6 +94,21 @@ public:
 
     // The server's results, newest (highest server id) first.
     std::vector<ServerResult> list_results(const ServerResultQuery& query = {}) const;
+
+    // The teacher's queries on the server, as result_query.h's on a PC's file, each summary with
+    // its poste: the same filters (and the poste's) and the same order; ids are the server's.
+    void for_each_summary(const ResultQuery& query, const std::function<void(const ResultSummary&)>& row) const;
+    std::vector<ResultSummary> query_summaries(const ResultQuery& query) const;
+    std::int64_t count() const;
+    // The classes, dictations and postes the server holds, each once, in French order.
+    ResultChoices choices() const;
+    // One result with its texts and errors; nullopt when the server has none of that id.
+    std::optional<ResultDetail> find(long long id) const;
+    // Whole results in the query's order, for the exports and the reports: read a few hundred at
+    // a time, so that memory stays small whatever the server holds.
+    void for_each_result(const ResultQuery& query, const std::function<void(const ServerResult&)>& row) const;
+    // Every stored error with its result, newest result first, each result's errors in text order.
+    void for_each_error(const std::function<void(const ResultErrorRow&)>& row) const;
 
     // The URI without its password, for messages.
     std::string display_uri() const;

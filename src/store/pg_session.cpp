@@ -247,7 +247,7 @@ bool PgSession::wait(short events) const {
     }
 }
 
-PgResultPtr PgSession::exec(const char* sql, const std::vector<std::string>& params) {
+void PgSession::send(const char* sql, const std::vector<std::string>& params) {
     std::vector<const char*> values;
     for (const std::string& p : params) {
         values.push_back(p.c_str());
@@ -256,6 +256,10 @@ PgResultPtr PgSession::exec(const char* sql, const std::vector<std::string>& par
                           0) == 0) {
         lost();
     }
+}
+
+PgResultPtr PgSession::exec(const char* sql, const std::vector<std::string>& params) {
+    send(sql, params);
     std::vector<PgResultPtr> results = finish();
     if (results.size() != 1) {
         lost();
@@ -270,13 +274,26 @@ void PgSession::exec_script(const std::string& sql) {
     finish();
 }
 
-// Sends what is queued, then gathers every result of the current query; a statement the server
-// refused ends the call with its error.
-std::vector<PgResultPtr> PgSession::finish() {
+void PgSession::exec_each_row(const char* sql, const std::vector<std::string>& params,
+                              const std::function<void(const PGresult* result)>& row) {
+    send(sql, params);
+    if (PQsetSingleRowMode(conn_.get()) == 0) {
+        lost();
+    }
+    flush();
+    while (PgResultPtr result = next_result()) {
+        if (PQresultStatus(result.get()) == PGRES_SINGLE_TUPLE) {
+            row(result.get());
+        }
+    }
+}
+
+// Sends what is queued.
+void PgSession::flush() {
     for (;;) {
         const int flushed = PQflush(conn_.get());
         if (flushed == 0) {
-            break;
+            return;
         }
         if (flushed < 0) {
             lost();
@@ -288,19 +305,10 @@ std::vector<PgResultPtr> PgSession::finish() {
             lost();
         }
     }
-    std::vector<PgResultPtr> results;
-    for (;;) {
-        while (PQisBusy(conn_.get()) == 0) {
-            PgResultPtr result(PQgetResult(conn_.get()));
-            if (!result) {
-                return results;
-            }
-            const ExecStatusType status = PQresultStatus(result.get());
-            if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
-                reporter_.fail_statement(result.get());
-            }
-            results.push_back(std::move(result));
-        }
+}
+
+PgResultPtr PgSession::next_result() {
+    while (PQisBusy(conn_.get()) != 0) {
         if (!wait(POLLIN)) {
             timed_out();
         }
@@ -308,6 +316,25 @@ std::vector<PgResultPtr> PgSession::finish() {
             lost();
         }
     }
+    PgResultPtr result(PQgetResult(conn_.get()));
+    if (result) {
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
+            reporter_.fail_statement(result.get());
+        }
+    }
+    return result;
+}
+
+// Sends what is queued, then gathers every result of the current query; a statement the server
+// refused ends the call with its error.
+std::vector<PgResultPtr> PgSession::finish() {
+    flush();
+    std::vector<PgResultPtr> results;
+    while (PgResultPtr result = next_result()) {
+        results.push_back(std::move(result));
+    }
+    return results;
 }
 
 } // namespace velora

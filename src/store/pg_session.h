@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ public:
     PgResultPtr exec(const char* sql, const std::vector<std::string>& params = {});
     // Several statements without parameters, in order; the first failure ends the script.
     void exec_script(const std::string& sql);
+    // One statement whose rows are handed to `row` one at a time as they arrive (libpq's
+    // single-row mode), so a large answer is never held whole. A failure after some rows throws.
+    void exec_each_row(const char* sql, const std::vector<std::string>& params,
+                       const std::function<void(const PGresult* result)>& row);
 
 private:
     struct ConnDeleter {
@@ -48,6 +53,10 @@ private:
     [[noreturn]] void lost() const;
     [[noreturn]] void timed_out() const;
     bool wait(short events) const;
+    void send(const char* sql, const std::vector<std::string>& params);
+    void flush();
+    // The next result of the current query, waiting for it; nullptr once the query is over.
+    PgResultPtr next_result();
     std::vector<PgResultPtr> finish();
 
     std::chrono::milliseconds timeout_;

@@ -91,6 +91,9 @@ std::string order_by(const ResultQuery& query) {
     case ResultColumn::mistakes:
         column = std::string("mistakes") + direction + ", total_words";
         break;
+    case ResultColumn::poste:
+        column = "velora_sort_key(poste)";
+        break;
     }
     return column + direction + ", id DESC";
 }
@@ -113,7 +116,14 @@ Where where_of(const ResultFilter& filter) {
         parts.emplace_back("dictation = ?");
         where.texts.push_back(*filter.dictation);
     }
-    if (!filter.pupil.empty()) {
+    if (filter.poste) {
+        parts.emplace_back("poste = ?");
+        where.texts.push_back(*filter.poste);
+    }
+    if (!filter.pupil.empty() && filter.pupil_whole) {
+        parts.emplace_back("velora_search_key(student) = ?");
+        where.texts.push_back(search_key(filter.pupil));
+    } else if (!filter.pupil.empty()) {
         parts.emplace_back("velora_search_key(student) LIKE ? ESCAPE '\\'");
         where.texts.push_back(like_contains_pattern(search_key(filter.pupil)));
     }
@@ -183,7 +193,7 @@ void for_each_result_summary(const DatabaseFile& database, const ResultQuery& qu
     SQLite::Database db = open_database(database);
     add_key_functions(db, cache);
     const Where where = where_of(query.filter);
-    SQLite::Statement select(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes "
+    SQLite::Statement select(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, poste "
                                  "FROM results" +
                                      where.sql + " ORDER BY " + order_by(query));
     bind_where(select, where);
@@ -197,6 +207,7 @@ void for_each_result_summary(const DatabaseFile& database, const ResultQuery& qu
         out.score = count_of(select.getColumn(5));
         out.total_words = count_of(select.getColumn(6));
         out.mistakes = count_of(select.getColumn(7));
+        out.poste = text_of(select.getColumn(8));
         row(out);
     }
 }
@@ -214,13 +225,13 @@ std::int64_t count_results(const DatabaseFile& database) {
 
 ResultChoices result_choices(const DatabaseFile& database) {
     SQLite::Database db = open_database(database);
-    return ResultChoices{distinct_sorted(db, "class"), distinct_sorted(db, "dictation")};
+    return ResultChoices{distinct_sorted(db, "class"), distinct_sorted(db, "dictation"), distinct_sorted(db, "poste")};
 }
 
 std::optional<ResultDetail> find_result(const DatabaseFile& database, long long id) {
     SQLite::Database db = open_database(database);
     SQLite::Statement select(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, "
-                                 "student_text, reference_text, bareme FROM results WHERE id = ?");
+                                 "student_text, reference_text, bareme, poste FROM results WHERE id = ?");
     select.bind(1, static_cast<std::int64_t>(id));
     if (!select.executeStep()) {
         return std::nullopt;
@@ -237,6 +248,7 @@ std::optional<ResultDetail> find_result(const DatabaseFile& database, long long 
     detail.row.student_text = text_of(select.getColumn(8));
     detail.reference_text = optional_text_of(select.getColumn(9));
     detail.bareme = optional_text_of(select.getColumn(10));
+    detail.poste = text_of(select.getColumn(11));
     SQLite::Statement errors(db, "SELECT ord, category, ref, typed, points FROM result_errors "
                                  "WHERE result_id = ? ORDER BY ord");
     errors.bind(1, static_cast<std::int64_t>(id));

@@ -18,15 +18,17 @@ struct ResultFilter {
     std::optional<std::string> cls;          // exactly this class ("" is the rows without a class)
     std::optional<std::string> dictation;    // exactly this stored dictation name
     std::string pupil;                       // part of the pupil's name, case and accents aside
+    bool pupil_whole = false;                // `pupil` is the whole name, not a part of it
     std::optional<std::string> since_utc;    // stored dates at or after this UTC moment ("2025-10-26T22:00:00")
     std::optional<std::string> before_utc;   // stored dates before this one
     std::optional<std::int64_t> score_below; // scores under this number
+    std::optional<std::string> poste;        // exactly this PC (the results server's view)
 
     bool operator==(const ResultFilter&) const = default;
 };
 
 // The table's columns, by which results can be ordered.
-enum class ResultColumn { id, student, cls, dictation, date, score, mistakes };
+enum class ResultColumn { id, student, cls, dictation, date, score, mistakes, poste };
 
 // Results to read: which, in what order. Names sort as French readers sort them; equal values
 // keep the newest result first.
@@ -49,6 +51,7 @@ struct ResultSummary {
     std::optional<std::int64_t> score;
     std::optional<std::int64_t> total_words;
     std::optional<std::int64_t> mistakes;
+    std::string poste; // the PC it was made on; "" for a result of an older version (this PC)
 
     bool operator==(const ResultSummary&) const = default;
 };
@@ -67,6 +70,7 @@ std::int64_t count_results(const DatabaseFile& database);
 struct ResultChoices {
     std::vector<std::string> classes;
     std::vector<std::string> dictations;
+    std::vector<std::string> postes;
 };
 ResultChoices result_choices(const DatabaseFile& database);
 
@@ -77,6 +81,7 @@ struct ResultDetail {
     std::optional<std::string> reference_text; // the text it was corrected against, when stored
     std::optional<std::string> bareme;
     std::vector<ResultError> errors; // in text order
+    std::string poste;               // the PC it was made on; "" for a result of an older version
 };
 std::optional<ResultDetail> find_result(const DatabaseFile& database, long long id);
 

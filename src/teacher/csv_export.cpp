@@ -239,6 +239,12 @@ std::size_t export_results_csv(const std::filesystem::path& target, const Databa
 }
 
 std::size_t export_error_details_csv(const std::filesystem::path& target, const DatabaseFile& database) {
+    return export_error_details_csv(target, [&database](const std::function<void(const ResultErrorRow&)>& row) {
+        for_each_result_error(database, row);
+    });
+}
+
+std::size_t export_error_details_csv(const std::filesystem::path& target, const ResultErrorSource& source) {
     std::size_t count = 0;
     try {
         // Opened by the first write, as for the results export.
@@ -248,7 +254,7 @@ std::size_t export_error_details_csv(const std::filesystem::path& target, const 
         buffer += BOM;
         buffer += ERROR_DETAILS_HEADER;
         buffer += CRLF;
-        for_each_result_error(database, [&](const ResultErrorRow& row) {
+        source([&](const ResultErrorRow& row) {
             append_error_record(buffer, row);
             ++count;
             if (buffer.size() >= CSV_SLICE) {

@@ -56,4 +56,10 @@ std::size_t export_results_csv(const std::filesystem::path& target, const Databa
 // be read; either way `target` is as it was.
 std::size_t export_error_details_csv(const std::filesystem::path& target, const DatabaseFile& database);
 
+// Where the error detail export reads its errors (the results server's, for instance), in that
+// export's order.
+using ResultErrorSource = std::function<void(const std::function<void(const ResultErrorRow&)>&)>;
+// The same from another source; its failures are thrown as they come.
+std::size_t export_error_details_csv(const std::filesystem::path& target, const ResultErrorSource& source);
+
 } // namespace velora

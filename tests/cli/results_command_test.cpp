@@ -1,9 +1,15 @@
+#include "store/database.h"
 #include "store/pg_results_server.h"
+#include "store/results_sender.h"
+#include "store/results_store.h"
 #include "support/postgres_server.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
 
 namespace velora {
 namespace {
@@ -65,7 +71,98 @@ TEST_F(ResultsInitServerTest, FailuresExitOneWithAFrenchMessageAndNoPassword) {
     r = init_server();
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("aucun serveur de résultats configuré"), std::string::npos) << r.err;
-    EXPECT_EQ(test::run_cli({"--config", config.string(), "results"}).code, 2);
+    EXPECT_EQ(test::run_cli({"--config", config.string(), "results", "nonsense"}).code, 2);
+}
+
+// velora-cli results lists what the teacher area would: the server's rows when it answers.
+class ResultsListingTest : public ResultsInitServerTest {
+protected:
+    test::ProgramRun list(const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> args{"--root", root.path().string(), "--config", config.string(), "results"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return test::run_cli(args);
+    }
+    void seed(const std::filesystem::path& db, const std::string& poste) const {
+        init_db(db);
+        using namespace std::chrono;
+        const auto at = [](int day) {
+            return [day] {
+                return system_clock::time_point(sys_days{year{2025} / 10 / day} + hours{8});
+            };
+        };
+        save_result(db, "Léa", "CM1", "Le loup", 80, 10, 2, "texte ; \"Léa\"", at(5),
+                    ResultMarking{"standard", {{0, "accent", "été", "ete", 1.0}, {1, "omission", "le", "", 1.0}}},
+                    poste);
+        save_result(db, "Émile", "CE2", "Automne", 100, 8, 0, "texte d'Émile", at(20), {}, poste);
+    }
+    std::vector<std::string> lines(const std::string& out) const {
+        std::vector<std::string> result;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            result.push_back(line);
+        }
+        return result;
+    }
+};
+
+TEST_F(ResultsListingTest, ThisPcsResultsNewestFirstFilteredAsAsked) {
+    configure("[results]\nposte = \"PC-07\"\n");
+    EXPECT_EQ(list().out, "") << "no database yet: nothing";
+    seed(root / "Velora_Q.db", "PC-07");
+    test::ProgramRun r = list();
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> all = lines(r.out);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_TRUE(all[0].starts_with("2\t2025-10-20 ")) << all[0];
+    EXPECT_NE(all[0].find("\tPC-07\tÉmile\tCE2\tAutomne\t100%\t0/8"), std::string::npos) << all[0];
+    EXPECT_NE(r.err.find("2 résultat(s) (ce poste)"), std::string::npos) << r.err;
+
+    EXPECT_EQ(lines(list({"--pupil", "EMILE"}).out).size(), 1u);
+    EXPECT_EQ(lines(list({"--class", "CM1"}).out).size(), 1u);
+    EXPECT_EQ(lines(list({"--dictation", "Le loup", "--since", "2025-10-10"}).out).size(), 0u);
+    EXPECT_EQ(list({"--since", "hier"}).code, 2);
+
+    r = list({"--json", "--class", "CM1"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json rows = nlohmann::json::parse(r.out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["student"], "Léa");
+    EXPECT_EQ(rows[0]["student_text"], "texte ; \"Léa\"");
+    EXPECT_EQ(rows[0]["bareme"], "standard");
+    EXPECT_EQ(rows[0]["poste"], "PC-07");
+    ASSERT_EQ(rows[0]["errors"].size(), 2u);
+    EXPECT_EQ(rows[0]["errors"][1],
+              (nlohmann::json{{"category", "omission"}, {"ref", "le"}, {"typed", ""}, {"points", 1}}));
+}
+
+TEST_F(ResultsListingTest, WithAServerEveryPcsResultsAndThisPcsWhenItCannotBeReached) {
+    test::TempDir other;
+    seed(other / "Velora_Q.db", "PC-02");
+    seed(root / "Velora_Q.db", "PC-01");
+    const std::string uri = pg().uri(database, test::PostgresServer::ADMIN_USER, pg().admin_password());
+    for (const fs::path& db : {other / "Velora_Q.db", root / "Velora_Q.db"}) {
+        ASSERT_FALSE(sync_outbox(db, PgResultsServer({uri, {}, RESULTS_SERVER_TIMEOUT}), "X").failed);
+    }
+    configure("[results]\nserver = \"" + uri + "\"\nposte = \"PC-01\"\n");
+    test::ProgramRun r = list();
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(r.out).size(), 4u);
+    EXPECT_NE(r.err.find("4 résultat(s) (serveur de la salle)"), std::string::npos) << r.err;
+    EXPECT_EQ(lines(list({"--poste", "PC-02"}).out).size(), 2u);
+    r = list({"--json", "--pupil", "lea"});
+    const nlohmann::json rows = nlohmann::json::parse(r.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["poste"], "PC-01");
+    EXPECT_EQ(rows[1]["poste"], "PC-02");
+    EXPECT_EQ(rows[1]["errors"].size(), 2u);
+
+    configure("[results]\nserver = \"" + pg().uri(database, test::PostgresServer::ADMIN_USER, "Faux-Secret-9") +
+              "\"\nposte = \"PC-01\"\n");
+    r = list();
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(r.out).size(), 2u);
+    EXPECT_TRUE(r.err.starts_with("Serveur injoignable : résultats de ce poste seulement.\n")) << r.err;
+    EXPECT_EQ(r.err.find("Faux-Secret-9"), std::string::npos);
 }
 
 } // namespace

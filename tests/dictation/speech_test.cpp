@@ -244,6 +244,8 @@ TEST(HttpSpeechTest, FailuresNameTheirCause) {
         const SpeechResult r = http_engine(c.url).synthesize_to_file("Bonjour", "fr", false, dir / "x.mp3");
         EXPECT_FALSE(r.ok) << c.url;
         EXPECT_EQ(r.message.rfind(c.expected, 0), 0u) << c.url << " -> " << r.message;
+        // The message reaches the pupil's status line: never the sentence itself.
+        EXPECT_EQ(r.message.find("Bonjour"), std::string::npos) << r.message;
         EXPECT_FALSE(fs::exists(dir / "x.mp3"));
     }
 }

@@ -55,8 +55,13 @@ TEST(PdfDocument, PagesOfEverySizeAndRotationComeOutAtTheRequestedWidth) {
             const double expected_height = sizes[i].page_height * width / sizes[i].page_width;
             EXPECT_NEAR(p.height(), expected_height, 1.0) << "page " << i;
             EXPECT_EQ(p.size_bytes(), static_cast<size_t>(p.width()) * 3 * static_cast<size_t>(p.height()));
+            // The size is known without drawing, to the pixel.
+            EXPECT_EQ(page_pixels_at_width(doc.page_bounds(i), width), (PixelSize{p.width(), p.height()}))
+                << "page " << i;
         }
     }
+    EXPECT_EQ(page_pixels_at_width(doc.page_bounds(0), 0), PixelSize{});
+    EXPECT_EQ(page_pixels_at_width(PageBounds{10, 10, 10, 50}, 100), PixelSize{});
 }
 
 TEST(PdfDocument, RendersRgbOnWhiteWithContentAndAnnotations) {

@@ -13,7 +13,8 @@ class OutboxTest : public ::testing::Test {
 protected:
     void SetUp() override { init_db(db); }
     long long save(const std::string& student, const ResultMarking& marking = {}, const std::string& poste = "PC-01") {
-        return save_result(db, student, "CM1", "Le loup", 80, 10, 2, "texte de " + student, {}, marking, poste);
+        return save_result(db, student, "CM1", "Le loup", 80, 10, 2, "texte de " + student, {}, marking, poste,
+                           "Le loup de " + student);
     }
     void sql(const std::string& statement) const {
         SQLite::Database conn(db.string(), SQLite::OPEN_READWRITE);
@@ -44,6 +45,7 @@ TEST_F(OutboxTest, WaitingResultsComeOldestFirstWithTheirErrorsInBatches) {
     EXPECT_EQ(first[0].row.student_text, "texte de A");
     EXPECT_EQ(first[0].row.score, 80);
     EXPECT_EQ(first[0].bareme, "demi-fautes");
+    EXPECT_EQ(first[0].reference_text, "Le loup de A") << "the text it was corrected against travels with it";
     EXPECT_EQ(first[0].errors,
               (std::vector<ResultError>{{0, "accent", "été", "ete", 0.5}, {1, "omission", "le", "", 1.0}}));
     EXPECT_TRUE(first[1].errors.empty());

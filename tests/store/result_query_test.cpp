@@ -1,3 +1,4 @@
+#include "app/host_name.h"
 #include "store/database.h"
 #include "store/result_query.h"
 #include "store/results_store.h"
@@ -170,7 +171,8 @@ TEST_F(ResultQueryTest, SummariesCarryEveryShownColumnAndChoicesComeOnceInOrder)
     f.dictation = "Automne";
     const std::vector<ResultSummary> rows = query_result_summaries(db, ResultQuery{f});
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], (ResultSummary{5, "Zoé", "CM2", "Automne", "2025-11-02T08:00:00+00:00", 100, 12, 0}));
+    EXPECT_EQ(rows[0],
+              (ResultSummary{5, "Zoé", "CM2", "Automne", "2025-11-02T08:00:00+00:00", 100, 12, 0, local_host_name()}));
 
     const ResultChoices choices = result_choices(db);
     EXPECT_EQ(choices.classes, (std::vector<std::string>{"", "CM1", "CM2"}));

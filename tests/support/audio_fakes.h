@@ -33,6 +33,25 @@ inline std::vector<unsigned char> tone_mp3(double seconds, int rate = 22050) {
     return encode_mp3(pcm);
 }
 
+// A speech engine that makes a real, decodable MP3 of a tone for every text, quickly.
+class ToneSpeech final : public SpeechService {
+public:
+    explicit ToneSpeech(double seconds = 0.05) : seconds_(seconds) {}
+    SpeechResult synthesize_to_file(const std::string&, const std::string&, bool,
+                                    const std::filesystem::path& mp3_path) override {
+        ++calls;
+        const std::vector<unsigned char> mp3 = tone_mp3(seconds_);
+        std::ofstream(mp3_path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
+        return {true, {}};
+    }
+    std::string short_name() const override { return "tone"; }
+    std::atomic<int> calls{0};
+
+private:
+    double seconds_;
+};
+
 class EventLog {
 public:
     void add(std::string e) {

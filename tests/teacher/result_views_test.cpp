@@ -33,7 +33,8 @@ private:
 };
 
 ResultSummary sample_summary() {
-    return ResultSummary{42, "Léa", "CM1", "La chèvre de M. Seguin", "2025-10-26T23:59:59.999999+00:00", 71, 7, 2};
+    return ResultSummary{42, "Léa", "CM1",  "La chèvre de M. Seguin", "2025-10-26T23:59:59.999999+00:00", 71,
+                         7,  2,     "PC-01"};
 }
 
 ResultRow sample_row() {

@@ -112,7 +112,7 @@ void DicteeApp::make_shared_context() {
         std::make_shared<AudioCache>(paths().cache_dir, std::move(speech)),
         context_.audio_output ? context_.audio_output : sdl_audio_output(),
         std::make_shared<TeacherAccess>(database, settings.teacher_password_hash), context_.result_clock,
-        context_.pause_unit_seconds, make_results_sender(database)});
+        context_.pause_unit_seconds, make_results_sender(database), context_.results_server_timeout});
 }
 
 // Without a results server nothing is sent: the results wait in the outbox for one to be set.

@@ -52,6 +52,7 @@ struct SharedContext {
     double pause_unit_seconds = 1.0;
     // Sends the outbox to the results server; nullptr when none is configured.
     std::shared_ptr<ResultsSender> results_sender;
+    std::chrono::milliseconds results_server_timeout = RESULTS_SERVER_TIMEOUT;
 };
 
 } // namespace velora

@@ -14,12 +14,15 @@ namespace velora {
 
 namespace {
 
-QPushButton* control_button(const QString& text, const char* name, const QString& tip, QWidget* parent) {
+QPushButton* control_button(const QString& text, const char* name, const QString& tip, QWidget* parent,
+                            int point_size = 10) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(tip);
-    button->setMinimumHeight(36);
-    button->setFont(verdana(10, true));
+    button->setMinimumHeight(34);
+    button->setFont(verdana(point_size, true));
+    // Two of them share the panel's width: a narrow padding keeps their whole label in view.
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 2px; }"));
     return button;
 }
 
@@ -37,9 +40,10 @@ ReadingControls::ReadingControls(std::shared_ptr<const LiveReadingSettings> sett
 
     indicator_ = new QLabel(this);
     indicator_->setObjectName(QStringLiteral("reading_indicator"));
-    indicator_->setFont(verdana(16, true));
+    indicator_->setFont(verdana(14, true));
     indicator_->setAlignment(Qt::AlignCenter);
     indicator_->setMinimumHeight(30);
+    indicator_->setWordWrap(true);
     set_text_color(indicator_, QStringLiteral("#BFE1FF"));
 
     failure_ = new QLabel(QStringLiteral("Le son ne fonctionne pas. Préviens ton enseignant."), this);
@@ -53,9 +57,9 @@ ReadingControls::ReadingControls(std::shared_ptr<const LiveReadingSettings> sett
     repeat_btn_ = control_button(QStringLiteral("🔁 Répéter la phrase"), "repeat_btn",
                                  QStringLiteral("Réécouter la phrase une fois de plus (F5)"), this);
     previous_btn_ = control_button(QStringLiteral("⏮ Phrase précédente"), "previous_btn",
-                                   QStringLiteral("Réécouter la phrase d'avant"), this);
+                                   QStringLiteral("Réécouter la phrase d'avant"), this, 9);
     next_btn_ = control_button(QStringLiteral("⏭ Phrase suivante"), "next_btn",
-                               QStringLiteral("Après la fin : réécouter la phrase d'après"), this);
+                               QStringLiteral("Après la fin : réécouter la phrase d'après"), this, 9);
     pause_btn_ =
         control_button(PAUSE_TEXT, "pause_btn",
                        QStringLiteral("Suspendre la dictée entre deux lectures, puis la reprendre (F6)"), this);
@@ -225,9 +229,6 @@ void ReadingControls::show_indicator() {
         text += QStringLiteral(" · réécoute");
     } else {
         text += QStringLiteral(" · lecture %1 / %2").arg(where_.reading).arg(where_.readings);
-    }
-    if (paused_) {
-        text += QStringLiteral(" · en pause");
     }
     indicator_->setText(text);
 }

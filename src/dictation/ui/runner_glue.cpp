@@ -163,6 +163,7 @@ void StudentTab::start_dictation() {
     reading_controls_->run_started(commands, static_cast<int>(sentences_.size()));
     start_reading_worker(WorkerKind::dictate, std::move(commands));
     update_controls();
+    focus_for_typing(); // not on a reading control, where a typed space would pause the run
 }
 
 void StudentTab::stop_dictation() {

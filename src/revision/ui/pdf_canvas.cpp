@@ -60,24 +60,41 @@ void PdfCanvas::wheelEvent(QWheelEvent* event) {
 void PdfCanvas::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     verticalScrollBar()->setSingleStep(std::max(1, unit_height()));
+    if (on_resized_) {
+        on_resized_();
+    }
 }
 
-PdfPageLabel::PdfPageLabel(const QImage& image, QWidget* parent) : QLabel(parent), image_(image) {
+PdfPageLabel::PdfPageLabel(QSize page_size, QWidget* parent) : QLabel(parent), page_size_(page_size) {
     paint_white(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(image_.height());
+    setFixedHeight(page_size_.height());
+}
+
+void PdfPageLabel::set_image(const QImage& image) {
+    image_ = image;
+    update();
+}
+
+void PdfPageLabel::set_page_size(QSize page_size) {
+    page_size_ = page_size;
+    setFixedHeight(page_size_.height());
+    updateGeometry();
 }
 
 QSize PdfPageLabel::sizeHint() const {
-    return image_.size();
+    return page_size_;
 }
 
 QSize PdfPageLabel::minimumSizeHint() const {
-    // The column may get narrower than a page after a resize: the page then loses its sides.
-    return {0, image_.height()};
+    // The column may get narrower than a page until it is drawn again: the page loses its sides.
+    return {0, page_size_.height()};
 }
 
 void PdfPageLabel::paintEvent(QPaintEvent* event) {
+    if (image_.isNull()) {
+        return; // the white background alone
+    }
     QPainter painter(this);
     const QRect target((width() - image_.width()) / 2, 0, image_.width(), image_.height());
     const QRect dirty = event->rect() & target;

@@ -6,6 +6,7 @@
 #include "app/ui/ui_poster.h"
 #include "revision/course_list.h"
 #include "revision/pdf_document.h"
+#include "revision/ui/page_renderer.h"
 #include "revision/ui/pdf_canvas.h"
 
 #include <QComboBox>
@@ -14,10 +15,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <atomic>
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -40,17 +42,12 @@ void set_revision_text(QLabel* label, const QString& text, bool is_error) {
     set_tone(label, is_error ? StatusTone::error : StatusTone::info);
 }
 
-// Hands the rendered buffer to a QImage without copying it; the image frees it when its last
-// copy goes.
-QImage to_qimage(RgbPixels pixels) {
-    const int width = pixels.width();
-    const int height = pixels.height();
-    const auto stride = static_cast<qsizetype>(pixels.stride());
-    unsigned char* data = pixels.release();
-    return QImage(
-        data, width, height, stride, QImage::Format_RGB888,
-        [](void* buffer) { delete[] static_cast<unsigned char*>(buffer); }, data);
-}
+// Pages are drawn one view ahead and behind the visible part, and dropped beyond two views: a
+// few pages held whatever the length of the course.
+constexpr int VIEWS_DRAWN_AROUND = 1;
+constexpr int VIEWS_HELD_AROUND = 2;
+// The column's margins, above the first page and between pages.
+constexpr int PAGE_GAP = 10;
 
 void fill_menu(QComboBox* combo, const std::vector<std::string>& entries) {
     const QSignalBlocker blocker(combo);
@@ -75,7 +72,7 @@ RevisionTab::RevisionTab(std::shared_ptr<const SharedContext> shared, QWidget* p
 
 RevisionTab::~RevisionTab() {
     // A rendering under way stops before its next page; what it posted is dropped with the window.
-    render_worker_.request_stop();
+    renderer_.reset();
 }
 
 QWidget* RevisionTab::build_left_panel() {
@@ -137,11 +134,13 @@ QWidget* RevisionTab::build_page_column() {
     pdf_frame_->setPalette(white);
     pdf_frame_->setAutoFillBackground(true);
     pages_layout_ = new QVBoxLayout(pdf_frame_);
-    pages_layout_->setContentsMargins(0, 10, 0, 10);
-    pages_layout_->setSpacing(10);
+    pages_layout_->setContentsMargins(0, PAGE_GAP, 0, PAGE_GAP);
+    pages_layout_->setSpacing(PAGE_GAP);
     pages_layout_->addStretch(1);
     pdf_canvas_->setWidget(pdf_frame_);
     holder_layout->addWidget(pdf_canvas_);
+    connect(pdf_canvas_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { update_pages_in_view(); });
+    pdf_canvas_->set_on_resized([this] { width_changed(); });
     return right;
 }
 
@@ -220,50 +219,142 @@ void RevisionTab::display_pdf_in_tab() {
     // The previous document's pages go first, so two documents are never held at once.
     clear_pages();
 
-    // The worker opens the document with a MuPDF context of its own and posts each page as it is
-    // drawn; a page that fails ends the display with the pages before it on show. It is given
-    // plain values only: no Qt object of the UI thread is shared with it.
     shown_course_ = pdf_name;
-    const int display_width = pdf_display_width(pdf_canvas_->viewport()->width());
-    std::shared_ptr<UiPoster> poster = context().poster;
+    display_failure_.clear();
+    display_width_ = pdf_display_width(pdf_canvas_->viewport()->width());
+    const int generation = ++generation_;
     const QPointer<RevisionTab> tab(this);
-    render_worker_ = WorkerHandle::start([path, display_width, poster, tab](const std::atomic<bool>& stop) {
-        std::string failure;
-        bool no_pages = false;
-        try {
-            const PdfDocument document(path);
-            for (int i = 0; i < document.page_count() && !stop.load(); ++i) {
-                QImage image = to_qimage(document.render_page_to_width(i, display_width));
-                poster->post([tab, image = std::move(image)] {
-                    if (tab) {
-                        tab->show_page(image);
-                    }
-                });
-            }
-            no_pages = document.page_count() == 0;
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
-        poster->post([tab, failure, no_pages] {
+    renderer_ = std::make_unique<PageRenderer>(
+        path, context().poster,
+        [tab, generation](const std::vector<PageBounds>& pages, const std::string& failure) {
             if (tab) {
-                tab->display_finished(failure, no_pages);
+                tab->pages_known(generation, pages, failure);
+            }
+        },
+        [tab, generation](int index, int width, const QImage& image, const std::string& failure) {
+            if (tab) {
+                tab->page_drawn(generation, index, width, image, failure);
             }
         });
-    });
 }
 
 void RevisionTab::clear_pages() {
-    for (PdfPageLabel* label : pdf_frame_->findChildren<PdfPageLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+    renderer_.reset();
+    for (PdfPageLabel* label : page_labels_) {
         delete label;
     }
+    page_labels_.clear();
+    page_bounds_.clear();
+    page_tops_.clear();
     pdf_images_.clear();
+    awaited_.clear();
 }
 
-void RevisionTab::show_page(const QImage& image) {
-    auto* label = new PdfPageLabel(image, pdf_frame_);
-    pages_layout_->insertWidget(pages_layout_->count() - 1, label);
-    label->show();
-    pdf_images_.push_back(image);
+void RevisionTab::pages_known(int generation, const std::vector<PageBounds>& pages, const std::string& failure) {
+    if (generation != generation_) {
+        return;
+    }
+    display_failure_ = failure;
+    page_bounds_ = pages;
+    pdf_images_.assign(pages.size(), QImage());
+    if (!pages.empty() && display_width_ <= 0 && display_failure_.empty()) {
+        display_failure_ = "zone d'affichage trop étroite";
+    }
+    int top = PAGE_GAP;
+    for (const PageBounds& bounds : pages) {
+        const PixelSize size = page_pixels_at_width(bounds, display_width_);
+        auto* label = new PdfPageLabel(QSize(size.width, size.height), pdf_frame_);
+        pages_layout_->insertWidget(pages_layout_->count() - 1, label);
+        label->show();
+        page_labels_.push_back(label);
+        page_tops_.push_back(top);
+        top += size.height + PAGE_GAP;
+    }
+    update_pages_in_view();
+    if (awaited_.empty()) {
+        display_finished(display_failure_, pages.empty() && failure.empty());
+    }
+}
+
+void RevisionTab::page_drawn(int generation, int index, int width, const QImage& image, const std::string& failure) {
+    if (generation != generation_ || index < 0 || static_cast<std::size_t>(index) >= page_labels_.size()) {
+        return;
+    }
+    if (width == display_width_) {
+        awaited_.erase(std::remove(awaited_.begin(), awaited_.end(), index), awaited_.end());
+        if (!failure.empty()) {
+            if (pdf_display_running_) {
+                display_failure_ = failure;
+            } else {
+                set_revision_text(revision_status_, QStringLiteral("Erreur d'affichage PDF : ") + qs(failure), true);
+            }
+        } else if (!image.isNull()) {
+            pdf_images_[static_cast<std::size_t>(index)] = image;
+            page_labels_[static_cast<std::size_t>(index)]->set_image(image);
+        }
+    }
+    if (pdf_display_running_ && awaited_.empty()) {
+        display_finished(display_failure_, false);
+    }
+}
+
+void RevisionTab::update_pages_in_view() {
+    if (!renderer_ || page_labels_.empty()) {
+        return;
+    }
+    const int view_top = pdf_canvas_->verticalScrollBar()->value();
+    const int view_height = std::max(1, pdf_canvas_->viewport()->height());
+    const int view_middle = view_top + view_height / 2;
+    std::vector<std::pair<int, int>> wanted; // (distance to the middle of the view, page)
+    for (std::size_t i = 0; i < page_labels_.size(); ++i) {
+        const int top = page_tops_[i];
+        const int bottom = top + page_labels_[i]->height();
+        const auto near = [&](int views) {
+            return bottom >= view_top - views * view_height && top <= view_top + view_height + views * view_height;
+        };
+        QImage& held = pdf_images_[i];
+        if (!near(VIEWS_HELD_AROUND)) {
+            if (!held.isNull()) {
+                held = QImage();
+                page_labels_[i]->set_image(QImage());
+            }
+            continue;
+        }
+        if (near(VIEWS_DRAWN_AROUND) && (held.isNull() || held.width() != display_width_) && display_width_ > 0) {
+            const int distance = view_middle < top ? top - view_middle : std::max(0, view_middle - bottom);
+            wanted.emplace_back(distance, static_cast<int>(i));
+        }
+    }
+    std::sort(wanted.begin(), wanted.end());
+    std::vector<int> pages;
+    pages.reserve(wanted.size());
+    for (const auto& [distance, page] : wanted) {
+        pages.push_back(page);
+    }
+    if (pages == awaited_) {
+        return; // already asked for, in this order
+    }
+    awaited_ = pages;
+    renderer_->want(pages, display_width_);
+}
+
+void RevisionTab::width_changed() {
+    const int width = pdf_display_width(pdf_canvas_->viewport()->width());
+    if (width == display_width_ || page_labels_.empty()) {
+        display_width_ = page_labels_.empty() ? display_width_ : width;
+        return;
+    }
+    display_width_ = width;
+    // Every page takes its place at the new width; those in view are drawn again at it.
+    int top = PAGE_GAP;
+    for (std::size_t i = 0; i < page_labels_.size(); ++i) {
+        const PixelSize size = page_pixels_at_width(page_bounds_[i], display_width_);
+        page_labels_[i]->set_page_size(QSize(size.width, size.height));
+        page_tops_[i] = top;
+        top += size.height + PAGE_GAP;
+    }
+    awaited_.clear();
+    update_pages_in_view();
 }
 
 void RevisionTab::display_finished(const std::string& failure, bool no_pages) {

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "app/ui/tab_page.h"
-#include "app/worker.h"
+#include "revision/pdf_document.h"
 
 #include <QImage>
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,14 @@ class QVBoxLayout;
 
 namespace velora {
 
+class PageRenderer;
 class PdfCanvas;
+class PdfPageLabel;
 
 // The revision tab: a course menu and an open button at the left, the chosen course's pages in
-// a white scrolled column at the right. Pages are rendered on a worker, one after the other, and
-// appear as they come; the window stays responsive meanwhile.
+// a white scrolled column at the right. Opening a course lays out every page at the width of the
+// column; only the pages near the visible part are drawn (on a worker, so the window stays
+// responsive) and held, far ones are dropped, and a new width draws them again at that width.
 class RevisionTab final : public TabPage {
     Q_OBJECT
 
@@ -30,16 +34,19 @@ public:
 
     // Reloads the course menu from the course folder: "(Aucun PDF)" first, then the courses.
     void load_pdf_list();
-    // The open button: renders every page of the chosen course into the page column.
+    // The open button: lays out the chosen course's pages and draws those in view.
     void display_pdf_in_tab();
 
     // The course menu's chosen entry.
     const QString& chosen_course() const { return pdf_var_; }
     // The viewer's course folder, fixed when the tab was built; empty if it was none.
     const QString& course_folder() const { return COURS_DIR_; }
-    // The pages on show, in order.
+    // One image per page laid out, in order: a null image for a page not held now (far from
+    // the view, or not drawn yet).
     const std::vector<QImage>& page_images() const { return pdf_images_; }
-    // True from a click on the open button until the last page or the failure is on show.
+    // The width pages are drawn at: the column's, less the margins.
+    int display_width() const { return display_width_; }
+    // True from a click on the open button until the pages in view (or the failure) are on show.
     bool display_under_way() const { return pdf_display_running_; }
 
 private:
@@ -47,7 +54,12 @@ private:
     QWidget* build_page_column();
     void list_courses_at_start();
     void clear_pages();
-    void show_page(const QImage& image);
+    // The renderer's answers; `generation` tells which opening they belong to.
+    void pages_known(int generation, const std::vector<PageBounds>& pages, const std::string& failure);
+    void page_drawn(int generation, int index, int width, const QImage& image, const std::string& failure);
+    // Asks for the pages near the view that are not drawn at the current width, drops far ones.
+    void update_pages_in_view();
+    void width_changed();
     // The end of a display: the course on show, or `failure` (a MuPDF message) when not empty, or
     // a document with `no_pages`.
     void display_finished(const std::string& failure, bool no_pages);
@@ -62,9 +74,16 @@ private:
     QString pdf_var_;
     QString shown_course_; // the course of the display under way or last made
     QString COURS_DIR_;
+    std::unique_ptr<PageRenderer> renderer_; // the open course, when there is one
+    int generation_ = 0;                     // counts openings
+    std::vector<PageBounds> page_bounds_;
+    std::vector<PdfPageLabel*> page_labels_;
     std::vector<QImage> pdf_images_; // shared with their labels
+    std::vector<int> page_tops_;     // each page's top in the column
+    std::vector<int> awaited_;       // pages asked for at the current width, not yet back
+    int display_width_ = 0;
+    std::string display_failure_; // of the display under way
     bool pdf_display_running_ = false;
-    WorkerHandle render_worker_;
 };
 
 } // namespace velora

@@ -5,9 +5,13 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
+#include "app/ui/ui_poster.h"
+#include "app/worker.h"
 #include "correction/ui/correction_view.h"
 #include "dictation/live_settings.h"
 #include "teacher/csv_export.h"
+#include "teacher/pdf/pupil_report_pdf.h"
+#include "teacher/pupil_report.h"
 #include "teacher/result_dates.h"
 #include "teacher/result_detail.h"
 #include "teacher/result_views.h"
@@ -16,15 +20,18 @@
 #include "text/utf8.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -47,6 +54,12 @@ QString initial_detail_text() {
 // The date the period filters show for "no limit".
 const QDate NO_DATE(2000, 1, 1);
 
+// Where files for the teacher are offered first: the documents folder, else the home folder.
+QString documents_folder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
 QString no_class_text() {
     return QStringLiteral("(sans classe)");
 }
@@ -61,7 +74,8 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font) {
 } // namespace
 
 ResultsPanel::ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget* parent)
-    : RoundedFrame(parent, 8, QColor(QString::fromLatin1(PANEL_COLOR))), context_(std::move(context)) {
+    : RoundedFrame(parent, 8, QColor(QString::fromLatin1(PANEL_COLOR))), context_(std::move(context)),
+      source_(local_results_source(context_->database, context_->config.results.poste)) {
     setObjectName(QStringLiteral("results_panel"));
     auto* panel = new QVBoxLayout(this);
     panel->setContentsMargins(14, 12, 14, 12);
@@ -92,6 +106,11 @@ void ResultsPanel::build_filter_bar() {
     dictation_filter_->setObjectName(QStringLiteral("dictation_filter"));
     dictation_filter_->setMinimumWidth(200);
     dictation_filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Offered while the results server's rows are shown.
+    poste_filter_ = new QComboBox(this);
+    poste_filter_->setObjectName(QStringLiteral("poste_filter"));
+    poste_filter_->setMinimumWidth(110);
+    poste_filter_->hide();
     pupil_filter_ = new QLineEdit(this);
     pupil_filter_->setObjectName(QStringLiteral("pupil_filter"));
     pupil_filter_->setPlaceholderText(QStringLiteral("Élève"));
@@ -121,6 +140,7 @@ void ResultsPanel::build_filter_bar() {
 
     bar->addWidget(class_filter_);
     bar->addWidget(dictation_filter_, 1);
+    bar->addWidget(poste_filter_);
     bar->addWidget(pupil_filter_);
     bar->addWidget(make_label(this, QStringLiteral("du"), verdana(10)));
     bar->addWidget(from_filter_);
@@ -134,6 +154,11 @@ void ResultsPanel::build_filter_bar() {
     count_label_ = make_label(this, QString(), verdana(10));
     count_label_->setObjectName(QStringLiteral("results_count_label"));
     static_cast<QVBoxLayout*>(layout())->addWidget(count_label_);
+    server_notice_ = make_label(this, qs(std::string(SERVER_UNREACHABLE_NOTICE)), verdana(10, true));
+    server_notice_->setObjectName(QStringLiteral("server_notice"));
+    set_text_color(server_notice_, tone_color(StatusTone::error).name());
+    server_notice_->hide();
+    static_cast<QVBoxLayout*>(layout())->addWidget(server_notice_);
 
     // Typing a name waits for a pause, so each key does not query again.
     pupil_typing_ = new QTimer(this);
@@ -144,6 +169,7 @@ void ResultsPanel::build_filter_bar() {
     connect(pupil_filter_, &QLineEdit::returnPressed, this, [this] { apply_filters(); });
     connect(class_filter_, &QComboBox::activated, this, [this] { apply_filters(); });
     connect(dictation_filter_, &QComboBox::activated, this, [this] { apply_filters(); });
+    connect(poste_filter_, &QComboBox::activated, this, [this] { apply_filters(); });
     connect(from_filter_, &QDateEdit::dateChanged, this, [this] { apply_filters(); });
     connect(to_filter_, &QDateEdit::dateChanged, this, [this] { apply_filters(); });
     connect(score_filter_, &QSpinBox::valueChanged, this, [this] { apply_filters(); });
@@ -245,6 +271,10 @@ void ResultsPanel::build_buttons() {
     export_errors_btn_ = new QPushButton(QStringLiteral("Exporter le détail des erreurs"), this);
     export_errors_btn_->setObjectName(QStringLiteral("export_errors_btn"));
     connect(export_errors_btn_, &QPushButton::clicked, this, [this] { export_error_details(); });
+    report_btn_ = new QPushButton(QStringLiteral("\U0001F4C4 Bilan PDF"), this);
+    report_btn_->setObjectName(QStringLiteral("report_btn"));
+    report_btn_->setToolTip(QStringLiteral("Bilan de l’élève de la ligne choisie (ou du prénom filtré)"));
+    connect(report_btn_, &QPushButton::clicked, this, [this] { export_report(); });
     delete_btn_ = new QPushButton(QStringLiteral("\U0001F5D1 Supprimer"), this);
     delete_btn_->setObjectName(QStringLiteral("delete_btn"));
     connect(delete_btn_, &QPushButton::clicked, this, [this] { delete_selected(); });
@@ -254,7 +284,7 @@ void ResultsPanel::build_buttons() {
                                               "QPushButton:hover { background-color: #922B21; }"
                                               "QPushButton:disabled { background-color: #6E3B36; color: #B0B0B0; }"));
     connect(logout_btn_, &QPushButton::clicked, this, [this] { Q_EMIT logout_requested(); });
-    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, delete_btn_, logout_btn_}) {
+    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, report_btn_, delete_btn_, logout_btn_}) {
         button->setEnabled(false);
         buttons->addWidget(button);
     }
@@ -267,21 +297,23 @@ void ResultsPanel::clear() {
 
 void ResultsPanel::set_buttons_enabled(bool enabled) {
     buttons_enabled_ = enabled;
-    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, logout_btn_}) {
+    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, report_btn_, logout_btn_}) {
         button->setEnabled(enabled);
     }
     update_delete_button();
 }
 
 void ResultsPanel::update_delete_button() {
-    delete_btn_->setEnabled(buttons_enabled_ && results_tree_->selectionModel()->hasSelection());
+    // The server's results are not deleted from a PC: its account may only add and read.
+    delete_btn_->setEnabled(buttons_enabled_ && !source_->is_server() &&
+                            results_tree_->selectionModel()->hasSelection());
 }
 
 // The menus offer what is stored; a choice made before stays chosen while it is still offered.
 void ResultsPanel::reload_menus() {
     ResultChoices choices;
     try {
-        choices = result_choices(context_->database);
+        choices = source_->choices();
     } catch (const std::exception& e) {
         std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
     }
@@ -300,6 +332,7 @@ void ResultsPanel::reload_menus() {
     };
     refill(class_filter_, QStringLiteral("Toutes les classes"), choices.classes, true);
     refill(dictation_filter_, QStringLiteral("Toutes les dictées"), choices.dictations, false);
+    refill(poste_filter_, QStringLiteral("Tous les postes"), choices.postes, false);
 }
 
 ResultFilter ResultsPanel::filter_from_bar() const {
@@ -309,6 +342,9 @@ ResultFilter ResultsPanel::filter_from_bar() const {
     }
     if (dictation_filter_->currentIndex() > 0) {
         filter.dictation = dictation_filter_->currentData().toString().toStdString();
+    }
+    if (source_->is_server() && poste_filter_->currentIndex() > 0) {
+        filter.poste = poste_filter_->currentData().toString().toStdString();
     }
     filter.pupil = pupil_filter_->text().trimmed().toStdString();
     const auto day_of = [](const QDateEdit* edit) {
@@ -338,8 +374,8 @@ bool ResultsPanel::show_rows() {
     // The new rows are gathered beside the old ones, which the table shows until the swap.
     ResultsTableModel::Rows rows;
     try {
-        stored_count_ = count_results(context_->database);
-        for_each_result_summary(context_->database, query_, [&rows](const ResultSummary& row) { rows.add(row); });
+        stored_count_ = source_->count();
+        source_->for_each_summary(query_, [&rows](const ResultSummary& row) { rows.add(row); });
     } catch (const std::exception& e) {
         // The table keeps what the last load gave.
         std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
@@ -357,9 +393,49 @@ bool ResultsPanel::show_rows() {
 
 void ResultsPanel::load_results() {
     Q_EMIT status_changed(QStringLiteral("Chargement des résultats de la base de données..."), false);
+    if (context_->config.results.server.empty()) {
+        load_from_source();
+        return;
+    }
+    open_source_then_load();
+}
+
+void ResultsPanel::open_source_then_load() {
+    const unsigned serial = ++load_serial_;
+    // The poster runs the answer on this thread, and drops it once the window is gone.
+    WorkerHandle::start([this, serial, poster = context_->poster, config = context_->config.results,
+                         database = context_->database,
+                         timeout = context_->results_server_timeout](const std::atomic<bool>&) {
+        TeacherSource opened = open_teacher_source(config, database, timeout);
+        poster->post([this, serial, opened = std::move(opened)] {
+            if (serial != load_serial_) {
+                return; // a later load asked again
+            }
+            use_source(opened);
+            load_from_source();
+        });
+    });
+}
+
+// The Poste column and filter with the server's rows; the notice when this PC's stand in.
+void ResultsPanel::use_source(const TeacherSource& opened) {
+    source_ = opened.source;
+    if (opened.server_unreachable) {
+        std::cerr << opened.diagnostic << std::endl;
+    }
+    server_notice_->setToolTip(qs(opened.failure));
+    server_notice_->setVisible(opened.server_unreachable);
+    poste_filter_->setVisible(source_->is_server());
+    results_model_->set_show_poste(source_->is_server());
+    results_tree_->horizontalHeader()->resizeSection(POSTE_COLUMN, POSTE_COLUMN_WIDTH);
+}
+
+void ResultsPanel::load_from_source() {
     reload_menus();
     query_.filter = filter_from_bar();
-    show_rows();
+    if (show_rows() && !server_notice_->isHidden()) {
+        Q_EMIT status_changed(qs(std::string(SERVER_UNREACHABLE_NOTICE)), true);
+    }
 }
 
 void ResultsPanel::apply_filters() {
@@ -375,9 +451,10 @@ void ResultsPanel::apply_filters() {
 void ResultsPanel::clear_filters() {
     {
         const QSignalBlocker a(class_filter_), b(dictation_filter_), c(pupil_filter_), d(from_filter_), e(to_filter_),
-            f(score_filter_);
+            f(score_filter_), g(poste_filter_);
         class_filter_->setCurrentIndex(0);
         dictation_filter_->setCurrentIndex(0);
+        poste_filter_->setCurrentIndex(0);
         pupil_filter_->clear();
         from_filter_->setDate(NO_DATE);
         to_filter_->setDate(NO_DATE);
@@ -406,7 +483,7 @@ void ResultsPanel::display_detailed_result() {
     // The first selected row in table order, whichever was clicked first; its texts are read now.
     std::optional<ResultDetail> detail;
     try {
-        detail = find_result(context_->database, ids.front());
+        detail = source_->find(ids.front());
     } catch (const std::exception& e) {
         std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
         Q_EMIT status_changed(QStringLiteral("Erreur lors de la lecture du résultat : ") + qs(french_failure(e)), true);
@@ -448,7 +525,7 @@ void ResultsPanel::delete_selected() {
     }
     std::size_t deleted = 0;
     try {
-        deleted = delete_results(context_->database, ids);
+        deleted = source_->delete_results(ids);
     } catch (const std::exception& e) {
         // Nothing was deleted: the deletion is one transaction.
         std::cerr << "[ERREUR SUPPRESSION] " << e.what() << std::endl;
@@ -464,6 +541,61 @@ void ResultsPanel::delete_selected() {
     }
 }
 
+std::string ResultsPanel::chosen_pupil() const {
+    const std::vector<long long> ids = selected_ids();
+    if (!ids.empty()) {
+        QModelIndexList rows = results_tree_->selectionModel()->selectedRows();
+        const auto first = std::min_element(
+            rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+        return results_model_->row_student(first->row());
+    }
+    return trim_white_space(pupil_filter_->text().toStdString());
+}
+
+void ResultsPanel::export_report() {
+    const std::string pupil = chosen_pupil();
+    if (pupil.empty()) {
+        context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"),
+                                     QStringLiteral("Sélectionnez un résultat de l’élève, ou tapez son prénom dans "
+                                                    "le filtre « Élève »."));
+        return;
+    }
+    std::optional<PupilReport> report;
+    try {
+        report = build_pupil_report(*source_, pupil);
+    } catch (const std::exception& e) {
+        std::cerr << "[ERREUR BILAN] " << e.what() << std::endl;
+        context_->dialogs->show_error(window(), QStringLiteral("Erreur bilan"),
+                                      QStringLiteral("Lecture des résultats impossible : ") + qs(french_failure(e)));
+        return;
+    }
+    if (!report) {
+        context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"), qs(no_results_for_pupil(pupil)));
+        return;
+    }
+    const QString proposed =
+        QDir(documents_folder())
+            .filePath(QStringLiteral("bilan_%1_%2.pdf")
+                          .arg(qs(report->name)
+                                   .replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_")),
+                               qs(local_today())));
+    const std::optional<QString> chosen = context_->dialogs->ask_save_file(
+        window(), SaveFileRequest{QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)"), proposed});
+    if (!chosen) {
+        return;
+    }
+    try {
+        write_pupil_report_pdf(*report, path_from_utf8(chosen->toStdString()));
+    } catch (const ReportWriteError& e) {
+        std::cerr << "[ERREUR BILAN] " << e.what() << std::endl;
+        context_->dialogs->show_error(window(), QStringLiteral("Erreur bilan"), QString::fromUtf8(e.what()));
+        Q_EMIT status_changed(QStringLiteral("Erreur bilan PDF."), true);
+        return;
+    }
+    context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"), QStringLiteral("Bilan écrit : ") + *chosen);
+    Q_EMIT status_changed(QStringLiteral("Bilan PDF de %1 enregistré.").arg(qs(report->name)), false);
+}
+
 void ResultsPanel::export_csv() {
     const std::optional<QString> chosen = context_->dialogs->ask_save_file(
         window(), SaveFileRequest{QStringLiteral("csv"), QStringLiteral("CSV (*.csv)")});
@@ -472,7 +604,8 @@ void ResultsPanel::export_csv() {
     }
     try {
         // Rows go from the query to the file one at a time.
-        export_results_csv(path_from_utf8(chosen->toStdString()), context_->database);
+        export_results_csv(path_from_utf8(chosen->toStdString()),
+                           [this](const std::function<void(const ResultRow&)>& row) { source_->for_each_row(row); });
     } catch (const CsvExportError& e) {
         std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
         context_->dialogs->show_error(window(), QStringLiteral("Erreur export"), QString::fromUtf8(e.what()));
@@ -497,7 +630,9 @@ void ResultsPanel::export_error_details() {
     }
     std::size_t count = 0;
     try {
-        count = export_error_details_csv(path_from_utf8(chosen->toStdString()), context_->database);
+        count = export_error_details_csv(
+            path_from_utf8(chosen->toStdString()),
+            [this](const std::function<void(const ResultErrorRow&)>& row) { source_->for_each_error(row); });
     } catch (const CsvExportError& e) {
         std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
         context_->dialogs->show_error(window(), QStringLiteral("Erreur export"), QString::fromUtf8(e.what()));

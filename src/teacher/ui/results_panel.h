@@ -3,6 +3,7 @@
 #include "app/ui/rounded_frame.h"
 #include "app/ui/shared_context.h"
 #include "store/result_query.h"
+#include "teacher/results_source.h"
 
 #include <memory>
 #include <vector>
@@ -48,6 +49,11 @@ public:
     void export_error_details();
     // Asks first ("Supprimer 3 résultats ?", no by default), then deletes the selected results.
     void delete_selected();
+    // The pupil the teacher points at: the first selected row's, else the name in the pupil
+    // filter; "" when neither.
+    std::string chosen_pupil() const;
+    // Asks for a file and writes the chosen pupil's report ("Bilan") to it as PDF.
+    void export_report();
 
     // Empties the table.
     void clear();
@@ -61,6 +67,8 @@ public:
     const ResultsTableModel& model() const { return *results_model_; }
     // The ids of the selected rows, in table order.
     std::vector<long long> selected_ids() const;
+    // Where the table reads: the room's server once it answered, else this PC.
+    const ResultsSource& source() const { return *source_; }
 
 Q_SIGNALS:
     void logout_requested();
@@ -71,6 +79,11 @@ private:
     QWidget* build_table();
     QWidget* build_detail();
     void build_buttons();
+    // The results server is asked on a worker (it may take its time-out to answer); this PC's
+    // file at once.
+    void open_source_then_load();
+    void use_source(const TeacherSource& opened);
+    void load_from_source();
     void reload_menus();
     ResultFilter filter_from_bar() const;
     // Queries query_ into the table; false (and the table kept) on failure.
@@ -80,17 +93,21 @@ private:
     void update_delete_button();
 
     std::shared_ptr<const SharedContext> context_;
+    std::shared_ptr<const ResultsSource> source_;
+    unsigned load_serial_ = 0; // only the answer of the last load counts
     ResultQuery query_;
     std::int64_t stored_count_ = 0;
     bool buttons_enabled_ = false;
     QComboBox* class_filter_ = nullptr;
     QComboBox* dictation_filter_ = nullptr;
+    QComboBox* poste_filter_ = nullptr;
     QLineEdit* pupil_filter_ = nullptr;
     QDateEdit* from_filter_ = nullptr;
     QDateEdit* to_filter_ = nullptr;
     QSpinBox* score_filter_ = nullptr;
     QPushButton* clear_filters_btn_ = nullptr;
     QLabel* count_label_ = nullptr;
+    QLabel* server_notice_ = nullptr;
     QTimer* pupil_typing_ = nullptr;
     QSplitter* splitter_ = nullptr;
     ResultsTableView* results_tree_ = nullptr;
@@ -103,6 +120,7 @@ private:
     QPushButton* export_btn_ = nullptr;
     QPushButton* export_errors_btn_ = nullptr;
     QPushButton* delete_btn_ = nullptr;
+    QPushButton* report_btn_ = nullptr;
     QPushButton* logout_btn_ = nullptr;
 };
 

@@ -13,7 +13,7 @@ namespace velora {
 
 namespace {
 
-const char* const HEADINGS[] = {"ID", "Élève", "Classe", "Dictée", "Date", "Score", "Erreurs"};
+const char* const HEADINGS[] = {"ID", "Élève", "Classe", "Dictée", "Date", "Score", "Erreurs", "Poste"};
 
 bool is_centred(int column) {
     return column == 0 || column == 5 || column == 6;
@@ -72,7 +72,7 @@ void ResultsTableModel::Rows::add(const ResultSummary& row) {
     const auto seconds = stored_date_seconds(row.date);
     rows_.push_back(Row{row.id, seconds ? *seconds : UNKNOWN, count(row.score), count(row.total_words),
                         count(row.mistakes), intern(row.student), intern(row.cls), intern(row.dictation),
-                        seconds ? 0U : intern(row.date)});
+                        seconds ? 0U : intern(row.date), intern(row.poste)});
 }
 
 std::size_t ResultsTableModel::Rows::held_bytes() const {
@@ -92,10 +92,25 @@ void ResultsTableModel::set_rows(Rows rows) {
     endResetModel();
 }
 
+void ResultsTableModel::set_show_poste(bool show) {
+    if (show == show_poste_) {
+        return;
+    }
+    beginResetModel();
+    show_poste_ = show;
+    endResetModel();
+}
+
 long long ResultsTableModel::row_id(int row) const {
     return row >= 0 && static_cast<std::size_t>(row) < rows_.rows_.size()
                ? rows_.rows_[static_cast<std::size_t>(row)].id
                : -1;
+}
+
+std::string ResultsTableModel::row_student(int row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < rows_.rows_.size()
+               ? rows_.texts_[rows_.rows_[static_cast<std::size_t>(row)].student]
+               : std::string();
 }
 
 int ResultsTableModel::row_of(long long id) const {
@@ -112,7 +127,7 @@ int ResultsTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ResultsTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(RESULT_COLUMN_COUNT);
+    return parent.isValid() ? 0 : static_cast<int>(RESULT_COLUMN_COUNT) + (show_poste_ ? 1 : 0);
 }
 
 QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
@@ -141,6 +156,8 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(score_text(count(row.score)));
         case 6:
             return QString::fromStdString(errors_text(count(row.mistakes), count(row.total_words)));
+        case POSTE_COLUMN:
+            return QString::fromStdString(rows_.texts_[row.poste]);
         default:
             return {};
         }
@@ -158,7 +175,7 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(RESULT_COLUMN_COUNT)) {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
         return {};
     }
     if (role == Qt::DisplayRole) {
@@ -171,6 +188,10 @@ QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation,
 }
 
 void ResultsTableModel::sort(int column, Qt::SortOrder order) {
+    if (show_poste_ && column == POSTE_COLUMN) {
+        Q_EMIT sort_requested(ResultColumn::poste, order == Qt::DescendingOrder);
+        return;
+    }
     if (column < 0 || column >= static_cast<int>(RESULT_COLUMN_COUNT)) {
         return;
     }

@@ -42,7 +42,7 @@ public:
             long long id;
             std::int64_t date_seconds;                 // UNKNOWN: the stored text is shown as it is
             std::int64_t score, total_words, mistakes; // UNKNOWN when not stored
-            std::uint32_t student, cls, dictation, raw_date;
+            std::uint32_t student, cls, dictation, raw_date, poste;
         };
         std::uint32_t intern(const std::string& text);
         std::vector<Row> rows_;
@@ -54,7 +54,12 @@ public:
 
     void set_rows(Rows rows);
     void clear() { set_rows(Rows()); }
+    // The results server's rows come from every PC: an eighth column, "Poste", names each one's.
+    void set_show_poste(bool show);
+    bool shows_poste() const { return show_poste_; }
     long long row_id(int row) const;
+    // The pupil's name shown in a row ("" out of range).
+    std::string row_student(int row) const;
     // The row showing this result, or -1.
     int row_of(long long id) const;
     std::size_t held_bytes() const { return rows_.held_bytes(); }
@@ -71,6 +76,7 @@ Q_SIGNALS:
 
 private:
     Rows rows_;
+    bool show_poste_ = false;
 };
 
 // The table in the dark look: the whole row under the pointer is lit, not only its cell.
@@ -93,5 +99,9 @@ private:
 // Widths of the seven columns, each also the column's minimum: each heading has room for the
 // sort indicator beside its name, and the date for its local time.
 inline constexpr int RESULT_COLUMN_WIDTHS[] = {52, 120, 88, 300, 140, 78, 96};
+
+// The "Poste" column, after the seven, while the results server's rows are shown.
+inline constexpr int POSTE_COLUMN = 7;
+inline constexpr int POSTE_COLUMN_WIDTH = 110;
 
 } // namespace velora

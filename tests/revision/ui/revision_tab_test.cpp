@@ -1,5 +1,6 @@
 #include "app/ui/tab_titles.h"
 #include "revision/pdf_builder.h"
+#include "revision/ui/pdf_canvas.h"
 #include "revision/ui/revision_tab.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
@@ -11,11 +12,14 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
+
 #include <QtTest>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
 using namespace velora;
+using velora::test::build_course_pdf;
 using velora::test::build_pdf;
 
 namespace {
@@ -205,9 +209,15 @@ private Q_SLOTS:
         QCOMPARE(color_of(revision_status(app)), NORMAL_COLOR);
         const int canvas_width = pdf_canvas(app)->viewport()->width();
         QCOMPARE(pdf_images(app).size(), size_t(3));
-        for (const QImage& image : pdf_images(app)) {
-            QCOMPARE(image.width(), canvas_width - 20);
-            QVERIFY(!image.hasAlphaChannel());
+        QCOMPARE(revision(app).display_width(), canvas_width - 20);
+        // The first page is in view: drawn before the display ends. The others come as the view
+        // gets near them; each is drawn at the display width.
+        QCOMPARE(pdf_images(app)[0].width(), canvas_width - 20);
+        pdf_canvas(app)->verticalScrollBar()->setValue(pdf_canvas(app)->verticalScrollBar()->maximum());
+        for (std::size_t i = 0; i < 3; ++i) {
+            QTRY_VERIFY(!pdf_images(app)[i].isNull());
+            QCOMPARE(pdf_images(app)[i].width(), canvas_width - 20);
+            QVERIFY(!pdf_images(app)[i].hasAlphaChannel());
         }
         // The page twice as wide came out at half the zoom: half as tall as the first one.
         QVERIFY(std::abs(pdf_images(app)[1].height() * 2 - pdf_images(app)[0].height()) <= 2);
@@ -218,11 +228,45 @@ private Q_SLOTS:
                  pdf_frame(app)->height() - pdf_canvas(app)->viewport()->height());
         QCOMPARE(pdf_canvas(app)->horizontalScrollBar()->isVisible(), false);
 
-        // A wider window widens the white column; the pages keep their size.
+        // A wider window widens the white column, and the pages in view are drawn again at the
+        // new width (none stays cropped or narrow), taller in proportion.
+        const int first_height = pdf_images(app)[0].height();
         app.resize(app.width() + 200, app.height());
         QTRY_COMPARE(pdf_frame(app)->width(), pdf_canvas(app)->viewport()->width());
         QCOMPARE(pdf_canvas(app)->viewport()->width(), canvas_width + 200);
-        QCOMPARE(pdf_images(app)[0].width(), canvas_width - 20);
+        QCOMPARE(revision(app).display_width(), canvas_width + 180);
+        pdf_canvas(app)->verticalScrollBar()->setValue(0);
+        QTRY_COMPARE(pdf_images(app)[0].width(), canvas_width + 180);
+        QVERIFY(pdf_images(app)[0].height() > first_height);
+        QTRY_COMPARE(pdf_frame(app)->findChildren<PdfPageLabel*>().front()->height(), pdf_images(app)[0].height());
+    }
+
+    // A long course holds only the pages near the view, whatever the scroll: far ones are dropped
+    // and drawn again when the view comes back.
+    void a_long_course_holds_only_the_pages_near_the_view() {
+        test::AppFixture f([](const AppPaths& p) { test::write_file(p.cours_dir / "long.pdf", build_course_pdf(40)); });
+        DicteeApp& app = f.app();
+        show_revision_tab(app);
+        open_chosen(app);
+        QCOMPARE(pdf_images(app).size(), size_t(40));
+        QScrollBar* bar = pdf_canvas(app)->verticalScrollBar();
+        const auto held = [&] {
+            return std::count_if(pdf_images(app).begin(), pdf_images(app).end(),
+                                 [](const QImage& image) { return !image.isNull(); });
+        };
+        QVERIFY(held() >= 1);
+        for (int value = 0; value <= bar->maximum(); value += pdf_canvas(app)->viewport()->height() / 2) {
+            bar->setValue(value);
+            QCoreApplication::processEvents();
+            QVERIFY2(held() <= 8, qPrintable(QString::number(held())));
+        }
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(!pdf_images(app).back().isNull());
+        QVERIFY(pdf_images(app).front().isNull());
+        bar->setValue(0);
+        QTRY_VERIFY(!pdf_images(app).front().isNull());
+        QVERIFY(pdf_images(app).back().isNull());
+        QCOMPARE(revision_status(app)->text(), QStringLiteral("long.pdf affiché avec succès ✅"));
     }
 
     // The click returns before any page is drawn: the pages come from a worker, through posts

@@ -703,6 +703,47 @@ private Q_SLOTS:
         QCOMPARE(stack->currentWidget(), test::find<QTextEdit>(app, "detail_text"));
     }
 
+    void bilan_pdf_writes_the_report_of_the_pupil_pointed_at() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        auto* report = test::find<QPushButton>(app, "report_btn");
+        QVERIFY(report->isEnabled());
+
+        // Nobody pointed at: the teacher is told how to choose.
+        QTest::mouseClick(report, Qt::LeftButton);
+        QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("info"));
+        QVERIFY(f.dialogs().boxes.back().text.startsWith(QStringLiteral("Sélectionnez un résultat")));
+
+        const fs::path target = f.root() / "bilan.pdf";
+        f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
+        test::find<QTableView>(app, "results_tree")->selectRow(2); // Léa
+        QTest::mouseClick(report, Qt::LeftButton);
+        QCOMPARE(f.dialogs().last_save_request->filter, QStringLiteral("PDF (*.pdf)"));
+        QVERIFY2(f.dialogs().last_save_request->proposed_path.endsWith(
+                     QStringLiteral("/bilan_Léa_%1.pdf").arg(QDate::currentDate().toString(Qt::ISODate))),
+                 qPrintable(f.dialogs().last_save_request->proposed_path));
+        QCOMPARE(f.dialogs().boxes.back().text,
+                 QStringLiteral("Bilan écrit : ") + QString::fromStdString(path_to_utf8(target)));
+        QCOMPARE(status_of(app), QStringLiteral("Bilan PDF de Léa enregistré."));
+        QCOMPARE(test::read_file(target).substr(0, 5), std::string("%PDF-"));
+
+        // A folder that is not there: an error box, and nothing written.
+        const fs::path nowhere = f.root() / "absent" / "bilan.pdf";
+        f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(nowhere)));
+        QTest::mouseClick(report, Qt::LeftButton);
+        QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("error"));
+        QCOMPARE(status_of(app), QStringLiteral("Erreur bilan PDF."));
+        QVERIFY(!fs::exists(f.root() / "absent"));
+
+        // The pupil filter names the pupil when no row is selected.
+        test::find<QTableView>(app, "results_tree")->clearSelection();
+        test::find<QLineEdit>(app, "pupil_filter")->setText(QStringLiteral("zoe"));
+        f.dialogs().save_answers.push_back(std::nullopt);
+        QTest::mouseClick(report, Qt::LeftButton);
+        QVERIFY(f.dialogs().last_save_request->proposed_path.contains(u"bilan_Zoé_"));
+    }
+
     void no_results_gives_an_empty_table_and_a_count_of_zero() {
         test::AppFixture f;
         QVERIFY(login(f.app(), QString::fromStdString(initial_password())));
