@@ -85,6 +85,11 @@ struct ResultDetail {
 };
 std::optional<ResultDetail> find_result(const DatabaseFile& database, long long id);
 
+// The whole results `query` selects, in its order, each with its texts and errors, read on one
+// connection. Throws SQLite::Exception and whatever `row` throws.
+void for_each_result_detail(const DatabaseFile& database, const ResultQuery& query,
+                            const std::function<void(const ResultDetail&)>& row);
+
 // Deletes these results, their error rows and their places in the outbox (a result not yet sent
 // to the results server is not sent any more), all in one transaction: every one or, on failure,
 // none. Ids that are not stored are passed over. Returns the number of results deleted. Throws

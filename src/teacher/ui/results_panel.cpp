@@ -16,6 +16,7 @@
 #include "teacher/result_detail.h"
 #include "teacher/result_views.h"
 #include "teacher/teacher_access.h"
+#include "teacher/ui/progress_view.h"
 #include "teacher/ui/results_table.h"
 #include "text/utf8.h"
 
@@ -32,6 +33,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -58,6 +60,20 @@ const QDate NO_DATE(2000, 1, 1);
 QString documents_folder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+// The CSV dialog's two file types: what the table shows, or every result.
+QString csv_export_filters() {
+    return QStringLiteral("CSV – résultats affichés (*.csv);;CSV – tous les résultats (*.csv)");
+}
+
+QString no_pupil_text() {
+    return QStringLiteral("Double-cliquez sur un résultat, ou tapez un prénom dans le filtre « Élève », pour voir "
+                          "la progression de l’élève.");
+}
+
+QString no_class_chosen_text() {
+    return QStringLiteral("Choisissez une classe dans le filtre pour voir sa synthèse.");
 }
 
 QString no_class_text() {
@@ -88,7 +104,22 @@ ResultsPanel::ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget
     splitter_->setObjectName(QStringLiteral("results_splitter"));
     splitter_->setChildrenCollapsible(false);
     splitter_->addWidget(build_table());
-    splitter_->addWidget(build_detail());
+    // Under the table: the selected result, a pupil's progress, the class's view.
+    detail_tabs_ = new QTabWidget(this);
+    detail_tabs_->setObjectName(QStringLiteral("detail_tabs"));
+    detail_tabs_->addTab(build_detail(), QStringLiteral("Détail"));
+    progress_view_ = new ProgressView(detail_tabs_);
+    progress_view_->show_message(no_pupil_text());
+    detail_tabs_->addTab(progress_view_, QStringLiteral("Progression"));
+    class_view_ = new ClassView(detail_tabs_);
+    class_view_->show_message(no_class_chosen_text());
+    detail_tabs_->addTab(class_view_, QStringLiteral("Classe"));
+    connect(detail_tabs_, &QTabWidget::currentChanged, this, [this] {
+        if (detail_tabs_->currentWidget() == class_view_) {
+            show_class_view();
+        }
+    });
+    splitter_->addWidget(detail_tabs_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({1000, 1000});
@@ -109,7 +140,7 @@ void ResultsPanel::build_filter_bar() {
     // Offered while the results server's rows are shown.
     poste_filter_ = new QComboBox(this);
     poste_filter_->setObjectName(QStringLiteral("poste_filter"));
-    poste_filter_->setMinimumWidth(110);
+    poste_filter_->setMinimumWidth(150);
     poste_filter_->hide();
     pupil_filter_ = new QLineEdit(this);
     pupil_filter_->setObjectName(QStringLiteral("pupil_filter"));
@@ -197,6 +228,8 @@ QWidget* ResultsPanel::build_table() {
         display_detailed_result();
         update_delete_button();
     });
+    connect(results_tree_, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { show_progress(results_model_->row_student(index.row())); });
     connect(results_model_, &ResultsTableModel::sort_requested, this, [this](ResultColumn column, bool descending) {
         if (column == query_.sort && descending == query_.descending) {
             return;
@@ -384,11 +417,70 @@ bool ResultsPanel::show_rows() {
         return false;
     }
     const std::size_t shown = rows.size();
+    const std::optional<std::string> one_pupil =
+        !query_.filter.pupil.empty() && shown > 0 ? rows.single_student() : std::nullopt;
     results_model_->set_rows(std::move(rows));
     show_count(shown);
     show_initial_detail();
     update_delete_button();
+    // A pupil filter that names one pupil shows that pupil's progress.
+    if (one_pupil) {
+        show_progress(*one_pupil);
+    }
+    if (detail_tabs_->currentWidget() == class_view_) {
+        show_class_view();
+    }
     return true;
+}
+
+void ResultsPanel::show_progress(const std::string& pupil) {
+    if (pupil.empty()) {
+        return;
+    }
+    std::optional<PupilReport> report;
+    try {
+        report = build_pupil_report(*source_, pupil);
+    } catch (const std::exception& e) {
+        std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
+        Q_EMIT status_changed(QStringLiteral("Erreur lors du chargement des résultats: ") + qs(french_failure(e)),
+                              true);
+        return;
+    }
+    if (report) {
+        progress_view_->show_pupil(*report);
+    } else {
+        progress_view_->show_message(qs(no_results_for_pupil(pupil)));
+    }
+    detail_tabs_->setCurrentWidget(progress_view_);
+}
+
+void ResultsPanel::show_class_view() {
+    if (!query_.filter.cls) {
+        class_view_->show_message(no_class_chosen_text());
+        return;
+    }
+    // The class's results as the other filters narrow them, whichever pupil is typed.
+    ResultFilter filter = query_.filter;
+    filter.pupil.clear();
+    filter.pupil_whole = false;
+    ClassSummary summary;
+    try {
+        summary = build_class_summary(*source_, filter);
+    } catch (const std::exception& e) {
+        std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
+        Q_EMIT status_changed(QStringLiteral("Erreur lors du chargement des résultats: ") + qs(french_failure(e)),
+                              true);
+        return;
+    }
+    const QString name = query_.filter.cls->empty() ? no_class_text() : qs(*query_.filter.cls);
+    if (summary.result_count == 0) {
+        class_view_->show_message(QStringLiteral("Classe %1 : aucun résultat pour ces filtres.").arg(name));
+        return;
+    }
+    class_view_->show_summary(summary, QStringLiteral("Classe %1 : %2 résultat%3")
+                                           .arg(name)
+                                           .arg(summary.result_count)
+                                           .arg(summary.result_count >= 2 ? QStringLiteral("s") : QString()));
 }
 
 void ResultsPanel::load_results() {
@@ -408,8 +500,8 @@ void ResultsPanel::open_source_then_load() {
                          timeout = context_->results_server_timeout](const std::atomic<bool>&) {
         TeacherSource opened = open_teacher_source(config, database, timeout);
         poster->post([this, serial, opened = std::move(opened)] {
-            if (serial != load_serial_) {
-                return; // a later load asked again
+            if (serial != load_serial_ || !buttons_enabled_) {
+                return; // a later load asked again, or the teacher logged out meanwhile
             }
             use_source(opened);
             load_from_source();
@@ -597,15 +689,26 @@ void ResultsPanel::export_report() {
 }
 
 void ResultsPanel::export_csv() {
-    const std::optional<QString> chosen = context_->dialogs->ask_save_file(
-        window(), SaveFileRequest{QStringLiteral("csv"), QStringLiteral("CSV (*.csv)")});
+    // The teacher chooses in the dialog: the rows the table shows (filtered, in its order) or all.
+    const std::optional<SaveFileChoice> chosen = context_->dialogs->ask_save_file_choice(
+        window(),
+        SaveFileRequest{QStringLiteral("csv"), csv_export_filters(),
+                        QDir(documents_folder()).filePath(QStringLiteral("resultats_%1.csv").arg(qs(local_today())))});
     if (!chosen) {
         return;
     }
+    const bool shown_only = chosen->filter_index == 0;
+    const ResultQuery shown = query_;
     try {
         // Rows go from the query to the file one at a time.
-        export_results_csv(path_from_utf8(chosen->toStdString()),
-                           [this](const std::function<void(const ResultRow&)>& row) { source_->for_each_row(row); });
+        export_results_csv(path_from_utf8(chosen->path.toStdString()),
+                           [this, shown_only, &shown](const std::function<void(const ResultRow&)>& row) {
+                               if (shown_only) {
+                                   source_->for_each_detail(shown, [&row](const ResultDetail& d) { row(d.row); });
+                               } else {
+                                   source_->for_each_row(row);
+                               }
+                           });
     } catch (const CsvExportError& e) {
         std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
         context_->dialogs->show_error(window(), QStringLiteral("Erreur export"), QString::fromUtf8(e.what()));
@@ -618,7 +721,7 @@ void ResultsPanel::export_csv() {
                                       QStringLiteral("Lecture des résultats impossible : ") + qs(french_failure(e)));
         return;
     }
-    context_->dialogs->show_info(window(), QStringLiteral("Export"), QStringLiteral("Exporté: ") + *chosen);
+    context_->dialogs->show_info(window(), QStringLiteral("Export"), QStringLiteral("Exporté: ") + chosen->path);
     Q_EMIT status_changed(QStringLiteral("Export CSV réussi."), false);
 }
 

@@ -16,12 +16,15 @@ class QPushButton;
 class QSpinBox;
 class QSplitter;
 class QStackedWidget;
+class QTabWidget;
 class QTextEdit;
 class QTimer;
 
 namespace velora {
 
+class ClassView;
 class CorrectionView;
+class ProgressView;
 class ResultsTableModel;
 class ResultsTableView;
 
@@ -54,6 +57,10 @@ public:
     std::string chosen_pupil() const;
     // Asks for a file and writes the chosen pupil's report ("Bilan") to it as PDF.
     void export_report();
+    // The progress of the pupil of that name, in the "Progression" tab brought forward.
+    void show_progress(const std::string& pupil);
+    // The class chosen in the filter, in the "Classe" tab.
+    void show_class_view();
 
     // Empties the table.
     void clear();
@@ -112,6 +119,9 @@ private:
     QSplitter* splitter_ = nullptr;
     ResultsTableView* results_tree_ = nullptr;
     ResultsTableModel* results_model_ = nullptr;
+    QTabWidget* detail_tabs_ = nullptr;
+    ProgressView* progress_view_ = nullptr;
+    ClassView* class_view_ = nullptr;
     QStackedWidget* detail_stack_ = nullptr;
     QTextEdit* detail_text_ = nullptr;
     QLabel* detail_header_ = nullptr;
