@@ -417,6 +417,17 @@ bool ResultsPanel::show_rows() {
     try {
         stored_count_ = source_->count();
         source_->for_each_summary(query_, [&rows](const ResultSummary& row) { rows.add(row); });
+    } catch (const ResultsServerError& e) {
+        // The server went away since the load: this PC's results stand in, with the notice.
+        use_source(
+            {local_results_source(context_->database, context_->config.results.poste), true, e.what(), e.diagnostic()});
+        reload_menus();
+        query_.filter = filter_from_bar();
+        if (show_rows()) {
+            Q_EMIT status_changed(qs(std::string(SERVER_UNREACHABLE_NOTICE)), true);
+            return true;
+        }
+        return false;
     } catch (const std::exception& e) {
         // The table keeps what the last load gave.
         std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
