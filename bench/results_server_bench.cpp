@@ -8,6 +8,7 @@
 #include "store/results_store.h"
 #include "support/postgres_server.h"
 #include "support/temp_dir.h"
+#include "teacher/results_source.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -158,31 +159,65 @@ LoadFixture& load_fixture() {
     return fixture;
 }
 
+// The teacher's table load: every summary (no texts), newest first, as the results panel reads it.
 void BM_TeacherLoadFromServer(benchmark::State& state) {
-    const PgResultsServer server = server_for(load_fixture().database);
+    const std::shared_ptr<const ResultsSource> source = server_results_source(server_for(load_fixture().database));
     for (auto _ : state) {
-        const std::vector<ServerResult> rows = server.list_results();
-        if (rows.size() != SERVER_ROW_COUNT) {
+        std::size_t rows = 0;
+        source->for_each_summary(ResultQuery{}, [&rows](const ResultSummary& s) {
+            benchmark::DoNotOptimize(s.id);
+            ++rows;
+        });
+        if (rows != SERVER_ROW_COUNT) {
             state.SkipWithError("wrong row count");
             return;
         }
-        benchmark::DoNotOptimize(rows.data());
     }
 }
 BENCHMARK(BM_TeacherLoadFromServer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_TeacherLoadFromSqlite(benchmark::State& state) {
-    const fs::path db = load_fixture().db;
+    const std::shared_ptr<const ResultsSource> source = local_results_source(load_fixture().db, "PC-01");
     for (auto _ : state) {
-        const std::vector<ResultRow> rows = query_results(db);
-        if (rows.size() != SERVER_ROW_COUNT) {
+        std::size_t rows = 0;
+        source->for_each_summary(ResultQuery{}, [&rows](const ResultSummary& s) {
+            benchmark::DoNotOptimize(s.id);
+            ++rows;
+        });
+        if (rows != SERVER_ROW_COUNT) {
             state.SkipWithError("wrong row count");
             return;
         }
-        benchmark::DoNotOptimize(rows.data());
     }
 }
 BENCHMARK(BM_TeacherLoadFromSqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Sorted by pupil, as after a click on "Élève": the server's rows are ordered on this PC.
+void BM_TeacherSortByPupilFromServer(benchmark::State& state) {
+    const std::shared_ptr<const ResultsSource> source = server_results_source(server_for(load_fixture().database));
+    ResultQuery query;
+    query.sort = ResultColumn::student;
+    query.descending = false;
+    for (auto _ : state) {
+        std::size_t rows = 0;
+        source->for_each_summary(query, [&rows](const ResultSummary&) { ++rows; });
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_TeacherSortByPupilFromServer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_TeacherSortByPupilFromSqlite(benchmark::State& state) {
+    const std::shared_ptr<const ResultsSource> source = local_results_source(load_fixture().db, "PC-01");
+    ResultQuery query;
+    query.sort = ResultColumn::student;
+    query.descending = false;
+    for (auto _ : state) {
+        std::size_t rows = 0;
+        source->for_each_summary(query, [&rows](const ResultSummary&) { ++rows; });
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_TeacherSortByPupilFromSqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Keeps each run's mean time, for the ratio printed last.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -204,6 +239,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const auto server = seconds_of.find("BM_TeacherLoadFromServer/iterations:5/real_time");
     const auto sqlite = seconds_of.find("BM_TeacherLoadFromSqlite/iterations:5/real_time");
+    const auto server_sort = seconds_of.find("BM_TeacherSortByPupilFromServer/iterations:5/real_time");
+    const auto sqlite_sort = seconds_of.find("BM_TeacherSortByPupilFromSqlite/iterations:5/real_time");
+    if (server_sort != seconds_of.end() && sqlite_sort != seconds_of.end()) {
+        std::printf("the same sorted by pupil: server %.0f ms, this PC's SQLite %.0f ms, ratio %.2f\n",
+                    server_sort->second * 1000, sqlite_sort->second * 1000, server_sort->second / sqlite_sort->second);
+    }
     if (server != seconds_of.end() && sqlite != seconds_of.end()) {
         std::printf("teacher's load of 100,000 results: server %.0f ms, this PC's SQLite %.0f ms, ratio %.2f\n",
                     server->second * 1000, sqlite->second * 1000, server->second / sqlite->second);

@@ -1,7 +1,20 @@
 # Third-party libraries, all from Debian packages (scripts/install-deps lists them).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+find_package(Qt6 REQUIRED COMPONENTS Gui Widgets Test)
+# Debian 12's qt6-charts-dev ships a CMake package that asks for Qt6OpenGL's, which only
+# libqt6opengl6-dev provides and nothing pulls in; the charts need no OpenGL of ours, so without
+# it the installed library and headers are used directly.
+find_package(Qt6 QUIET COMPONENTS Charts)
+if(NOT TARGET Qt6::Charts)
+  find_library(QT6_CHARTS_LIBRARY NAMES Qt6Charts REQUIRED)
+  find_path(QT6_CHARTS_INCLUDE_DIR NAMES QtCharts/QChart PATH_SUFFIXES qt6 REQUIRED)
+  add_library(Qt6::Charts SHARED IMPORTED)
+  set_target_properties(Qt6::Charts PROPERTIES
+    IMPORTED_LOCATION "${QT6_CHARTS_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${QT6_CHARTS_INCLUDE_DIR};${QT6_CHARTS_INCLUDE_DIR}/QtCharts"
+    INTERFACE_LINK_LIBRARIES Qt6::Widgets)
+endif()
 find_package(SDL2 REQUIRED)
 find_package(SDL2_mixer REQUIRED)
 find_package(SQLite3 REQUIRED)

@@ -13,6 +13,7 @@ void register_commands(CommandRegistry& registry) {
     add_pregen_command(registry);
     add_update_command(registry);
     add_results_command(registry);
+    add_report_command(registry);
 }
 
 } // namespace velora::cli

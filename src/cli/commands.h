@@ -19,5 +19,6 @@ void add_results_command(CommandRegistry& registry);
 // The listing of `results` itself, added by add_results_command.
 void add_results_listing(CLI::App& results, CommandRegistry& registry);
 void add_correct_command(CommandRegistry& registry);
+void add_report_command(CommandRegistry& registry);
 
 } // namespace velora::cli

@@ -158,7 +158,7 @@ void PgResultsServer::for_each_summary(const ResultQuery& query,
                                        const std::function<void(const ResultSummary&)>& row) const {
     const Where where = where_of(query.filter);
     const std::string sql = SUMMARY_COLUMNS + where.sql + " ORDER BY id DESC";
-    PupilMatcher matches(query.filter.pupil);
+    PupilMatcher matches(query.filter.pupil, query.filter.pupil_whole);
     PgSession session(settings_);
     if (query.sort == ResultColumn::id && query.descending) {
         // The server's own order: the rows go on as they arrive.

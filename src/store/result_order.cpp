@@ -94,7 +94,8 @@ void sort_result_summaries(std::vector<ResultSummary>& rows, const ResultQuery& 
     rows = std::move(sorted);
 }
 
-PupilMatcher::PupilMatcher(std::string_view pupil) : key_(pupil.empty() ? std::string() : search_key(pupil)) {}
+PupilMatcher::PupilMatcher(std::string_view pupil, bool whole)
+    : key_(pupil.empty() ? std::string() : search_key(pupil)), whole_(whole) {}
 
 bool PupilMatcher::operator()(const std::string& student) {
     if (key_.empty()) {
@@ -102,7 +103,8 @@ bool PupilMatcher::operator()(const std::string& student) {
     }
     auto found = answers_.find(student);
     if (found == answers_.end()) {
-        found = answers_.emplace(student, search_key(student).find(key_) != std::string::npos).first;
+        const std::string key = search_key(student);
+        found = answers_.emplace(student, whole_ ? key == key_ : key.find(key_) != std::string::npos).first;
     }
     return found->second;
 }

@@ -20,11 +20,13 @@ void sort_result_summaries(std::vector<ResultSummary>& rows, const ResultQuery& 
 // `pupil` lets every name through.
 class PupilMatcher {
 public:
-    explicit PupilMatcher(std::string_view pupil);
+    // `whole`: the name must be `pupil` itself, not only hold it.
+    explicit PupilMatcher(std::string_view pupil, bool whole = false);
     bool operator()(const std::string& student);
 
 private:
     std::string key_;
+    bool whole_ = false;
     std::unordered_map<std::string, bool> answers_; // a class's names repeat all term
 };
 

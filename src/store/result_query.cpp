@@ -120,7 +120,10 @@ Where where_of(const ResultFilter& filter) {
         parts.emplace_back("poste = ?");
         where.texts.push_back(*filter.poste);
     }
-    if (!filter.pupil.empty()) {
+    if (!filter.pupil.empty() && filter.pupil_whole) {
+        parts.emplace_back("velora_search_key(student) = ?");
+        where.texts.push_back(search_key(filter.pupil));
+    } else if (!filter.pupil.empty()) {
         parts.emplace_back("velora_search_key(student) LIKE ? ESCAPE '\\'");
         where.texts.push_back(like_contains_pattern(search_key(filter.pupil)));
     }
@@ -225,40 +228,73 @@ ResultChoices result_choices(const DatabaseFile& database) {
     return ResultChoices{distinct_sorted(db, "class"), distinct_sorted(db, "dictation"), distinct_sorted(db, "poste")};
 }
 
+namespace {
+
+// Reads whole results on one connection, its two statements made once.
+class DetailReader {
+public:
+    explicit DetailReader(SQLite::Database& db)
+        : select_(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, "
+                      "student_text, reference_text, bareme, poste FROM results WHERE id = ?"),
+          errors_(db, "SELECT ord, category, ref, typed, points FROM result_errors WHERE result_id = ? ORDER BY ord") {}
+
+    std::optional<ResultDetail> read(long long id) {
+        select_.reset();
+        errors_.reset();
+        select_.bind(1, static_cast<std::int64_t>(id));
+        if (!select_.executeStep()) {
+            return std::nullopt;
+        }
+        ResultDetail detail;
+        detail.row.id = select_.getColumn(0).getInt64();
+        detail.row.student = text_of(select_.getColumn(1));
+        detail.row.cls = text_of(select_.getColumn(2));
+        detail.row.dictation = text_of(select_.getColumn(3));
+        detail.row.date = text_of(select_.getColumn(4));
+        detail.row.score = count_of(select_.getColumn(5));
+        detail.row.total_words = count_of(select_.getColumn(6));
+        detail.row.mistakes = count_of(select_.getColumn(7));
+        detail.row.student_text = text_of(select_.getColumn(8));
+        detail.reference_text = optional_text_of(select_.getColumn(9));
+        detail.bareme = optional_text_of(select_.getColumn(10));
+        detail.poste = text_of(select_.getColumn(11));
+        errors_.bind(1, static_cast<std::int64_t>(id));
+        while (errors_.executeStep()) {
+            ResultError e;
+            e.ord = errors_.getColumn(0).getInt();
+            e.category = text_of(errors_.getColumn(1));
+            e.ref = text_of(errors_.getColumn(2));
+            e.typed = text_of(errors_.getColumn(3));
+            e.points = errors_.getColumn(4).getDouble();
+            detail.errors.push_back(std::move(e));
+        }
+        return detail;
+    }
+
+private:
+    SQLite::Statement select_;
+    SQLite::Statement errors_;
+};
+
+} // namespace
+
 std::optional<ResultDetail> find_result(const DatabaseFile& database, long long id) {
     SQLite::Database db = open_database(database);
-    SQLite::Statement select(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, "
-                                 "student_text, reference_text, bareme, poste FROM results WHERE id = ?");
-    select.bind(1, static_cast<std::int64_t>(id));
-    if (!select.executeStep()) {
-        return std::nullopt;
+    return DetailReader(db).read(id);
+}
+
+void for_each_result_detail(const DatabaseFile& database, const ResultQuery& query,
+                            const std::function<void(const ResultDetail&)>& row) {
+    // The order first (ids alone), then each result whole, all on one connection.
+    std::vector<long long> ids;
+    for_each_result_summary(database, query, [&ids](const ResultSummary& s) { ids.push_back(s.id); });
+    SQLite::Database db = open_database(database);
+    DetailReader reader(db);
+    for (const long long id : ids) {
+        if (const std::optional<ResultDetail> detail = reader.read(id)) {
+            row(*detail);
+        }
     }
-    ResultDetail detail;
-    detail.row.id = select.getColumn(0).getInt64();
-    detail.row.student = text_of(select.getColumn(1));
-    detail.row.cls = text_of(select.getColumn(2));
-    detail.row.dictation = text_of(select.getColumn(3));
-    detail.row.date = text_of(select.getColumn(4));
-    detail.row.score = count_of(select.getColumn(5));
-    detail.row.total_words = count_of(select.getColumn(6));
-    detail.row.mistakes = count_of(select.getColumn(7));
-    detail.row.student_text = text_of(select.getColumn(8));
-    detail.reference_text = optional_text_of(select.getColumn(9));
-    detail.bareme = optional_text_of(select.getColumn(10));
-    detail.poste = text_of(select.getColumn(11));
-    SQLite::Statement errors(db, "SELECT ord, category, ref, typed, points FROM result_errors "
-                                 "WHERE result_id = ? ORDER BY ord");
-    errors.bind(1, static_cast<std::int64_t>(id));
-    while (errors.executeStep()) {
-        ResultError e;
-        e.ord = errors.getColumn(0).getInt();
-        e.category = text_of(errors.getColumn(1));
-        e.ref = text_of(errors.getColumn(2));
-        e.typed = text_of(errors.getColumn(3));
-        e.points = errors.getColumn(4).getDouble();
-        detail.errors.push_back(std::move(e));
-    }
-    return detail;
 }
 
 std::size_t delete_results(const DatabaseFile& database, std::span<const long long> ids) {

@@ -18,6 +18,7 @@ struct ResultFilter {
     std::optional<std::string> cls;          // exactly this class ("" is the rows without a class)
     std::optional<std::string> dictation;    // exactly this stored dictation name
     std::string pupil;                       // part of the pupil's name, case and accents aside
+    bool pupil_whole = false;                // `pupil` is the whole name, not a part of it
     std::optional<std::string> since_utc;    // stored dates at or after this UTC moment ("2025-10-26T22:00:00")
     std::optional<std::string> before_utc;   // stored dates before this one
     std::optional<std::int64_t> score_below; // scores under this number
@@ -83,6 +84,11 @@ struct ResultDetail {
     std::string poste;               // the PC it was made on; "" for a result of an older version
 };
 std::optional<ResultDetail> find_result(const DatabaseFile& database, long long id);
+
+// The whole results `query` selects, in its order, each with its texts and errors, read on one
+// connection. Throws SQLite::Exception and whatever `row` throws.
+void for_each_result_detail(const DatabaseFile& database, const ResultQuery& query,
+                            const std::function<void(const ResultDetail&)>& row);
 
 // Deletes these results, their error rows and their places in the outbox (a result not yet sent
 // to the results server is not sent any more), all in one transaction: every one or, on failure,

@@ -34,13 +34,15 @@ public:
         return detail;
     }
     void for_each_detail(const ResultQuery& query, const std::function<void(const ResultDetail&)>& row) const override {
-        std::vector<long long> ids;
-        for_each_result_summary(database_, query, [&ids](const ResultSummary& s) { ids.push_back(s.id); });
-        for (const long long id : ids) {
-            if (const std::optional<ResultDetail> detail = find(id)) {
-                row(*detail);
+        for_each_result_detail(database_, query, [&](const ResultDetail& d) {
+            if (!d.poste.empty()) {
+                row(d);
+                return;
             }
-        }
+            ResultDetail named = d; // made before results knew their PC: made here
+            named.poste = poste_;
+            row(named);
+        });
     }
     void for_each_row(const std::function<void(const ResultRow&)>& row) const override {
         for_each_result(database_, row);

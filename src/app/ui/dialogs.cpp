@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace velora {
@@ -35,16 +36,25 @@ public:
                        QMessageBox::No) == QMessageBox::Yes;
     }
     std::optional<QString> ask_save_file(QWidget* parent, const SaveFileRequest& request) override {
+        const std::optional<SaveFileChoice> choice = ask_save_file_choice(parent, request);
+        return choice ? std::optional<QString>(choice->path) : std::nullopt;
+    }
+    std::optional<SaveFileChoice> ask_save_file_choice(QWidget* parent, const SaveFileRequest& request) override {
         QFileDialog dialog(parent);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(request.default_suffix);
-        dialog.setNameFilter(request.filter);
+        const QStringList filters = request.filter.split(QStringLiteral(";;"));
+        dialog.setNameFilters(filters);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+        if (!request.proposed_path.isEmpty()) {
+            dialog.selectFile(request.proposed_path);
+        }
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
-        return dialog.selectedFiles().constFirst();
+        return SaveFileChoice{dialog.selectedFiles().constFirst(),
+                              std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())))};
     }
 };
 

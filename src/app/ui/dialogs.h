@@ -10,8 +10,15 @@ class QWidget;
 namespace velora {
 
 struct SaveFileRequest {
-    QString default_suffix; // without the dot, e.g. "csv"
-    QString filter;         // e.g. "CSV (*.csv)"
+    QString default_suffix;     // without the dot, e.g. "csv"
+    QString filter;             // e.g. "CSV (*.csv)"; several are separated by ";;"
+    QString proposed_path = {}; // the folder and file name offered first; empty: none
+};
+
+// A chosen file, and which of the request's filters was chosen with it (0 for the first).
+struct SaveFileChoice {
+    QString path;
+    int filter_index = 0;
 };
 
 // Every message box, question box and save-file dialog of the program goes through this, so
@@ -26,6 +33,11 @@ public:
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) = 0;
     // The chosen path, or nullopt when the user cancels. Replacing a file asks first.
     virtual std::optional<QString> ask_save_file(QWidget* parent, const SaveFileRequest& request) = 0;
+    // The same, telling which of several filters was chosen (a choice made in the dialog).
+    virtual std::optional<SaveFileChoice> ask_save_file_choice(QWidget* parent, const SaveFileRequest& request) {
+        const std::optional<QString> path = ask_save_file(parent, request);
+        return path ? std::optional<SaveFileChoice>(SaveFileChoice{*path, 0}) : std::nullopt;
+    }
 };
 
 // QMessageBox and QFileDialog.

@@ -32,7 +32,9 @@ void StudentTab::install_display() {
         button->setFocusPolicy(Qt::NoFocus);
         button->setToolTip(tip);
         button->setFont(verdana(11, true));
-        button->setFixedWidth(44);
+        button->setFixedWidth(48);
+        // The theme's padding would leave no room for the two signs.
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 4px; }"));
         connect(button, &QPushButton::clicked, this,
                 [this, steps] { set_text_size(text_size_after(text_size_, steps)); });
         heading_row_->addWidget(button, 0, Qt::AlignRight);

@@ -10,23 +10,31 @@
 #include "correction/ui/correction_view.h"
 #include "dictation/live_settings.h"
 #include "teacher/csv_export.h"
+#include "teacher/pdf/pupil_report_pdf.h"
+#include "teacher/pupil_report.h"
 #include "teacher/result_dates.h"
 #include "teacher/result_detail.h"
 #include "teacher/result_views.h"
 #include "teacher/teacher_access.h"
+#include "teacher/ui/progress_view.h"
 #include "teacher/ui/results_table.h"
 #include "text/utf8.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -48,6 +56,26 @@ QString initial_detail_text() {
 
 // The date the period filters show for "no limit".
 const QDate NO_DATE(2000, 1, 1);
+
+// Where files for the teacher are offered first: the documents folder, else the home folder.
+QString documents_folder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+// The CSV dialog's two file types: what the table shows, or every result.
+QString csv_export_filters() {
+    return QStringLiteral("CSV – résultats affichés (*.csv);;CSV – tous les résultats (*.csv)");
+}
+
+QString no_pupil_text() {
+    return QStringLiteral("Double-cliquez sur un résultat, ou tapez un prénom dans le filtre « Élève », pour voir "
+                          "la progression de l’élève.");
+}
+
+QString no_class_chosen_text() {
+    return QStringLiteral("Choisissez une classe dans le filtre pour voir sa synthèse.");
+}
 
 QString no_class_text() {
     return QStringLiteral("(sans classe)");
@@ -77,10 +105,25 @@ ResultsPanel::ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget
     splitter_->setObjectName(QStringLiteral("results_splitter"));
     splitter_->setChildrenCollapsible(false);
     splitter_->addWidget(build_table());
-    splitter_->addWidget(build_detail());
+    // Under the table: the selected result, a pupil's progress, the class's view.
+    detail_tabs_ = new QTabWidget(this);
+    detail_tabs_->setObjectName(QStringLiteral("detail_tabs"));
+    detail_tabs_->addTab(build_detail(), QStringLiteral("Détail"));
+    progress_view_ = new ProgressView(detail_tabs_);
+    progress_view_->show_message(no_pupil_text());
+    detail_tabs_->addTab(progress_view_, QStringLiteral("Progression"));
+    class_view_ = new ClassView(detail_tabs_);
+    class_view_->show_message(no_class_chosen_text());
+    detail_tabs_->addTab(class_view_, QStringLiteral("Classe"));
+    connect(detail_tabs_, &QTabWidget::currentChanged, this, [this] {
+        if (detail_tabs_->currentWidget() == class_view_) {
+            show_class_view();
+        }
+    });
+    splitter_->addWidget(detail_tabs_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({1000, 1000});
+    splitter_->setSizes({1000, 1500});
     panel->addWidget(splitter_, 1);
     build_buttons();
 }
@@ -90,15 +133,15 @@ void ResultsPanel::build_filter_bar() {
     bar->setSpacing(6);
     class_filter_ = new QComboBox(this);
     class_filter_->setObjectName(QStringLiteral("class_filter"));
-    class_filter_->setMinimumWidth(130);
+    class_filter_->setMinimumWidth(150);
     dictation_filter_ = new QComboBox(this);
     dictation_filter_->setObjectName(QStringLiteral("dictation_filter"));
-    dictation_filter_->setMinimumWidth(200);
+    dictation_filter_->setMinimumWidth(160);
     dictation_filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // Offered while the results server's rows are shown.
     poste_filter_ = new QComboBox(this);
     poste_filter_->setObjectName(QStringLiteral("poste_filter"));
-    poste_filter_->setMinimumWidth(110);
+    poste_filter_->setMinimumWidth(150);
     poste_filter_->hide();
     pupil_filter_ = new QLineEdit(this);
     pupil_filter_->setObjectName(QStringLiteral("pupil_filter"));
@@ -186,6 +229,8 @@ QWidget* ResultsPanel::build_table() {
         display_detailed_result();
         update_delete_button();
     });
+    connect(results_tree_, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { show_progress(results_model_->row_student(index.row())); });
     connect(results_model_, &ResultsTableModel::sort_requested, this, [this](ResultColumn column, bool descending) {
         if (column == query_.sort && descending == query_.descending) {
             return;
@@ -224,7 +269,12 @@ QWidget* ResultsPanel::build_detail() {
     detail_text_->setPlainText(initial_detail_text());
     detail_stack_->addWidget(detail_text_);
 
-    auto* corrected = new QWidget(detail_stack_);
+    // The correction keeps its own height and scrolls as a whole when the panel is short.
+    detail_correction_page_ = new QScrollArea(detail_stack_);
+    detail_correction_page_->setObjectName(QStringLiteral("detail_correction_page"));
+    detail_correction_page_->setWidgetResizable(true);
+    detail_correction_page_->setFrameShape(QFrame::NoFrame);
+    auto* corrected = new QWidget(detail_correction_page_);
     auto* corrected_column = new QVBoxLayout(corrected);
     corrected_column->setContentsMargins(0, 0, 0, 0);
     corrected_column->setSpacing(4);
@@ -235,8 +285,10 @@ QWidget* ResultsPanel::build_detail() {
     corrected_column->addWidget(detail_header_);
     detail_correction_ = new CorrectionView(corrected);
     detail_correction_->setObjectName(QStringLiteral("detail_correction"));
+    detail_correction_->setMinimumHeight(420);
     corrected_column->addWidget(detail_correction_, 1);
-    detail_stack_->addWidget(corrected);
+    detail_correction_page_->setWidget(corrected);
+    detail_stack_->addWidget(detail_correction_page_);
     column->addWidget(detail_stack_, 1);
     return detail;
 }
@@ -260,6 +312,10 @@ void ResultsPanel::build_buttons() {
     export_errors_btn_ = new QPushButton(QStringLiteral("Exporter le détail des erreurs"), this);
     export_errors_btn_->setObjectName(QStringLiteral("export_errors_btn"));
     connect(export_errors_btn_, &QPushButton::clicked, this, [this] { export_error_details(); });
+    report_btn_ = new QPushButton(QStringLiteral("\U0001F4C4 Bilan PDF"), this);
+    report_btn_->setObjectName(QStringLiteral("report_btn"));
+    report_btn_->setToolTip(QStringLiteral("Bilan de l’élève de la ligne choisie (ou du prénom filtré)"));
+    connect(report_btn_, &QPushButton::clicked, this, [this] { export_report(); });
     delete_btn_ = new QPushButton(QStringLiteral("\U0001F5D1 Supprimer"), this);
     delete_btn_->setObjectName(QStringLiteral("delete_btn"));
     connect(delete_btn_, &QPushButton::clicked, this, [this] { delete_selected(); });
@@ -269,7 +325,7 @@ void ResultsPanel::build_buttons() {
                                               "QPushButton:hover { background-color: #922B21; }"
                                               "QPushButton:disabled { background-color: #6E3B36; color: #B0B0B0; }"));
     connect(logout_btn_, &QPushButton::clicked, this, [this] { Q_EMIT logout_requested(); });
-    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, delete_btn_, logout_btn_}) {
+    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, report_btn_, delete_btn_, logout_btn_}) {
         button->setEnabled(false);
         buttons->addWidget(button);
     }
@@ -282,7 +338,7 @@ void ResultsPanel::clear() {
 
 void ResultsPanel::set_buttons_enabled(bool enabled) {
     buttons_enabled_ = enabled;
-    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, logout_btn_}) {
+    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, report_btn_, logout_btn_}) {
         button->setEnabled(enabled);
     }
     update_delete_button();
@@ -361,6 +417,17 @@ bool ResultsPanel::show_rows() {
     try {
         stored_count_ = source_->count();
         source_->for_each_summary(query_, [&rows](const ResultSummary& row) { rows.add(row); });
+    } catch (const ResultsServerError& e) {
+        // The server went away since the load: this PC's results stand in, with the notice.
+        use_source(
+            {local_results_source(context_->database, context_->config.results.poste), true, e.what(), e.diagnostic()});
+        reload_menus();
+        query_.filter = filter_from_bar();
+        if (show_rows()) {
+            Q_EMIT status_changed(qs(std::string(SERVER_UNREACHABLE_NOTICE)), true);
+            return true;
+        }
+        return false;
     } catch (const std::exception& e) {
         // The table keeps what the last load gave.
         std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
@@ -369,11 +436,70 @@ bool ResultsPanel::show_rows() {
         return false;
     }
     const std::size_t shown = rows.size();
+    const std::optional<std::string> one_pupil =
+        !query_.filter.pupil.empty() && shown > 0 ? rows.single_student() : std::nullopt;
     results_model_->set_rows(std::move(rows));
     show_count(shown);
     show_initial_detail();
     update_delete_button();
+    // A pupil filter that names one pupil shows that pupil's progress.
+    if (one_pupil) {
+        show_progress(*one_pupil);
+    }
+    if (detail_tabs_->currentWidget() == class_view_) {
+        show_class_view();
+    }
     return true;
+}
+
+void ResultsPanel::show_progress(const std::string& pupil) {
+    if (pupil.empty()) {
+        return;
+    }
+    std::optional<PupilReport> report;
+    try {
+        report = build_pupil_report(*source_, pupil);
+    } catch (const std::exception& e) {
+        std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
+        Q_EMIT status_changed(QStringLiteral("Erreur lors du chargement des résultats: ") + qs(french_failure(e)),
+                              true);
+        return;
+    }
+    if (report) {
+        progress_view_->show_pupil(*report);
+    } else {
+        progress_view_->show_message(qs(no_results_for_pupil(pupil)));
+    }
+    detail_tabs_->setCurrentWidget(progress_view_);
+}
+
+void ResultsPanel::show_class_view() {
+    if (!query_.filter.cls) {
+        class_view_->show_message(no_class_chosen_text());
+        return;
+    }
+    // The class's results as the other filters narrow them, whichever pupil is typed.
+    ResultFilter filter = query_.filter;
+    filter.pupil.clear();
+    filter.pupil_whole = false;
+    ClassSummary summary;
+    try {
+        summary = build_class_summary(*source_, filter);
+    } catch (const std::exception& e) {
+        std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
+        Q_EMIT status_changed(QStringLiteral("Erreur lors du chargement des résultats: ") + qs(french_failure(e)),
+                              true);
+        return;
+    }
+    const QString name = query_.filter.cls->empty() ? no_class_text() : qs(*query_.filter.cls);
+    if (summary.result_count == 0) {
+        class_view_->show_message(QStringLiteral("Classe %1 : aucun résultat pour ces filtres.").arg(name));
+        return;
+    }
+    class_view_->show_summary(summary, QStringLiteral("Classe %1 : %2 résultat%3")
+                                           .arg(name)
+                                           .arg(summary.result_count)
+                                           .arg(summary.result_count >= 2 ? QStringLiteral("s") : QString()));
 }
 
 void ResultsPanel::load_results() {
@@ -393,8 +519,8 @@ void ResultsPanel::open_source_then_load() {
                          timeout = context_->results_server_timeout](const std::atomic<bool>&) {
         TeacherSource opened = open_teacher_source(config, database, timeout);
         poster->post([this, serial, opened = std::move(opened)] {
-            if (serial != load_serial_) {
-                return; // a later load asked again
+            if (serial != load_serial_ || !buttons_enabled_) {
+                return; // a later load asked again, or the teacher logged out meanwhile
             }
             use_source(opened);
             load_from_source();
@@ -495,7 +621,7 @@ void ResultsPanel::display_detailed_result() {
     }
     detail_header_->setText(qs(trim_white_space(header)));
     detail_correction_->show_report(*report, *reference_of(*detail, context_->paths.dictees_dir));
-    detail_stack_->setCurrentWidget(detail_correction_->parentWidget());
+    detail_stack_->setCurrentWidget(detail_correction_page_);
 }
 
 void ResultsPanel::delete_selected() {
@@ -526,16 +652,82 @@ void ResultsPanel::delete_selected() {
     }
 }
 
-void ResultsPanel::export_csv() {
+std::string ResultsPanel::chosen_pupil() const {
+    const std::vector<long long> ids = selected_ids();
+    if (!ids.empty()) {
+        QModelIndexList rows = results_tree_->selectionModel()->selectedRows();
+        const auto first = std::min_element(
+            rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+        return results_model_->row_student(first->row());
+    }
+    return trim_white_space(pupil_filter_->text().toStdString());
+}
+
+void ResultsPanel::export_report() {
+    const std::string pupil = chosen_pupil();
+    if (pupil.empty()) {
+        context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"),
+                                     QStringLiteral("Sélectionnez un résultat de l’élève, ou tapez son prénom dans "
+                                                    "le filtre « Élève »."));
+        return;
+    }
+    std::optional<PupilReport> report;
+    try {
+        report = build_pupil_report(*source_, pupil);
+    } catch (const std::exception& e) {
+        std::cerr << "[ERREUR BILAN] " << e.what() << std::endl;
+        context_->dialogs->show_error(window(), QStringLiteral("Erreur bilan"),
+                                      QStringLiteral("Lecture des résultats impossible : ") + qs(french_failure(e)));
+        return;
+    }
+    if (!report) {
+        context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"), qs(no_results_for_pupil(pupil)));
+        return;
+    }
+    const QString proposed =
+        QDir(documents_folder())
+            .filePath(QStringLiteral("bilan_%1_%2.pdf")
+                          .arg(qs(report->name)
+                                   .replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_")),
+                               qs(local_today())));
     const std::optional<QString> chosen = context_->dialogs->ask_save_file(
-        window(), SaveFileRequest{QStringLiteral("csv"), QStringLiteral("CSV (*.csv)")});
+        window(), SaveFileRequest{QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)"), proposed});
     if (!chosen) {
         return;
     }
     try {
+        write_pupil_report_pdf(*report, path_from_utf8(chosen->toStdString()));
+    } catch (const ReportWriteError& e) {
+        std::cerr << "[ERREUR BILAN] " << e.what() << std::endl;
+        context_->dialogs->show_error(window(), QStringLiteral("Erreur bilan"), QString::fromUtf8(e.what()));
+        Q_EMIT status_changed(QStringLiteral("Erreur bilan PDF."), true);
+        return;
+    }
+    context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"), QStringLiteral("Bilan écrit : ") + *chosen);
+    Q_EMIT status_changed(QStringLiteral("Bilan PDF de %1 enregistré.").arg(qs(report->name)), false);
+}
+
+void ResultsPanel::export_csv() {
+    // The teacher chooses in the dialog: the rows the table shows (filtered, in its order) or all.
+    const std::optional<SaveFileChoice> chosen = context_->dialogs->ask_save_file_choice(
+        window(),
+        SaveFileRequest{QStringLiteral("csv"), csv_export_filters(),
+                        QDir(documents_folder()).filePath(QStringLiteral("resultats_%1.csv").arg(qs(local_today())))});
+    if (!chosen) {
+        return;
+    }
+    const bool shown_only = chosen->filter_index == 0;
+    const ResultQuery shown = query_;
+    try {
         // Rows go from the query to the file one at a time.
-        export_results_csv(path_from_utf8(chosen->toStdString()),
-                           [this](const std::function<void(const ResultRow&)>& row) { source_->for_each_row(row); });
+        export_results_csv(path_from_utf8(chosen->path.toStdString()),
+                           [this, shown_only, &shown](const std::function<void(const ResultRow&)>& row) {
+                               if (shown_only) {
+                                   source_->for_each_detail(shown, [&row](const ResultDetail& d) { row(d.row); });
+                               } else {
+                                   source_->for_each_row(row);
+                               }
+                           });
     } catch (const CsvExportError& e) {
         std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
         context_->dialogs->show_error(window(), QStringLiteral("Erreur export"), QString::fromUtf8(e.what()));
@@ -548,7 +740,7 @@ void ResultsPanel::export_csv() {
                                       QStringLiteral("Lecture des résultats impossible : ") + qs(french_failure(e)));
         return;
     }
-    context_->dialogs->show_info(window(), QStringLiteral("Export"), QStringLiteral("Exporté: ") + *chosen);
+    context_->dialogs->show_info(window(), QStringLiteral("Export"), QStringLiteral("Exporté: ") + chosen->path);
     Q_EMIT status_changed(QStringLiteral("Export CSV réussi."), false);
 }
 

@@ -14,14 +14,18 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QScrollArea;
 class QSplitter;
 class QStackedWidget;
+class QTabWidget;
 class QTextEdit;
 class QTimer;
 
 namespace velora {
 
+class ClassView;
 class CorrectionView;
+class ProgressView;
 class ResultsTableModel;
 class ResultsTableView;
 
@@ -49,6 +53,15 @@ public:
     void export_error_details();
     // Asks first ("Supprimer 3 résultats ?", no by default), then deletes the selected results.
     void delete_selected();
+    // The pupil the teacher points at: the first selected row's, else the name in the pupil
+    // filter; "" when neither.
+    std::string chosen_pupil() const;
+    // Asks for a file and writes the chosen pupil's report ("Bilan") to it as PDF.
+    void export_report();
+    // The progress of the pupil of that name, in the "Progression" tab brought forward.
+    void show_progress(const std::string& pupil);
+    // The class chosen in the filter, in the "Classe" tab.
+    void show_class_view();
 
     // Empties the table.
     void clear();
@@ -107,14 +120,19 @@ private:
     QSplitter* splitter_ = nullptr;
     ResultsTableView* results_tree_ = nullptr;
     ResultsTableModel* results_model_ = nullptr;
+    QTabWidget* detail_tabs_ = nullptr;
+    ProgressView* progress_view_ = nullptr;
+    ClassView* class_view_ = nullptr;
     QStackedWidget* detail_stack_ = nullptr;
     QTextEdit* detail_text_ = nullptr;
     QLabel* detail_header_ = nullptr;
     CorrectionView* detail_correction_ = nullptr;
+    QScrollArea* detail_correction_page_ = nullptr;
     QPushButton* reload_btn_ = nullptr;
     QPushButton* export_btn_ = nullptr;
     QPushButton* export_errors_btn_ = nullptr;
     QPushButton* delete_btn_ = nullptr;
+    QPushButton* report_btn_ = nullptr;
     QPushButton* logout_btn_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "app/ui/theme.h"
 #include "teacher/result_dates.h"
 #include "teacher/result_views.h"
+#include "text/search_key.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -65,13 +66,24 @@ std::uint32_t ResultsTableModel::Rows::intern(const std::string& text) {
     return id;
 }
 
+std::optional<std::string> ResultsTableModel::Rows::single_student() const {
+    return first_student_ && one_student_ ? std::optional<std::string>(texts_[*first_student_]) : std::nullopt;
+}
+
 void ResultsTableModel::Rows::add(const ResultSummary& row) {
     const auto count = [](const std::optional<std::int64_t>& value) {
         return value ? *value : UNKNOWN;
     };
     const auto seconds = stored_date_seconds(row.date);
+    const std::uint32_t student = intern(row.student);
+    if (!first_student_) {
+        first_student_ = student;
+    } else if (one_student_ && student != *first_student_ && other_students_.insert(student).second) {
+        // Another spelling is the same pupil only when it folds to the same key.
+        one_student_ = search_key(texts_[student]) == search_key(texts_[*first_student_]);
+    }
     rows_.push_back(Row{row.id, seconds ? *seconds : UNKNOWN, count(row.score), count(row.total_words),
-                        count(row.mistakes), intern(row.student), intern(row.cls), intern(row.dictation),
+                        count(row.mistakes), student, intern(row.cls), intern(row.dictation),
                         seconds ? 0U : intern(row.date), intern(row.poste)});
 }
 
@@ -105,6 +117,12 @@ long long ResultsTableModel::row_id(int row) const {
     return row >= 0 && static_cast<std::size_t>(row) < rows_.rows_.size()
                ? rows_.rows_[static_cast<std::size_t>(row)].id
                : -1;
+}
+
+std::string ResultsTableModel::row_student(int row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < rows_.rows_.size()
+               ? rows_.texts_[rows_.rows_[static_cast<std::size_t>(row)].student]
+               : std::string();
 }
 
 int ResultsTableModel::row_of(long long id) const {

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace velora {
@@ -34,6 +36,8 @@ public:
         std::size_t size() const { return rows_.size(); }
         // Bytes held, for the memory benchmark.
         std::size_t held_bytes() const;
+        // The pupil's name when every row is the same pupil's (case and accents aside).
+        std::optional<std::string> single_student() const;
 
     private:
         friend class ResultsTableModel;
@@ -47,6 +51,9 @@ public:
         std::uint32_t intern(const std::string& text);
         std::vector<Row> rows_;
         std::deque<std::string> texts_; // a deque never moves its strings: index_ points into them
+        std::optional<std::uint32_t> first_student_;
+        std::unordered_set<std::uint32_t> other_students_; // spellings met beside the first one's
+        bool one_student_ = true;
         std::unordered_map<std::string_view, std::uint32_t> index_;
     };
 
@@ -58,6 +65,8 @@ public:
     void set_show_poste(bool show);
     bool shows_poste() const { return show_poste_; }
     long long row_id(int row) const;
+    // The pupil's name shown in a row ("" out of range).
+    std::string row_student(int row) const;
     // The row showing this result, or -1.
     int row_of(long long id) const;
     std::size_t held_bytes() const { return rows_.held_bytes(); }

@@ -48,9 +48,22 @@ public:
         return answer;
     }
 
+    std::optional<SaveFileChoice> ask_save_file_choice(QWidget* parent, const SaveFileRequest& request) override {
+        const std::optional<QString> path = ask_save_file(parent, request);
+        if (!path) {
+            return std::nullopt;
+        }
+        const int index = filter_choices.empty() ? 0 : filter_choices.front();
+        if (!filter_choices.empty()) {
+            filter_choices.pop_front();
+        }
+        return SaveFileChoice{*path, index};
+    }
+
     std::vector<Box> boxes;
     std::deque<bool> yes_no_answers;                 // answers for ask_yes_no, in order; no when empty
     std::deque<std::optional<QString>> save_answers; // answers for ask_save_file; cancel when empty
+    std::deque<int> filter_choices;                  // the filter chosen with each answer; the first when empty
     std::optional<SaveFileRequest> last_save_request;
 };
 

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -121,6 +122,23 @@ private Q_SLOTS:
         for (const char* name : {"Hugo", "Zoé", "Tom", "Léa"}) {
             QVERIFY2(written.find(name) != std::string::npos, name);
         }
+
+        // The server stops while the teacher works: the next query shows this PC's results.
+        pg.kill_hard();
+        auto* pupil = test::find<QLineEdit>(app, "pupil_filter");
+        pupil->setText(QStringLiteral("hu"));
+        Q_EMIT pupil->returnPressed();
+        pg.start();
+        QVERIFY(!test::find<QLabel>(app, "server_notice")->isHidden());
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
+        QCOMPARE(column(app, 1), QStringList{QStringLiteral("Hugo")});
+        QCOMPARE(table(app)->model()->columnCount(), 7);
+        QVERIFY(test::find<QComboBox>(app, "poste_filter")->isHidden());
+        // Reloading asks the server again.
+        test::find<QPushButton>(app, "reload_btn")->click();
+        QVERIFY(test::AppFixture::wait_until([&] { return table(app)->model()->columnCount() == 8; }));
+        QVERIFY(test::find<QLabel>(app, "server_notice")->isHidden());
+        QCOMPARE(column(app, POSTE_COLUMN), QStringList{QStringLiteral("PC-C")});
     }
 
     void an_unusable_server_gives_this_pcs_results_with_a_notice_data() {

@@ -15,21 +15,29 @@
 #include "teacher/csv_export.h"
 #include "teacher/teacher_access.h"
 #include "teacher/ui/password_change.h"
+#include "teacher/ui/progress_view.h"
 #include "teacher/ui/results_panel.h"
 #include "teacher/ui/results_table.h"
 #include "teacher/ui/teacher_tab.h"
 
+#include <QBarSet>
+#include <QChart>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFrame>
 #include <QHeaderView>
+#include <QHorizontalBarSeries>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStackedBarSeries>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBlock>
@@ -677,7 +685,7 @@ private Q_SLOTS:
         };
 
         table->selectRow(2); // Léa: the stored reference
-        QCOMPARE(stack->currentWidget(), view->parentWidget());
+        QCOMPARE(stack->currentWidget(), test::find<QWidget>(app, "detail_correction_page"));
         const QString header = test::find<QLabel>(app, "detail_header")->text();
         QVERIFY2(header.startsWith(QStringLiteral("ID: 1 | Dictée: Le chat\nÉlève: Léa (CM1) | Score: 71% | "
                                                   "Erreurs: 2/7\nDate: 2025-10-26 14:00\n")),
@@ -691,7 +699,7 @@ private Q_SLOTS:
         QVERIFY(view->findChild<QLabel*>(QStringLiteral("correction_categories"))->text().contains(u"Accords"));
 
         table->selectRow(1); // Noé: an older result, its dictation file still there
-        QCOMPARE(stack->currentWidget(), view->parentWidget());
+        QCOMPARE(stack->currentWidget(), test::find<QWidget>(app, "detail_correction_page"));
         QVERIFY2(corrected_tags().contains(QStringLiteral("mistake:cour")), qPrintable(corrected_tags()));
 
         table->selectRow(0); // Zoé: no reference to be found, the text alone
@@ -701,6 +709,136 @@ private Q_SLOTS:
         // A reload shows the invitation again.
         test::find<ResultsPanel>(app, "results_panel")->load_results();
         QCOMPARE(stack->currentWidget(), test::find<QTextEdit>(app, "detail_text"));
+    }
+
+    void bilan_pdf_writes_the_report_of_the_pupil_pointed_at() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        auto* report = test::find<QPushButton>(app, "report_btn");
+        QVERIFY(report->isEnabled());
+
+        // Nobody pointed at: the teacher is told how to choose.
+        QTest::mouseClick(report, Qt::LeftButton);
+        QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("info"));
+        QVERIFY(f.dialogs().boxes.back().text.startsWith(QStringLiteral("Sélectionnez un résultat")));
+
+        const fs::path target = f.root() / "bilan.pdf";
+        f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
+        test::find<QTableView>(app, "results_tree")->selectRow(2); // Léa
+        QTest::mouseClick(report, Qt::LeftButton);
+        QCOMPARE(f.dialogs().last_save_request->filter, QStringLiteral("PDF (*.pdf)"));
+        QVERIFY2(f.dialogs().last_save_request->proposed_path.endsWith(
+                     QStringLiteral("/bilan_Léa_%1.pdf").arg(QDate::currentDate().toString(Qt::ISODate))),
+                 qPrintable(f.dialogs().last_save_request->proposed_path));
+        QCOMPARE(f.dialogs().boxes.back().text,
+                 QStringLiteral("Bilan écrit : ") + QString::fromStdString(path_to_utf8(target)));
+        QCOMPARE(status_of(app), QStringLiteral("Bilan PDF de Léa enregistré."));
+        QCOMPARE(test::read_file(target).substr(0, 5), std::string("%PDF-"));
+
+        // A folder that is not there: an error box, and nothing written.
+        const fs::path nowhere = f.root() / "absent" / "bilan.pdf";
+        f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(nowhere)));
+        QTest::mouseClick(report, Qt::LeftButton);
+        QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("error"));
+        QCOMPARE(status_of(app), QStringLiteral("Erreur bilan PDF."));
+        QVERIFY(!fs::exists(f.root() / "absent"));
+
+        // The pupil filter names the pupil when no row is selected.
+        test::find<QTableView>(app, "results_tree")->clearSelection();
+        test::find<QLineEdit>(app, "pupil_filter")->setText(QStringLiteral("zoe"));
+        f.dialogs().save_answers.push_back(std::nullopt);
+        QTest::mouseClick(report, Qt::LeftButton);
+        QVERIFY(f.dialogs().last_save_request->proposed_path.contains(u"bilan_Zoé_"));
+    }
+
+    // A pupil's progress: scores by date and the categories of the last ten results; the class's
+    // averages by dictation and its five most frequent categories.
+    void progress_and_class_views_chart_the_results() {
+        test::AppFixture f([](const AppPaths& paths) {
+            init_db(paths.db_path);
+            // Léa: twelve results, one a week, oldest first; each with (i % 3) + 1 accent errors
+            // and, every other week, one punctuation error.
+            for (int i = 0; i < 12; ++i) {
+                ResultMarking marking{"standard", {}};
+                for (int e = 0; e < i % 3 + 1; ++e) {
+                    marking.errors.push_back({e, "accent", "é", "e", 1.0});
+                }
+                if (i % 2 == 0) {
+                    marking.errors.push_back({9, "ponctuation", ".", "", 1.0});
+                }
+                save_result(paths.db_path, i == 11 ? "LEA" : "Léa", "CM1", i % 2 ? "Le loup" : "Le chat", 50 + 4 * i,
+                            10, static_cast<int>(marking.errors.size()), "texte", at(7 * 86400 * i), marking);
+            }
+            save_result(paths.db_path, "Noé", "CM1", "Le loup", 20, 10, 8, "texte", at(100),
+                        ResultMarking{"standard", {{0, "omission", "le", "", 1.0}, {1, "homophone", "a", "à", 1.0}}});
+            save_result(paths.db_path, "Tom", "CM2", "Le loup", 90, 10, 1, "texte", at(200));
+        });
+        DicteeApp& app = f.app();
+        app.resize(1150, 800);
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        auto* tabs = test::find<QTabWidget>(app, "detail_tabs");
+        auto* progress = test::find<ProgressView>(app, "progress_view");
+        QVERIFY(progress->title().startsWith(QStringLiteral("Double-cliquez")));
+
+        // A double-click on one of Léa's results (any spelling) shows her progress.
+        auto* table = test::find<QTableView>(app, "results_tree");
+        const int lea_row = 2; // newest first: Tom, Noé, then LEA's last result
+        QCOMPARE(cell(app, lea_row, 1), QStringLiteral("LEA"));
+        Q_EMIT table->doubleClicked(table->model()->index(lea_row, 1));
+        QCOMPARE(tabs->currentWidget(), progress);
+        QCOMPARE(progress->title(), QStringLiteral("Progression de LEA : 12 résultats, du 2025-10-26 au 2026-01-11"));
+        const auto* line = qobject_cast<const QLineSeries*>(progress->scores_chart()->series().at(0));
+        QVERIFY(line);
+        QCOMPARE(line->count(), 12);
+        for (int i = 0; i < 12; ++i) {
+            QCOMPARE(line->at(i).y(), 50.0 + 4 * i);
+        }
+        QVERIFY(line->at(11).x() > line->at(0).x());
+        // The last ten, oldest first: results 2 to 11.
+        const auto* bars = qobject_cast<const QStackedBarSeries*>(progress->categories_chart()->series().at(0));
+        QVERIFY(bars);
+        QCOMPARE(bars->count(), 2);
+        QCOMPARE(bars->barSets().at(0)->label(), QStringLiteral("Accents"));
+        QCOMPARE(bars->barSets().at(1)->label(), QStringLiteral("Ponctuation"));
+        for (int i = 0; i < 10; ++i) {
+            const int result = i + 2;
+            QCOMPARE(bars->barSets().at(0)->at(i), static_cast<qreal>(result % 3 + 1));
+            QCOMPARE(bars->barSets().at(1)->at(i), result % 2 == 0 ? 1.0 : 0.0);
+        }
+
+        // The pupil filter with one pupil's name does the same; with several, nothing changes.
+        tabs->setCurrentIndex(0);
+        test::find<QLineEdit>(app, "pupil_filter")->setText(QStringLiteral("o"));
+        test::find<ResultsPanel>(app, "results_panel")->apply_filters();
+        QCOMPARE(tabs->currentIndex(), 0);
+        test::find<QLineEdit>(app, "pupil_filter")->setText(QStringLiteral("noe"));
+        test::find<ResultsPanel>(app, "results_panel")->apply_filters();
+        QCOMPARE(tabs->currentWidget(), progress);
+        QVERIFY(progress->title().startsWith(QStringLiteral("Progression de Noé : 1 résultat, ")));
+
+        // The class view: CM1's dictations and its most frequent categories.
+        auto* classes = test::find<ClassView>(app, "class_view");
+        tabs->setCurrentWidget(classes);
+        QCOMPARE(classes->title(), QStringLiteral("Choisissez une classe dans le filtre pour voir sa synthèse."));
+        test::find<QLineEdit>(app, "pupil_filter")->clear();
+        auto* class_menu = test::find<QComboBox>(app, "class_filter");
+        class_menu->setCurrentIndex(class_menu->findText(QStringLiteral("CM1")));
+        Q_EMIT class_menu->activated(class_menu->currentIndex());
+        QCOMPARE(classes->title(), QStringLiteral("Classe CM1 : 13 résultats"));
+        const auto* averages = qobject_cast<const QHorizontalBarSeries*>(classes->averages_chart()->series().at(0));
+        QVERIFY(averages);
+        // Drawn from the bottom: Le loup, then Le chat above it.
+        // Le chat: results 0, 2... 10 (50 + 4i: mean 70); Le loup: 1, 3... 11 and Noé's 20 (mean 66.29).
+        QCOMPARE(averages->barSets().at(0)->count(), 2);
+        QCOMPARE(averages->barSets().at(0)->at(1), 70.0);
+        QVERIFY(qAbs(averages->barSets().at(0)->at(0) - (464.0 / 7)) < 1e-9);
+        const auto* top = qobject_cast<const QHorizontalBarSeries*>(classes->categories_chart()->series().at(0));
+        QVERIFY(top);
+        // Accents 24, Ponctuation 6, then Homophones and Mots oubliés 1 each; drawn from the bottom.
+        QCOMPARE(top->barSets().at(0)->count(), 4);
+        QCOMPARE(top->barSets().at(0)->at(3), 24.0);
+        QCOMPARE(top->barSets().at(0)->at(2), 6.0);
     }
 
     void no_results_gives_an_empty_table_and_a_count_of_zero() {
@@ -775,8 +913,36 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes.size(), size_t(1));
         QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("save"));
         QCOMPARE(f.dialogs().last_save_request->default_suffix, QStringLiteral("csv"));
-        QCOMPARE(f.dialogs().last_save_request->filter, QStringLiteral("CSV (*.csv)"));
+        // The choice between the rows shown and all of them is made in the dialog.
+        QCOMPARE(f.dialogs().last_save_request->filter,
+                 QStringLiteral("CSV – résultats affichés (*.csv);;CSV – tous les résultats (*.csv)"));
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(f.dialogs().last_save_request->proposed_path,
+                 QDir(documents.isEmpty() ? QDir::homePath() : documents)
+                     .filePath(QStringLiteral("resultats_%1.csv").arg(QDate::currentDate().toString(Qt::ISODate))));
         QCOMPARE(status_of(app), before);
+    }
+
+    void export_of_the_shown_rows_writes_the_filtered_table_in_its_order() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::find<QSpinBox>(app, "score_filter")->setValue(80); // Zoé 71, Tom 50
+        test::find<QTableView>(app, "results_tree")->sortByColumn(5, Qt::AscendingOrder);
+        const fs::path shown = f.root() / "affichés.csv";
+        const fs::path all = f.root() / "tous.csv";
+        f.dialogs().save_answers = {QString::fromStdString(path_to_utf8(shown)),
+                                    QString::fromStdString(path_to_utf8(all))};
+        f.dialogs().filter_choices = {0, 1};
+        QTest::mouseClick(test::find<QPushButton>(app, "export_btn"), Qt::LeftButton);
+        QTest::mouseClick(test::find<QPushButton>(app, "export_btn"), Qt::LeftButton);
+        const std::string header =
+            "\xEF\xBB\xBFID;Élève;Classe;Dictée;Date;Score;MotsTotaux;Erreurs;Texte de l'Élève\r\n";
+        const std::string bytes = test::read_file(shown);
+        QVERIFY(bytes.starts_with(header + "2;\"Tom"));
+        QVERIFY(bytes.find("\r\n3;Zoé;CE2;Dictée 1.2;2025-10-26 23:59:59;71;7;2;") != std::string::npos);
+        QVERIFY(bytes.find("Léa") == std::string::npos);
+        QCOMPARE(test::read_file(all), results_csv(query_results(f.paths().db_path)));
     }
 
     void export_writes_every_result_exactly_and_says_so() {
@@ -787,6 +953,7 @@ private Q_SLOTS:
         fs::create_directories(target.parent_path());
         test::write_file(target, "an older export");
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
+        f.dialogs().filter_choices.push_back(1); // every result
         QTest::mouseClick(test::find<QPushButton>(app, "export_btn"), Qt::LeftButton);
 
         QCOMPARE(f.dialogs().boxes.size(), size_t(2));

@@ -1,0 +1,79 @@
+#include "cli/commands.h"
+#include "store/database.h"
+#include "teacher/pdf/pupil_report_pdf.h"
+#include "teacher/pupil_report.h"
+#include "teacher/results_source.h"
+
+#include <QGuiApplication>
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+
+namespace velora::cli {
+
+namespace {
+
+// Qt draws the PDF's text with its fonts, which need an application object; no window is shown.
+int write_report(const Installation& inst, const std::string& pupil, const std::filesystem::path& target) {
+    std::optional<PupilReport> report;
+    const DatabaseFile database(inst.paths.db_path);
+    // The same source as the teacher area: the room's server when it answers, else this PC.
+    const TeacherSource opened = open_teacher_source(inst.config.results, database);
+    if (opened.server_unreachable) {
+        std::cerr << SERVER_UNREACHABLE_NOTICE << '\n' << opened.failure << '\n' << opened.diagnostic << '\n';
+    }
+    try {
+        if (!opened.source->is_server()) {
+            init_db(database);
+        }
+        report = build_pupil_report(*opened.source, pupil);
+    } catch (const ResultsServerError& e) {
+        std::cerr << "Erreur : " << e.what() << '\n' << e.diagnostic() << '\n';
+        return EXIT_FAILURE_CODE;
+    } catch (const std::exception& e) {
+        std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
+        return EXIT_FAILURE_CODE;
+    }
+    if (!report) {
+        std::cerr << no_results_for_pupil(pupil) << '\n';
+        return EXIT_FAILURE_CODE;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int argc = 1;
+    char name[] = "velora-cli";
+    char* argv[] = {name, nullptr};
+    const QGuiApplication app(argc, argv);
+    try {
+        write_pupil_report_pdf(*report, target);
+    } catch (const ReportWriteError& e) {
+        std::cerr << "Erreur : bilan non écrit : " << e.what() << '\n';
+        return EXIT_FAILURE_CODE;
+    }
+    std::cout << nlohmann::json{{"file", path_to_utf8(target)}, {"results", report->results.size()}}.dump() << '\n';
+    std::cerr << "Bilan de " << report->name << " écrit : " << path_to_utf8(target) << '\n';
+    return EXIT_OK;
+}
+
+} // namespace
+
+// The teacher tab's "Bilan PDF" from a script: the same pages.
+void add_report_command(CommandRegistry& r) {
+    CLI::App* cmd = r.app.add_subcommand("report", "Écrit le bilan PDF d'un élève (résultats, courbe, catégories)");
+    auto pupil = std::make_shared<std::string>();
+    auto file = std::make_shared<std::string>();
+    cmd->add_option("--pupil", *pupil, "Prénom de l'élève (sans souci des majuscules ni des accents)")
+        ->type_name("NAME")
+        ->required();
+    cmd->add_option("-o,--output", *file, "Fichier PDF à écrire (remplacé s'il existe)")
+        ->type_name("FILE.pdf")
+        ->required();
+    cmd->callback([&r, pupil, file] {
+        r.action = [&r, pupil, file] {
+            return write_report(load_installation(r.globals), *pupil, std::filesystem::absolute(path_from_utf8(*file)));
+        };
+    });
+}
+
+} // namespace velora::cli

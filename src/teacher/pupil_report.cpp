@@ -1,0 +1,95 @@
+#include "teacher/pupil_report.h"
+
+#include "teacher/result_dates.h"
+#include "text/search_key.h"
+
+#include <algorithm>
+#include <map>
+
+namespace velora {
+
+std::optional<PupilReport> build_pupil_report(const ResultsSource& source, const std::string& name,
+                                              const ResultFilter& filter) {
+    if (search_key(name).empty()) {
+        return std::nullopt;
+    }
+    ResultQuery query;
+    query.filter = filter;
+    query.filter.pupil = name;
+    query.filter.pupil_whole = true;
+    query.sort = ResultColumn::date;
+    query.descending = false;
+    PupilReport report;
+    source.for_each_detail(query, [&report](const ResultDetail& d) {
+        PupilReport::Entry entry;
+        entry.id = d.row.id;
+        entry.seconds = stored_date_seconds(d.row.date);
+        entry.date_text = shown_result_date(d.row.date);
+        entry.cls = d.row.cls;
+        entry.dictation = d.row.dictation;
+        entry.score = d.row.score;
+        entry.mistakes = d.row.mistakes;
+        entry.total_words = d.row.total_words;
+        entry.categories = count_categories(d.errors);
+        add_category_counts(report.categories, entry.categories);
+        if (!d.row.cls.empty() &&
+            std::find(report.classes.begin(), report.classes.end(), d.row.cls) == report.classes.end()) {
+            report.classes.push_back(d.row.cls);
+        }
+        report.name = d.row.student; // the newest spelling wins
+        report.results.push_back(std::move(entry));
+    });
+    if (report.results.empty()) {
+        return std::nullopt;
+    }
+    const auto day_of = [](const PupilReport::Entry& e) {
+        return e.seconds ? local_day_text(*e.seconds) : e.date_text;
+    };
+    report.first_day = day_of(report.results.front());
+    report.last_day = day_of(report.results.back());
+    return report;
+}
+
+std::vector<PupilReport::Entry> last_results(const PupilReport& report, std::size_t count) {
+    const std::size_t start = report.results.size() > count ? report.results.size() - count : 0;
+    return {report.results.begin() + static_cast<std::ptrdiff_t>(start), report.results.end()};
+}
+
+std::string no_results_for_pupil(const std::string& name) {
+    return "Aucun résultat pour l’élève « " + name + " ».";
+}
+
+ClassSummary build_class_summary(const ResultsSource& source, const ResultFilter& filter) {
+    ResultQuery query;
+    query.filter = filter;
+    query.sort = ResultColumn::dictation;
+    query.descending = false;
+    ClassSummary summary;
+    std::map<std::string, std::size_t> place; // dictation → index in summary.dictations
+    std::vector<double> sums;
+    std::vector<CategoryCount> all;
+    source.for_each_detail(query, [&](const ResultDetail& d) {
+        ++summary.result_count;
+        auto [it, fresh] = place.try_emplace(d.row.dictation, summary.dictations.size());
+        if (fresh) {
+            summary.dictations.push_back({d.row.dictation, 0, 0});
+            sums.push_back(0);
+        }
+        if (d.row.score) {
+            sums[it->second] += static_cast<double>(*d.row.score);
+            ++summary.dictations[it->second].results;
+        }
+        add_category_counts(all, count_categories(d.errors));
+    });
+    for (std::size_t i = 0; i < summary.dictations.size(); ++i) {
+        const int n = summary.dictations[i].results;
+        summary.dictations[i].average = n > 0 ? sums[i] / n : 0;
+    }
+    if (all.size() > 5) {
+        all.resize(5);
+    }
+    summary.top_categories = std::move(all);
+    return summary;
+}
+
+} // namespace velora

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "teacher/pupil_report.h"
+
+#include <QWidget>
+
+class QLabel;
+class QChart;
+class QChartView;
+
+namespace velora {
+
+// One pupil's progress: the score of each result by date (a line), and the error categories of
+// the last ten results as stacked bars. Dark theme colours.
+class ProgressView final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ProgressView(QWidget* parent);
+
+    void show_pupil(const PupilReport& report);
+    // No pupil: the charts are emptied and `message` says how to choose one.
+    void show_message(const QString& message);
+
+    // What the charts show, for tests: the line's points (seconds since 1970 in ms, score) and,
+    // for each category of the bars, its counts from the oldest to the newest result.
+    const QChart* scores_chart() const { return scores_chart_; }
+    const QChart* categories_chart() const { return categories_chart_; }
+    QString title() const;
+
+private:
+    QLabel* title_ = nullptr;
+    QChart* scores_chart_ = nullptr;
+    QChart* categories_chart_ = nullptr;
+};
+
+// A class's results together: the average score of each dictation and the five most frequent
+// error categories, as horizontal bars.
+class ClassView final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ClassView(QWidget* parent);
+
+    void show_summary(const ClassSummary& summary, const QString& title);
+    void show_message(const QString& message);
+
+    const QChart* averages_chart() const { return averages_chart_; }
+    const QChart* categories_chart() const { return categories_chart_; }
+    QString title() const;
+
+private:
+    QLabel* title_ = nullptr;
+    QChart* averages_chart_ = nullptr;
+    QChart* categories_chart_ = nullptr;
+};
+
+} // namespace velora
