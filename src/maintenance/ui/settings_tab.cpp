@@ -102,6 +102,8 @@ SettingsTab::SettingsTab(std::shared_ptr<const SharedContext> shared, QWidget* p
     // control in it, later ones included. Pupil-side options go outside it.
     teacher_section_ = new QWidget(container());
     teacher_section_->setObjectName(QStringLiteral("settings_teacher_section"));
+    // Locked controls look locked, check boxes included.
+    teacher_section_->setStyleSheet(QStringLiteral("QCheckBox:disabled { color: #8A8A8A; }"));
     auto* row = new QHBoxLayout(teacher_section_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
@@ -251,7 +253,8 @@ QWidget* SettingsTab::build_maintenance_panel() {
     update_button_ = new QPushButton(QStringLiteral("\U0001F501 Mise à jour des dictées"), right);
     update_button_->setObjectName(QStringLiteral("update_button"));
     update_button_->setStyleSheet(QStringLiteral("QPushButton { background-color: #4CAF50; }"
-                                                 "QPushButton:hover { background-color: #45A049; }"));
+                                                 "QPushButton:hover { background-color: #45A049; }"
+                                                 "QPushButton:disabled { background-color: #2F4F30; color: #8A8A8A; }"));
     connect(update_button_, &QPushButton::clicked, this, [this] { update_dictations(); });
     buttons->addWidget(pred_btn_);
     buttons->addWidget(update_button_);

@@ -97,6 +97,19 @@ QValueAxis* score_axis() {
     return axis;
 }
 
+// A count axis from 0, its ticks on whole numbers, at most five steps.
+QValueAxis* integer_axis(int highest) {
+    const int step = std::max(1, (std::max(1, highest) + 4) / 5);
+    auto* axis = new QValueAxis();
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setRange(0, ((std::max(1, highest) + step - 1) / step) * step);
+    axis->setLabelFormat(QStringLiteral("%d"));
+    style_axis(axis);
+    return axis;
+}
+
 } // namespace
 
 ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
@@ -208,12 +221,8 @@ void ProgressView::show_pupil(const PupilReport& report) {
     style_axis(results);
     categories_chart_->addAxis(results, Qt::AlignBottom);
     bars->attachAxis(results);
-    auto* counts = new QValueAxis();
-    counts->setRange(0, std::max(1, highest));
-    counts->setLabelFormat(QStringLiteral("%d"));
-    counts->setTickCount(std::min(std::max(1, highest), 5) + 1);
-    style_axis(counts);
-    categories_chart_->addAxis(counts, Qt::AlignLeft);
+    categories_chart_->addAxis(integer_axis(highest), Qt::AlignLeft);
+    auto* counts = static_cast<QValueAxis*>(categories_chart_->axes(Qt::Vertical).constFirst());
     bars->attachAxis(counts);
     categories_chart_->legend()->setVisible(!present.empty());
 }
@@ -289,10 +298,7 @@ void ClassView::show_summary(const ClassSummary& summary, const QString& title) 
     style_axis(labels);
     categories_chart_->addAxis(labels, Qt::AlignLeft);
     categories->attachAxis(labels);
-    auto* values = new QValueAxis();
-    values->setRange(0, highest);
-    values->setLabelFormat(QStringLiteral("%d"));
-    style_axis(values);
+    QValueAxis* values = integer_axis(highest);
     categories_chart_->addAxis(values, Qt::AlignBottom);
     categories->attachAxis(values);
 }

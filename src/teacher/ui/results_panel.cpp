@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
@@ -122,7 +123,7 @@ ResultsPanel::ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget
     splitter_->addWidget(detail_tabs_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({1000, 1000});
+    splitter_->setSizes({1000, 1500});
     panel->addWidget(splitter_, 1);
     build_buttons();
 }
@@ -132,10 +133,10 @@ void ResultsPanel::build_filter_bar() {
     bar->setSpacing(6);
     class_filter_ = new QComboBox(this);
     class_filter_->setObjectName(QStringLiteral("class_filter"));
-    class_filter_->setMinimumWidth(130);
+    class_filter_->setMinimumWidth(150);
     dictation_filter_ = new QComboBox(this);
     dictation_filter_->setObjectName(QStringLiteral("dictation_filter"));
-    dictation_filter_->setMinimumWidth(200);
+    dictation_filter_->setMinimumWidth(160);
     dictation_filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // Offered while the results server's rows are shown.
     poste_filter_ = new QComboBox(this);
@@ -268,7 +269,12 @@ QWidget* ResultsPanel::build_detail() {
     detail_text_->setPlainText(initial_detail_text());
     detail_stack_->addWidget(detail_text_);
 
-    auto* corrected = new QWidget(detail_stack_);
+    // The correction keeps its own height and scrolls as a whole when the panel is short.
+    detail_correction_page_ = new QScrollArea(detail_stack_);
+    detail_correction_page_->setObjectName(QStringLiteral("detail_correction_page"));
+    detail_correction_page_->setWidgetResizable(true);
+    detail_correction_page_->setFrameShape(QFrame::NoFrame);
+    auto* corrected = new QWidget(detail_correction_page_);
     auto* corrected_column = new QVBoxLayout(corrected);
     corrected_column->setContentsMargins(0, 0, 0, 0);
     corrected_column->setSpacing(4);
@@ -279,8 +285,10 @@ QWidget* ResultsPanel::build_detail() {
     corrected_column->addWidget(detail_header_);
     detail_correction_ = new CorrectionView(corrected);
     detail_correction_->setObjectName(QStringLiteral("detail_correction"));
+    detail_correction_->setMinimumHeight(420);
     corrected_column->addWidget(detail_correction_, 1);
-    detail_stack_->addWidget(corrected);
+    detail_correction_page_->setWidget(corrected);
+    detail_stack_->addWidget(detail_correction_page_);
     column->addWidget(detail_stack_, 1);
     return detail;
 }
@@ -613,7 +621,7 @@ void ResultsPanel::display_detailed_result() {
     }
     detail_header_->setText(qs(trim_white_space(header)));
     detail_correction_->show_report(*report, *reference_of(*detail, context_->paths.dictees_dir));
-    detail_stack_->setCurrentWidget(detail_correction_->parentWidget());
+    detail_stack_->setCurrentWidget(detail_correction_page_);
 }
 
 void ResultsPanel::delete_selected() {

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QScrollArea;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
@@ -126,6 +127,7 @@ private:
     QTextEdit* detail_text_ = nullptr;
     QLabel* detail_header_ = nullptr;
     CorrectionView* detail_correction_ = nullptr;
+    QScrollArea* detail_correction_page_ = nullptr;
     QPushButton* reload_btn_ = nullptr;
     QPushButton* export_btn_ = nullptr;
     QPushButton* export_errors_btn_ = nullptr;

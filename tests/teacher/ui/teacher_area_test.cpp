@@ -685,7 +685,7 @@ private Q_SLOTS:
         };
 
         table->selectRow(2); // Léa: the stored reference
-        QCOMPARE(stack->currentWidget(), view->parentWidget());
+        QCOMPARE(stack->currentWidget(), test::find<QWidget>(app, "detail_correction_page"));
         const QString header = test::find<QLabel>(app, "detail_header")->text();
         QVERIFY2(header.startsWith(QStringLiteral("ID: 1 | Dictée: Le chat\nÉlève: Léa (CM1) | Score: 71% | "
                                                   "Erreurs: 2/7\nDate: 2025-10-26 14:00\n")),
@@ -699,7 +699,7 @@ private Q_SLOTS:
         QVERIFY(view->findChild<QLabel*>(QStringLiteral("correction_categories"))->text().contains(u"Accords"));
 
         table->selectRow(1); // Noé: an older result, its dictation file still there
-        QCOMPARE(stack->currentWidget(), view->parentWidget());
+        QCOMPARE(stack->currentWidget(), test::find<QWidget>(app, "detail_correction_page"));
         QVERIFY2(corrected_tags().contains(QStringLiteral("mistake:cour")), qPrintable(corrected_tags()));
 
         table->selectRow(0); // Zoé: no reference to be found, the text alone
