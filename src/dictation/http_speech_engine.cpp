@@ -33,10 +33,11 @@ std::string transfer_failure(const HttpError& e, int timeout_s) {
     return std::string("Échec de la requête au serveur de synthèse : ") + e.what();
 }
 
-// The message with the request's address cut before the first of its fields: the spoken text
-// travels in the address, and a failure on the pupil's status line must not show the dictation.
+// The message with the request's address cut before its query and its first field: the spoken
+// text travels in the address, and a failure on the pupil's status line must show neither the
+// dictation nor a key that the query may carry.
 std::string without_request_fields(std::string message, const std::string& url, const std::string& url_template) {
-    const std::string shown = url_template.substr(0, url_template.find('{')) + "…";
+    const std::string shown = url_template.substr(0, url_template.find_first_of("?{")) + "…";
     for (std::size_t at = message.find(url); !url.empty() && at != std::string::npos;
          at = message.find(url, at + shown.size())) {
         message.replace(at, url.size(), shown);

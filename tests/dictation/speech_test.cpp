@@ -235,7 +235,8 @@ TEST(HttpSpeechTest, FailuresNameTheirCause) {
     const Case cases[] = {
         {server.url("/missing?t={text}"), "Le serveur de synthèse a répondu HTTP 404"},
         {server.url("/garbage?t={text}"), "Réponse inattendue du serveur de synthèse (ni MP3 ni WAV)"},
-        {"http://127.0.0.1:" + std::to_string(closed_port) + "/mp3?t={text}", "Serveur de synthèse injoignable"},
+        {"http://127.0.0.1:" + std::to_string(closed_port) + "/mp3?cle=SECRET&t={text}",
+         "Serveur de synthèse injoignable"},
         {"https://127.0.0.1:" + std::to_string(server.port()) + "/mp3?t={text}",
          "Connexion sécurisée au serveur de synthèse refusée"},
         {"", "Aucune adresse de serveur de synthèse"},
@@ -246,6 +247,7 @@ TEST(HttpSpeechTest, FailuresNameTheirCause) {
         EXPECT_EQ(r.message.rfind(c.expected, 0), 0u) << c.url << " -> " << r.message;
         // The message reaches the pupil's status line: never the sentence itself.
         EXPECT_EQ(r.message.find("Bonjour"), std::string::npos) << r.message;
+        EXPECT_EQ(r.message.find("SECRET"), std::string::npos) << r.message;
         EXPECT_FALSE(fs::exists(dir / "x.mp3"));
     }
 }

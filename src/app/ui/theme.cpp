@@ -60,7 +60,7 @@ QPushButton:focus, QComboBox:focus {
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractItemView:focus, QCheckBox:focus {
     border: 2px solid #1F6AA5;
 }
-QTabBar::tab:focus { border: 2px solid #DCE4EE; }
+QTabBar::tab:focus { border: 2px solid #1F6AA5; padding: 5px 12px; background: #2B2B2B; }
 QScrollBar::handle:vertical { background: #5F6367; border-radius: 6px; min-height: 24px; margin: 2px; }
 QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }
 )";

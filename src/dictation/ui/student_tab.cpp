@@ -129,7 +129,7 @@ QWidget* StudentTab::build_choices_panel() {
     // Says why the buttons wait, instead of leaving the pupil with grey buttons.
     name_hint_label_ = new QLabel(QStringLiteral("Écris ton prénom pour commencer."), left);
     name_hint_label_->setObjectName(QStringLiteral("name_hint_label"));
-    name_hint_label_->setFont(verdana(12, true));
+    name_hint_label_->setFont(verdana(11, true));
     name_hint_label_->setFixedWidth(300);
     name_hint_label_->setWordWrap(true);
     set_text_color(name_hint_label_, QString::fromLatin1(THEME_ACCENT));

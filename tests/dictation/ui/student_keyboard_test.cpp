@@ -87,6 +87,15 @@ private Q_SLOTS:
         QCOMPARE(s.focus(), test::student_name_entry(s.app()));
     }
 
+    void a_class_list_refreshed_on_another_tab_leaves_the_focus_there() {
+        Shown s;
+        test::show_tab(s.app(), "settings_tab");
+        auto* check = test::find<QWidget>(s.app(), "dyslexia_check");
+        check->setFocus();
+        s.app().load_classes(); // as after a content update
+        QCOMPARE(s.focus(), check);
+    }
+
     void tab_and_shift_tab_leave_the_text_area() {
         Shown s;
         test::student_name_entry(s.app())->setText(QStringLiteral("Zoé"));
