@@ -1,5 +1,6 @@
 #include "dictation/espeak_engine.h"
 
+#include "app/dynamic_library.h"
 #include "app/french_errors.h"
 
 #include <espeak-ng/espeak_ng.h>
@@ -17,6 +18,60 @@
 namespace velora {
 
 namespace {
+
+// espeak-ng (with the audio libraries it brings) is loaded by the first synthesis, not when the
+// program starts: the functions used here, bound once. Used under espeak_lock only.
+struct EspeakNg {
+    decltype(&::espeak_GetCurrentVoice) espeak_GetCurrentVoice = nullptr;
+    decltype(&::espeak_Info) espeak_Info = nullptr;
+    decltype(&::espeak_SetParameter) espeak_SetParameter = nullptr;
+    decltype(&::espeak_SetSynthCallback) espeak_SetSynthCallback = nullptr;
+    decltype(&::espeak_SetVoiceByName) espeak_SetVoiceByName = nullptr;
+    decltype(&::espeak_Synchronize) espeak_Synchronize = nullptr;
+    decltype(&::espeak_Synth) espeak_Synth = nullptr;
+    decltype(&::espeak_TextToPhonemes) espeak_TextToPhonemes = nullptr;
+    decltype(&::espeak_ng_ClearErrorContext) espeak_ng_ClearErrorContext = nullptr;
+    decltype(&::espeak_ng_GetSampleRate) espeak_ng_GetSampleRate = nullptr;
+    decltype(&::espeak_ng_GetStatusCodeMessage) espeak_ng_GetStatusCodeMessage = nullptr;
+    decltype(&::espeak_ng_Initialize) espeak_ng_Initialize = nullptr;
+    decltype(&::espeak_ng_InitializeOutput) espeak_ng_InitializeOutput = nullptr;
+    decltype(&::espeak_ng_InitializePath) espeak_ng_InitializePath = nullptr;
+    decltype(&::espeak_ng_PrintStatusCodeMessage) espeak_ng_PrintStatusCodeMessage = nullptr;
+};
+
+const EspeakNg* espeak_ng = nullptr;
+
+const EspeakNg& ng() {
+    return *espeak_ng;
+}
+
+// Binds the library once; throws when it cannot be had (tried again at the next synthesis).
+void bind_locked() {
+    if (espeak_ng != nullptr) {
+        return;
+    }
+    static DynamicLibrary library("libespeak-ng.so.1");
+    static EspeakNg e;
+    const bool ok =
+        library.bind(e.espeak_GetCurrentVoice, "espeak_GetCurrentVoice") &&
+        library.bind(e.espeak_Info, "espeak_Info") && library.bind(e.espeak_SetParameter, "espeak_SetParameter") &&
+        library.bind(e.espeak_SetSynthCallback, "espeak_SetSynthCallback") &&
+        library.bind(e.espeak_SetVoiceByName, "espeak_SetVoiceByName") &&
+        library.bind(e.espeak_Synchronize, "espeak_Synchronize") && library.bind(e.espeak_Synth, "espeak_Synth") &&
+        library.bind(e.espeak_TextToPhonemes, "espeak_TextToPhonemes") &&
+        library.bind(e.espeak_ng_ClearErrorContext, "espeak_ng_ClearErrorContext") &&
+        library.bind(e.espeak_ng_GetSampleRate, "espeak_ng_GetSampleRate") &&
+        library.bind(e.espeak_ng_GetStatusCodeMessage, "espeak_ng_GetStatusCodeMessage") &&
+        library.bind(e.espeak_ng_Initialize, "espeak_ng_Initialize") &&
+        library.bind(e.espeak_ng_InitializeOutput, "espeak_ng_InitializeOutput") &&
+        library.bind(e.espeak_ng_InitializePath, "espeak_ng_InitializePath") &&
+        library.bind(e.espeak_ng_PrintStatusCodeMessage, "espeak_ng_PrintStatusCodeMessage");
+    if (!ok) {
+        throw std::runtime_error("Synthèse vocale indisponible : bibliothèque espeak-ng illisible (" + library.error() +
+                                 ")");
+    }
+    espeak_ng = &e;
+}
 
 // espeak-ng keeps global state: every call goes through this one lock.
 std::mutex espeak_lock;
@@ -43,7 +98,7 @@ std::string data_failure(espeak_ng_STATUS status, const std::string& folder) {
         cause = french_system_error(static_cast<int>(status)); // below espeak-ng's own codes: errno
     } else {
         char english[256] = {};
-        espeak_ng_GetStatusCodeMessage(status, english, sizeof english);
+        ng().espeak_ng_GetStatusCodeMessage(status, english, sizeof english);
         cause = english;
     }
     return "données d'espeak-ng illisibles" + where + " (" + cause + ")";
@@ -56,28 +111,30 @@ void initialise_locked() {
     if (espeak_sample_rate > 0) {
         return;
     }
-    espeak_ng_InitializePath(nullptr);
+    bind_locked();
+    ng().espeak_ng_InitializePath(nullptr);
     const char* data_path = nullptr;
-    espeak_Info(&data_path);
+    ng().espeak_Info(&data_path);
     const std::string folder = data_path != nullptr ? data_path : "";
     espeak_ng_ERROR_CONTEXT context = nullptr;
-    const espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+    const espeak_ng_STATUS status = ng().espeak_ng_Initialize(&context);
     if (status != ENS_OK) {
-        espeak_ng_PrintStatusCodeMessage(status, stderr, context); // the library's own words, for the IT person
-        espeak_ng_ClearErrorContext(&context);
+        ng().espeak_ng_PrintStatusCodeMessage(status, stderr, context); // the library's own words, for the IT person
+        ng().espeak_ng_ClearErrorContext(&context);
         throw std::runtime_error("Synthèse vocale indisponible : " + data_failure(status, folder));
     }
-    if (espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) != ENS_OK || espeak_ng_GetSampleRate() <= 0) {
+    if (ng().espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) != ENS_OK ||
+        ng().espeak_ng_GetSampleRate() <= 0) {
         throw std::runtime_error("Synthèse vocale indisponible : espeak-ng n'a pas pu démarrer");
     }
-    espeak_SetSynthCallback(collect_samples);
-    espeak_sample_rate = espeak_ng_GetSampleRate();
+    ng().espeak_SetSynthCallback(collect_samples);
+    espeak_sample_rate = ng().espeak_ng_GetSampleRate();
 }
 
 // Whether espeak-ng's current voice is `name` ("fr", "fr-be"): its identifier ends so ("roa/fr",
 // "roa/fr-BE"); right after initialisation there is none.
 bool voice_in_use(std::string_view name) {
-    const espeak_VOICE* voice = espeak_GetCurrentVoice();
+    const espeak_VOICE* voice = ng().espeak_GetCurrentVoice();
     if (voice == nullptr || voice->identifier == nullptr) {
         return false;
     }
@@ -109,19 +166,20 @@ PcmAudio EspeakSpeechService::synthesize_pcm(const std::string& spoken_text, con
     // Right after start no voice is loaded and espeak-ng would speak English; loading one takes a
     // while, and this runs under the lock that every synthesis waits for: only when it changes.
     const char* voice = voice_for(lang_code);
-    if (!voice_in_use(voice) && espeak_SetVoiceByName(voice) != EE_OK && espeak_SetVoiceByName("fr") != EE_OK) {
+    if (!voice_in_use(voice) && ng().espeak_SetVoiceByName(voice) != EE_OK &&
+        ng().espeak_SetVoiceByName("fr") != EE_OK) {
         throw std::runtime_error("Synthèse vocale impossible : voix française introuvable");
     }
-    espeak_SetParameter(espeakRATE, slow ? SLOW_RATE : NORMAL_RATE, 0);
+    ng().espeak_SetParameter(espeakRATE, slow ? SLOW_RATE : NORMAL_RATE, 0);
     PcmAudio pcm;
     pcm.sample_rate = espeak_sample_rate;
     pcm.channels = 1;
-    const espeak_ERROR result = espeak_Synth(spoken_text.c_str(), spoken_text.size() + 1, 0, POS_CHARACTER, 0,
-                                             espeakCHARS_UTF8, nullptr, &pcm.samples);
+    const espeak_ERROR result = ng().espeak_Synth(spoken_text.c_str(), spoken_text.size() + 1, 0, POS_CHARACTER, 0,
+                                                  espeakCHARS_UTF8, nullptr, &pcm.samples);
     if (result != EE_OK) {
         throw std::runtime_error("Synthèse vocale impossible (espeak-ng, code " + std::to_string(result) + ")");
     }
-    espeak_Synchronize();
+    ng().espeak_Synchronize();
     if (pcm.samples.empty()) {
         // A sentence with nothing to say (a run of dots) still gets a short silence to play.
         pcm.samples.assign(static_cast<std::size_t>(pcm.sample_rate / 4), 0);
@@ -149,13 +207,14 @@ std::vector<std::string> EspeakSpeechService::phonemes(const std::vector<std::st
         // call; it is set only when another is in use, as espeak-ng 1.51 leaks about 1.3 KB a
         // call to espeak_SetVoiceByName once some 170 calls have been made.
         const char* voice = voice_for(lang_code);
-        if (!voice_in_use(voice) && espeak_SetVoiceByName(voice) != EE_OK && espeak_SetVoiceByName("fr") != EE_OK) {
+        if (!voice_in_use(voice) && ng().espeak_SetVoiceByName(voice) != EE_OK &&
+            ng().espeak_SetVoiceByName("fr") != EE_OK) {
             return out;
         }
         for (std::size_t k = 0; k < words.size(); ++k) {
             const void* text = words[k].c_str();
             while (text != nullptr) {
-                const char* clause = espeak_TextToPhonemes(&text, espeakCHARS_UTF8, espeakPHONEMES_IPA);
+                const char* clause = ng().espeak_TextToPhonemes(&text, espeakCHARS_UTF8, espeakPHONEMES_IPA);
                 if (clause == nullptr) {
                     break;
                 }

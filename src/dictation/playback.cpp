@@ -1,5 +1,6 @@
 #include "dictation/playback.h"
 
+#include "app/dynamic_library.h"
 #include "app/paths.h"
 
 #include <SDL.h>
@@ -20,20 +21,62 @@ namespace {
 
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
 
+// SDL2 and SDL2_mixer (with the codecs and sound servers they bring) are loaded at the first
+// playback, not when the program starts: the functions used here, bound once.
+struct Sdl {
+    decltype(&::SDL_GetError) GetError = nullptr;
+    decltype(&::SDL_SetHint) SetHint = nullptr;
+    decltype(&::SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&::SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&::SDL_TLSCleanup) TLSCleanup = nullptr;
+    decltype(&::Mix_Init) Init = nullptr;
+    decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&::Mix_LoadMUS) LoadMUS = nullptr;
+    decltype(&::Mix_FreeMusic) FreeMusic = nullptr;
+    decltype(&::Mix_PlayMusic) PlayMusic = nullptr;
+    decltype(&::Mix_PlayingMusic) PlayingMusic = nullptr;
+    decltype(&::Mix_HaltMusic) HaltMusic = nullptr;
+    std::string failure; // why the libraries could not be had; empty when they were
+};
+
+const Sdl& sdl() {
+    static const Sdl bound = [] {
+        Sdl s;
+        static DynamicLibrary core("libSDL2-2.0.so.0");
+        static DynamicLibrary mixer("libSDL2_mixer-2.0.so.0");
+        const bool ok = core.bind(s.GetError, "SDL_GetError") && core.bind(s.SetHint, "SDL_SetHint") &&
+                        core.bind(s.InitSubSystem, "SDL_InitSubSystem") &&
+                        core.bind(s.QuitSubSystem, "SDL_QuitSubSystem") && core.bind(s.TLSCleanup, "SDL_TLSCleanup") &&
+                        mixer.bind(s.Init, "Mix_Init") && mixer.bind(s.OpenAudio, "Mix_OpenAudio") &&
+                        mixer.bind(s.LoadMUS, "Mix_LoadMUS") && mixer.bind(s.FreeMusic, "Mix_FreeMusic") &&
+                        mixer.bind(s.PlayMusic, "Mix_PlayMusic") && mixer.bind(s.PlayingMusic, "Mix_PlayingMusic") &&
+                        mixer.bind(s.HaltMusic, "Mix_HaltMusic");
+        if (!ok) {
+            s.failure = !core.error().empty() ? core.error() : mixer.error();
+        }
+        return s;
+    }();
+    return bound;
+}
+
 // SDL keeps per-thread data (its error text) that it frees only when asked: a reading thread asks
 // as it ends.
 struct SdlThreadData {
-    ~SdlThreadData() { SDL_TLSCleanup(); }
+    ~SdlThreadData() {
+        if (sdl().failure.empty()) {
+            sdl().TLSCleanup();
+        }
+    }
 };
 thread_local SdlThreadData sdl_thread_data;
 
 std::string sdl_error() {
-    const char* e = SDL_GetError();
+    const char* e = sdl().GetError();
     return (e != nullptr && *e != '\0') ? std::string(e) : std::string("erreur inconnue");
 }
 
 struct MusicFree {
-    void operator()(Mix_Music* music) const { Mix_FreeMusic(music); } // halts it first when it still plays
+    void operator()(Mix_Music* music) const { sdl().FreeMusic(music); } // halts it first when it still plays
 };
 
 class SdlAudioOutput final : public AudioOutput {
@@ -50,7 +93,7 @@ public:
 
     bool is_playing() const override {
         std::lock_guard lock(lock_);
-        return open_ && Mix_PlayingMusic() != 0;
+        return open_ && sdl().PlayingMusic() != 0;
     }
 
     PlayResult play(const fs::path& path, const std::shared_ptr<StopToken>& token) override {
@@ -67,13 +110,13 @@ public:
                 return {true, {}};
             }
             set_slot_locked(nullptr);
-            std::unique_ptr<Mix_Music, MusicFree> music(Mix_LoadMUS(path_to_utf8(path).c_str()));
+            std::unique_ptr<Mix_Music, MusicFree> music(sdl().LoadMUS(path_to_utf8(path).c_str()));
             if (!music) {
                 return {false, "Fichier audio illisible : " + sdl_error(), true};
             }
             Mix_Music* raw = music.get();
             mine = set_slot_locked(std::move(music));
-            if (Mix_PlayMusic(raw, 1) != 0) {
+            if (sdl().PlayMusic(raw, 1) != 0) {
                 const std::string message = "Lecture impossible : " + sdl_error();
                 set_slot_locked(nullptr);
                 return {false, message};
@@ -84,7 +127,7 @@ public:
 
         // Wait without the lock. A set token ends the wait at once; a newer playback that took the
         // slot ends it too, so an old wait never hangs on someone else's music.
-        while (Mix_PlayingMusic() != 0 && generation_.load() == mine) {
+        while (sdl().PlayingMusic() != 0 && generation_.load() == mine) {
             if (token) {
                 if (token->wait_for(std::chrono::duration<double>(POLL_INTERVAL).count())) {
                     break;
@@ -109,7 +152,7 @@ public:
         if (!open_) {
             return;
         }
-        Mix_HaltMusic();
+        sdl().HaltMusic();
         if (release) {
             set_slot_locked(nullptr);
         }
@@ -120,16 +163,20 @@ private:
         if (open_) {
             return;
         }
+        if (!sdl().failure.empty()) {
+            throw std::runtime_error("Sortie audio indisponible : bibliothèque SDL2_mixer illisible (" + sdl().failure +
+                                     ")");
+        }
         // The program handles Ctrl+C itself; SDL must not take it over.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
             throw std::runtime_error("Sortie audio indisponible : " + sdl_error());
         }
-        Mix_Init(MIX_INIT_MP3);
+        sdl().Init(MIX_INIT_MP3);
         // A small buffer keeps Stop-to-silence short.
-        if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 1024) != 0) {
+        if (sdl().OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 1024) != 0) {
             const std::string message = "Sortie audio indisponible : " + sdl_error();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl().QuitSubSystem(SDL_INIT_AUDIO);
             throw std::runtime_error(message);
         }
         open_ = true;

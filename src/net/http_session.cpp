@@ -1,5 +1,6 @@
 #include "net/http_session.h"
 
+#include "app/dynamic_library.h"
 #include "app/french_errors.h"
 #include "app/paths.h"
 
@@ -21,18 +22,53 @@ namespace velora {
 
 namespace {
 
-// curl_global_init is not thread-safe before 7.84; do it once, whoever comes first.
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, with the protocols and name services it brings, is loaded by the first request, not
+// when the program starts: the functions used here, bound once.
+struct Curl {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_reset) easy_reset = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_easy_escape) easy_escape = nullptr;
+    decltype(&::curl_free) free = nullptr;
+    std::string failure; // why libcurl could not be had; empty when it was
+};
+
+// libcurl, bound and globally initialised once (curl_global_init is not thread-safe before
+// 7.84), whoever comes first. Throws HttpError when it cannot be loaded.
+const Curl& libcurl() {
+    static const Curl bound = [] {
+        Curl c;
+        static DynamicLibrary library("libcurl.so.4");
+        const bool ok =
+            library.bind(c.global_init, "curl_global_init") && library.bind(c.easy_init, "curl_easy_init") &&
+            library.bind(c.easy_cleanup, "curl_easy_cleanup") && library.bind(c.easy_reset, "curl_easy_reset") &&
+            library.bind(c.easy_setopt, "curl_easy_setopt") && library.bind(c.easy_getinfo, "curl_easy_getinfo") &&
+            library.bind(c.easy_perform, "curl_easy_perform") && library.bind(c.easy_strerror, "curl_easy_strerror") &&
+            library.bind(c.easy_escape, "curl_easy_escape") && library.bind(c.free, "curl_free");
+        if (ok) {
+            c.global_init(CURL_GLOBAL_DEFAULT);
+        } else {
+            c.failure = library.error();
+        }
+        return c;
+    }();
+    if (!bound.failure.empty()) {
+        throw HttpError("client HTTP indisponible : bibliothèque libcurl illisible (" + bound.failure + ")");
+    }
+    return bound;
 }
 
 struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL* handle) const { libcurl().easy_cleanup(handle); }
 };
 
 struct CurlFree {
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(char* text) const { libcurl().free(text); }
 };
 
 struct Transfer {
@@ -72,7 +108,7 @@ std::size_t on_header(char*, std::size_t size, std::size_t count, void* user) {
 
 long response_status(CURL* curl) {
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    libcurl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 
@@ -131,9 +167,8 @@ std::string url_encode(std::string_view text) {
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         throw std::length_error("texte trop long pour une adresse");
     }
-    init_curl_once();
     // libcurl 7.82 and later encode without a handle.
-    std::unique_ptr<char, CurlFree> encoded(curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size())));
+    std::unique_ptr<char, CurlFree> encoded(libcurl().easy_escape(nullptr, text.data(), static_cast<int>(text.size())));
     if (!encoded) {
         throw std::bad_alloc();
     }
@@ -156,47 +191,48 @@ struct HttpSession::Handle {
         }
         CURL* c = curl.get();
         // A reset keeps the connection cache, so the next request to the same server reuses it.
-        curl_easy_reset(c);
+        libcurl().easy_reset(c);
         error[0] = '\0';
         transfer.curl = c;
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, options.follow_redirects_to_http ? "http,https" : "https");
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-        curl_easy_setopt(c, CURLOPT_USERAGENT, "Velora-Zivov/" VELORA_VERSION);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        libcurl().easy_setopt(c, CURLOPT_URL, url.c_str());
+        libcurl().easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        libcurl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        libcurl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR,
+                              options.follow_redirects_to_http ? "http,https" : "https");
+        libcurl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        libcurl().easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+        libcurl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        libcurl().easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+        libcurl().easy_setopt(c, CURLOPT_USERAGENT, "Velora-Zivov/" VELORA_VERSION);
+        libcurl().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        libcurl().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
         // Without this OpenSSL trusts any certificate of the bundle as an anchor, a leaf included.
-        curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NO_PARTIALCHAIN));
+        libcurl().easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NO_PARTIALCHAIN));
         const std::string ca = path_to_utf8(options.ca_bundle);
         if (!ca.empty()) {
-            curl_easy_setopt(c, CURLOPT_CAINFO, ca.c_str());
+            libcurl().easy_setopt(c, CURLOPT_CAINFO, ca.c_str());
         }
         const long timeout = std::max(1, options.timeout_s);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
+        libcurl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
         // No byte for `timeout` seconds ends the transfer; a slow but moving one goes on, however long.
         transfer.idle_limit = std::chrono::seconds(timeout);
         transfer.last_data = std::chrono::steady_clock::now();
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
-        curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(HTTP_PIECE_SIZE));
-        curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+        libcurl().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        libcurl().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
+        libcurl().easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+        libcurl().easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
+        libcurl().easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+        libcurl().easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(HTTP_PIECE_SIZE));
+        libcurl().easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+        libcurl().easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
+        libcurl().easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
 
-        const CURLcode code = curl_easy_perform(c);
+        const CURLcode code = libcurl().easy_perform(c);
         // Nothing of the options may point at this call's locals once it returns.
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
-        curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
+        libcurl().easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+        libcurl().easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+        libcurl().easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
+        libcurl().easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
         if (transfer.failure) {
             std::rethrow_exception(transfer.failure);
         }
@@ -214,7 +250,7 @@ struct HttpSession::Handle {
         if (code == CURLE_UNSUPPORTED_PROTOCOL && !options.follow_redirects_to_http) {
             // The address asked for was checked above, so this is where a redirect led.
             char* target = nullptr;
-            curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &target);
+            libcurl().easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &target);
             const std::string where = target != nullptr ? std::string(target) : std::string();
             if (is_http_url(where) && !is_https_url(where)) {
                 throw HttpError("redirection refusée vers une adresse non sécurisée (http) : " + where,
@@ -223,7 +259,7 @@ struct HttpSession::Handle {
         }
         if (code != CURLE_OK) {
             const std::string curl_detail =
-                error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(code));
+                error[0] != '\0' ? std::string(error) : std::string(libcurl().easy_strerror(code));
             // The teacher reads these on screen: the everyday failures get French words, libcurl's
             // own go to the diagnostic output; the rarer ones keep libcurl's words on screen too.
             const std::optional<std::string> french = french_curl_error(code);
@@ -260,8 +296,7 @@ struct HttpSession::Handle {
 };
 
 HttpSession::HttpSession() : handle_(std::make_unique<Handle>()) {
-    init_curl_once();
-    handle_->curl.reset(curl_easy_init());
+    handle_->curl.reset(libcurl().easy_init());
     if (!handle_->curl) {
         throw HttpError("impossible d'initialiser le client HTTP");
     }

@@ -39,6 +39,21 @@ protected:
     fs::path config = test::write_test_config(config_dir.path());
 };
 
+// The libraries of the audio output, the network and speech are loaded when first used, never
+// while the window starts: a started window has none of them mapped.
+TEST_F(StartupProcessTest, TheShownWindowHasNotLoadedAudioNetworkOrSpeechLibraries) {
+    auto env = test::headless_gui_env();
+    env["VELORA_TRACE_STARTUP"] = "1";
+    ChildProcess app(WINDOW, {"--root", root.path().string(), "--config", config.string()}, env);
+    ASSERT_TRUE(eventually([&] { return app.stdout_text().find("[DÉMARRAGE]") != std::string::npos; }))
+        << app.stderr_text();
+    const std::string maps = test::read_file("/proc/" + std::to_string(app.pid()) + "/maps");
+    ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos);
+    for (const char* library : {"libSDL2", "libcurl", "libespeak-ng"}) {
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+    }
+}
+
 TEST_F(StartupProcessTest, FirstStartCreatesFoldersLockAndDatabaseInOrder) {
     const int fd = inotify_init1(IN_NONBLOCK);
     ASSERT_GE(fd, 0);
