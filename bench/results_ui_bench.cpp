@@ -84,11 +84,11 @@ void fill_database(const fs::path& db_path) {
     tx.commit();
 }
 
-long resident_kb() {
+long status_kb(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
-        if (key == "VmRSS:") {
+        if (key == field) {
             long kb = 0;
             status >> kb;
             return kb;
@@ -96,6 +96,15 @@ long resident_kb() {
         status.ignore(1 << 12, '\n');
     }
     return 0;
+}
+
+long resident_kb() {
+    return status_kb("VmRSS:");
+}
+
+// The peak resident size from here on: the kernel's high-water mark is reset to the current size.
+void reset_peak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 struct World {
@@ -161,6 +170,13 @@ void BM_TableMemory(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["rss_held_MB"] = held_mb;
+    // A reload over the full table: the new rows are built beside the old compact ones only.
+    QApplication::processEvents();
+    malloc_trim(0);
+    const long before_kb = resident_kb();
+    reset_peak();
+    panel.load_results();
+    state.counters["reload_peak_extra_MB"] = static_cast<double>(status_kb("VmHWM:") - before_kb) / 1024.0;
     state.counters["accounted_MB"] = static_cast<double>(panel.model().held_bytes()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_TableMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace velora {
@@ -30,5 +31,10 @@ private:
     void* handle_ = nullptr;
     std::string error_;
 };
+
+// A module of this installation (a library of ours opened on first use): beside the running
+// program, as installed; else in the build's own program folder, for the tests and benchmarks
+// that run from folders of their own.
+std::filesystem::path program_module(const char* file_name);
 
 } // namespace velora

@@ -1,6 +1,6 @@
 #include "revision/qr_image.h"
 
-#include <Magick++.h>
+#include "app/dynamic_library.h"
 
 #include <algorithm>
 #include <fstream>
@@ -11,16 +11,6 @@
 namespace velora {
 
 namespace {
-
-void initialise_magick() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Magick::InitializeMagick(nullptr);
-        // One small image: OpenMP's worker threads would cost more than they save, and spin on
-        // every core afterwards.
-        MagickLib::SetMagickResourceLimit(MagickLib::ThreadsResource, 1);
-    });
-}
 
 bool starts_with(const std::string& bytes, std::string_view prefix, std::size_t at = 0) {
     return bytes.size() >= at + prefix.size() && std::string_view(bytes).substr(at, prefix.size()) == prefix;
@@ -65,44 +55,26 @@ std::string read_bytes(const std::filesystem::path& file) {
 
 } // namespace
 
-ImageSize fit_into_box(int width, int height, int box) {
-    if (width <= 0 || height <= 0) {
-        return {};
-    }
-    const double ratio = std::min(static_cast<double>(box) / width, static_cast<double>(box) / height);
-    return {static_cast<int>(width * ratio), static_cast<int>(height * ratio)};
-}
-
 RgbaImage load_image_fitted(const std::filesystem::path& file, int box) {
     const std::string bytes = read_bytes(file);
     const char* format = raster_format(bytes);
     if (format == nullptr) {
         throw ImageError("format d'image non reconnu");
     }
-    initialise_magick();
-    try {
-        Magick::Image image;
-        image.quiet(true); // warnings (a slightly damaged JPEG) must not refuse an image that decodes
-        image.read(Magick::Blob(bytes.data(), bytes.size()), std::string(format));
-        const ImageSize size = fit_into_box(static_cast<int>(image.columns()), static_cast<int>(image.rows()), box);
-        if (size.width <= 0 || size.height <= 0) {
-            throw ImageError("image trop étroite pour être affichée (" + std::to_string(image.columns()) + " × " +
-                             std::to_string(image.rows()) + ")");
-        }
-        Magick::Geometry geometry(static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
-        geometry.aspect(true); // exactly this size: the ratio was worked out above
-        image.resize(geometry, Magick::LanczosFilter);
-
-        RgbaImage out;
-        out.width = size.width;
-        out.height = size.height;
-        out.pixels.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4);
-        image.write(0, 0, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height), "RGBA",
-                    Magick::CharPixel, out.pixels.data());
-        return out;
-    } catch (const Magick::Exception& e) {
-        throw ImageError(e.what());
+    using FitImage = bool (*)(const std::string&, const char*, int, RgbaImage&, std::string&);
+    static DynamicLibrary module(program_module("velora-images.so").c_str());
+    static FitImage fit = nullptr;
+    static std::once_flag bound;
+    std::call_once(bound, [] { module.bind(fit, "velora_fit_image"); });
+    if (fit == nullptr) {
+        throw ImageError("module d'images illisible (" + module.error() + ")");
     }
+    RgbaImage out;
+    std::string error;
+    if (!fit(bytes, format, box, out, error)) {
+        throw ImageError(error);
+    }
+    return out;
 }
 
 } // namespace velora

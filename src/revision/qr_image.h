@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -26,7 +27,13 @@ inline constexpr int QR_BOX_SIZE = 250;
 // The size that fits width × height into box × box with its proportions kept, scaling up or
 // down: ratio = min(box ÷ width, box ÷ height) in double precision, each side truncated toward
 // zero (333 × 333 gives 249 × 249). A side may come out 0 for a very thin image.
-ImageSize fit_into_box(int width, int height, int box = QR_BOX_SIZE);
+inline ImageSize fit_into_box(int width, int height, int box = QR_BOX_SIZE) {
+    if (width <= 0 || height <= 0) {
+        return {};
+    }
+    const double ratio = std::min(static_cast<double>(box) / width, static_cast<double>(box) / height);
+    return {static_cast<int>(width * ratio), static_cast<int>(height * ratio)};
+}
 
 // Decoded pixels: RGBA, 4 bytes a pixel, rows top to bottom without gaps.
 struct RgbaImage {
@@ -36,7 +43,8 @@ struct RgbaImage {
 };
 
 // Reads an image file (JPEG, PNG, GIF, BMP, TIFF or WebP, recognised by its content) and
-// resizes it with a Lanczos filter to fit_into_box. Throws ImageError when the file cannot be
+// resizes it with a Lanczos filter to fit_into_box. GraphicsMagick does it, in the module
+// velora-images.so, opened at the first call. Throws ImageError when the file cannot be
 // read or decoded, or when a side of the fitted size is 0.
 RgbaImage load_image_fitted(const std::filesystem::path& file, int box = QR_BOX_SIZE);
 

@@ -18,34 +18,35 @@ namespace {
 constexpr std::size_t RESULTS_PER_READ = 500;
 
 std::string text_at(const PGresult* result, int row, int column) {
-    return std::string(PQgetvalue(result, row, column), static_cast<std::size_t>(PQgetlength(result, row, column)));
+    return std::string(libpq().PQgetvalue(result, row, column),
+                       static_cast<std::size_t>(libpq().PQgetlength(result, row, column)));
 }
 
 std::optional<std::string> optional_at(const PGresult* result, int row, int column) {
-    if (PQgetisnull(result, row, column) != 0) {
+    if (libpq().PQgetisnull(result, row, column) != 0) {
         return std::nullopt;
     }
     return text_at(result, row, column);
 }
 
 long long integer_at(const PGresult* result, int row, int column) {
-    const char* text = PQgetvalue(result, row, column);
+    const char* text = libpq().PQgetvalue(result, row, column);
     long long value = 0;
-    std::from_chars(text, text + PQgetlength(result, row, column), value);
+    std::from_chars(text, text + libpq().PQgetlength(result, row, column), value);
     return value;
 }
 
 std::optional<std::int64_t> count_at(const PGresult* result, int row, int column) {
-    if (PQgetisnull(result, row, column) != 0) {
+    if (libpq().PQgetisnull(result, row, column) != 0) {
         return std::nullopt;
     }
     return integer_at(result, row, column);
 }
 
 double real_at(const PGresult* result, int row, int column) {
-    const char* text = PQgetvalue(result, row, column);
+    const char* text = libpq().PQgetvalue(result, row, column);
     double value = 0;
-    std::from_chars(text, text + PQgetlength(result, row, column), value);
+    std::from_chars(text, text + libpq().PQgetlength(result, row, column), value);
     return value;
 }
 
@@ -202,7 +203,7 @@ ResultChoices PgResultsServer::choices() const {
     const auto distinct = [&session](const char* sql) {
         const PgResultPtr result = session.exec(sql);
         std::vector<std::string> values;
-        for (int i = 0, n = PQntuples(result.get()); i < n; ++i) {
+        for (int i = 0, n = libpq().PQntuples(result.get()); i < n; ++i) {
             values.push_back(text_at(result.get(), i, 0));
         }
         return sorted_by_collation(std::move(values));
@@ -220,7 +221,7 @@ std::optional<ResultDetail> PgResultsServer::find(long long id) const {
     session.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     const std::vector<std::string> params{std::to_string(id)};
     const PgResultPtr rows = session.exec((std::string(RESULT_COLUMNS) + " WHERE id = $1").c_str(), params);
-    if (PQntuples(rows.get()) == 0) {
+    if (libpq().PQntuples(rows.get()) == 0) {
         return std::nullopt;
     }
     const ServerResult r = result_at(rows.get(), 0);
@@ -231,7 +232,7 @@ std::optional<ResultDetail> PgResultsServer::find(long long id) const {
     detail.poste = r.poste;
     const PgResultPtr errors = session.exec(
         "SELECT ord, category, ref, typed, points FROM result_errors WHERE result_id = $1 ORDER BY ord", params);
-    for (int i = 0, n = PQntuples(errors.get()); i < n; ++i) {
+    for (int i = 0, n = libpq().PQntuples(errors.get()); i < n; ++i) {
         detail.errors.push_back(error_at(errors.get(), i, 0));
     }
     session.exec("COMMIT");
@@ -257,11 +258,11 @@ void PgResultsServer::for_each_result(const ResultQuery& query,
                                                 params);
         session.exec("COMMIT");
         std::unordered_map<long long, ServerResult> by_id;
-        for (int i = 0, n = PQntuples(rows.get()); i < n; ++i) {
+        for (int i = 0, n = libpq().PQntuples(rows.get()); i < n; ++i) {
             ServerResult r = result_at(rows.get(), i);
             by_id.emplace(r.row.id, std::move(r));
         }
-        for (int i = 0, n = PQntuples(errors.get()); i < n; ++i) {
+        for (int i = 0, n = libpq().PQntuples(errors.get()); i < n; ++i) {
             const auto found = by_id.find(integer_at(errors.get(), i, 0));
             if (found != by_id.end()) {
                 found->second.errors.push_back(error_at(errors.get(), i, 1));

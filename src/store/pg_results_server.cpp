@@ -125,34 +125,35 @@ std::string batch_json(const std::vector<ServerResult>& batch) {
 }
 
 std::string text_at(const PGresult* result, int row, int column) {
-    return std::string(PQgetvalue(result, row, column), static_cast<std::size_t>(PQgetlength(result, row, column)));
+    return std::string(libpq().PQgetvalue(result, row, column),
+                       static_cast<std::size_t>(libpq().PQgetlength(result, row, column)));
 }
 
 std::optional<std::string> optional_at(const PGresult* result, int row, int column) {
-    if (PQgetisnull(result, row, column) != 0) {
+    if (libpq().PQgetisnull(result, row, column) != 0) {
         return std::nullopt;
     }
     return text_at(result, row, column);
 }
 
 long long integer_at(const PGresult* result, int row, int column) {
-    const char* text = PQgetvalue(result, row, column);
+    const char* text = libpq().PQgetvalue(result, row, column);
     long long value = 0;
-    std::from_chars(text, text + PQgetlength(result, row, column), value);
+    std::from_chars(text, text + libpq().PQgetlength(result, row, column), value);
     return value;
 }
 
 std::optional<std::int64_t> optional_integer_at(const PGresult* result, int row, int column) {
-    if (PQgetisnull(result, row, column)) {
+    if (libpq().PQgetisnull(result, row, column)) {
         return std::nullopt;
     }
     return integer_at(result, row, column);
 }
 
 double real_at(const PGresult* result, int row, int column) {
-    const char* text = PQgetvalue(result, row, column);
+    const char* text = libpq().PQgetvalue(result, row, column);
     double value = 0;
-    std::from_chars(text, text + PQgetlength(result, row, column), value);
+    std::from_chars(text, text + libpq().PQgetlength(result, row, column), value);
     return value;
 }
 
@@ -170,7 +171,7 @@ std::string PgResultsServer::display_uri() const {
 
 void PgResultsServer::ensure_schema() const {
     PgSession session(settings_);
-    if (std::string(PQgetvalue(session.exec(SCHEMA_PRESENT_SQL).get(), 0, 0)) == "t") {
+    if (std::string(libpq().PQgetvalue(session.exec(SCHEMA_PRESENT_SQL).get(), 0, 0)) == "t") {
         return;
     }
     const std::string script =
@@ -205,7 +206,7 @@ std::vector<ServerResult> PgResultsServer::list_results(const ServerResultQuery&
     }
     const PgResultPtr rows = session.exec(LIST_RESULTS_SQL);
     std::vector<ServerResult> out;
-    const int count = PQntuples(rows.get());
+    const int count = libpq().PQntuples(rows.get());
     out.reserve(static_cast<std::size_t>(count));
     std::unordered_map<long long, std::size_t> index_of_id;
     for (int i = 0; i < count; ++i) {
@@ -230,7 +231,7 @@ std::vector<ServerResult> PgResultsServer::list_results(const ServerResultQuery&
     if (query.with_errors) {
         const PgResultPtr errors = session.exec(LIST_ERRORS_SQL);
         const PGresult* e = errors.get();
-        for (int i = 0, n = PQntuples(e); i < n; ++i) {
+        for (int i = 0, n = libpq().PQntuples(e); i < n; ++i) {
             const auto found = index_of_id.find(integer_at(e, i, 0));
             if (found == index_of_id.end()) {
                 continue;

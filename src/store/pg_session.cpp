@@ -89,9 +89,9 @@ void PgSession::Reporter::fail(Kind kind, const std::string& message, const std:
 
 // The French sentence for a statement the server refused, from its SQLSTATE.
 void PgSession::Reporter::fail_statement(const PGresult* result) const {
-    const char* state_field = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const char* state_field = libpq().PQresultErrorField(result, PG_DIAG_SQLSTATE);
     const std::string state = state_field != nullptr ? state_field : "";
-    const std::string text = PQresultErrorMessage(result);
+    const std::string text = libpq().PQresultErrorMessage(result);
     if (state == "42P01") {
         fail(Kind::MissingTables, "Serveur de résultats : tables absentes ; lancez « velora-cli results init-server ».",
              text);
@@ -118,14 +118,14 @@ PgSession::PgSession(const ResultsServerSettings& settings)
 // change rather than an authentication failure (libpq skips a pass file others may read).
 void PgSession::check_settings(const ResultsServerSettings& settings) const {
     char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(settings.uri.c_str(), &error);
+    PQconninfoOption* options = libpq().PQconninfoParse(settings.uri.c_str(), &error);
     if (options == nullptr) {
         const std::string text = error != nullptr ? error : "";
-        PQfreemem(error);
+        libpq().PQfreemem(error);
         reporter_.fail(Kind::Configuration,
                        "Serveur de résultats : adresse invalide dans velora.toml ([results] server).", text);
     }
-    PQconninfoFree(options);
+    libpq().PQconninfoFree(options);
     if (settings.password_file.empty()) {
         return;
     }
@@ -162,35 +162,35 @@ void PgSession::connect(const ResultsServerSettings& settings) {
 
     // Connecting step by step lets every wait have the time-out, the TLS handshake and the
     // login included (the blocking call would wait for ever on a server that never answers).
-    conn_.reset(PQconnectStartParams(keys.data(), values.data(), 1));
+    conn_.reset(libpq().PQconnectStartParams(keys.data(), values.data(), 1));
     if (!conn_) {
         reporter_.fail(Kind::Unreachable, "Serveur injoignable : mémoire insuffisante.", "");
     }
     PostgresPollingStatusType poll_status = PGRES_POLLING_WRITING;
     bool reached_server = false;
-    ConnStatusType last_stage = PQstatus(conn_.get());
-    while (PQstatus(conn_.get()) != CONNECTION_BAD && poll_status != PGRES_POLLING_OK &&
+    ConnStatusType last_stage = libpq().PQstatus(conn_.get());
+    while (libpq().PQstatus(conn_.get()) != CONNECTION_BAD && poll_status != PGRES_POLLING_OK &&
            poll_status != PGRES_POLLING_FAILED) {
         if (!wait(poll_status == PGRES_POLLING_READING ? POLLIN : POLLOUT)) {
             timed_out();
         }
-        last_stage = PQstatus(conn_.get());
+        last_stage = libpq().PQstatus(conn_.get());
         reached_server = reached_server || is_past_tcp_connect(last_stage);
-        poll_status = PQconnectPoll(conn_.get());
+        poll_status = libpq().PQconnectPoll(conn_.get());
     }
-    if (PQstatus(conn_.get()) != CONNECTION_OK) {
+    if (libpq().PQstatus(conn_.get()) != CONNECTION_OK) {
         fail_connection(reached_server, last_stage == CONNECTION_SSL_STARTUP);
     }
-    PQsetNoticeProcessor(
+    libpq().PQsetNoticeProcessor(
         conn_.get(), [](void*, const char*) {}, nullptr);
-    if (PQsetnonblocking(conn_.get(), 1) != 0) {
+    if (libpq().PQsetnonblocking(conn_.get(), 1) != 0) {
         lost();
     }
 }
 
 // libpq gives no code for a failed connection: its stage and its (English) text tell the cause.
 void PgSession::fail_connection(bool reached_server, bool during_tls) const {
-    const std::string text = PQerrorMessage(conn_.get());
+    const std::string text = libpq().PQerrorMessage(conn_.get());
     if (contains(text, "pg_hba.conf")) {
         reporter_.fail(Kind::Refused, "Serveur de résultats : ce poste n'est pas autorisé par le serveur.", text);
     }
@@ -213,7 +213,7 @@ void PgSession::fail_connection(bool reached_server, bool during_tls) const {
 
 void PgSession::lost() const {
     reporter_.fail(Kind::Unreachable, "Serveur injoignable : la connexion au serveur de résultats a été coupée.",
-                   PQerrorMessage(conn_.get()));
+                   libpq().PQerrorMessage(conn_.get()));
 }
 
 void PgSession::timed_out() const {
@@ -224,7 +224,7 @@ void PgSession::timed_out() const {
 
 // Waits until the socket is ready for `events`; false after `timeout_` without it.
 bool PgSession::wait(short events) const {
-    const int fd = PQsocket(conn_.get());
+    const int fd = libpq().PQsocket(conn_.get());
     if (fd < 0) {
         return true; // libpq reports the failure itself on its next call
     }
@@ -252,8 +252,8 @@ void PgSession::send(const char* sql, const std::vector<std::string>& params) {
     for (const std::string& p : params) {
         values.push_back(p.c_str());
     }
-    if (PQsendQueryParams(conn_.get(), sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr,
-                          0) == 0) {
+    if (libpq().PQsendQueryParams(conn_.get(), sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                                  nullptr, 0) == 0) {
         lost();
     }
 }
@@ -268,7 +268,7 @@ PgResultPtr PgSession::exec(const char* sql, const std::vector<std::string>& par
 }
 
 void PgSession::exec_script(const std::string& sql) {
-    if (PQsendQuery(conn_.get(), sql.c_str()) == 0) {
+    if (libpq().PQsendQuery(conn_.get(), sql.c_str()) == 0) {
         lost();
     }
     finish();
@@ -277,12 +277,12 @@ void PgSession::exec_script(const std::string& sql) {
 void PgSession::exec_each_row(const char* sql, const std::vector<std::string>& params,
                               const std::function<void(const PGresult* result)>& row) {
     send(sql, params);
-    if (PQsetSingleRowMode(conn_.get()) == 0) {
+    if (libpq().PQsetSingleRowMode(conn_.get()) == 0) {
         lost();
     }
     flush();
     while (PgResultPtr result = next_result()) {
-        if (PQresultStatus(result.get()) == PGRES_SINGLE_TUPLE) {
+        if (libpq().PQresultStatus(result.get()) == PGRES_SINGLE_TUPLE) {
             row(result.get());
         }
     }
@@ -291,7 +291,7 @@ void PgSession::exec_each_row(const char* sql, const std::vector<std::string>& p
 // Sends what is queued.
 void PgSession::flush() {
     for (;;) {
-        const int flushed = PQflush(conn_.get());
+        const int flushed = libpq().PQflush(conn_.get());
         if (flushed == 0) {
             return;
         }
@@ -301,24 +301,24 @@ void PgSession::flush() {
         if (!wait(POLLIN | POLLOUT)) {
             timed_out();
         }
-        if (PQconsumeInput(conn_.get()) == 0) {
+        if (libpq().PQconsumeInput(conn_.get()) == 0) {
             lost();
         }
     }
 }
 
 PgResultPtr PgSession::next_result() {
-    while (PQisBusy(conn_.get()) != 0) {
+    while (libpq().PQisBusy(conn_.get()) != 0) {
         if (!wait(POLLIN)) {
             timed_out();
         }
-        if (PQconsumeInput(conn_.get()) == 0) {
+        if (libpq().PQconsumeInput(conn_.get()) == 0) {
             lost();
         }
     }
-    PgResultPtr result(PQgetResult(conn_.get()));
+    PgResultPtr result(libpq().PQgetResult(conn_.get()));
     if (result) {
-        const ExecStatusType status = PQresultStatus(result.get());
+        const ExecStatusType status = libpq().PQresultStatus(result.get());
         if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
             reporter_.fail_statement(result.get());
         }

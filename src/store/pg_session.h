@@ -1,8 +1,7 @@
 #pragma once
 
+#include "store/libpq.h"
 #include "store/pg_results_server.h"
-
-#include <libpq-fe.h>
 
 #include <functional>
 #include <memory>
@@ -12,7 +11,7 @@
 namespace velora {
 
 struct PgResultDeleter {
-    void operator()(PGresult* result) const { PQclear(result); }
+    void operator()(PGresult* result) const { libpq().PQclear(result); }
 };
 using PgResultPtr = std::unique_ptr<PGresult, PgResultDeleter>;
 
@@ -36,7 +35,7 @@ public:
 
 private:
     struct ConnDeleter {
-        void operator()(PGconn* conn) const { PQfinish(conn); }
+        void operator()(PGconn* conn) const { libpq().PQfinish(conn); }
     };
     // What a failure is reported with: the URI as shown and the secrets to hide.
     struct Reporter {

@@ -39,9 +39,9 @@ protected:
     fs::path config = test::write_test_config(config_dir.path());
 };
 
-// The libraries of the audio output, the network and speech are loaded when first used, never
-// while the window starts: a started window has none of them mapped.
-TEST_F(StartupProcessTest, TheShownWindowHasNotLoadedAudioNetworkOrSpeechLibraries) {
+// The libraries of the audio output, the network, the results server, speech and images are
+// loaded when first used, never while the window starts: a started window has none of them mapped.
+TEST_F(StartupProcessTest, TheShownWindowHasLoadedNoLibraryItOpensOnFirstUse) {
     auto env = test::headless_gui_env();
     env["VELORA_TRACE_STARTUP"] = "1";
     ChildProcess app(WINDOW, {"--root", root.path().string(), "--config", config.string()}, env);
@@ -49,7 +49,7 @@ TEST_F(StartupProcessTest, TheShownWindowHasNotLoadedAudioNetworkOrSpeechLibrari
         << app.stderr_text();
     const std::string maps = test::read_file("/proc/" + std::to_string(app.pid()) + "/maps");
     ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos);
-    for (const char* library : {"libSDL2", "libcurl", "libespeak-ng"}) {
+    for (const char* library : {"libSDL2", "libcurl", "libespeak-ng", "libGraphicsMagick", "libpq"}) {
         EXPECT_EQ(maps.find(library), std::string::npos) << library;
     }
 }

@@ -140,10 +140,6 @@ void SettingsTab::set_teacher_area_open(bool open) {
     lock_banner_->setVisible(!open);
 }
 
-bool SettingsTab::teacher_section_locked() const {
-    return !teacher_section_->isEnabled();
-}
-
 SettingsTab::~SettingsTab() {
     predownload_thread_.request_stop();
 }
@@ -252,9 +248,10 @@ QWidget* SettingsTab::build_maintenance_panel() {
     connect(pred_btn_, &QPushButton::clicked, this, [this] { confirm_predownload(); });
     update_button_ = new QPushButton(QStringLiteral("\U0001F501 Mise à jour des dictées"), right);
     update_button_->setObjectName(QStringLiteral("update_button"));
-    update_button_->setStyleSheet(QStringLiteral("QPushButton { background-color: #4CAF50; }"
-                                                 "QPushButton:hover { background-color: #45A049; }"
-                                                 "QPushButton:disabled { background-color: #2F4F30; color: #8A8A8A; }"));
+    update_button_->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #4CAF50; }"
+                       "QPushButton:hover { background-color: #45A049; }"
+                       "QPushButton:disabled { background-color: #2F4F30; color: #8A8A8A; }"));
     connect(update_button_, &QPushButton::clicked, this, [this] { update_dictations(); });
     buttons->addWidget(pred_btn_);
     buttons->addWidget(update_button_);

@@ -35,7 +35,6 @@ public:
 
     // Unlocks (open) or locks the teacher's part of the tab, following the teacher area.
     void set_teacher_area_open(bool open);
-    bool teacher_section_locked() const;
 
     // The pupil's "Affichage" options.
     DisplayOptions* display_options() const { return display_options_; }

@@ -109,14 +109,8 @@ ResultsPanel::ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget
     detail_tabs_ = new QTabWidget(this);
     detail_tabs_->setObjectName(QStringLiteral("detail_tabs"));
     detail_tabs_->addTab(build_detail(), QStringLiteral("Détail"));
-    progress_view_ = new ProgressView(detail_tabs_);
-    progress_view_->show_message(no_pupil_text());
-    detail_tabs_->addTab(progress_view_, QStringLiteral("Progression"));
-    class_view_ = new ClassView(detail_tabs_);
-    class_view_->show_message(no_class_chosen_text());
-    detail_tabs_->addTab(class_view_, QStringLiteral("Classe"));
     connect(detail_tabs_, &QTabWidget::currentChanged, this, [this] {
-        if (detail_tabs_->currentWidget() == class_view_) {
+        if (class_view_ != nullptr && detail_tabs_->currentWidget() == class_view_) {
             show_class_view();
         }
     });
@@ -446,16 +440,30 @@ bool ResultsPanel::show_rows() {
     if (one_pupil) {
         show_progress(*one_pupil);
     }
-    if (detail_tabs_->currentWidget() == class_view_) {
+    if (class_view_ != nullptr && detail_tabs_->currentWidget() == class_view_) {
         show_class_view();
     }
     return true;
+}
+
+// The charts are made at the first load, not with the window: a pupil's start never waits for them.
+void ResultsPanel::ensure_chart_views() {
+    if (progress_view_ != nullptr) {
+        return;
+    }
+    progress_view_ = new ProgressView(detail_tabs_);
+    progress_view_->show_message(no_pupil_text());
+    detail_tabs_->addTab(progress_view_, QStringLiteral("Progression"));
+    class_view_ = new ClassView(detail_tabs_);
+    class_view_->show_message(no_class_chosen_text());
+    detail_tabs_->addTab(class_view_, QStringLiteral("Classe"));
 }
 
 void ResultsPanel::show_progress(const std::string& pupil) {
     if (pupil.empty()) {
         return;
     }
+    ensure_chart_views();
     std::optional<PupilReport> report;
     try {
         report = build_pupil_report(*source_, pupil);
@@ -474,6 +482,7 @@ void ResultsPanel::show_progress(const std::string& pupil) {
 }
 
 void ResultsPanel::show_class_view() {
+    ensure_chart_views();
     if (!query_.filter.cls) {
         class_view_->show_message(no_class_chosen_text());
         return;
@@ -503,6 +512,7 @@ void ResultsPanel::show_class_view() {
 }
 
 void ResultsPanel::load_results() {
+    ensure_chart_views();
     Q_EMIT status_changed(QStringLiteral("Chargement des résultats de la base de données..."), false);
     if (context_->config.results.server.empty()) {
         load_from_source();

@@ -98,6 +98,7 @@ private:
     bool show_rows();
     void show_count(std::size_t shown);
     void show_initial_detail();
+    void ensure_chart_views();
     void update_delete_button();
 
     std::shared_ptr<const SharedContext> context_;

@@ -125,15 +125,6 @@ std::string ResultsTableModel::row_student(int row) const {
                : std::string();
 }
 
-int ResultsTableModel::row_of(long long id) const {
-    for (std::size_t i = 0; i < rows_.rows_.size(); ++i) {
-        if (rows_.rows_[i].id == id) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 int ResultsTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.rows_.size());
 }

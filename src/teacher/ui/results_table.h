@@ -67,8 +67,6 @@ public:
     long long row_id(int row) const;
     // The pupil's name shown in a row ("" out of range).
     std::string row_student(int row) const;
-    // The row showing this result, or -1.
-    int row_of(long long id) const;
     std::size_t held_bytes() const { return rows_.held_bytes(); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
