@@ -118,8 +118,8 @@ void BM_Pregen200FromEmptyCache(benchmark::State& state) {
     for (int d = 0; d < 10; ++d) {
         std::string text;
         for (int s = 0; s < 20; ++s) {
-            text += "Le petit " + std::string(words[(d + s) % 8]) + " numéro " + std::to_string(s) + " regarde la " +
-                    words[(d * 3 + s) % 8] + " depuis la fenêtre ensoleillée. ";
+            text += "Le petit " + std::string(words[(d + s) % 8]) + " numéro " + std::to_string(d * 20 + s) +
+                    " regarde la " + words[(d * 3 + s) % 8] + " depuis la fenêtre ensoleillée. ";
         }
         test::write_file(paths.dictees_dir / "CM1" / path_from_utf8("Dictée " + std::to_string(d) + ".txt"), text);
     }

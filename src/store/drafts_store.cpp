@@ -111,6 +111,7 @@ struct DraftWriter::State {
     std::map<DraftKey, std::optional<Draft>> waiting; // nullopt: remove the draft
     bool writing = false;
     bool stopping = false;
+    bool failing = false; // the last write failed
     int failures = 0;
 
     State(DatabaseFile file, std::chrono::milliseconds delay) : database(std::move(file)), retry_delay(delay) {}
@@ -153,10 +154,14 @@ struct DraftWriter::State {
                 write(batch);
             } catch (const std::exception& e) {
                 written = false;
-                std::cout << "[BROUILLON NON ENREGISTRÉ] " << e.what() << std::endl;
+                // Once per run of failures: a database held for minutes is one line, not hundreds.
+                if (!failing) {
+                    std::cout << "[BROUILLON EN ATTENTE] " << e.what() << std::endl;
+                }
             }
             lock.lock();
             writing = false;
+            failing = !written;
             if (!written) {
                 ++failures;
                 // What came meanwhile is newer than the batch.

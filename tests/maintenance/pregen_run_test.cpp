@@ -180,16 +180,15 @@ TEST(PregenRunTest, SeveralWorkersReportInTaskOrderWithTheSameCounts) {
     }
 }
 
-// Stop is asked during the first task while others run: no task starts after it, and every task
-// that did start is reported, in order.
+// Stop is asked during the first task while the two other workers' tasks wait for it: a task can
+// only be handed out once one of those three ended, after the stop, so no fourth one starts; every
+// task that did start is reported, in order.
 TEST(PregenRunTest, SeveralWorkersStopTakingTasksOnceAskedAndReportThoseUnderWay) {
     const std::vector<PregenTask> tasks = sentence_tasks(8);
     LiveReadingSettings settings;
     std::atomic<bool> stop{false};
     std::atomic<int> calls{0};
-    std::atomic<int> started_after_stop{0};
     const EnsureTaskAudio ensure = [&](const PregenTask& t, const std::string&, bool) {
-        started_after_stop += stop.load() ? 1 : 0;
         ++calls;
         if (t.origin.sentence_index == 0) {
             stop = true;
@@ -201,7 +200,7 @@ TEST(PregenRunTest, SeveralWorkersStopTakingTasksOnceAskedAndReportThoseUnderWay
     OrderObserver observer;
     const PregenOutcome outcome = run_pregen_tasks(tasks, settings, ensure, observer, &stop, 3);
     EXPECT_TRUE(outcome.cancelled);
-    EXPECT_EQ(started_after_stop, 0);
+    EXPECT_GE(calls, 1);
     EXPECT_LE(calls, 3);
     ASSERT_EQ(observer.indices.size(), static_cast<std::size_t>(calls.load()));
     for (std::size_t k = 0; k < observer.indices.size(); ++k) {

@@ -7,8 +7,8 @@
 #include "correction/ui/correction_view.h"
 #include "dictation/ui/accent_palette.h"
 #include "dictation/ui/dictation_text_area.h"
-#include "dictation/ui/reading_controls.h"
 #include "dictation/ui/draft_keeper.h"
+#include "dictation/ui/reading_controls.h"
 #include "text/utf8.h"
 
 #include <QComboBox>
@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -85,7 +86,19 @@ QWidget* StudentTab::build_choices_panel() {
     QFrame* left = make_rounded_frame(container(), 10, QStringLiteral("#333333"));
     left->setObjectName(QStringLiteral("student_left_panel"));
     left->setFixedWidth(340);
-    auto* controls = new QVBoxLayout(left);
+    // On a short screen the panel scrolls rather than squeezing its buttons into each other.
+    auto* frame_layout = new QVBoxLayout(left);
+    frame_layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(left);
+    scroll->setObjectName(QStringLiteral("student_left_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    frame_layout->addWidget(scroll);
+    auto* controls = new QVBoxLayout(content);
     controls->setContentsMargins(20, 20, 20, 20);
     controls->setSpacing(10);
     controls->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
