@@ -131,24 +131,27 @@ ResultsPanel::ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget
 
 void ResultsPanel::build_filter_bar() {
     auto* bar = new QHBoxLayout();
-    bar->setSpacing(6);
+    bar->setSpacing(4);
     class_filter_ = new QComboBox(this);
     class_filter_->setObjectName(QStringLiteral("class_filter"));
     class_filter_->setMinimumWidth(150);
+    class_filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     dictation_filter_ = new QComboBox(this);
     dictation_filter_->setObjectName(QStringLiteral("dictation_filter"));
-    dictation_filter_->setMinimumWidth(160);
+    dictation_filter_->setMinimumWidth(130);
     dictation_filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // Offered while the results server's rows are shown.
+    // Offered while the results server's rows are shown; the bar then still fits the window's
+    // width, its menus narrower rather than drawn over each other.
     poste_filter_ = new QComboBox(this);
     poste_filter_->setObjectName(QStringLiteral("poste_filter"));
-    poste_filter_->setMinimumWidth(150);
+    poste_filter_->setMinimumWidth(120);
+    poste_filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     poste_filter_->hide();
     pupil_filter_ = new QLineEdit(this);
     pupil_filter_->setObjectName(QStringLiteral("pupil_filter"));
     pupil_filter_->setPlaceholderText(QStringLiteral("Élève"));
     pupil_filter_->setClearButtonEnabled(true);
-    pupil_filter_->setFixedWidth(140);
+    pupil_filter_->setFixedWidth(120);
     const auto make_date = [this](const char* name) {
         auto* edit = new QDateEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
@@ -157,7 +160,7 @@ void ResultsPanel::build_filter_bar() {
         edit->setMinimumDate(NO_DATE);
         edit->setSpecialValueText(QStringLiteral("—"));
         edit->setDate(NO_DATE);
-        edit->setFixedWidth(110);
+        edit->setFixedWidth(104);
         return edit;
     };
     from_filter_ = make_date("from_filter");
@@ -676,6 +679,8 @@ void ResultsPanel::use_source(const TeacherSource& opened) {
     server_notice_->setToolTip(qs(opened.failure));
     server_notice_->setVisible(opened.server_unreachable);
     poste_filter_->setVisible(source_->is_server());
+    // The Poste menu's room comes from the class menu's.
+    class_filter_->setMinimumWidth(source_->is_server() ? 130 : 150);
     results_model_->set_show_poste(source_->is_server());
     results_tree_->horizontalHeader()->resizeSection(POSTE_COLUMN, POSTE_COLUMN_WIDTH);
 }

@@ -136,6 +136,23 @@ private Q_SLOTS:
         auto* poste_filter = test::find<QComboBox>(app, "poste_filter");
         QVERIFY(!poste_filter->isHidden());
         QCOMPARE(poste_filter->count(), 4);
+        // With it the filter bar still fits the window: no menu drawn over its neighbour.
+        test::show_tab(app, "teacher_tab");
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QCoreApplication::processEvents(); // the layouts' pending requests
+        const QList<QWidget*> bar = {test::find<QWidget>(panel(app), "class_filter"),
+                                     test::find<QWidget>(panel(app), "dictation_filter"),
+                                     poste_filter,
+                                     test::find<QWidget>(panel(app), "pupil_filter"),
+                                     test::find<QWidget>(panel(app), "from_filter"),
+                                     test::find<QWidget>(panel(app), "to_filter"),
+                                     test::find<QWidget>(panel(app), "score_filter"),
+                                     test::find<QWidget>(panel(app), "clear_filters_btn")};
+        for (qsizetype i = 0; i + 1 < bar.size(); ++i) {
+            QVERIFY2(bar[i]->geometry().right() < bar[i + 1]->geometry().left(), qPrintable(bar[i]->objectName()));
+        }
+        QVERIFY(bar.back()->width() >= bar.back()->sizeHint().width());
         poste_filter->setCurrentIndex(poste_filter->findData(QStringLiteral("PC-A")));
         Q_EMIT poste_filter->activated(poste_filter->currentIndex());
         QVERIFY(answered(app));
@@ -321,6 +338,31 @@ private Q_SLOTS:
         QCOMPARE(test::find<QLabel>(app, "results_count_label")->text(), QStringLiteral("Affichage de 3/3 résultats."));
         QCOMPARE(app.status_bar()->text(), QStringLiteral("Affichage de 3/3 résultats."));
         QVERIFY(test::find<QLabel>(app, "server_notice")->isHidden());
+    }
+
+    void what_the_server_answers_after_a_logout_is_dropped() {
+        const test::SilentTcpServer silent_server;
+        test::AppFixture f(
+            [](const AppPaths& paths) {
+                init_db(paths.db_path);
+                save_result(paths.db_path, "Hugo", "CE2", "Automne", 60, 10, 4, "h", {}, {}, "PC-C");
+            },
+            results_table("postgresql://velora:x@127.0.0.1:" + std::to_string(silent_server.port()) + "/velora",
+                          "PC-C"),
+            [](AppContext& c) { c.results_server_timeout = 300ms; });
+        DicteeApp& app = f.app();
+        QVERIFY(test::log_in_teacher(app));
+        QCOMPARE(panel(app).requests().running(), std::size_t{1});
+        test::log_out_teacher(app);
+        QVERIFY(answered(app));
+        QVERIFY(test::find<QLabel>(app, "server_notice")->isHidden());
+        QCOMPARE(table(app)->model()->rowCount(), 0);
+        QVERIFY(app.status_bar()->text() != QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
+        // The next login asks again, and that answer counts.
+        QVERIFY(test::log_in_teacher(app));
+        QVERIFY(answered(app));
+        QVERIFY(!test::find<QLabel>(app, "server_notice")->isHidden());
+        QCOMPARE(column(app, 1), QStringList{QStringLiteral("Hugo")});
     }
 
     void an_unusable_server_gives_this_pcs_results_with_a_notice_data() {
