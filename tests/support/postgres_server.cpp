@@ -320,6 +320,7 @@ void PostgresServer::stop() {
     if (!running()) {
         return;
     }
+    ::kill(pid_, SIGCONT); // a paused server would never see the shutdown
     ::kill(pid_, SIGINT);
     if (!wait_exit(pid_, 60s)) {
         kill_hard();
@@ -345,6 +346,18 @@ void PostgresServer::kill_hard() {
         while (!process_gone(child) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(2ms);
         }
+    }
+}
+
+void PostgresServer::pause() {
+    if (running()) {
+        ::kill(pid_, SIGSTOP);
+    }
+}
+
+void PostgresServer::resume() {
+    if (running()) {
+        ::kill(pid_, SIGCONT);
     }
 }
 

@@ -34,6 +34,10 @@ public:
         stop();
         start();
     }
+    // The server's host stops answering (SIGSTOP to the server): new connections are still
+    // accepted by the system, then nothing comes back, until resume().
+    void pause();
+    void resume();
     bool running() const { return pid_ > 0; }
 
     int port() const { return port_; }

@@ -6,7 +6,6 @@
 #include "app/ui/qt_text.h"
 #include "app/ui/theme.h"
 #include "app/ui/ui_poster.h"
-#include "app/worker.h"
 #include "correction/ui/correction_view.h"
 #include "dictation/live_settings.h"
 #include "teacher/csv_export.h"
@@ -81,6 +80,14 @@ QString no_class_text() {
     return QStringLiteral("(sans classe)");
 }
 
+QString loading_text() {
+    return QStringLiteral("Chargement des résultats…");
+}
+
+QString loading_detail_text() {
+    return QStringLiteral("Chargement du résultat…");
+}
+
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font) {
     auto* label = new QLabel(text, parent);
     label->setFont(font);
@@ -92,7 +99,7 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font) {
 
 ResultsPanel::ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget* parent)
     : RoundedFrame(parent, 8, QColor(QString::fromLatin1(PANEL_COLOR))), context_(std::move(context)),
-      source_(local_results_source(context_->database, context_->config.results.poste)) {
+      source_(local_results_source(context_->database, context_->config.results.poste)), requests_(context_->poster) {
     setObjectName(QStringLiteral("results_panel"));
     auto* panel = new QVBoxLayout(this);
     panel->setContentsMargins(14, 12, 14, 12);
@@ -124,24 +131,27 @@ ResultsPanel::ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget
 
 void ResultsPanel::build_filter_bar() {
     auto* bar = new QHBoxLayout();
-    bar->setSpacing(6);
+    bar->setSpacing(4);
     class_filter_ = new QComboBox(this);
     class_filter_->setObjectName(QStringLiteral("class_filter"));
     class_filter_->setMinimumWidth(150);
+    class_filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     dictation_filter_ = new QComboBox(this);
     dictation_filter_->setObjectName(QStringLiteral("dictation_filter"));
-    dictation_filter_->setMinimumWidth(160);
+    dictation_filter_->setMinimumWidth(130);
     dictation_filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // Offered while the results server's rows are shown.
+    // Offered while the results server's rows are shown; the bar then still fits the window's
+    // width, its menus narrower rather than drawn over each other.
     poste_filter_ = new QComboBox(this);
     poste_filter_->setObjectName(QStringLiteral("poste_filter"));
-    poste_filter_->setMinimumWidth(150);
+    poste_filter_->setMinimumWidth(120);
+    poste_filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     poste_filter_->hide();
     pupil_filter_ = new QLineEdit(this);
     pupil_filter_->setObjectName(QStringLiteral("pupil_filter"));
     pupil_filter_->setPlaceholderText(QStringLiteral("Élève"));
     pupil_filter_->setClearButtonEnabled(true);
-    pupil_filter_->setFixedWidth(140);
+    pupil_filter_->setFixedWidth(120);
     const auto make_date = [this](const char* name) {
         auto* edit = new QDateEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
@@ -150,7 +160,7 @@ void ResultsPanel::build_filter_bar() {
         edit->setMinimumDate(NO_DATE);
         edit->setSpecialValueText(QStringLiteral("—"));
         edit->setDate(NO_DATE);
-        edit->setFixedWidth(110);
+        edit->setFixedWidth(104);
         return edit;
     };
     from_filter_ = make_date("from_filter");
@@ -288,6 +298,7 @@ QWidget* ResultsPanel::build_detail() {
 }
 
 void ResultsPanel::show_initial_detail() {
+    requests_.drop(Channel::detail); // for a row the table may no longer show
     detail_text_->setPlainText(initial_detail_text());
     detail_correction_->clear();
     detail_stack_->setCurrentWidget(detail_text_);
@@ -332,9 +343,22 @@ void ResultsPanel::clear() {
 
 void ResultsPanel::set_buttons_enabled(bool enabled) {
     buttons_enabled_ = enabled;
-    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, report_btn_, logout_btn_}) {
-        button->setEnabled(enabled);
+    if (!enabled) {
+        // Logged out: what the server still sends is for nobody.
+        requests_.drop_all();
+        show_table_loading(false);
     }
+    update_buttons();
+}
+
+void ResultsPanel::update_buttons() {
+    for (QPushButton* button : {reload_btn_, logout_btn_}) {
+        button->setEnabled(buttons_enabled_);
+    }
+    // One export of each kind at a time: a second would race the first for the same file.
+    export_btn_->setEnabled(buttons_enabled_ && !requests_.waiting(Channel::results_csv));
+    export_errors_btn_->setEnabled(buttons_enabled_ && !requests_.waiting(Channel::errors_csv));
+    report_btn_->setEnabled(buttons_enabled_ && !requests_.waiting(Channel::report));
     update_delete_button();
 }
 
@@ -344,7 +368,7 @@ void ResultsPanel::update_delete_button() {
                             results_tree_->selectionModel()->hasSelection());
 }
 
-// The menus offer what is stored; a choice made before stays chosen while it is still offered.
+// This PC's choices, before any login.
 void ResultsPanel::reload_menus() {
     ResultChoices choices;
     try {
@@ -352,6 +376,11 @@ void ResultsPanel::reload_menus() {
     } catch (const std::exception& e) {
         std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
     }
+    refill_menus(choices);
+}
+
+// The menus offer what is stored; a choice made before stays chosen while it is still offered.
+void ResultsPanel::refill_menus(const ResultChoices& choices) {
     const auto refill = [](QComboBox* menu, const QString& all, const std::vector<std::string>& values,
                            bool name_empty) {
         const QVariant chosen = menu->currentData();
@@ -405,45 +434,123 @@ void ResultsPanel::show_count(std::size_t shown) {
     Q_EMIT status_changed(text, false);
 }
 
-bool ResultsPanel::show_rows() {
+void ResultsPanel::show_rows(bool with_menus, std::function<void()> shown) {
+    struct Read {
+        std::optional<ResultChoices> choices;
+        std::int64_t count = 0;
+        ResultsTableModel::Rows rows;
+    };
+    if (source_->is_server()) {
+        show_table_loading(true);
+    }
     // The new rows are gathered beside the old ones, which the table shows until the swap.
-    ResultsTableModel::Rows rows;
-    try {
-        stored_count_ = source_->count();
-        source_->for_each_summary(query_, [&rows](const ResultSummary& row) { rows.add(row); });
-    } catch (const ResultsServerError& e) {
-        // The server went away since the load: this PC's results stand in, with the notice.
-        use_source(
-            {local_results_source(context_->database, context_->config.results.poste), true, e.what(), e.diagnostic()});
-        reload_menus();
-        query_.filter = filter_from_bar();
-        if (show_rows()) {
-            Q_EMIT status_changed(qs(std::string(SERVER_UNREACHABLE_NOTICE)), true);
-            return true;
-        }
-        return false;
-    } catch (const std::exception& e) {
-        // The table keeps what the last load gave.
-        std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
-        Q_EMIT status_changed(QStringLiteral("Erreur lors du chargement des résultats: ") + qs(french_failure(e)),
-                              true);
-        return false;
+    read_source(
+        Channel::table,
+        [this, with_menus, asked = query_, shown = std::move(shown)](const ResultsSource& source) {
+            auto read = std::make_shared<Read>();
+            if (with_menus) {
+                read->choices = source.choices();
+            }
+            read->count = source.count();
+            source.for_each_summary(asked, [&read](const ResultSummary& row) { read->rows.add(row); });
+            return [this, with_menus, asked, shown, read] {
+                show_table_loading(false);
+                if (with_menus) {
+                    refill_menus(*read->choices);
+                    // A choice the menus no longer offer is no longer asked.
+                    const ResultFilter filter = filter_from_bar();
+                    if (filter != asked.filter) {
+                        query_.filter = filter;
+                        show_rows(false, shown);
+                        return;
+                    }
+                }
+                stored_count_ = read->count;
+                const std::size_t count = read->rows.size();
+                const std::optional<std::string> one_pupil =
+                    !asked.filter.pupil.empty() && count > 0 ? read->rows.single_student() : std::nullopt;
+                results_model_->set_rows(std::move(read->rows));
+                show_count(count);
+                show_initial_detail();
+                update_delete_button();
+                // A pupil filter that names one pupil shows that pupil's progress.
+                if (one_pupil) {
+                    show_progress(*one_pupil);
+                }
+                if (class_view_ != nullptr && detail_tabs_->currentWidget() == class_view_) {
+                    show_class_view();
+                }
+                if (shown) {
+                    shown();
+                }
+            };
+        },
+        [this](const std::exception& e) {
+            // The table keeps what the last load gave.
+            show_table_loading(false);
+            std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
+            Q_EMIT status_changed(QStringLiteral("Erreur lors du chargement des résultats: ") + qs(french_failure(e)),
+                                  true);
+        });
+}
+
+void ResultsPanel::show_table_loading(bool loading) {
+    if (loading == table_loading_) {
+        return;
     }
-    const std::size_t shown = rows.size();
-    const std::optional<std::string> one_pupil =
-        !query_.filter.pupil.empty() && shown > 0 ? rows.single_student() : std::nullopt;
-    results_model_->set_rows(std::move(rows));
-    show_count(shown);
-    show_initial_detail();
-    update_delete_button();
-    // A pupil filter that names one pupil shows that pupil's progress.
-    if (one_pupil) {
-        show_progress(*one_pupil);
+    table_loading_ = loading;
+    if (loading) {
+        count_before_loading_ = count_label_->text();
+        count_label_->setText(loading_text());
+        results_tree_->viewport()->setCursor(Qt::BusyCursor);
+    } else {
+        // The rows that come next say their own count; until then, the one of the rows shown.
+        count_label_->setText(count_before_loading_);
+        results_tree_->viewport()->unsetCursor();
     }
-    if (class_view_ != nullptr && detail_tabs_->currentWidget() == class_view_) {
-        show_class_view();
-    }
-    return true;
+}
+
+void ResultsPanel::read_source(Channel channel, std::function<SourceRequests::Answer(const ResultsSource&)> read,
+                               std::function<void(const std::exception&)> failed, AfterFallback after) {
+    const std::shared_ptr<const ResultsSource> source = source_;
+    requests_.ask(
+        channel, source->is_server(),
+        [this, source, read]() -> SourceRequests::Answer {
+            SourceRequests::Answer answer = read(*source);
+            return [this, answer = std::move(answer)] {
+                update_buttons();
+                answer();
+            };
+        },
+        [this, channel, source, read, failed, after](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const ResultsServerError& e) {
+                if (!source->is_server()) {
+                    failed(e);
+                    return;
+                }
+                // An export's failure may come after this PC's results already stand in.
+                if (source == source_) {
+                    fall_back_to_this_pc(e);
+                }
+                if (after == AfterFallback::tell) {
+                    failed(e);
+                } else if (after == AfterFallback::ask_again) {
+                    read_source(channel, read, failed, AfterFallback::nothing);
+                }
+            } catch (const std::exception& e) {
+                failed(e);
+            }
+            update_buttons();
+        });
+    update_buttons();
+}
+
+void ResultsPanel::fall_back_to_this_pc(const ResultsServerError& e) {
+    use_source(
+        {local_results_source(context_->database, context_->config.results.poste), true, e.what(), e.diagnostic()});
+    load_from_source();
 }
 
 // The charts are made at the first load, not with the window: a pupil's start never waits for them.
@@ -464,21 +571,30 @@ void ResultsPanel::show_progress(const std::string& pupil) {
         return;
     }
     ensure_chart_views();
-    std::optional<PupilReport> report;
-    try {
-        report = build_pupil_report(*source_, pupil);
-    } catch (const std::exception& e) {
-        std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
-        Q_EMIT status_changed(QStringLiteral("Erreur lors du chargement des résultats: ") + qs(french_failure(e)),
-                              true);
-        return;
+    if (source_->is_server()) {
+        progress_view_->show_message(loading_text());
+        detail_tabs_->setCurrentWidget(progress_view_);
     }
-    if (report) {
-        progress_view_->show_pupil(*report);
-    } else {
-        progress_view_->show_message(qs(no_results_for_pupil(pupil)));
-    }
-    detail_tabs_->setCurrentWidget(progress_view_);
+    read_source(
+        Channel::progress,
+        [this, pupil](const ResultsSource& source) {
+            auto report = std::make_shared<std::optional<PupilReport>>(build_pupil_report(source, pupil));
+            return [this, pupil, report] {
+                if (*report) {
+                    progress_view_->show_pupil(**report);
+                } else {
+                    progress_view_->show_message(qs(no_results_for_pupil(pupil)));
+                }
+                detail_tabs_->setCurrentWidget(progress_view_);
+            };
+        },
+        [this](const std::exception& e) {
+            progress_view_->show_message(no_pupil_text());
+            std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
+            Q_EMIT status_changed(QStringLiteral("Erreur lors du chargement des résultats: ") + qs(french_failure(e)),
+                                  true);
+        },
+        AfterFallback::ask_again);
 }
 
 void ResultsPanel::show_class_view() {
@@ -491,24 +607,32 @@ void ResultsPanel::show_class_view() {
     ResultFilter filter = query_.filter;
     filter.pupil.clear();
     filter.pupil_whole = false;
-    ClassSummary summary;
-    try {
-        summary = build_class_summary(*source_, filter);
-    } catch (const std::exception& e) {
-        std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
-        Q_EMIT status_changed(QStringLiteral("Erreur lors du chargement des résultats: ") + qs(french_failure(e)),
-                              true);
-        return;
-    }
     const QString name = query_.filter.cls->empty() ? no_class_text() : qs(*query_.filter.cls);
-    if (summary.result_count == 0) {
-        class_view_->show_message(QStringLiteral("Classe %1 : aucun résultat pour ces filtres.").arg(name));
-        return;
+    if (source_->is_server()) {
+        class_view_->show_message(loading_text());
     }
-    class_view_->show_summary(summary, QStringLiteral("Classe %1 : %2 résultat%3")
-                                           .arg(name)
-                                           .arg(summary.result_count)
-                                           .arg(summary.result_count >= 2 ? QStringLiteral("s") : QString()));
+    read_source(
+        Channel::class_view,
+        [this, filter, name](const ResultsSource& source) {
+            auto summary = std::make_shared<const ClassSummary>(build_class_summary(source, filter));
+            return [this, name, summary] {
+                if (summary->result_count == 0) {
+                    class_view_->show_message(QStringLiteral("Classe %1 : aucun résultat pour ces filtres.").arg(name));
+                    return;
+                }
+                class_view_->show_summary(*summary,
+                                          QStringLiteral("Classe %1 : %2 résultat%3")
+                                              .arg(name)
+                                              .arg(summary->result_count)
+                                              .arg(summary->result_count >= 2 ? QStringLiteral("s") : QString()));
+            };
+        },
+        [this](const std::exception& e) {
+            class_view_->show_message(no_class_chosen_text());
+            std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
+            Q_EMIT status_changed(QStringLiteral("Erreur lors du chargement des résultats: ") + qs(french_failure(e)),
+                                  true);
+        });
 }
 
 void ResultsPanel::load_results() {
@@ -522,24 +646,32 @@ void ResultsPanel::load_results() {
 }
 
 void ResultsPanel::open_source_then_load() {
-    const unsigned serial = ++load_serial_;
-    // The poster runs the answer on this thread, and drops it once the window is gone.
-    WorkerHandle::start([this, serial, poster = context_->poster, config = context_->config.results,
-                         database = context_->database,
-                         timeout = context_->results_server_timeout](const std::atomic<bool>&) {
-        TeacherSource opened = open_teacher_source(config, database, timeout);
-        poster->post([this, serial, opened = std::move(opened)] {
-            if (serial != load_serial_ || !buttons_enabled_) {
-                return; // a later load asked again, or the teacher logged out meanwhile
-            }
-            use_source(opened);
-            load_from_source();
+    show_table_loading(true);
+    requests_.ask(
+        Channel::table, true,
+        [this, config = context_->config.results, database = context_->database,
+         timeout = context_->results_server_timeout]() -> SourceRequests::Answer {
+            auto opened = std::make_shared<const TeacherSource>(open_teacher_source(config, database, timeout));
+            return [this, opened] {
+                use_source(*opened);
+                load_from_source();
+            };
+        },
+        [this](std::exception_ptr) {
+            // open_teacher_source never throws; only a thread that could not start comes here.
+            show_table_loading(false);
+            Q_EMIT status_changed(QStringLiteral("Erreur lors du chargement des résultats."), true);
         });
-    });
 }
 
 // The Poste column and filter with the server's rows; the notice when this PC's stand in.
 void ResultsPanel::use_source(const TeacherSource& opened) {
+    // What the other source still sends is not for this one's views; an export, a report still
+    // end as asked.
+    for (const Channel view : {Channel::table, Channel::detail, Channel::progress, Channel::class_view}) {
+        requests_.drop(view);
+    }
+    show_table_loading(false);
     source_ = opened.source;
     if (opened.server_unreachable) {
         std::cerr << opened.diagnostic << std::endl;
@@ -547,16 +679,19 @@ void ResultsPanel::use_source(const TeacherSource& opened) {
     server_notice_->setToolTip(qs(opened.failure));
     server_notice_->setVisible(opened.server_unreachable);
     poste_filter_->setVisible(source_->is_server());
+    // The Poste menu's room comes from the class menu's.
+    class_filter_->setMinimumWidth(source_->is_server() ? 130 : 150);
     results_model_->set_show_poste(source_->is_server());
     results_tree_->horizontalHeader()->resizeSection(POSTE_COLUMN, POSTE_COLUMN_WIDTH);
 }
 
 void ResultsPanel::load_from_source() {
-    reload_menus();
     query_.filter = filter_from_bar();
-    if (show_rows() && !server_notice_->isHidden()) {
-        Q_EMIT status_changed(qs(std::string(SERVER_UNREACHABLE_NOTICE)), true);
-    }
+    show_rows(true, [this] {
+        if (!server_notice_->isHidden()) {
+            Q_EMIT status_changed(qs(std::string(SERVER_UNREACHABLE_NOTICE)), true);
+        }
+    });
 }
 
 void ResultsPanel::apply_filters() {
@@ -599,38 +734,55 @@ std::vector<long long> ResultsPanel::selected_ids() const {
 void ResultsPanel::display_detailed_result() {
     const std::vector<long long> ids = selected_ids();
     if (ids.empty()) {
+        requests_.drop(Channel::detail);
         return;
+    }
+    if (source_->is_server()) {
+        detail_text_->setPlainText(loading_detail_text());
+        detail_stack_->setCurrentWidget(detail_text_);
     }
     // The first selected row in table order, whichever was clicked first; its texts are read now.
-    std::optional<ResultDetail> detail;
-    try {
-        detail = source_->find(ids.front());
-    } catch (const std::exception& e) {
-        std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
-        Q_EMIT status_changed(QStringLiteral("Erreur lors de la lecture du résultat : ") + qs(french_failure(e)), true);
-        return;
-    }
-    if (!detail) {
-        return;
-    }
+    read_source(
+        Channel::detail,
+        [this, id = ids.front()](const ResultsSource& source) {
+            auto detail = std::make_shared<const std::optional<ResultDetail>>(source.find(id));
+            return [this, detail] {
+                if (*detail) {
+                    show_detail(**detail);
+                } else if (detail_text_->toPlainText() == loading_detail_text()) {
+                    show_initial_detail(); // gone from the server meanwhile
+                }
+            };
+        },
+        [this](const std::exception& e) {
+            if (detail_text_->toPlainText() == loading_detail_text()) {
+                show_initial_detail();
+            }
+            std::cerr << "[ERREUR RÉSULTATS] " << e.what() << std::endl;
+            Q_EMIT status_changed(QStringLiteral("Erreur lors de la lecture du résultat : ") + qs(french_failure(e)),
+                                  true);
+        });
+}
+
+void ResultsPanel::show_detail(const ResultDetail& detail) {
     // As the pupil saw it, when the text it was corrected against is known; else the text alone.
     std::optional<CorrectionReport> report;
     try {
-        report = stored_correction(*detail, context_->paths.dictees_dir, context_->live_settings->lang_code());
+        report = stored_correction(detail, context_->paths.dictees_dir, context_->live_settings->lang_code());
     } catch (const std::exception& e) {
         std::cerr << "[ERREUR CORRECTION] " << e.what() << std::endl;
     }
     if (!report) {
-        detail_text_->setPlainText(QString::fromStdString(format_result_detail(detail->row)));
+        detail_text_->setPlainText(QString::fromStdString(format_result_detail(detail.row)));
         detail_stack_->setCurrentWidget(detail_text_);
         return;
     }
-    std::string header = format_result_header(detail->row);
-    if (!detail->errors.empty()) {
-        header += "Erreurs enregistrées : " + categories_line(count_categories(detail->errors));
+    std::string header = format_result_header(detail.row);
+    if (!detail.errors.empty()) {
+        header += "Erreurs enregistrées : " + categories_line(count_categories(detail.errors));
     }
     detail_header_->setText(qs(trim_white_space(header)));
-    detail_correction_->show_report(*report, *reference_of(*detail, context_->paths.dictees_dir));
+    detail_correction_->show_report(*report, *reference_of(detail, context_->paths.dictees_dir));
     detail_stack_->setCurrentWidget(detail_correction_page_);
 }
 
@@ -654,12 +806,11 @@ void ResultsPanel::delete_selected() {
                                       QStringLiteral("Aucun résultat supprimé : ") + qs(french_failure(e)));
         return;
     }
-    reload_menus();
-    if (show_rows()) {
+    show_rows(true, [this, deleted] {
         Q_EMIT status_changed(deleted == 1 ? QStringLiteral("1 résultat supprimé.")
                                            : QStringLiteral("%1 résultats supprimés.").arg(deleted),
                               false);
-    }
+    });
 }
 
 std::string ResultsPanel::chosen_pupil() const {
@@ -681,23 +832,36 @@ void ResultsPanel::export_report() {
                                                     "le filtre « Élève »."));
         return;
     }
-    std::optional<PupilReport> report;
-    try {
-        report = build_pupil_report(*source_, pupil);
-    } catch (const std::exception& e) {
-        std::cerr << "[ERREUR BILAN] " << e.what() << std::endl;
-        context_->dialogs->show_error(window(), QStringLiteral("Erreur bilan"),
-                                      QStringLiteral("Lecture des résultats impossible : ") + qs(french_failure(e)));
-        return;
+    if (source_->is_server()) {
+        Q_EMIT status_changed(QStringLiteral("Lecture des résultats de %1 pour le bilan…").arg(qs(pupil)), false);
     }
-    if (!report) {
-        context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"), qs(no_results_for_pupil(pupil)));
-        return;
-    }
+    read_source(
+        Channel::report,
+        [this, pupil](const ResultsSource& source) {
+            auto report = std::make_shared<const std::optional<PupilReport>>(build_pupil_report(source, pupil));
+            return [this, pupil, report] {
+                if (!*report) {
+                    context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"),
+                                                 qs(no_results_for_pupil(pupil)));
+                    return;
+                }
+                write_report(**report);
+            };
+        },
+        [this](const std::exception& e) {
+            std::cerr << "[ERREUR BILAN] " << e.what() << std::endl;
+            context_->dialogs->show_error(window(), QStringLiteral("Erreur bilan"),
+                                          QStringLiteral("Lecture des résultats impossible : ") +
+                                              qs(french_failure(e)));
+        },
+        AfterFallback::tell);
+}
+
+void ResultsPanel::write_report(const PupilReport& report) {
     const QString proposed =
         QDir(documents_folder())
             .filePath(QStringLiteral("bilan_%1_%2.pdf")
-                          .arg(qs(report->name)
+                          .arg(qs(report.name)
                                    .replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_")),
                                qs(local_today())));
     const std::optional<QString> chosen = context_->dialogs->ask_save_file(
@@ -706,7 +870,7 @@ void ResultsPanel::export_report() {
         return;
     }
     try {
-        write_pupil_report_pdf(*report, path_from_utf8(chosen->toStdString()));
+        write_pupil_report_pdf(report, path_from_utf8(chosen->toStdString()));
     } catch (const ReportWriteError& e) {
         std::cerr << "[ERREUR BILAN] " << e.what() << std::endl;
         context_->dialogs->show_error(window(), QStringLiteral("Erreur bilan"), QString::fromUtf8(e.what()));
@@ -714,7 +878,7 @@ void ResultsPanel::export_report() {
         return;
     }
     context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"), QStringLiteral("Bilan écrit : ") + *chosen);
-    Q_EMIT status_changed(QStringLiteral("Bilan PDF de %1 enregistré.").arg(qs(report->name)), false);
+    Q_EMIT status_changed(QStringLiteral("Bilan PDF de %1 enregistré.").arg(qs(report.name)), false);
 }
 
 void ResultsPanel::export_csv() {
@@ -727,31 +891,39 @@ void ResultsPanel::export_csv() {
         return;
     }
     const bool shown_only = chosen->filter_index == 0;
-    const ResultQuery shown = query_;
-    try {
-        // Rows go from the query to the file one at a time.
-        export_results_csv(path_from_utf8(chosen->path.toStdString()),
-                           [this, shown_only, &shown](const std::function<void(const ResultRow&)>& row) {
-                               if (shown_only) {
-                                   source_->for_each_detail(shown, [&row](const ResultDetail& d) { row(d.row); });
-                               } else {
-                                   source_->for_each_row(row);
-                               }
-                           });
-    } catch (const CsvExportError& e) {
-        std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
+    if (source_->is_server()) {
+        Q_EMIT status_changed(QStringLiteral("Export CSV en cours…"), false);
+    }
+    // Rows go from the query to the file one at a time; the file is whole or left as it was.
+    read_source(
+        Channel::results_csv,
+        [this, shown_only, shown = query_, path = chosen->path.toStdString()](const ResultsSource& source) {
+            export_results_csv(path_from_utf8(path), [&](const std::function<void(const ResultRow&)>& row) {
+                if (shown_only) {
+                    source.for_each_detail(shown, [&row](const ResultDetail& d) { row(d.row); });
+                } else {
+                    source.for_each_row(row);
+                }
+            });
+            return [this, path] {
+                context_->dialogs->show_info(window(), QStringLiteral("Export"),
+                                             QStringLiteral("Exporté: ") + qs(path));
+                Q_EMIT status_changed(QStringLiteral("Export CSV réussi."), false);
+            };
+        },
+        [this](const std::exception& e) { tell_export_failure(e); }, AfterFallback::tell);
+}
+
+void ResultsPanel::tell_export_failure(const std::exception& e) {
+    std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
+    if (dynamic_cast<const CsvExportError*>(&e) != nullptr) {
         context_->dialogs->show_error(window(), QStringLiteral("Erreur export"), QString::fromUtf8(e.what()));
         Q_EMIT status_changed(QStringLiteral("Erreur export CSV."), true);
         return;
-    } catch (const std::exception& e) {
-        // The database could not be read: the chosen file is as it was, and the teacher is told why.
-        std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
-        context_->dialogs->show_error(window(), QStringLiteral("Erreur export"),
-                                      QStringLiteral("Lecture des résultats impossible : ") + qs(french_failure(e)));
-        return;
     }
-    context_->dialogs->show_info(window(), QStringLiteral("Export"), QStringLiteral("Exporté: ") + chosen->path);
-    Q_EMIT status_changed(QStringLiteral("Export CSV réussi."), false);
+    // The results could not be read: the chosen file is as it was, and the teacher is told why.
+    context_->dialogs->show_error(window(), QStringLiteral("Erreur export"),
+                                  QStringLiteral("Lecture des résultats impossible : ") + qs(french_failure(e)));
 }
 
 void ResultsPanel::export_error_details() {
@@ -760,28 +932,25 @@ void ResultsPanel::export_error_details() {
     if (!chosen) {
         return;
     }
-    std::size_t count = 0;
-    try {
-        count = export_error_details_csv(
-            path_from_utf8(chosen->toStdString()),
-            [this](const std::function<void(const ResultErrorRow&)>& row) { source_->for_each_error(row); });
-    } catch (const CsvExportError& e) {
-        std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
-        context_->dialogs->show_error(window(), QStringLiteral("Erreur export"), QString::fromUtf8(e.what()));
-        Q_EMIT status_changed(QStringLiteral("Erreur export CSV."), true);
-        return;
-    } catch (const std::exception& e) {
-        // The database could not be read: the chosen file is as it was.
-        std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
-        context_->dialogs->show_error(window(), QStringLiteral("Erreur export"),
-                                      QStringLiteral("Lecture des résultats impossible : ") + qs(french_failure(e)));
-        return;
+    if (source_->is_server()) {
+        Q_EMIT status_changed(QStringLiteral("Export du détail des erreurs en cours…"), false);
     }
-    context_->dialogs->show_info(window(), QStringLiteral("Export"), QStringLiteral("Exporté: ") + *chosen);
-    Q_EMIT status_changed(QStringLiteral("Export du détail des erreurs réussi (%1 %2).")
-                              .arg(count)
-                              .arg(count >= 2 ? QStringLiteral("erreurs") : QStringLiteral("erreur")),
-                          false);
+    read_source(
+        Channel::errors_csv,
+        [this, path = chosen->toStdString()](const ResultsSource& source) {
+            const std::size_t count = export_error_details_csv(
+                path_from_utf8(path),
+                [&source](const std::function<void(const ResultErrorRow&)>& row) { source.for_each_error(row); });
+            return [this, path, count] {
+                context_->dialogs->show_info(window(), QStringLiteral("Export"),
+                                             QStringLiteral("Exporté: ") + qs(path));
+                Q_EMIT status_changed(QStringLiteral("Export du détail des erreurs réussi (%1 %2).")
+                                          .arg(count)
+                                          .arg(count >= 2 ? QStringLiteral("erreurs") : QStringLiteral("erreur")),
+                                      false);
+            };
+        },
+        [this](const std::exception& e) { tell_export_failure(e); }, AfterFallback::tell);
 }
 
 } // namespace velora

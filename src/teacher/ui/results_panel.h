@@ -4,7 +4,12 @@
 #include "app/ui/shared_context.h"
 #include "store/result_query.h"
 #include "teacher/results_source.h"
+#include "teacher/ui/source_requests.h"
 
+#include <QString>
+
+#include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +33,7 @@ class CorrectionView;
 class ProgressView;
 class ResultsTableModel;
 class ResultsTableView;
+struct PupilReport;
 
 // The teacher's results: a filter bar, the table (sorted by a click on a heading), the detail of
 // the selected row under it, and the reload, CSV export, error detail export, delete and logout
@@ -39,7 +45,9 @@ public:
     ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget* parent);
 
     // Reads the results afresh (and the filter menus' choices); on failure the table keeps what
-    // the last load gave.
+    // the last load gave. Every read of the room's server is made on a worker: the table keeps
+    // its rows, saying it is loading, until the answer comes; a newer request replaces an older
+    // one; a server that does not answer gives this PC's results, with the notice.
     void load_results();
     // Shows the results the filter bar asks for, in the order asked, without re-reading the menus.
     void apply_filters();
@@ -77,6 +85,8 @@ public:
     std::vector<long long> selected_ids() const;
     // Where the table reads: the room's server once it answered, else this PC.
     const ResultsSource& source() const { return *source_; }
+    // The reads of the source still awaited.
+    const SourceRequests& requests() const { return requests_; }
 
 Q_SIGNALS:
     void logout_requested();
@@ -87,23 +97,48 @@ private:
     QWidget* build_table();
     QWidget* build_detail();
     void build_buttons();
+    using Channel = SourceRequests::Channel;
+    // What a failed read of the room's server leads to, beyond this PC's results standing in.
+    enum class AfterFallback {
+        nothing,   // the table's own reload covers it
+        tell,      // the failure is also told as the read's others are (a dialog)
+        ask_again, // the same read, from this PC's results
+    };
+    // Reads through source_ (see SourceRequests): `read` gives the call that shows its result;
+    // `failed` tells a failure other than the server's (a server's failure puts this PC's results
+    // in the table, with the notice).
+    void read_source(Channel channel, std::function<SourceRequests::Answer(const ResultsSource&)> read,
+                     std::function<void(const std::exception&)> failed, AfterFallback after = AfterFallback::nothing);
+    // The server went away: this PC's results stand in, with the notice.
+    void fall_back_to_this_pc(const ResultsServerError& e);
     // The results server is asked on a worker (it may take its time-out to answer); this PC's
     // file at once.
     void open_source_then_load();
     void use_source(const TeacherSource& opened);
     void load_from_source();
     void reload_menus();
+    void refill_menus(const ResultChoices& choices);
     ResultFilter filter_from_bar() const;
-    // Queries query_ into the table; false (and the table kept) on failure.
-    bool show_rows();
+    // Queries query_ into the table (the menus' choices too when `with_menus`), then runs
+    // `shown`; on failure the table keeps its rows.
+    void show_rows(bool with_menus = false, std::function<void()> shown = {});
+    // The table says whether it waits for the server.
+    void show_table_loading(bool loading);
     void show_count(std::size_t shown);
     void show_initial_detail();
+    void show_detail(const ResultDetail& detail);
+    // Asks for a file and writes the report to it as PDF.
+    void write_report(const PupilReport& report);
+    void tell_export_failure(const std::exception& e);
     void ensure_chart_views();
     void update_delete_button();
+    void update_buttons();
 
     std::shared_ptr<const SharedContext> context_;
     std::shared_ptr<const ResultsSource> source_;
-    unsigned load_serial_ = 0; // only the answer of the last load counts
+    SourceRequests requests_;
+    bool table_loading_ = false;
+    QString count_before_loading_;
     ResultQuery query_;
     std::int64_t stored_count_ = 0;
     bool buttons_enabled_ = false;

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -32,12 +33,13 @@ std::string results_table(const std::string& uri, const std::string& poste) {
 }
 
 // One PC's results, sent to the server.
-void results_of_a_pc(const std::string& uri, const std::string& poste, const std::vector<std::string>& students) {
+void results_of_a_pc(const std::string& uri, const std::string& poste, const std::vector<std::string>& students,
+                     const std::string& dictation = "Le loup") {
     test::TempDir dir;
     const DatabaseFile db(dir / "Velora_Q.db");
     init_db(db);
     for (const std::string& s : students) {
-        save_result(db, s, "CM1", "Le loup", 80, 10, 2, "texte de " + s, {}, {}, poste);
+        save_result(db, s, "CM1", dictation, 80, 10, 2, "texte de " + s, {}, {}, poste);
     }
     if (sync_outbox(db, PgResultsServer({uri, {}, RESULTS_SERVER_TIMEOUT}), poste).failed) {
         qFatal("results not sent");
@@ -46,6 +48,15 @@ void results_of_a_pc(const std::string& uri, const std::string& poste, const std
 
 QTableView* table(DicteeApp& app) {
     return test::find<QTableView>(app, "results_tree");
+}
+
+ResultsPanel& panel(DicteeApp& app) {
+    return *test::find<ResultsPanel>(app, "results_panel");
+}
+
+// Runs posted calls until every read of the server has come back.
+bool answered(DicteeApp& app) {
+    return test::AppFixture::wait_until([&] { return panel(app).requests().running() == 0; });
 }
 
 QStringList column(DicteeApp& app, int c) {
@@ -57,7 +68,35 @@ QStringList column(DicteeApp& app, int c) {
     return cells;
 }
 
+// The longest wait between two ticks of a 20 ms timer while it runs: how long the window could
+// not answer.
+class Ticker {
+public:
+    Ticker() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, since_.restart()); });
+        since_.start();
+        timer_.start();
+    }
+    qint64 longest() const { return std::max(longest_, since_.elapsed()); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
+// A paused server answers again when the test ends, however it ends.
+struct Resumed {
+    test::PostgresServer& pg;
+    ~Resumed() { pg.resume(); }
+};
+
+enum class Action { filter, sort, select, export_csv };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Action)
 
 class ServerResultsTest : public QObject {
     Q_OBJECT
@@ -97,8 +136,26 @@ private Q_SLOTS:
         auto* poste_filter = test::find<QComboBox>(app, "poste_filter");
         QVERIFY(!poste_filter->isHidden());
         QCOMPARE(poste_filter->count(), 4);
+        // With it the filter bar still fits the window: no menu drawn over its neighbour.
+        test::show_tab(app, "teacher_tab");
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QCoreApplication::processEvents(); // the layouts' pending requests
+        const QList<QWidget*> bar = {test::find<QWidget>(panel(app), "class_filter"),
+                                     test::find<QWidget>(panel(app), "dictation_filter"),
+                                     poste_filter,
+                                     test::find<QWidget>(panel(app), "pupil_filter"),
+                                     test::find<QWidget>(panel(app), "from_filter"),
+                                     test::find<QWidget>(panel(app), "to_filter"),
+                                     test::find<QWidget>(panel(app), "score_filter"),
+                                     test::find<QWidget>(panel(app), "clear_filters_btn")};
+        for (qsizetype i = 0; i + 1 < bar.size(); ++i) {
+            QVERIFY2(bar[i]->geometry().right() < bar[i + 1]->geometry().left(), qPrintable(bar[i]->objectName()));
+        }
+        QVERIFY(bar.back()->width() >= bar.back()->sizeHint().width());
         poste_filter->setCurrentIndex(poste_filter->findData(QStringLiteral("PC-A")));
         Q_EMIT poste_filter->activated(poste_filter->currentIndex());
+        QVERIFY(answered(app));
         QCOMPARE(column(app, 1), (QStringList{QStringLiteral("Tom"), QStringLiteral("Léa")}));
         QCOMPARE(app.status_bar()->text(), QStringLiteral("Affichage de 2/4 résultats."));
 
@@ -106,11 +163,13 @@ private Q_SLOTS:
         poste_filter->setCurrentIndex(0);
         Q_EMIT poste_filter->activated(0);
         table(app)->horizontalHeader()->setSortIndicator(POSTE_COLUMN, Qt::AscendingOrder);
+        QVERIFY(answered(app));
         QCOMPARE(column(app, POSTE_COLUMN), (QStringList{QStringLiteral("PC-A"), QStringLiteral("PC-A"),
                                                          QStringLiteral("PC-B"), QStringLiteral("PC-C")}));
 
         // A row's detail comes from the server; the server's results are not deleted from here.
         table(app)->selectRow(2);
+        QVERIFY(answered(app));
         QVERIFY(test::find<QTextEdit>(app, "detail_text")->toPlainText().contains(QStringLiteral("texte de Zoé")));
         QVERIFY(!test::find<QPushButton>(app, "delete_btn")->isEnabled());
 
@@ -118,6 +177,7 @@ private Q_SLOTS:
         const std::filesystem::path csv = f.root() / "salle.csv";
         f.dialogs().save_answers.push_back(qs(path_to_utf8(csv)));
         test::find<QPushButton>(app, "export_btn")->click();
+        QVERIFY(answered(app));
         const std::string written = test::read_file(csv);
         for (const char* name : {"Hugo", "Zoé", "Tom", "Léa"}) {
             QVERIFY2(written.find(name) != std::string::npos, name);
@@ -128,6 +188,7 @@ private Q_SLOTS:
         auto* pupil = test::find<QLineEdit>(app, "pupil_filter");
         pupil->setText(QStringLiteral("hu"));
         Q_EMIT pupil->returnPressed();
+        QVERIFY(answered(app));
         pg.start();
         QVERIFY(!test::find<QLabel>(app, "server_notice")->isHidden());
         QCOMPARE(app.status_bar()->text(), QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
@@ -139,6 +200,169 @@ private Q_SLOTS:
         QVERIFY(test::AppFixture::wait_until([&] { return table(app)->model()->columnCount() == 8; }));
         QVERIFY(test::find<QLabel>(app, "server_notice")->isHidden());
         QCOMPARE(column(app, POSTE_COLUMN), QStringList{QStringLiteral("PC-C")});
+    }
+
+    void a_server_that_goes_silent_leaves_the_window_responsive_then_gives_this_pcs_results_data() {
+        QTest::addColumn<Action>("action");
+        QTest::newRow("a filter change") << Action::filter;
+        QTest::newRow("a sort by a heading") << Action::sort;
+        QTest::newRow("a row selected for its detail") << Action::select;
+        QTest::newRow("the CSV export") << Action::export_csv;
+    }
+    void a_server_that_goes_silent_leaves_the_window_responsive_then_gives_this_pcs_results() {
+        QFETCH(Action, action);
+        test::PostgresServer& pg = test::shared_postgres_server();
+        const std::string uri = pg.uri(pg.create_database(), test::PostgresServer::ADMIN_USER, pg.admin_password());
+        results_of_a_pc(uri, "PC-A", {"Léa", "Tom"});
+        test::AppFixture f(
+            [](const AppPaths& paths) {
+                init_db(paths.db_path);
+                save_result(paths.db_path, "Hugo", "CE2", "Automne", 60, 10, 4, "h", {}, {}, "PC-C");
+            },
+            results_table(uri, "PC-C"), [](AppContext& c) { c.results_server_timeout = 1s; });
+        DicteeApp& app = f.app();
+        QVERIFY(test::log_in_teacher(app));
+        // Every PC's results, this one's included once its sender has sent it.
+        QVERIFY(test::AppFixture::wait_until([&] {
+            if (!answered(app)) {
+                return false;
+            }
+            if (table(app)->model()->rowCount() < 3) {
+                test::find<QPushButton>(app, "reload_btn")->click();
+            }
+            return table(app)->model()->rowCount() == 3 && answered(app);
+        }));
+        const std::filesystem::path csv = f.root() / "salle.csv";
+        test::write_file(csv, "déjà là");
+
+        const Resumed resumed{pg};
+        pg.pause();
+        const Ticker ticker;
+        auto* count_label = test::find<QLabel>(app, "results_count_label");
+        auto* detail = test::find<QTextEdit>(app, "detail_text");
+        auto* export_btn = test::find<QPushButton>(app, "export_btn");
+        switch (action) {
+        case Action::filter: {
+            auto* cls = test::find<QComboBox>(app, "class_filter");
+            cls->setCurrentIndex(cls->findData(QStringLiteral("CM1")));
+            Q_EMIT cls->activated(cls->currentIndex());
+            break;
+        }
+        case Action::sort:
+            table(app)->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+            break;
+        case Action::select:
+            table(app)->selectRow(1);
+            break;
+        case Action::export_csv:
+            f.dialogs().save_answers.push_back(qs(path_to_utf8(csv)));
+            export_btn->click();
+            break;
+        }
+        // While the server is asked, the table keeps its rows and says what it waits for.
+        QCOMPARE(table(app)->model()->rowCount(), 3);
+        switch (action) {
+        case Action::filter:
+        case Action::sort:
+            QCOMPARE(count_label->text(), QStringLiteral("Chargement des résultats…"));
+            QCOMPARE(table(app)->viewport()->cursor().shape(), Qt::BusyCursor);
+            break;
+        case Action::select:
+            QCOMPARE(detail->toPlainText(), QStringLiteral("Chargement du résultat…"));
+            break;
+        case Action::export_csv:
+            QCOMPARE(app.status_bar()->text(), QStringLiteral("Export CSV en cours…"));
+            QVERIFY(!export_btn->isEnabled());
+            break;
+        }
+        auto* notice = test::find<QLabel>(app, "server_notice");
+        QVERIFY(test::AppFixture::wait_until([&] { return !notice->isHidden(); }, 4000));
+        QVERIFY2(ticker.longest() < 200,
+                 qPrintable(QStringLiteral("the window stood still %1 ms").arg(ticker.longest())));
+
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
+        QCOMPARE(notice->palette().color(QPalette::WindowText), tone_color(StatusTone::error));
+        QCOMPARE(column(app, 1), QStringList{QStringLiteral("Hugo")});
+        QCOMPARE(table(app)->model()->columnCount(), 7);
+        QCOMPARE(table(app)->viewport()->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!detail->toPlainText().contains(QStringLiteral("Chargement")));
+        if (action == Action::export_csv) {
+            // Nothing written over the chosen file; the teacher is told why.
+            QCOMPARE(test::read_file(csv), std::string("déjà là"));
+            QVERIFY(!f.dialogs().boxes.empty());
+            QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("error"));
+            QVERIFY(f.dialogs().boxes.back().text.startsWith(QStringLiteral("Lecture des résultats impossible : ")));
+            QVERIFY(export_btn->isEnabled());
+        }
+    }
+
+    // The server sleeps on each row it reads for a query by dictation: that query's answer
+    // comes back well after the one asked after it.
+    void a_newer_query_is_never_replaced_by_an_older_ones_late_answer() {
+        test::PostgresServer& pg = test::shared_postgres_server();
+        const std::string database = pg.create_database();
+        results_of_a_pc(pg.uri(database, test::PostgresServer::ADMIN_USER, pg.admin_password()), "PC-A", {"Léa", "Tom"},
+                        "Le loup");
+        results_of_a_pc(pg.uri(database, test::PostgresServer::ADMIN_USER, pg.admin_password()), "PC-B", {"Zoé"},
+                        "Automne");
+        const std::string reader = "lecteur_" + database;
+        pg.create_role(reader, "lecteur-secret");
+        pg.exec(database, "GRANT SELECT ON results, result_errors TO " + reader + R"(;
+            CREATE FUNCTION slow_by_dictation() RETURNS boolean LANGUAGE plpgsql VOLATILE AS $body$
+            BEGIN
+                IF current_query() LIKE '%dictation = $1%' THEN
+                    PERFORM pg_sleep(0.3);
+                END IF;
+                RETURN true;
+            END $body$;
+            ALTER TABLE results ENABLE ROW LEVEL SECURITY;
+            CREATE POLICY slow_reads ON results FOR SELECT TO )" +
+                              reader + " USING (slow_by_dictation())");
+        test::AppFixture f({}, results_table(pg.uri(database, reader, "lecteur-secret"), "PC-C"));
+        DicteeApp& app = f.app();
+        QVERIFY(test::log_in_teacher(app));
+        QVERIFY(test::AppFixture::wait_until([&] { return answered(app) && table(app)->model()->rowCount() == 3; }));
+
+        // "Le loup" asked, then every result before its answer came.
+        auto* dictation = test::find<QComboBox>(app, "dictation_filter");
+        dictation->setCurrentIndex(dictation->findData(QStringLiteral("Le loup")));
+        Q_EMIT dictation->activated(dictation->currentIndex());
+        QCOMPARE(panel(app).requests().running(), std::size_t{1});
+        test::find<QPushButton>(app, "clear_filters_btn")->click();
+        QVERIFY(test::AppFixture::wait_until(
+            [&] { return !panel(app).requests().waiting(SourceRequests::Channel::table); }));
+        QCOMPARE(panel(app).requests().running(), std::size_t{1}); // the older answer is still on its way
+        QCOMPARE(column(app, 1), (QStringList{QStringLiteral("Zoé"), QStringLiteral("Tom"), QStringLiteral("Léa")}));
+        QVERIFY(answered(app));
+        QCOMPARE(column(app, 1), (QStringList{QStringLiteral("Zoé"), QStringLiteral("Tom"), QStringLiteral("Léa")}));
+        QCOMPARE(test::find<QLabel>(app, "results_count_label")->text(), QStringLiteral("Affichage de 3/3 résultats."));
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Affichage de 3/3 résultats."));
+        QVERIFY(test::find<QLabel>(app, "server_notice")->isHidden());
+    }
+
+    void what_the_server_answers_after_a_logout_is_dropped() {
+        const test::SilentTcpServer silent_server;
+        test::AppFixture f(
+            [](const AppPaths& paths) {
+                init_db(paths.db_path);
+                save_result(paths.db_path, "Hugo", "CE2", "Automne", 60, 10, 4, "h", {}, {}, "PC-C");
+            },
+            results_table("postgresql://velora:x@127.0.0.1:" + std::to_string(silent_server.port()) + "/velora",
+                          "PC-C"),
+            [](AppContext& c) { c.results_server_timeout = 300ms; });
+        DicteeApp& app = f.app();
+        QVERIFY(test::log_in_teacher(app));
+        QCOMPARE(panel(app).requests().running(), std::size_t{1});
+        test::log_out_teacher(app);
+        QVERIFY(answered(app));
+        QVERIFY(test::find<QLabel>(app, "server_notice")->isHidden());
+        QCOMPARE(table(app)->model()->rowCount(), 0);
+        QVERIFY(app.status_bar()->text() != QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
+        // The next login asks again, and that answer counts.
+        QVERIFY(test::log_in_teacher(app));
+        QVERIFY(answered(app));
+        QVERIFY(!test::find<QLabel>(app, "server_notice")->isHidden());
+        QCOMPARE(column(app, 1), QStringList{QStringLiteral("Hugo")});
     }
 
     void an_unusable_server_gives_this_pcs_results_with_a_notice_data() {
