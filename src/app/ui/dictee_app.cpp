@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -259,10 +260,10 @@ QString tab_title(int place) {
 // The student tab, shown at start, is built now; the others get a blank placeholder under their
 // title, so the tab bar, its order and Ctrl+Tab are the same from the start.
 void DicteeApp::_build_tabs() {
-    student_tab_ = new StudentTab(shared_, tabs_);
+    student_tab_ = new StudentTab(shared_, page_parent());
     tabs_->addTab(student_tab_, tab_title(student_place));
     for (int place = revision_place; place < static_cast<int>(placeholders_.size()); ++place) {
-        auto* placeholder = new QWidget(tabs_);
+        auto* placeholder = new QWidget(page_parent());
         placeholder->setObjectName(QStringLiteral("tab_placeholder"));
         placeholders_[place] = placeholder;
         tabs_->addTab(placeholder, tab_title(place));
@@ -272,18 +273,26 @@ void DicteeApp::_build_tabs() {
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { ensure_tab(index); });
 }
 
+// The tab view's page stack. A page made under it from the start is styled once, as it is built:
+// one reparented into it afterwards would have the style sheet applied again to every widget in it
+// (a third of the student tab's cost).
+QWidget* DicteeApp::page_parent() const {
+    auto* stack = tabs_->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return stack != nullptr ? static_cast<QWidget*>(stack) : tabs_;
+}
+
 TabPage* DicteeApp::make_tab_page(int index) {
     switch (index) {
     case revision_place:
-        return revision_tab_ = new RevisionTab(shared_, tabs_);
+        return revision_tab_ = new RevisionTab(shared_, page_parent());
     case teacher_place:
-        return teacher_tab_ = new TeacherTab(shared_, tabs_);
+        return teacher_tab_ = new TeacherTab(shared_, page_parent());
     case settings_place:
-        return settings_tab_ = new SettingsTab(shared_, tabs_);
+        return settings_tab_ = new SettingsTab(shared_, page_parent());
     case support_place:
-        return support_tab_ = new SupportTab(shared_, tabs_);
+        return support_tab_ = new SupportTab(shared_, page_parent());
     default:
-        return about_tab_ = new AboutTab(shared_, tabs_);
+        return about_tab_ = new AboutTab(shared_, page_parent());
     }
 }
 

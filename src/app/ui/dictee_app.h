@@ -96,6 +96,7 @@ private:
     // connected to the window and to the tabs already built; nullptr once that page is gone.
     TabPage* ensure_tab(int index);
     TabPage* make_tab_page(int index);
+    QWidget* page_parent() const;
     void connect_tab(int index, TabPage* page);
     TeacherTab* teacher_tab();
     // The update brought new content: the class list, the course list and the support tab reload.
