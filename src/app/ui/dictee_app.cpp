@@ -29,6 +29,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -231,37 +232,135 @@ void DicteeApp::_build_header(QVBoxLayout* layout) {
     layout->addWidget(header);
 }
 
-// Built in this order (student, teacher, settings, revision, support, about), shown in the order
-// of the tab bar.
-void DicteeApp::_build_tabs() {
-    student_tab_ = new StudentTab(shared_, tabs_);
-    teacher_tab_ = new TeacherTab(shared_, tabs_);
-    settings_tab_ = new SettingsTab(shared_, tabs_);
-    revision_tab_ = new RevisionTab(shared_, tabs_);
-    support_tab_ = new SupportTab(shared_, tabs_);
-    about_tab_ = new AboutTab(shared_, tabs_);
-    tabs_->addTab(student_tab_, student_tab_title());
-    tabs_->addTab(revision_tab_, revision_tab_title());
-    tabs_->addTab(teacher_tab_, teacher_tab_title());
-    tabs_->addTab(settings_tab_, settings_tab_title());
-    tabs_->addTab(support_tab_, coffee_tab_title());
-    tabs_->addTab(about_tab_, about_tab_title());
-    connect_tabs();
+namespace {
+
+// The tabs' places in the tab bar.
+enum TabPlace : int { student_place, revision_place, teacher_place, settings_place, support_place, about_place };
+
+QString tab_title(int place) {
+    switch (place) {
+    case student_place:
+        return student_tab_title();
+    case revision_place:
+        return revision_tab_title();
+    case teacher_place:
+        return teacher_tab_title();
+    case settings_place:
+        return settings_tab_title();
+    case support_place:
+        return coffee_tab_title();
+    default:
+        return about_tab_title();
+    }
 }
 
-void DicteeApp::connect_tabs() {
-    for (TabPage* page : std::initializer_list<TabPage*>{student_tab_, teacher_tab_, settings_tab_, revision_tab_,
-                                                         support_tab_, about_tab_}) {
-        connect(page, &TabPage::status_changed, this, &DicteeApp::set_status);
+} // namespace
+
+// The student tab, shown at start, is built now; the others get a blank placeholder under their
+// title, so the tab bar, its order and Ctrl+Tab are the same from the start.
+void DicteeApp::_build_tabs() {
+    student_tab_ = new StudentTab(shared_, tabs_);
+    tabs_->addTab(student_tab_, tab_title(student_place));
+    for (int place = revision_place; place < static_cast<int>(placeholders_.size()); ++place) {
+        auto* placeholder = new QWidget(tabs_);
+        placeholder->setObjectName(QStringLiteral("tab_placeholder"));
+        placeholders_[place] = placeholder;
+        tabs_->addTab(placeholder, tab_title(place));
     }
-    connect(teacher_tab_, &TeacherTab::logged_out, this, [this] {
-        settings_tab_->set_teacher_area_open(false);
-        tabs_->setCurrentWidget(student_tab_);
-    });
-    connect(teacher_tab_, &TeacherTab::logged_in, this, [this] { settings_tab_->set_teacher_area_open(true); });
+    connect_tab(student_place, student_tab_);
+    // A tab brought to the front (a click, Ctrl+Tab, the window itself) gets its page then.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { ensure_tab(index); });
+}
+
+TabPage* DicteeApp::make_tab_page(int index) {
+    switch (index) {
+    case revision_place:
+        return revision_tab_ = new RevisionTab(shared_, tabs_);
+    case teacher_place:
+        return teacher_tab_ = new TeacherTab(shared_, tabs_);
+    case settings_place:
+        return settings_tab_ = new SettingsTab(shared_, tabs_);
+    case support_place:
+        return support_tab_ = new SupportTab(shared_, tabs_);
+    default:
+        return about_tab_ = new AboutTab(shared_, tabs_);
+    }
+}
+
+TabPage* DicteeApp::ensure_tab(int index) {
+    if (index < 0 || index >= static_cast<int>(placeholders_.size())) {
+        return nullptr;
+    }
+    if (QWidget* placeholder = placeholders_[index]) {
+        placeholders_[index] = nullptr;
+        TabPage* page = make_tab_page(index);
+        // The page goes in front of its placeholder, which then leaves: the page shown stays the
+        // same unless it was the placeholder, and no other page is shown meanwhile.
+        const QSignalBlocker blocker(tabs_);
+        const bool current = tabs_->currentIndex() == index;
+        tabs_->insertTab(index, page, tab_title(index));
+        if (current) {
+            tabs_->setCurrentIndex(index);
+        }
+        tabs_->removeTab(index + 1);
+        delete placeholder;
+        connect_tab(index, page);
+    }
+    switch (index) {
+    case student_place:
+        return student_tab_;
+    case revision_place:
+        return revision_tab_;
+    case teacher_place:
+        return teacher_tab_;
+    case settings_place:
+        return settings_tab_;
+    case support_place:
+        return support_tab_;
+    default:
+        return about_tab_;
+    }
+}
+
+void DicteeApp::build_every_tab() {
+    for (int place = 0; place < static_cast<int>(placeholders_.size()); ++place) {
+        ensure_tab(place);
+    }
+}
+
+bool DicteeApp::tab_built(int index) const {
+    return index >= 0 && index < static_cast<int>(placeholders_.size()) && placeholders_[index] == nullptr;
+}
+
+TeacherTab* DicteeApp::teacher_tab() {
+    return qobject_cast<TeacherTab*>(ensure_tab(teacher_place));
+}
+
+// What joins a page just built to the window and to the tabs built before it; a tab built later
+// reads what it needs from the shared context when it is made (the teacher area's state above all).
+void DicteeApp::connect_tab(int index, TabPage* page) {
+    connect(page, &TabPage::status_changed, this, &DicteeApp::set_status);
+    if (index == teacher_place) {
+        connect(teacher_tab_, &TeacherTab::logged_out, this, [this] {
+            if (settings_tab_ != nullptr) {
+                settings_tab_->set_teacher_area_open(false);
+            }
+            tabs_->setCurrentWidget(student_tab_);
+        });
+        connect(teacher_tab_, &TeacherTab::logged_in, this, [this] {
+            if (settings_tab_ != nullptr) {
+                settings_tab_->set_teacher_area_open(true);
+            }
+        });
+    }
+    if (index != settings_place) {
+        return;
+    }
     connect(settings_tab_, &SettingsTab::teacher_login_requested, this, [this] {
-        tabs_->setCurrentWidget(teacher_tab_);
-        teacher_tab_->focus_login();
+        if (TeacherTab* tab = teacher_tab()) {
+            tabs_->setCurrentWidget(tab);
+            tab->focus_login();
+        }
     });
     settings_tab_->set_class_list_source(
         [tab = student_tab_] { return tab ? tab->classes() : std::vector<std::string>(); });
@@ -319,14 +418,14 @@ void DicteeApp::load_classes() {
 }
 
 void DicteeApp::load_pdf_list() {
-    if (revision_tab_ != nullptr) {
-        revision_tab_->load_pdf_list();
+    if (auto* tab = qobject_cast<RevisionTab*>(ensure_tab(revision_place))) {
+        tab->load_pdf_list();
     }
 }
 
 void DicteeApp::update_coffee_tab() {
-    if (support_tab_ != nullptr) {
-        support_tab_->update_coffee_tab();
+    if (auto* tab = qobject_cast<SupportTab*>(ensure_tab(support_place))) {
+        tab->update_coffee_tab();
     } else {
         set_status(QStringLiteral("Avertissement : L'onglet Café n'est pas encore initialisé."));
     }

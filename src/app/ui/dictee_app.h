@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <stdexcept>
 
@@ -21,6 +22,7 @@ class RevisionTab;
 class SettingsTab;
 class StudentTab;
 class SupportTab;
+class TabPage;
 class TeacherAccess;
 class TeacherTab;
 
@@ -33,7 +35,9 @@ public:
 
 // The main window: the header, the six tabs and the status line, and the context they share
 // (settings, stores, speech, audio output, poster, dialogs). Each tab is a widget of its own in
-// the ui/ folder of its subsystem.
+// the ui/ folder of its subsystem. Only the student tab, the one shown at start, is built with the
+// window: each other tab holds a blank placeholder until it is first shown or first needed, so
+// start-up builds nothing that is not on screen.
 class DicteeApp : public QWidget {
     Q_OBJECT
 
@@ -58,10 +62,16 @@ public:
 
     // The student tab's class list, loaded afresh (a first start makes the welcome class).
     void load_classes();
-    // The revision tab's reload of its course menu.
+    // The revision tab's reload of its course menu (the tab built first if it is not yet).
     void load_pdf_list();
-    // The support tab's refresh (the QR image read afresh); only a warning while that tab is missing.
+    // The support tab's refresh (the QR image read afresh; the tab built first if it is not yet);
+    // only a warning once that tab is gone.
     void update_coffee_tab();
+
+    // Builds the page of every tab still holding its placeholder, in the order of the tab bar.
+    void build_every_tab();
+    // Whether the tab at `index` of the tab bar has its page (built, even if gone since).
+    bool tab_built(int index) const;
 
     // The reading settings in use, shared with the readings and the pre-generation.
     LiveReadingSettings& live_settings() const;
@@ -82,7 +92,12 @@ private:
     void _build_ui();
     void _build_header(QVBoxLayout* layout);
     void _build_tabs();
-    void connect_tabs();
+    // The page of the tab at `index`, built in place of its placeholder if it is not yet, then
+    // connected to the window and to the tabs already built; nullptr once that page is gone.
+    TabPage* ensure_tab(int index);
+    TabPage* make_tab_page(int index);
+    void connect_tab(int index, TabPage* page);
+    TeacherTab* teacher_tab();
     // The update brought new content: the class list, the course list and the support tab reload.
     void refresh_after_update();
     void show_pregen_progress_bar();
@@ -97,6 +112,8 @@ private:
     QPointer<RevisionTab> revision_tab_;
     QPointer<SupportTab> support_tab_;
     QPointer<AboutTab> about_tab_;
+    // A tab's blank placeholder while its page is not built; nullptr once it is.
+    std::array<QWidget*, 6> placeholders_{};
     QVBoxLayout* window_layout_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QLabel* status_bar_ = nullptr;

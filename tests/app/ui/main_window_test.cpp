@@ -1,5 +1,6 @@
 #include "app/install_config.h"
 #include "app/ui/separator_bar.h"
+#include "app/ui/tab_page.h"
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
 #include "app/ui/ui_poster.h"
@@ -7,9 +8,13 @@
 #include "support/damaged_database.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
+#include "teacher/teacher_access.h"
 
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -66,7 +71,79 @@ private Q_SLOTS:
             QCOMPARE(app.tabs()->tabText(i), expected[i]);
         }
         QCOMPARE(app.tabs()->currentIndex(), 0);
-        QVERIFY(app.findChild<QWidget*>(QStringLiteral("teacher_tab")) == app.tabs()->widget(2));
+        QVERIFY(test::find<QWidget>(app, "teacher_tab") == app.tabs()->widget(2));
+    }
+
+    // Only the tab shown at start is built with the window; every other tab gets its page, in its
+    // place and under its title, when it is first brought to the front or needed by the window,
+    // and a page built late still follows what happened before it (the teacher area opened).
+    void only_the_first_tab_is_built_at_start_and_the_others_when_first_shown() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QTabWidget* tabs = app.tabs();
+        // The pages in the tab bar, in its order, "-" for a tab whose page is not built.
+        const auto pages = [tabs] {
+            QStringList names;
+            for (int i = 0; i < tabs->count(); ++i) {
+                names << (qobject_cast<TabPage*>(tabs->widget(i)) ? tabs->widget(i)->objectName()
+                                                                  : QStringLiteral("-"));
+            }
+            return names.join(u' ');
+        };
+        const auto titles = [tabs] {
+            QStringList texts;
+            for (int i = 0; i < tabs->count(); ++i) {
+                texts << tabs->tabText(i);
+            }
+            return texts;
+        };
+        const QStringList all_titles = {student_tab_title(),  revision_tab_title(), teacher_tab_title(),
+                                        settings_tab_title(), coffee_tab_title(),   about_tab_title()};
+        QCOMPARE(pages(), QStringLiteral("student_tab - - - - -"));
+        QCOMPARE(titles(), all_titles);
+        QVERIFY(app.findChild<QWidget*>(QStringLiteral("teacher_password_entry")) == nullptr);
+        QVERIFY(app.findChild<QWidget*>(QStringLiteral("pdf_combo")) == nullptr);
+
+        // A click on the teacher tab builds it, and only it, and shows it.
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+        QCOMPARE(tabs->currentIndex(), 2);
+        QCOMPARE(pages(), QStringLiteral("student_tab - teacher_tab - - -"));
+        QVERIFY(tabs->currentWidget()->isVisible());
+        QCOMPARE(titles(), all_titles);
+
+        // The teacher logs in; the settings tab, reached by Ctrl+Tab and built only now, is open to them.
+        tabs->findChild<QLineEdit*>(QStringLiteral("teacher_password_entry"))
+            ->setText(QString::fromStdString(app.config().default_password));
+        QTest::mouseClick(tabs->findChild<QPushButton*>(QStringLiteral("teacher_login_btn")), Qt::LeftButton);
+        QVERIFY(app.teacher_access().is_open());
+        QTest::keyClick(bar, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(tabs->currentIndex(), 3);
+        QCOMPARE(pages(), QStringLiteral("student_tab - teacher_tab settings_tab - -"));
+        QVERIFY(tabs->findChild<QWidget*>(QStringLiteral("settings_teacher_section"))->isEnabled());
+        QVERIFY(!tabs->findChild<QWidget*>(QStringLiteral("settings_lock_banner"))->isVisible());
+
+        // The window's refresh of a tab not built yet builds it, without leaving the tab on show.
+        app.update_coffee_tab();
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Onglet 'Offrir un Café' actualisé."));
+        QCOMPARE(pages(), QStringLiteral("student_tab - teacher_tab settings_tab support_tab -"));
+        QCOMPARE(tabs->currentIndex(), 3);
+        QVERIFY(tabs->currentWidget()->isVisible());
+
+        // The teacher's logout reaches the settings tab built after the login, and shows the student tab.
+        QTest::mouseClick(tabs->findChild<QPushButton*>(QStringLiteral("logout_btn")), Qt::LeftButton);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QVERIFY(!tabs->findChild<QWidget*>(QStringLiteral("settings_teacher_section"))->isEnabled());
+
+        QTest::keyClick(bar, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(tabs->currentIndex(), 5);
+        QCOMPARE(pages(), QStringLiteral("student_tab - teacher_tab settings_tab support_tab about_tab"));
+        app.build_every_tab();
+        QCOMPARE(pages(), QStringLiteral("student_tab revision_tab teacher_tab settings_tab support_tab about_tab"));
+        QCOMPARE(titles(), all_titles);
+        QCOMPARE(tabs->currentIndex(), 5);
     }
 
     // The icon ships with the installation, not with the data: a --root elsewhere still has it.

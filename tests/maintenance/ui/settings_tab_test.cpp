@@ -196,6 +196,7 @@ private Q_SLOTS:
         QFETCH(QString, menu);
         QFETCH(QString, shown_text);
         test::AppFixture f(with_settings({{key.toStdString(), value.toStdString()}}));
+        test::build_every_tab(f.app());
         auto* combo = f.app().findChild<QComboBox*>(menu);
         QVERIFY(combo);
         QCOMPARE(shown(combo), shown_text);

@@ -31,7 +31,7 @@ void show_support_tab(DicteeApp& app) {
 }
 
 QFrame* coffee_center_frame(DicteeApp& app) {
-    return app.findChild<QFrame*>(QStringLiteral("coffee_center_frame"));
+    return test::find<QFrame>(app, "coffee_center_frame");
 }
 
 QLabel* qr_image(DicteeApp& app) {
@@ -43,6 +43,7 @@ QLabel* placeholder(DicteeApp& app) {
 }
 
 QLabel* about_label(DicteeApp& app, const char* name) {
+    test::build_every_tab(app);
     auto* label = app.findChild<QLabel*>(QString::fromLatin1(name));
     if (label == nullptr) {
         qWarning("no label %s", name);
@@ -155,7 +156,7 @@ private Q_SLOTS:
     void update_without_the_support_tab_only_warns() {
         test::AppFixture f;
         DicteeApp& app = f.app();
-        delete app.findChild<SupportTab*>();
+        delete test::find<SupportTab>(app, "support_tab");
         app.update_coffee_tab();
         QCOMPARE(app.status_bar()->text(),
                  QStringLiteral("Avertissement : L'onglet Café n'est pas encore initialisé."));
@@ -212,7 +213,7 @@ private Q_SLOTS:
                     QStringLiteral("© %1 %2").arg(year_after).arg(QString::fromStdString(app.config().developer)),
             qPrintable(copyright));
 
-        auto* info = app.findChild<QFrame*>(QStringLiteral("about_info_frame"));
+        auto* info = test::find<QFrame>(app, "about_info_frame");
         auto* grid = qobject_cast<QGridLayout*>(info->layout());
         QVERIFY(grid);
         QCOMPARE(grid->rowCount(), 3);
@@ -224,7 +225,7 @@ private Q_SLOTS:
                 QCOMPARE(grid->itemAtPosition(r, c)->alignment(), Qt::AlignLeft);
             }
         }
-        auto* rule = app.findChild<SeparatorBar*>(QStringLiteral("about_separator"));
+        auto* rule = test::find<SeparatorBar>(app, "about_separator");
         QVERIFY(rule);
         QCOMPARE(rule->maximumHeight(), 1);
         QCOMPARE(rule->palette().color(QPalette::Window), QColor(QStringLiteral("#2B2B2B")));

@@ -29,22 +29,22 @@ const QColor NORMAL_COLOR(QStringLiteral("#9CCCF6"));
 const std::string SQUARE = "0 0 1 rg 50 50 100 100 re f";
 
 RevisionTab& revision(DicteeApp& app) {
-    return *app.findChild<RevisionTab*>(QStringLiteral("revision_tab"));
+    return *test::find<RevisionTab>(app, "revision_tab");
 }
 QComboBox* pdf_combo(DicteeApp& app) {
-    return app.findChild<QComboBox*>(QStringLiteral("pdf_combo"));
+    return test::find<QComboBox>(app, "pdf_combo");
 }
 QPushButton* pdf_open_btn(DicteeApp& app) {
-    return app.findChild<QPushButton*>(QStringLiteral("pdf_open_btn"));
+    return test::find<QPushButton>(app, "pdf_open_btn");
 }
 QLabel* revision_status(DicteeApp& app) {
-    return app.findChild<QLabel*>(QStringLiteral("revision_status"));
+    return test::find<QLabel>(app, "revision_status");
 }
 QScrollArea* pdf_canvas(DicteeApp& app) {
-    return app.findChild<QScrollArea*>(QStringLiteral("pdf_canvas"));
+    return test::find<QScrollArea>(app, "pdf_canvas");
 }
 QWidget* pdf_frame(DicteeApp& app) {
-    return app.findChild<QWidget*>(QStringLiteral("pdf_frame"));
+    return test::find<QWidget>(app, "pdf_frame");
 }
 const std::vector<QImage>& pdf_images(DicteeApp& app) {
     return revision(app).page_images();
@@ -176,8 +176,9 @@ private Q_SLOTS:
     }
 
     void a_viewer_built_without_its_folder_says_so_once_a_course_is_chosen() {
-        testing::internal::CaptureStdout();
         test::AppFixture f([](const AppPaths& p) { std::filesystem::remove_all(p.cours_dir); });
+        testing::internal::CaptureStdout();
+        test::show_tab(f.app(), "revision_tab"); // the viewer is built when its tab is first shown
         const std::string printed = testing::internal::GetCapturedStdout();
         QVERIFY(printed.find("ERREUR : Dossier de cours non défini, introuvable ou inaccessible.\n"
                              "-----------------------------------\n\n") != std::string::npos);

@@ -12,6 +12,15 @@
 
 namespace velora::test {
 
+void build_every_tab(const QObject& root) {
+    for (const QObject* o = &root; o != nullptr; o = o->parent()) {
+        if (const auto* app = qobject_cast<const DicteeApp*>(o)) {
+            const_cast<DicteeApp*>(app)->build_every_tab();
+            return;
+        }
+    }
+}
+
 void show_tab(DicteeApp& app, const char* page_name) {
     app.tabs()->setCurrentWidget(find<QWidget>(app, page_name));
 }

@@ -11,9 +11,14 @@
 
 namespace velora::test {
 
-// The widget of `root` named `object_name` (its objectName), as tests find the widgets they drive;
-// a widget that is not there ends the test program at once, naming it.
+// The window builds a tab's page when the tab is first shown: builds every page still missing in
+// the window that holds `root` (if any), so that a search finds the widgets of any tab.
+void build_every_tab(const QObject& root);
+
+// The widget of `root` named `object_name` (its objectName), as tests find the widgets they drive,
+// in whichever tab it is; a widget that is not there ends the test program at once, naming it.
 template <typename T> T* find(const QObject& root, const char* object_name) {
+    build_every_tab(root);
     T* found = root.findChild<T*>(QString::fromLatin1(object_name));
     if (found == nullptr) {
         qFatal("no widget named %s", object_name);
