@@ -9,6 +9,7 @@
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 #include "teacher/results_source.h"
+#include "teacher/ui/progress_view.h"
 #include "teacher/ui/results_panel.h"
 #include "teacher/ui/results_table.h"
 
@@ -92,7 +93,7 @@ struct Resumed {
     ~Resumed() { pg.resume(); }
 };
 
-enum class Action { filter, sort, select, export_csv };
+enum class Action { filter, sort, select, progress, report, export_csv };
 
 } // namespace
 
@@ -207,6 +208,8 @@ private Q_SLOTS:
         QTest::newRow("a filter change") << Action::filter;
         QTest::newRow("a sort by a heading") << Action::sort;
         QTest::newRow("a row selected for its detail") << Action::select;
+        QTest::newRow("a pupil's progress") << Action::progress;
+        QTest::newRow("the Bilan PDF") << Action::report;
         QTest::newRow("the CSV export") << Action::export_csv;
     }
     void a_server_that_goes_silent_leaves_the_window_responsive_then_gives_this_pcs_results() {
@@ -241,6 +244,8 @@ private Q_SLOTS:
         auto* count_label = test::find<QLabel>(app, "results_count_label");
         auto* detail = test::find<QTextEdit>(app, "detail_text");
         auto* export_btn = test::find<QPushButton>(app, "export_btn");
+        auto* report_btn = test::find<QPushButton>(app, "report_btn");
+        auto* progress = test::find<ProgressView>(app, "progress_view");
         switch (action) {
         case Action::filter: {
             auto* cls = test::find<QComboBox>(app, "class_filter");
@@ -253,6 +258,14 @@ private Q_SLOTS:
             break;
         case Action::select:
             table(app)->selectRow(1);
+            break;
+        case Action::progress:
+            Q_EMIT table(app)->doubleClicked(
+                table(app)->model()->index(static_cast<int>(column(app, 1).indexOf(QStringLiteral("Hugo"))), 1));
+            break;
+        case Action::report:
+            test::find<QLineEdit>(app, "pupil_filter")->setText(QStringLiteral("Hugo"));
+            report_btn->click();
             break;
         case Action::export_csv:
             f.dialogs().save_answers.push_back(qs(path_to_utf8(csv)));
@@ -270,6 +283,13 @@ private Q_SLOTS:
         case Action::select:
             QCOMPARE(detail->toPlainText(), QStringLiteral("Chargement du résultat…"));
             break;
+        case Action::progress:
+            QCOMPARE(progress->title(), QStringLiteral("Chargement des résultats…"));
+            break;
+        case Action::report:
+            QCOMPARE(app.status_bar()->text(), QStringLiteral("Lecture des résultats de Hugo pour le bilan…"));
+            QVERIFY(!report_btn->isEnabled());
+            break;
         case Action::export_csv:
             QCOMPARE(app.status_bar()->text(), QStringLiteral("Export CSV en cours…"));
             QVERIFY(!export_btn->isEnabled());
@@ -286,6 +306,17 @@ private Q_SLOTS:
         QCOMPARE(table(app)->model()->columnCount(), 7);
         QCOMPARE(table(app)->viewport()->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(!detail->toPlainText().contains(QStringLiteral("Chargement")));
+        if (action == Action::progress) {
+            // Asked again of this PC's results.
+            QVERIFY2(progress->title().startsWith(QStringLiteral("Progression de Hugo")),
+                     qPrintable(progress->title()));
+        }
+        if (action == Action::report) {
+            QVERIFY(!f.dialogs().boxes.empty());
+            QCOMPARE(f.dialogs().boxes.back().title, QStringLiteral("Erreur bilan"));
+            QVERIFY(f.dialogs().boxes.back().text.startsWith(QStringLiteral("Lecture des résultats impossible : ")));
+            QVERIFY(report_btn->isEnabled());
+        }
         if (action == Action::export_csv) {
             // Nothing written over the chosen file; the teacher is told why.
             QCOMPARE(test::read_file(csv), std::string("déjà là"));
