@@ -1,5 +1,7 @@
 #include "store/outbox.h"
 
+#include "store/sqlite_column.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
@@ -7,21 +9,6 @@
 #include <unordered_map>
 
 namespace velora {
-
-namespace {
-
-std::string text_of(const SQLite::Column& column) {
-    return std::string(column.getText(), static_cast<std::size_t>(column.getBytes()));
-}
-
-std::optional<std::int64_t> count_of(const SQLite::Column& column) {
-    if (column.isNull()) {
-        return std::nullopt;
-    }
-    return column.getInt64();
-}
-
-} // namespace
 
 std::vector<ServerResult> pending_results(const DatabaseFile& database, std::size_t limit,
                                           const std::string& default_poste) {

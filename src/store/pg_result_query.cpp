@@ -2,12 +2,12 @@
 // matched and ordered here, with the keys this PC's file uses, so both stores show the same rows
 // in the same order.
 #include "store/pg_results_server.h"
+#include "store/pg_row.h"
 #include "store/pg_session.h"
 #include "store/result_order.h"
 #include "text/search_key.h"
 
 #include <algorithm>
-#include <charconv>
 #include <unordered_map>
 
 namespace velora {
@@ -16,39 +16,6 @@ namespace {
 
 // How many whole results travel in one answer of for_each_result.
 constexpr std::size_t RESULTS_PER_READ = 500;
-
-std::string text_at(const PGresult* result, int row, int column) {
-    return std::string(libpq().PQgetvalue(result, row, column),
-                       static_cast<std::size_t>(libpq().PQgetlength(result, row, column)));
-}
-
-std::optional<std::string> optional_at(const PGresult* result, int row, int column) {
-    if (libpq().PQgetisnull(result, row, column) != 0) {
-        return std::nullopt;
-    }
-    return text_at(result, row, column);
-}
-
-long long integer_at(const PGresult* result, int row, int column) {
-    const char* text = libpq().PQgetvalue(result, row, column);
-    long long value = 0;
-    std::from_chars(text, text + libpq().PQgetlength(result, row, column), value);
-    return value;
-}
-
-std::optional<std::int64_t> count_at(const PGresult* result, int row, int column) {
-    if (libpq().PQgetisnull(result, row, column) != 0) {
-        return std::nullopt;
-    }
-    return integer_at(result, row, column);
-}
-
-double real_at(const PGresult* result, int row, int column) {
-    const char* text = libpq().PQgetvalue(result, row, column);
-    double value = 0;
-    std::from_chars(text, text + libpq().PQgetlength(result, row, column), value);
-    return value;
-}
 
 // The server's WHERE clause for every part of the filter but the pupil's name, its values bound
 // in order ($1, $2…). Dates compare byte by byte (COLLATE "C"), as this PC's file compares them.
@@ -93,9 +60,9 @@ ResultSummary summary_at(const PGresult* r, int i) {
     s.cls = text_at(r, i, 3);
     s.dictation = text_at(r, i, 4);
     s.date = text_at(r, i, 5);
-    s.score = count_at(r, i, 6);
-    s.total_words = count_at(r, i, 7);
-    s.mistakes = count_at(r, i, 8);
+    s.score = optional_integer_at(r, i, 6);
+    s.total_words = optional_integer_at(r, i, 7);
+    s.mistakes = optional_integer_at(r, i, 8);
     return s;
 }
 
@@ -114,9 +81,9 @@ ServerResult result_at(const PGresult* r, int i) {
     s.row.cls = text_at(r, i, 4);
     s.row.dictation = text_at(r, i, 5);
     s.row.date = text_at(r, i, 6);
-    s.row.score = count_at(r, i, 7);
-    s.row.total_words = count_at(r, i, 8);
-    s.row.mistakes = count_at(r, i, 9);
+    s.row.score = optional_integer_at(r, i, 7);
+    s.row.total_words = optional_integer_at(r, i, 8);
+    s.row.mistakes = optional_integer_at(r, i, 9);
     s.row.student_text = text_at(r, i, 10);
     s.bareme = optional_at(r, i, 11);
     s.reference_text = optional_at(r, i, 12);

@@ -1,12 +1,12 @@
 #include "store/pg_results_server.h"
 
+#include "store/pg_row.h"
 #include "store/pg_session.h"
 #include "store/server_uri.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <set>
 #include <unordered_map>
 
@@ -122,39 +122,6 @@ std::string batch_json(const std::vector<ServerResult>& batch) {
     }
     // Bytes that are not UTF-8 become U+FFFD rather than failing the whole batch for ever.
     return rows.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string text_at(const PGresult* result, int row, int column) {
-    return std::string(libpq().PQgetvalue(result, row, column),
-                       static_cast<std::size_t>(libpq().PQgetlength(result, row, column)));
-}
-
-std::optional<std::string> optional_at(const PGresult* result, int row, int column) {
-    if (libpq().PQgetisnull(result, row, column) != 0) {
-        return std::nullopt;
-    }
-    return text_at(result, row, column);
-}
-
-long long integer_at(const PGresult* result, int row, int column) {
-    const char* text = libpq().PQgetvalue(result, row, column);
-    long long value = 0;
-    std::from_chars(text, text + libpq().PQgetlength(result, row, column), value);
-    return value;
-}
-
-std::optional<std::int64_t> optional_integer_at(const PGresult* result, int row, int column) {
-    if (libpq().PQgetisnull(result, row, column)) {
-        return std::nullopt;
-    }
-    return integer_at(result, row, column);
-}
-
-double real_at(const PGresult* result, int row, int column) {
-    const char* text = libpq().PQgetvalue(result, row, column);
-    double value = 0;
-    std::from_chars(text, text + libpq().PQgetlength(result, row, column), value);
-    return value;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "store/result_query.h"
 
+#include "store/sqlite_column.h"
 #include "text/search_key.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -13,24 +14,6 @@
 namespace velora {
 
 namespace {
-
-std::string text_of(const SQLite::Column& column) {
-    return std::string(column.getText(), static_cast<std::size_t>(column.getBytes()));
-}
-
-std::optional<std::int64_t> count_of(const SQLite::Column& column) {
-    if (column.isNull()) {
-        return std::nullopt;
-    }
-    return column.getInt64();
-}
-
-std::optional<std::string> optional_text_of(const SQLite::Column& column) {
-    if (column.isNull()) {
-        return std::nullopt;
-    }
-    return text_of(column);
-}
 
 // The keys of the names a statement meets, each made once: a class of names repeats a lot.
 struct KeyCache {

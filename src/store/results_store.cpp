@@ -3,6 +3,7 @@
 #include "app/host_name.h"
 #include "store/database.h"
 #include "store/result_uid.h"
+#include "store/sqlite_column.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -11,31 +12,6 @@
 #include <ctime>
 
 namespace velora {
-
-namespace {
-
-// Text of a column, NULL read as "", embedded NUL bytes kept.
-std::string text_of(const SQLite::Column& column) {
-    const char* text = column.getText();
-    return std::string(text, static_cast<std::size_t>(column.getBytes()));
-}
-
-// An integer column read whole (64-bit); NULL, as in a column added to an older file, is nullopt.
-std::optional<std::int64_t> count_of(const SQLite::Column& column) {
-    if (column.isNull()) {
-        return std::nullopt;
-    }
-    return column.getInt64();
-}
-
-std::optional<std::string> optional_text_of(const SQLite::Column& column) {
-    if (column.isNull()) {
-        return std::nullopt;
-    }
-    return text_of(column);
-}
-
-} // namespace
 
 std::string count_text(const std::optional<std::int64_t>& count) {
     return count ? std::to_string(*count) : std::string();

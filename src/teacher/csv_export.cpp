@@ -2,6 +2,7 @@
 
 #include "app/atomic_file.h"
 #include "correction/marking_scheme.h"
+#include "teacher/date_scan.h"
 
 #include <cstdio>
 
@@ -86,57 +87,6 @@ constexpr std::string_view ERROR_DETAILS_HEADER =
 // Exports are written in slices of this size, never held whole in memory.
 constexpr std::size_t CSV_SLICE = 1 << 20;
 
-// Reads `width` decimal digits at `pos`; advances `pos`.
-bool read_digits(std::string_view s, std::size_t& pos, std::size_t width, int& value) {
-    if (pos + width > s.size()) {
-        return false;
-    }
-    value = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-        const char c = s[pos + i];
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + (c - '0');
-    }
-    pos += width;
-    return true;
-}
-
-bool accept(std::string_view s, std::size_t& pos, char c) {
-    if (pos < s.size() && s[pos] == c) {
-        ++pos;
-        return true;
-    }
-    return false;
-}
-
-int days_in_month(int y, int m) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return m == 2 && leap ? 29 : days[m - 1];
-}
-
-// A UTC offset: "Z", or a sign and hours with optional minutes (":MM" or "MM"), within a day.
-bool read_offset(std::string_view s, std::size_t& pos) {
-    if (accept(s, pos, 'Z') || accept(s, pos, 'z')) {
-        return true;
-    }
-    if (!accept(s, pos, '+') && !accept(s, pos, '-')) {
-        return false;
-    }
-    int hh = 0;
-    int mm = 0;
-    if (!read_digits(s, pos, 2, hh) || hh > 23) {
-        return false;
-    }
-    if (pos == s.size()) {
-        return true;
-    }
-    accept(s, pos, ':');
-    return read_digits(s, pos, 2, mm) && mm <= 59;
-}
-
 } // namespace
 
 std::string csv_field(std::string_view value) {
@@ -147,14 +97,11 @@ std::string csv_field(std::string_view value) {
 
 std::optional<std::string> csv_date(std::string_view s) {
     std::size_t pos = 0;
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-    if (!read_digits(s, pos, 4, y) || !accept(s, pos, '-') || !read_digits(s, pos, 2, mo) || !accept(s, pos, '-') ||
-        !read_digits(s, pos, 2, d)) {
+    const auto day = read_day(s, pos);
+    if (!day) {
         return std::nullopt;
     }
-    if (mo < 1 || mo > 12 || d < 1 || d > days_in_month(y, mo)) {
-        return std::nullopt;
-    }
+    int h = 0, mi = 0, sec = 0;
     if (pos < s.size()) {
         // The time: "T" or a space, HH, then optional :MM, :SS and a fraction, then an optional offset.
         if (!accept(s, pos, 'T') && !accept(s, pos, ' ')) {
@@ -187,7 +134,7 @@ std::optional<std::string> csv_date(std::string_view s) {
         }
     }
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, sec);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", day->year, day->month, day->day, h, mi, sec);
     return std::string(buffer);
 }
 

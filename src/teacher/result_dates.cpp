@@ -1,5 +1,7 @@
 #include "teacher/result_dates.h"
 
+#include "teacher/date_scan.h"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -7,50 +9,6 @@
 namespace velora {
 
 namespace {
-
-bool digits(std::string_view s, std::size_t& pos, std::size_t width, int& value) {
-    if (pos + width > s.size()) {
-        return false;
-    }
-    value = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-        const char c = s[pos + i];
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + (c - '0');
-    }
-    pos += width;
-    return true;
-}
-
-bool accept(std::string_view s, std::size_t& pos, char c) {
-    if (pos < s.size() && s[pos] == c) {
-        ++pos;
-        return true;
-    }
-    return false;
-}
-
-struct CalendarDay {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-};
-
-std::optional<CalendarDay> read_day(std::string_view s, std::size_t& pos) {
-    CalendarDay d;
-    if (!digits(s, pos, 4, d.year) || !accept(s, pos, '-') || !digits(s, pos, 2, d.month) || !accept(s, pos, '-') ||
-        !digits(s, pos, 2, d.day)) {
-        return std::nullopt;
-    }
-    using namespace std::chrono;
-    const year_month_day ymd{year{d.year}, month{static_cast<unsigned>(d.month)}, day{static_cast<unsigned>(d.day)}};
-    if (!ymd.ok()) {
-        return std::nullopt;
-    }
-    return d;
-}
 
 std::int64_t utc_seconds_of(const CalendarDay& d, int h, int mi, int s) {
     using namespace std::chrono;
@@ -85,11 +43,11 @@ std::optional<std::int64_t> stored_date_seconds(std::string_view s) {
         if (!accept(s, pos, 'T') && !accept(s, pos, ' ')) {
             return std::nullopt;
         }
-        if (!digits(s, pos, 2, h) || h > 23 || !accept(s, pos, ':') || !digits(s, pos, 2, mi) || mi > 59) {
+        if (!read_digits(s, pos, 2, h) || h > 23 || !accept(s, pos, ':') || !read_digits(s, pos, 2, mi) || mi > 59) {
             return std::nullopt;
         }
         if (accept(s, pos, ':')) {
-            if (!digits(s, pos, 2, sec) || sec > 60) {
+            if (!read_digits(s, pos, 2, sec) || sec > 60) {
                 return std::nullopt;
             }
             if (accept(s, pos, '.') || accept(s, pos, ',')) {
@@ -105,28 +63,11 @@ std::optional<std::int64_t> stored_date_seconds(std::string_view s) {
     }
     std::int64_t offset = 0;
     if (pos < s.size()) {
-        if (accept(s, pos, 'Z') || accept(s, pos, 'z')) {
-        } else {
-            const char sign = s[pos];
-            if (sign != '+' && sign != '-') {
-                return std::nullopt;
-            }
-            ++pos;
-            int oh = 0, om = 0;
-            if (!digits(s, pos, 2, oh) || oh > 23) {
-                return std::nullopt;
-            }
-            if (pos < s.size()) {
-                accept(s, pos, ':');
-                if (!digits(s, pos, 2, om) || om > 59) {
-                    return std::nullopt;
-                }
-            }
-            offset = (sign == '+' ? 1 : -1) * (oh * 3600 + om * 60);
-        }
-        if (pos != s.size()) {
+        const auto read = read_offset(s, pos);
+        if (!read || pos != s.size()) {
             return std::nullopt;
         }
+        offset = *read;
     }
     return utc_seconds_of(*day, h, mi, sec) - offset;
 }
