@@ -63,6 +63,8 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractItemView:focus,
 QTabBar::tab:focus { border: 2px solid #1F6AA5; padding: 5px 12px; background: #2B2B2B; }
 QScrollBar::handle:vertical { background: #5F6367; border-radius: 6px; min-height: 24px; margin: 2px; }
 QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }
+QFrame#dictation_text_frame { background-color: #2B2B2B; border: 2px solid #565B5E; border-radius: 8px; }
+QFrame#dictation_text_frame[focused="true"] { border-color: #1F6AA5; }
 )";
 
 } // namespace

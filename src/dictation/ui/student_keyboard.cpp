@@ -14,18 +14,12 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 
 namespace velora {
 
 namespace {
-
-QString text_frame_style(bool focused) {
-    return QStringLiteral("QFrame#dictation_text_frame { background-color: %1; border: 2px solid %2; "
-                          "border-radius: 8px; }")
-        .arg(theme_color(QStringLiteral("fg_color")).name(),
-             focused ? QString::fromLatin1(THEME_ACCENT) : QStringLiteral("#565B5E"));
-}
 
 // Underlines the first `letter` of a button's text, so Alt+letter clicks it.
 void add_mnemonic(QAbstractButton* button, QChar letter) {
@@ -102,9 +96,14 @@ void StudentTab::focus_for_typing() {
 }
 
 void StudentTab::install_keyboard() {
-    text_frame_->setStyleSheet(text_frame_style(false));
-    connect(dictation_text_entry_, &DictationTextArea::focus_changed, this,
-            [this](bool focused) { text_frame_->setStyleSheet(text_frame_style(focused)); });
+    // The theme draws the frame and its ring from this property: a style sheet of its own would
+    // re-style every widget in it, at start and at each change of focus.
+    connect(dictation_text_entry_, &DictationTextArea::focus_changed, this, [this](bool focused) {
+        text_frame_->setProperty("focused", focused);
+        text_frame_->style()->unpolish(text_frame_);
+        text_frame_->style()->polish(text_frame_);
+        text_frame_->update();
+    });
 
     // After a pick the pupil goes on typing; these run after the menus' own handlers.
     for (QComboBox* menu : {class_combo_, dict_combo_}) {
