@@ -104,22 +104,6 @@ std::string id_array(const std::vector<long long>& ids) {
     return out + "}";
 }
 
-std::vector<std::string> sorted_by_collation(std::vector<std::string> values) {
-    std::vector<std::pair<std::string, std::string>> keyed;
-    keyed.reserve(values.size());
-    for (std::string& v : values) {
-        std::string key = collation_key(v);
-        keyed.emplace_back(std::move(key), std::move(v));
-    }
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<std::string> out;
-    out.reserve(keyed.size());
-    for (auto& [key, value] : keyed) {
-        out.push_back(std::move(value));
-    }
-    return out;
-}
-
 } // namespace
 
 void PgResultsServer::for_each_summary(const ResultQuery& query,
