@@ -187,29 +187,26 @@ void BM_TeacherLoadFromSqlite(benchmark::State& state) {
 BENCHMARK(BM_TeacherLoadFromSqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Sorted by pupil, as after a click on "Élève": the server's rows are ordered on this PC.
-void BM_TeacherSortByPupilFromServer(benchmark::State& state) {
-    const std::shared_ptr<const ResultsSource> source = server_results_source(server_for(load_fixture().database));
+void load_sorted_by_pupil(benchmark::State& state, const ResultsSource& source) {
     ResultQuery query;
     query.sort = ResultColumn::student;
     query.descending = false;
     for (auto _ : state) {
         std::size_t rows = 0;
-        source->for_each_summary(query, [&rows](const ResultSummary&) { ++rows; });
+        source.for_each_summary(query, [&rows](const ResultSummary&) { ++rows; });
         benchmark::DoNotOptimize(rows);
     }
+}
+
+void BM_TeacherSortByPupilFromServer(benchmark::State& state) {
+    const std::shared_ptr<const ResultsSource> source = server_results_source(server_for(load_fixture().database));
+    load_sorted_by_pupil(state, *source);
 }
 BENCHMARK(BM_TeacherSortByPupilFromServer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_TeacherSortByPupilFromSqlite(benchmark::State& state) {
     const std::shared_ptr<const ResultsSource> source = local_results_source(load_fixture().db, "PC-01");
-    ResultQuery query;
-    query.sort = ResultColumn::student;
-    query.descending = false;
-    for (auto _ : state) {
-        std::size_t rows = 0;
-        source->for_each_summary(query, [&rows](const ResultSummary&) { ++rows; });
-        benchmark::DoNotOptimize(rows);
-    }
+    load_sorted_by_pupil(state, *source);
 }
 BENCHMARK(BM_TeacherSortByPupilFromSqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
