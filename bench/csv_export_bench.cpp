@@ -2,6 +2,7 @@
 // so its peak is its own) at 10,000, 100,000 and 400,000 stored results of about 600 characters,
 // beside a streaming Python export of the same database. An export that streams stays flat: the
 // spread between the three peaks, then the ratio to Python at 400,000, are printed last.
+#include "bench_support.h"
 #include "store/database.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -30,41 +31,6 @@ namespace {
 using namespace velora;
 namespace fs = std::filesystem;
 
-std::string pupil_text(std::mt19937& rng) {
-    static const char* const words[] = {"Le",      "chat",   "dort", "sur",  "tapis",  "élève", "école", "maîtresse",
-                                        "rentrée", "cahier", "et",   "leur", "classe", "il",    "pleut", "déjà",
-                                        "été",     "fini",   ",",    ".",    ";",      "\"",    "l’"};
-    std::string text;
-    while (text.size() < 600) {
-        text += words[rng() % std::size(words)];
-        text += rng() % 40 == 0 ? "\n" : " ";
-    }
-    return text;
-}
-
-void fill_database(const fs::path& db_path, int count) {
-    init_db(db_path);
-    SQLite::Database db(db_path.string(), SQLite::OPEN_READWRITE);
-    SQLite::Transaction tx(db);
-    SQLite::Statement insert(db, "INSERT INTO results (student, class, dictation, date, score, total_words, "
-                                 "mistakes, student_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    std::mt19937 rng(42);
-    const char* const classes[] = {"CP", "CE1", "CE2", "CM1", "CM2", ""};
-    for (int i = 0; i < count; ++i) {
-        insert.bind(1, "Élève " + std::to_string(i % 900));
-        insert.bind(2, classes[i % std::size(classes)]);
-        insert.bind(3, "Dictée " + std::to_string(i % 40) + ".1");
-        insert.bind(4, "2025-10-26T14:03:09.123456+00:00");
-        insert.bind(5, static_cast<int>(rng() % 101));
-        insert.bind(6, 110);
-        insert.bind(7, static_cast<int>(rng() % 30));
-        insert.bind(8, pupil_text(rng));
-        insert.exec();
-        insert.reset();
-    }
-    tx.commit();
-}
-
 // One root per size, filled once for the whole run.
 struct Roots {
     test::TempDir conf;
@@ -75,7 +41,7 @@ struct Roots {
         auto& dir = roots[count];
         if (!dir) {
             dir = std::make_unique<test::TempDir>();
-            fill_database(dir->path() / "Velora_Q.db", count);
+            bench::fill_results_database(dir->path() / "Velora_Q.db", count);
         }
         return dir->path();
     }

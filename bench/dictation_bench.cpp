@@ -97,6 +97,26 @@ void BM_StartToFirstAudibleBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstAudibleBuffer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Stops `token` and sets the iteration's time from the stop to the first silent buffer; adds the
+// time from the stop to the return `running` stores in `returned` to `returned_total`. False when
+// the output never fell silent (the benchmark is then skipped).
+bool stop_and_time(benchmark::State& state, const std::shared_ptr<StopToken>& token, std::thread& running,
+                   const std::atomic<Clock::rep>& returned, double& returned_total) {
+    const auto t0 = Clock::now();
+    stop_audio(token);
+    const bool silent = wait_for(last_silent, t0.time_since_epoch().count(), std::chrono::seconds(2));
+    const auto t1 = Clock::now();
+    running.join();
+    if (!silent) {
+        state.SkipWithError("never silent");
+        return false;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    returned_total +=
+        std::chrono::duration<double>(Clock::duration(returned.load() - t0.time_since_epoch().count())).count();
+    return true;
+}
+
 // From stop_audio to the first silent buffer, and to play_audio_blocking's return.
 void BM_StopToSilence(benchmark::State& state) {
     install_mix_watch();
@@ -114,18 +134,9 @@ void BM_StopToSilence(benchmark::State& state) {
         });
         wait_for(last_loud, before, std::chrono::seconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const auto t0 = Clock::now();
-        stop_audio(token);
-        const bool silent = wait_for(last_silent, t0.time_since_epoch().count(), std::chrono::seconds(2));
-        const auto t1 = Clock::now();
-        player.join();
-        if (!silent) {
-            state.SkipWithError("never silent");
+        if (!stop_and_time(state, token, player, returned, returned_total)) {
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        returned_total +=
-            std::chrono::duration<double>(Clock::duration(returned.load() - t0.time_since_epoch().count())).count();
     }
     state.counters["return_ms"] = benchmark::Counter(1000 * returned_total / static_cast<double>(state.iterations()));
 }
@@ -166,18 +177,9 @@ void BM_StopRunToSilence(benchmark::State& state) {
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
-        const auto t0 = Clock::now();
-        stop_audio(token);
-        const bool silent = wait_for(last_silent, t0.time_since_epoch().count(), std::chrono::seconds(2));
-        const auto t1 = Clock::now();
-        reader.join();
-        if (!silent) {
-            state.SkipWithError("never silent");
+        if (!stop_and_time(state, token, reader, returned, returned_total)) {
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        returned_total +=
-            std::chrono::duration<double>(Clock::duration(returned.load() - t0.time_since_epoch().count())).count();
     }
     state.counters["return_ms"] = benchmark::Counter(1000 * returned_total / static_cast<double>(state.iterations()));
 }

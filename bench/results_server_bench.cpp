@@ -160,11 +160,10 @@ LoadFixture& load_fixture() {
 }
 
 // The teacher's table load: every summary (no texts), newest first, as the results panel reads it.
-void BM_TeacherLoadFromServer(benchmark::State& state) {
-    const std::shared_ptr<const ResultsSource> source = server_results_source(server_for(load_fixture().database));
+void load_every_summary(benchmark::State& state, const ResultsSource& source) {
     for (auto _ : state) {
         std::size_t rows = 0;
-        source->for_each_summary(ResultQuery{}, [&rows](const ResultSummary& s) {
+        source.for_each_summary(ResultQuery{}, [&rows](const ResultSummary& s) {
             benchmark::DoNotOptimize(s.id);
             ++rows;
         });
@@ -173,49 +172,41 @@ void BM_TeacherLoadFromServer(benchmark::State& state) {
             return;
         }
     }
+}
+
+void BM_TeacherLoadFromServer(benchmark::State& state) {
+    const std::shared_ptr<const ResultsSource> source = server_results_source(server_for(load_fixture().database));
+    load_every_summary(state, *source);
 }
 BENCHMARK(BM_TeacherLoadFromServer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_TeacherLoadFromSqlite(benchmark::State& state) {
     const std::shared_ptr<const ResultsSource> source = local_results_source(load_fixture().db, "PC-01");
-    for (auto _ : state) {
-        std::size_t rows = 0;
-        source->for_each_summary(ResultQuery{}, [&rows](const ResultSummary& s) {
-            benchmark::DoNotOptimize(s.id);
-            ++rows;
-        });
-        if (rows != SERVER_ROW_COUNT) {
-            state.SkipWithError("wrong row count");
-            return;
-        }
-    }
+    load_every_summary(state, *source);
 }
 BENCHMARK(BM_TeacherLoadFromSqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Sorted by pupil, as after a click on "Élève": the server's rows are ordered on this PC.
-void BM_TeacherSortByPupilFromServer(benchmark::State& state) {
-    const std::shared_ptr<const ResultsSource> source = server_results_source(server_for(load_fixture().database));
+void load_sorted_by_pupil(benchmark::State& state, const ResultsSource& source) {
     ResultQuery query;
     query.sort = ResultColumn::student;
     query.descending = false;
     for (auto _ : state) {
         std::size_t rows = 0;
-        source->for_each_summary(query, [&rows](const ResultSummary&) { ++rows; });
+        source.for_each_summary(query, [&rows](const ResultSummary&) { ++rows; });
         benchmark::DoNotOptimize(rows);
     }
+}
+
+void BM_TeacherSortByPupilFromServer(benchmark::State& state) {
+    const std::shared_ptr<const ResultsSource> source = server_results_source(server_for(load_fixture().database));
+    load_sorted_by_pupil(state, *source);
 }
 BENCHMARK(BM_TeacherSortByPupilFromServer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_TeacherSortByPupilFromSqlite(benchmark::State& state) {
     const std::shared_ptr<const ResultsSource> source = local_results_source(load_fixture().db, "PC-01");
-    ResultQuery query;
-    query.sort = ResultColumn::student;
-    query.descending = false;
-    for (auto _ : state) {
-        std::size_t rows = 0;
-        source->for_each_summary(query, [&rows](const ResultSummary&) { ++rows; });
-        benchmark::DoNotOptimize(rows);
-    }
+    load_sorted_by_pupil(state, *source);
 }
 BENCHMARK(BM_TeacherSortByPupilFromSqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

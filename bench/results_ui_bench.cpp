@@ -6,6 +6,7 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/dictee_app.h"
 #include "app/ui/theme.h"
+#include "bench_support.h"
 #include "store/database.h"
 #include "store/results_store.h"
 #include "support/temp_dir.h"
@@ -13,6 +14,7 @@
 #include "teacher/ui/results_panel.h"
 #include "teacher/ui/results_table.h"
 #include "teacher/ui/teacher_tab.h"
+#include "ui_bench_main.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -49,64 +51,6 @@ public:
     std::vector<QString> errors;
 };
 
-std::string pupil_text(std::mt19937& rng) {
-    static const char* const words[] = {"Le",      "chat",   "dort", "sur",  "tapis",  "élève", "école", "maîtresse",
-                                        "rentrée", "cahier", "et",   "leur", "classe", "il",    "pleut", "déjà",
-                                        "été",     "fini",   ",",    ".",    ";",      "\"",    "l’"};
-    std::string text;
-    while (text.size() < 600) {
-        text += words[rng() % std::size(words)];
-        text += rng() % 40 == 0 ? "\n" : " ";
-    }
-    return text;
-}
-
-void fill_database(const fs::path& db_path) {
-    init_db(db_path);
-    SQLite::Database db(db_path.string(), SQLite::OPEN_READWRITE);
-    SQLite::Transaction tx(db);
-    SQLite::Statement insert(db, "INSERT INTO results (student, class, dictation, date, score, total_words, "
-                                 "mistakes, student_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    std::mt19937 rng(42);
-    const char* const classes[] = {"CP", "CE1", "CE2", "CM1", "CM2", ""};
-    for (int i = 0; i < RESULT_COUNT; ++i) {
-        insert.bind(1, "Élève " + std::to_string(i % 900));
-        insert.bind(2, classes[i % std::size(classes)]);
-        insert.bind(3, "Dictée " + std::to_string(i % 40) + ".1");
-        insert.bind(4, "2025-10-26T14:03:09.123456+00:00");
-        insert.bind(5, static_cast<int>(rng() % 101));
-        insert.bind(6, 110);
-        insert.bind(7, static_cast<int>(rng() % 30));
-        insert.bind(8, pupil_text(rng));
-        insert.exec();
-        insert.reset();
-    }
-    tx.commit();
-}
-
-long status_kb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == field) {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-
-long resident_kb() {
-    return status_kb("VmRSS:");
-}
-
-// The peak resident size from here on: the kernel's high-water mark is reset to the current size.
-void reset_peak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 struct World {
     test::TempDir root;
     std::shared_ptr<BenchDialogs> dialogs = std::make_shared<BenchDialogs>();
@@ -117,7 +61,7 @@ struct World {
     World() {
         const AppPaths paths = AppPaths::from_root(root.path());
         create_data_folders(paths);
-        fill_database(paths.db_path);
+        bench::fill_results_database(paths.db_path, RESULT_COUNT);
         AppContext context;
         context.paths = paths;
         context.config = parse_install_config(test::test_config_toml(), root / "velora.toml").config;
@@ -126,6 +70,7 @@ struct World {
         app = std::make_unique<DicteeApp>(std::move(context));
         app->resize(1150, 760);
         app->show();
+        app->build_every_tab(); // the window builds its tabs when first shown
         auto* teacher = app->findChild<TeacherTab*>(QStringLiteral("teacher_tab"));
         app->tabs()->setCurrentWidget(teacher);
         app->findChild<QLineEdit*>(QStringLiteral("teacher_password_entry"))
@@ -161,22 +106,22 @@ void BM_TableMemory(benchmark::State& state) {
         state.PauseTiming();
         panel.clear();
         malloc_trim(0);
-        const long empty_kb = resident_kb();
+        const long empty_kb = bench::resident_kb();
         state.ResumeTiming();
         panel.load_results();
         state.PauseTiming();
         QApplication::processEvents();
-        held_mb = static_cast<double>(resident_kb() - empty_kb) / 1024.0;
+        held_mb = static_cast<double>(bench::resident_kb() - empty_kb) / 1024.0;
         state.ResumeTiming();
     }
     state.counters["rss_held_MB"] = held_mb;
     // A reload over the full table: the new rows are built beside the old compact ones only.
     QApplication::processEvents();
     malloc_trim(0);
-    const long before_kb = resident_kb();
-    reset_peak();
+    const long before_kb = bench::resident_kb();
+    bench::reset_peak();
     panel.load_results();
-    state.counters["reload_peak_extra_MB"] = static_cast<double>(status_kb("VmHWM:") - before_kb) / 1024.0;
+    state.counters["reload_peak_extra_MB"] = static_cast<double>(bench::status_kb("VmHWM:") - before_kb) / 1024.0;
     state.counters["accounted_MB"] = static_cast<double>(panel.model().held_bytes()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_TableMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -247,14 +192,5 @@ BENCHMARK(BM_ScrollTableFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    qputenv("SDL_AUDIODRIVER", "dummy");
-    QApplication qt(argc, argv);
-    apply_dark_theme(qt);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::fflush(stdout);
-    std::_Exit(0); // the window is left standing, as at the program's end
+    bench::run_ui_benchmarks(argc, argv);
 }

@@ -8,8 +8,10 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/dictee_app.h"
 #include "app/ui/theme.h"
+#include "bench_support.h"
 #include "revision/ui/revision_tab.h"
 #include "support/temp_dir.h"
+#include "ui_bench_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,20 +40,6 @@ public:
     std::optional<QString> ask_save_file(QWidget*, const SaveFileRequest&) override { return std::nullopt; }
 };
 
-long status_kb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == key) {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-
 struct Figures {
     double open_ms = 0;
     double longest_frame_ms = 0;
@@ -73,6 +61,7 @@ void BM_OpenAndScroll300PageCourse(benchmark::State& state) {
     DicteeApp app(std::move(context));
     app.resize(1150, 760);
     app.show();
+    app.build_every_tab(); // the window builds its tabs when first shown
     auto* tab = app.findChild<RevisionTab*>(QStringLiteral("revision_tab"));
     app.tabs()->setCurrentWidget(tab);
     QApplication::processEvents();
@@ -109,7 +98,7 @@ void BM_OpenAndScroll300PageCourse(benchmark::State& state) {
             figures.most_held = std::max<int>(figures.most_held, static_cast<int>(shown));
         }
     }
-    figures.peak_mb = static_cast<double>(status_kb("VmHWM:")) / 1024.0;
+    figures.peak_mb = bench::peak_resident_mb();
     state.counters["open_ms"] = figures.open_ms;
     state.counters["frames"] = figures.frames;
     state.counters["longest_frame_ms"] = figures.longest_frame_ms;
@@ -121,17 +110,10 @@ BENCHMARK(BM_OpenAndScroll300PageCourse)->Unit(benchmark::kMillisecond)->Iterati
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    qputenv("SDL_AUDIODRIVER", "dummy");
-    QApplication qt(argc, argv);
-    apply_dark_theme(qt);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("300-page course: opened in %.0f ms, %d frames scrolled end to end (at most %d pages held), longest "
-                "%.1f ms (target at most 50), peak %.0f MB (target under 200)\n",
-                figures.open_ms, figures.frames, figures.most_held, figures.longest_frame_ms, figures.peak_mb);
-    std::fflush(stdout);
-    std::_Exit(0); // the window is left standing, as at the program's end
+    bench::run_ui_benchmarks(argc, argv, [] {
+        std::printf(
+            "300-page course: opened in %.0f ms, %d frames scrolled end to end (at most %d pages held), longest "
+            "%.1f ms (target at most 50), peak %.0f MB (target under 200)\n",
+            figures.open_ms, figures.frames, figures.most_held, figures.longest_frame_ms, figures.peak_mb);
+    });
 }

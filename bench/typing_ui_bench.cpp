@@ -9,6 +9,7 @@
 #include "dictation/ui/draft_keeper.h"
 #include "dictation/ui/student_tab.h"
 #include "support/temp_dir.h"
+#include "ui_bench_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -178,14 +179,5 @@ BENCHMARK(BM_DraftSaveOnTheUiThread)->Arg(2000)->Arg(1 << 20)->Unit(benchmark::k
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    qputenv("SDL_AUDIODRIVER", "dummy");
-    QApplication qt(argc, argv);
-    apply_dark_theme(qt);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::fflush(stdout);
-    std::_Exit(0); // the window is left standing, as at the program's end
+    bench::run_ui_benchmarks(argc, argv);
 }

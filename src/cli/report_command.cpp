@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/teacher_source_cli.h"
 #include "store/database.h"
 #include "teacher/pdf/pupil_report_pdf.h"
 #include "teacher/pupil_report.h"
@@ -18,21 +19,14 @@ int write_report(const Installation& inst, const std::string& pupil, const std::
     std::optional<PupilReport> report;
     const DatabaseFile database(inst.paths.db_path);
     // The same source as the teacher area: the room's server when it answers, else this PC.
-    const TeacherSource opened = open_teacher_source(inst.config.results, database);
-    if (opened.server_unreachable) {
-        std::cerr << SERVER_UNREACHABLE_NOTICE << '\n' << opened.failure << '\n' << opened.diagnostic << '\n';
-    }
+    const TeacherSource opened = open_teacher_source_for(inst, database);
     try {
         if (!opened.source->is_server()) {
             init_db(database);
         }
         report = build_pupil_report(*opened.source, pupil);
-    } catch (const ResultsServerError& e) {
-        std::cerr << "Erreur : " << e.what() << '\n' << e.diagnostic() << '\n';
-        return EXIT_FAILURE_CODE;
     } catch (const std::exception& e) {
-        std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
-        return EXIT_FAILURE_CODE;
+        return report_results_failure(inst, e);
     }
     if (!report) {
         std::cerr << no_results_for_pupil(pupil) << '\n';

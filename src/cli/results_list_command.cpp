@@ -3,6 +3,7 @@
 #include "app/paths.h"
 #include "cli/commands.h"
 #include "cli/correction_json.h"
+#include "cli/teacher_source_cli.h"
 #include "store/database.h"
 #include "teacher/result_dates.h"
 #include "teacher/result_views.h"
@@ -90,10 +91,7 @@ int run_list(const Installation& inst, const ListOptions& options) {
         }
     }
     const DatabaseFile database(inst.paths.db_path);
-    const TeacherSource opened = open_teacher_source(inst.config.results, database);
-    if (opened.server_unreachable) {
-        std::cerr << SERVER_UNREACHABLE_NOTICE << '\n' << opened.failure << '\n' << opened.diagnostic << '\n';
-    }
+    const TeacherSource opened = open_teacher_source_for(inst, database);
     if (!opened.source->is_server() && !std::filesystem::exists(inst.paths.db_path)) {
         std::cout << (options.json ? "[]\n" : "");
         std::cerr << "0 résultat (ce poste).\n";
@@ -112,12 +110,8 @@ int run_list(const Installation& inst, const ListOptions& options) {
                 ++count;
             });
         }
-    } catch (const ResultsServerError& e) {
-        std::cerr << "Erreur : " << e.what() << '\n' << e.diagnostic() << '\n';
-        return EXIT_FAILURE_CODE;
     } catch (const std::exception& e) {
-        std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
-        return EXIT_FAILURE_CODE;
+        return report_results_failure(inst, e);
     }
     std::cerr << count << " résultat(s) (" << (opened.source->is_server() ? "serveur de la salle" : "ce poste")
               << ").\n";

@@ -72,24 +72,6 @@ const char* const SUMMARY_COLUMNS = "SELECT id, poste, student, class, dictation
 const char* const RESULT_COLUMNS = "SELECT id, uid, poste, student, class, dictation, date, score, total_words, "
                                    "mistakes, student_text, bareme, reference_text FROM results";
 
-ServerResult result_at(const PGresult* r, int i) {
-    ServerResult s;
-    s.row.id = integer_at(r, i, 0);
-    s.uid = text_at(r, i, 1);
-    s.poste = text_at(r, i, 2);
-    s.row.student = text_at(r, i, 3);
-    s.row.cls = text_at(r, i, 4);
-    s.row.dictation = text_at(r, i, 5);
-    s.row.date = text_at(r, i, 6);
-    s.row.score = optional_integer_at(r, i, 7);
-    s.row.total_words = optional_integer_at(r, i, 8);
-    s.row.mistakes = optional_integer_at(r, i, 9);
-    s.row.student_text = text_at(r, i, 10);
-    s.bareme = optional_at(r, i, 11);
-    s.reference_text = optional_at(r, i, 12);
-    return s;
-}
-
 ResultError error_at(const PGresult* r, int i, int first_column) {
     return {static_cast<int>(integer_at(r, i, first_column)), text_at(r, i, first_column + 1),
             text_at(r, i, first_column + 2), text_at(r, i, first_column + 3), real_at(r, i, first_column + 4)};
@@ -102,22 +84,6 @@ std::string id_array(const std::vector<long long>& ids) {
         out += (i == 0 ? "" : ",") + std::to_string(ids[i]);
     }
     return out + "}";
-}
-
-std::vector<std::string> sorted_by_collation(std::vector<std::string> values) {
-    std::vector<std::pair<std::string, std::string>> keyed;
-    keyed.reserve(values.size());
-    for (std::string& v : values) {
-        std::string key = collation_key(v);
-        keyed.emplace_back(std::move(key), std::move(v));
-    }
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<std::string> out;
-    out.reserve(keyed.size());
-    for (auto& [key, value] : keyed) {
-        out.push_back(std::move(value));
-    }
-    return out;
 }
 
 } // namespace
@@ -191,7 +157,7 @@ std::optional<ResultDetail> PgResultsServer::find(long long id) const {
     if (libpq().PQntuples(rows.get()) == 0) {
         return std::nullopt;
     }
-    const ServerResult r = result_at(rows.get(), 0);
+    const ServerResult r = server_result_at(rows.get(), 0);
     ResultDetail detail;
     detail.row = r.row;
     detail.bareme = r.bareme;
@@ -226,7 +192,7 @@ void PgResultsServer::for_each_result(const ResultQuery& query,
         session.exec("COMMIT");
         std::unordered_map<long long, ServerResult> by_id;
         for (int i = 0, n = libpq().PQntuples(rows.get()); i < n; ++i) {
-            ServerResult r = result_at(rows.get(), i);
+            ServerResult r = server_result_at(rows.get(), i);
             by_id.emplace(r.row.id, std::move(r));
         }
         for (int i = 0, n = libpq().PQntuples(errors.get()); i < n; ++i) {

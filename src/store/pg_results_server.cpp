@@ -178,20 +178,7 @@ std::vector<ServerResult> PgResultsServer::list_results(const ServerResultQuery&
     std::unordered_map<long long, std::size_t> index_of_id;
     for (int i = 0; i < count; ++i) {
         const PGresult* r = rows.get();
-        ServerResult s;
-        s.row.id = integer_at(r, i, 0);
-        s.uid = text_at(r, i, 1);
-        s.poste = text_at(r, i, 2);
-        s.row.student = text_at(r, i, 3);
-        s.row.cls = text_at(r, i, 4);
-        s.row.dictation = text_at(r, i, 5);
-        s.row.date = text_at(r, i, 6);
-        s.row.score = optional_integer_at(r, i, 7);
-        s.row.total_words = optional_integer_at(r, i, 8);
-        s.row.mistakes = optional_integer_at(r, i, 9);
-        s.row.student_text = text_at(r, i, 10);
-        s.bareme = optional_at(r, i, 11);
-        s.reference_text = optional_at(r, i, 12);
+        ServerResult s = server_result_at(r, i);
         index_of_id.emplace(s.row.id, out.size());
         out.push_back(std::move(s));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/libpq.h"
+#include "store/pg_results_server.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,5 +17,9 @@ long long integer_at(const PGresult* result, int row, int column);
 // nullopt for SQL NULL.
 std::optional<std::int64_t> optional_integer_at(const PGresult* result, int row, int column);
 double real_at(const PGresult* result, int row, int column);
+
+// A whole result from a row whose columns are, in order: id, uid, poste, student, class, dictation,
+// date, score, total_words, mistakes, student_text, bareme, reference_text.
+ServerResult server_result_at(const PGresult* result, int row);
 
 } // namespace velora

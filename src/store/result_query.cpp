@@ -141,19 +141,11 @@ void bind_where(SQLite::Statement& statement, const Where& where) {
 std::vector<std::string> distinct_sorted(SQLite::Database& db, const char* column) {
     SQLite::Statement query(db, std::string("SELECT DISTINCT ") + column + " FROM results WHERE " + column +
                                     " IS NOT NULL");
-    std::vector<std::pair<std::string, std::string>> keyed;
+    std::vector<std::string> values;
     while (query.executeStep()) {
-        std::string value = text_of(query.getColumn(0));
-        std::string key = collation_key(value);
-        keyed.emplace_back(std::move(key), std::move(value));
+        values.push_back(text_of(query.getColumn(0)));
     }
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<std::string> out;
-    out.reserve(keyed.size());
-    for (auto& [key, value] : keyed) {
-        out.push_back(std::move(value));
-    }
-    return out;
+    return sorted_by_collation(std::move(values));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -63,6 +64,22 @@ std::string collation_key(std::string_view utf8) {
     // The key ends with a 0 byte that only terminates it.
     key.resize(size > 0 ? static_cast<std::size_t>(size - 1) : 0);
     return key;
+}
+
+std::vector<std::string> sorted_by_collation(std::vector<std::string> values) {
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(values.size());
+    for (std::string& v : values) {
+        std::string key = collation_key(v);
+        keyed.emplace_back(std::move(key), std::move(v));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string> out;
+    out.reserve(keyed.size());
+    for (auto& [key, value] : keyed) {
+        out.push_back(std::move(value));
+    }
+    return out;
 }
 
 } // namespace velora
