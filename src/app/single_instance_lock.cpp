@@ -129,7 +129,9 @@ bool write_pid(int fd) {
         }
         done += static_cast<size_t>(n);
     }
-    return ::fsync(fd) == 0 || errno == EINVAL;
+    // No fsync: the lock is the flock, which the system drops with the process; the text is for
+    // people and is written again at each start, so a disk flush at every start would buy nothing.
+    return true;
 }
 
 // True when fd still names the file at path (a closing copy may have deleted it meanwhile).

@@ -12,15 +12,16 @@ int text_size_after(int size, int steps) {
 }
 
 DisplaySettings read_display_settings(const DatabaseFile& database) {
+    const StoredSettings stored = StoredSettings::read(database);
     DisplaySettings settings;
-    if (const auto size = get_stored_setting(database, TEXT_SIZE_KEY)) {
+    if (const auto size = stored.get_stored(TEXT_SIZE_KEY)) {
         int value = 0;
         const auto [end, error] = std::from_chars(size->data(), size->data() + size->size(), value);
         if (error == std::errc() && end == size->data() + size->size()) {
             settings.text_size = std::clamp(value, TEXT_SIZE_MIN, TEXT_SIZE_MAX);
         }
     }
-    settings.dyslexia_font = get_stored_setting(database, DYSLEXIA_FONT_KEY) == "1";
+    settings.dyslexia_font = stored.get_stored(DYSLEXIA_FONT_KEY) == "1";
     return settings;
 }
 

@@ -115,10 +115,10 @@ std::optional<ReadingSettings> with_setting_text(ReadingSettings current, Readin
     return current;
 }
 
-ReadingSettings read_reading_settings(const DatabaseFile& database) {
+ReadingSettings read_reading_settings(const StoredSettings& stored_settings) {
     ReadingSettings settings;
     for (const SettingRow& row : TABLE) {
-        const std::optional<std::string> stored = get_stored_setting(database, std::string(row.key));
+        const std::optional<std::string> stored = stored_settings.get_stored(std::string(row.key));
         if (!stored || (row.empty_is_default && stored->empty())) {
             continue;
         }
@@ -128,6 +128,10 @@ ReadingSettings read_reading_settings(const DatabaseFile& database) {
         }
     }
     return settings;
+}
+
+ReadingSettings read_reading_settings(const DatabaseFile& database) {
+    return read_reading_settings(StoredSettings::read(database));
 }
 
 void store_reading_setting(const DatabaseFile& database, ReadingSetting setting, const ReadingSettings& settings) {

@@ -1,14 +1,10 @@
 #include "store/settings_store.h"
 
 #include "app/constants.h"
+#include "app/sha256.h"
 #include "store/database.h"
-#include "text/hex.h"
 
 #include <SQLiteCpp/Statement.h>
-#include <openssl/evp.h>
-
-#include <memory>
-#include <stdexcept>
 
 namespace velora {
 
@@ -39,6 +35,31 @@ std::optional<std::string> get_stored_setting(const DatabaseFile& database, cons
     return read_setting(database, key, true);
 }
 
+StoredSettings StoredSettings::read(const DatabaseFile& database) {
+    StoredSettings stored;
+    SQLite::Database db = open_database(database);
+    SQLite::Statement query(db, "SELECT key, value FROM settings");
+    while (query.executeStep()) {
+        const SQLite::Column value = query.getColumn(1);
+        stored.rows_[query.getColumn(0).getString()] =
+            value.isNull() ? std::nullopt : std::optional<std::string>(value.getString());
+    }
+    return stored;
+}
+
+std::optional<std::string> StoredSettings::get(const std::string& key) const {
+    const auto row = rows_.find(key);
+    if (row == rows_.end()) {
+        return std::nullopt;
+    }
+    return row->second.value_or(std::string());
+}
+
+std::optional<std::string> StoredSettings::get_stored(const std::string& key) const {
+    const auto row = rows_.find(key);
+    return row == rows_.end() ? std::nullopt : row->second;
+}
+
 void set_setting(const DatabaseFile& database, const std::string& key, const std::string& value) {
     SQLite::Database db = open_database(database);
     SQLite::Statement insert(db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)");
@@ -59,21 +80,19 @@ void delete_setting(const DatabaseFile& database, const std::string& key) {
 }
 
 std::string hash_password(const std::string& password) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(password.data(), password.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("SHA-256 indisponible");
-    }
-    return to_hex(std::span<const unsigned char>(digest, length), HexCase::lower);
+    Sha256 digest;
+    digest.update(password);
+    return digest.hex_lower();
 }
 
 StartupSettings read_startup_settings(const DatabaseFile& database, const std::string& default_password) {
+    const StoredSettings stored = StoredSettings::read(database);
     StartupSettings s;
-    static_cast<ReadingSettings&>(s) = read_reading_settings(database);
+    static_cast<ReadingSettings&>(s) = read_reading_settings(stored);
     // The salted form when there is one, else an older database's digest (replaced at the next
     // login), else the initial password's digest, held in memory only.
-    const auto argon2id = get_setting(database, std::string(TEACHER_PASSWORD_ARGON2_KEY));
-    const auto hash = argon2id ? argon2id : get_setting(database, std::string(TEACHER_PASSWORD_KEY));
+    const auto argon2id = stored.get(std::string(TEACHER_PASSWORD_ARGON2_KEY));
+    const auto hash = argon2id ? argon2id : stored.get(std::string(TEACHER_PASSWORD_KEY));
     s.teacher_password_hash = hash ? *hash : hash_password(default_password);
     return s;
 }

@@ -5,6 +5,8 @@
 #include "store/reading_settings.h"
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -15,6 +17,23 @@ std::optional<std::string> get_setting(const DatabaseFile& database, const std::
 
 // The same, with a NULL value counted as no row.
 std::optional<std::string> get_stored_setting(const DatabaseFile& database, const std::string& key);
+
+// Every row of the settings table, read with one connection: several settings read together
+// (at start, the reading settings and the password) open the database once, not once each.
+class StoredSettings {
+public:
+    static StoredSettings read(const DatabaseFile& database);
+
+    // As get_setting and get_stored_setting.
+    std::optional<std::string> get(const std::string& key) const;
+    std::optional<std::string> get_stored(const std::string& key) const;
+
+private:
+    std::map<std::string, std::optional<std::string>, std::less<>> rows_; // nullopt: a NULL value
+};
+
+// The reading settings among `stored` (store/reading_settings.h reads them from the database).
+ReadingSettings read_reading_settings(const StoredSettings& stored);
 
 // Stores a setting (INSERT OR REPLACE) and commits. Throws SQLite::Exception on failure.
 void set_setting(const DatabaseFile& database, const std::string& key, const std::string& value);

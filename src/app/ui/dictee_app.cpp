@@ -261,12 +261,18 @@ QString tab_title(int place) {
 // title, so the tab bar, its order and Ctrl+Tab are the same from the start.
 void DicteeApp::_build_tabs() {
     student_tab_ = new StudentTab(shared_, page_parent());
-    tabs_->addTab(student_tab_, tab_title(student_place));
+    // Each tab added lays the whole hidden tab bar out again, measuring every title (colour emoji
+    // included, decoded again each time): the titles go in once all tabs are there, and the bar
+    // is laid out once, when the window shows.
+    tabs_->addTab(student_tab_, QString());
     for (int place = revision_place; place < static_cast<int>(placeholders_.size()); ++place) {
         auto* placeholder = new QWidget(page_parent());
         placeholder->setObjectName(QStringLiteral("tab_placeholder"));
         placeholders_[place] = placeholder;
-        tabs_->addTab(placeholder, tab_title(place));
+        tabs_->addTab(placeholder, QString());
+    }
+    for (int place = student_place; place < tabs_->count(); ++place) {
+        tabs_->setTabText(place, tab_title(place));
     }
     connect_tab(student_place, student_tab_);
     // A tab brought to the front (a click, Ctrl+Tab, the window itself) gets its page then.

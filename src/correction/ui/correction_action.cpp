@@ -78,8 +78,9 @@ void StudentTab::correct_student_dictation() {
         context().results_sender->result_saved();
     }
     drafts_->forget(); // corrected and stored: nothing left to bring back
-    correction_view_->show_report(report, current_text_);
-    writing_stack_->setCurrentWidget(correction_view_);
+    CorrectionView& view = correction_view();
+    view.show_report(report, current_text_);
+    writing_stack_->setCurrentWidget(&view);
     // Also after a reading was stopped above: one correction per typing.
     correct_button_->setEnabled(false);
 }

@@ -84,7 +84,9 @@ void StudentTab::set_dyslexia_font(bool on) {
 void StudentTab::apply_display() {
     dictation_text_entry_->set_reading_font(reading_font(text_size_, dyslexia_font_),
                                             dyslexia_font_ ? DYSLEXIA_LINE_HEIGHT : 100);
-    correction_view_->set_reading_font(text_size_, dyslexia_font_);
+    if (correction_view_ != nullptr) {
+        correction_view_->set_reading_font(text_size_, dyslexia_font_);
+    }
 }
 
 } // namespace velora

@@ -202,9 +202,7 @@ QWidget* StudentTab::build_writing_panel() {
     writing_stack_->setObjectName(QStringLiteral("writing_stack"));
     dictation_text_entry_ = new DictationTextArea(writing_stack_);
     connect(dictation_text_entry_, &QTextEdit::textChanged, this, [this] { update_controls(); });
-    correction_view_ = new CorrectionView(writing_stack_);
     writing_stack_->addWidget(dictation_text_entry_);
-    writing_stack_->addWidget(correction_view_);
     text_layout->addWidget(writing_stack_);
     accent_palette_ = new AccentPalette(dictation_text_entry_, right);
     accent_palette_->also_type_into(student_name_entry_);
@@ -368,12 +366,24 @@ void StudentTab::forget_dictation() {
 }
 
 bool StudentTab::shows_correction() const {
-    return writing_stack_->currentWidget() == correction_view_;
+    return correction_view_ != nullptr && writing_stack_->currentWidget() == correction_view_;
+}
+
+// Hidden until the first correction, so it is not built, styled and laid out while the window starts.
+CorrectionView& StudentTab::correction_view() {
+    if (correction_view_ == nullptr) {
+        correction_view_ = new CorrectionView(writing_stack_);
+        correction_view_->set_reading_font(text_size_, dyslexia_font_);
+        writing_stack_->addWidget(correction_view_);
+    }
+    return *correction_view_;
 }
 
 void StudentTab::clear_for_typing() {
     writing_stack_->setCurrentWidget(dictation_text_entry_);
-    correction_view_->clear();
+    if (correction_view_ != nullptr) {
+        correction_view_->clear();
+    }
     dictation_text_entry_->clear();
 }
 

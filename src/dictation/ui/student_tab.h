@@ -99,6 +99,8 @@ private:
     // The size buttons "A−" "A+", Ctrl+plus and Ctrl+minus, and the display stored last time.
     void install_display();
     void apply_display();
+    // The correction view in the writing stack, made the first time it is needed.
+    CorrectionView& correction_view();
     // What a new reading runs: the latest token, set to stop the reading before it.
     void new_reading_token();
     // A pick shows another text: the reading under way stops first.
@@ -117,7 +119,7 @@ private:
     QLabel* name_hint_label_ = nullptr; // shown while no first name is typed
     QPushButton* correct_button_ = nullptr;
     DictationTextArea* dictation_text_entry_ = nullptr;
-    CorrectionView* correction_view_ = nullptr;
+    CorrectionView* correction_view_ = nullptr; // made with the first correction shown
     AccentPalette* accent_palette_ = nullptr;
     QStackedWidget* writing_stack_ = nullptr; // the text area, or the correction in its place
     QFrame* text_frame_ = nullptr;
