@@ -5,6 +5,7 @@
 #include "text/hex.h"
 #include "text/utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -68,9 +69,19 @@ std::string read_utf8_text_file(const std::filesystem::path& path, std::uintmax_
         if (!ec && size > max_bytes) {
             throw_too_large(name, max_bytes);
         }
-        bytes.resize(static_cast<std::size_t>(max_bytes) + 1);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        // The buffer starts at the file's size (plus the byte that shows growth), not at the limit:
+        // zeroing a megabyte to read a page of dictation cost more than the reading itself.
+        const std::size_t limit = static_cast<std::size_t>(max_bytes) + 1;
+        bytes.resize(ec ? limit : static_cast<std::size_t>(size) + 1);
+        std::size_t got = 0;
+        while (in && got < limit) {
+            if (got == bytes.size()) {
+                bytes.resize(std::min(limit, bytes.size() * 2));
+            }
+            in.read(bytes.data() + got, static_cast<std::streamsize>(bytes.size() - got));
+            got += static_cast<std::size_t>(in.gcount());
+        }
+        bytes.resize(got);
         if (bytes.size() > max_bytes) {
             throw_too_large(name, max_bytes);
         }

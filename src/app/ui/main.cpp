@@ -18,8 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #if !defined(_WIN32)
+#include <fontconfig/fontconfig.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -64,6 +66,18 @@ void close_window_on_termination(QWidget* window) {
 #else
 void catch_termination_signals() {}
 void close_window_on_termination(QWidget*) {}
+#endif
+
+#if !defined(_WIN32)
+// Fontconfig reads its configuration (a few milliseconds of XML) the first time any text is
+// measured. Read now on a thread of its own, it is ready by the time the window measures its first
+// label, instead of being read then on the window's thread. The library takes concurrent first
+// calls: Qt's own call finds the configuration loaded, or loads one itself if it comes first.
+void read_font_configuration_meanwhile() {
+    std::thread([] { FcInit(); }).detach();
+}
+#else
+void read_font_configuration_meanwhile() {}
 #endif
 
 [[noreturn]] void end_process(int code) {
@@ -145,6 +159,7 @@ int main(int argc, char** argv) {
     QElapsedTimer since_start;
     since_start.start();
     catch_termination_signals();
+    read_font_configuration_meanwhile();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velora Zivov"));
