@@ -6,6 +6,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+
 namespace velora {
 
 namespace {
@@ -86,7 +87,10 @@ std::string hash_password(const std::string& password) {
 }
 
 StartupSettings read_startup_settings(const DatabaseFile& database, const std::string& default_password) {
-    const StoredSettings stored = StoredSettings::read(database);
+    return read_startup_settings(StoredSettings::read(database), default_password);
+}
+
+StartupSettings read_startup_settings(const StoredSettings& stored, const std::string& default_password) {
     StartupSettings s;
     static_cast<ReadingSettings&>(s) = read_reading_settings(stored);
     // The salted form when there is one, else an older database's digest (replaced at the next

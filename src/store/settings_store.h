@@ -54,5 +54,7 @@ struct StartupSettings : ReadingSettings {
 // Reads the settings as the window does at start; without a stored hash, the digest of the
 // installation's initial password is in force.
 StartupSettings read_startup_settings(const DatabaseFile& database, const std::string& default_password);
+// The same from settings already read.
+StartupSettings read_startup_settings(const StoredSettings& stored, const std::string& default_password);
 
 } // namespace velora

@@ -6,6 +6,7 @@
 #include "app/french_errors.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/startup_prefetch.h"
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
 #include "app/ui/ui_poster.h"
@@ -43,13 +44,15 @@ namespace velora {
 
 namespace {
 
-// init_db, offering to set a damaged file aside (default No) and start with a new one. The
-// damaged file is renamed, never deleted or changed; on No nothing changes and start-up ends.
-// Any other failure ends start-up with a French text naming the file.
-void init_db_at_start(const DatabaseFile& database, Dialogs& dialogs) {
+// init_db (unless the read-ahead did it), offering to set a damaged file aside (default No) and
+// start with a new one. The damaged file is renamed, never deleted or changed; on No nothing
+// changes and start-up ends. Any other failure ends start-up with a French text naming the file.
+void init_db_at_start(const DatabaseFile& database, Dialogs& dialogs, StartupPrefetch* prefetch) {
     const std::filesystem::path& db_path = database.path;
     try {
-        init_db(database);
+        if (prefetch == nullptr || !prefetch->made_database()) {
+            init_db(database);
+        }
         return;
     } catch (const std::exception& e) {
         print_original_error("SQLite", path_to_utf8(db_path) + " : " + e.what());
@@ -89,7 +92,8 @@ DicteeApp::DicteeApp(AppContext context) : context_(std::move(context)), poster_
 }
 
 void DicteeApp::build_after_lock() {
-    init_db_at_start(DatabaseFile(paths().db_path, context_.db_busy_timeout), *context_.dialogs);
+    init_db_at_start(DatabaseFile(paths().db_path, context_.db_busy_timeout), *context_.dialogs,
+                     context_.prefetch.get());
 
     setWindowTitle(qs(APP_NAME));
     // Shipped with the program, so taken from the installation, not from the data root.
@@ -98,6 +102,7 @@ void DicteeApp::build_after_lock() {
     setMinimumSize(1000, 650);
 
     make_shared_context();
+    context_.prefetch.reset(); // all it read is in use now
     _build_ui();
     load_classes();
 }
@@ -106,7 +111,9 @@ void DicteeApp::build_after_lock() {
 // access with the password hash in force, the speech engine and the audio output.
 void DicteeApp::make_shared_context() {
     const DatabaseFile database(paths().db_path, context_.db_busy_timeout);
-    const StartupSettings settings = read_startup_settings(database, config().default_password);
+    const std::optional<StoredSettings> stored = context_.prefetch ? context_.prefetch->take_settings() : std::nullopt;
+    const StartupSettings settings = stored ? read_startup_settings(*stored, config().default_password)
+                                            : read_startup_settings(database, config().default_password);
     std::shared_ptr<SpeechService> speech =
         context_.speech ? context_.speech : make_speech_service(config().speech, config().network);
     shared_ = std::make_shared<SharedContext>(SharedContext{
@@ -152,7 +159,8 @@ DicteeApp::~DicteeApp() {
 }
 
 void DicteeApp::acquire_lock() {
-    LockAcquisition result = acquire_instance_lock(paths().lock_file);
+    std::optional<LockAcquisition> taken = context_.prefetch ? context_.prefetch->take_lock() : std::nullopt;
+    LockAcquisition result = taken ? std::move(*taken) : acquire_instance_lock(paths().lock_file);
     switch (result.outcome) {
     case LockAcquisition::Outcome::acquired:
         lock_file = std::move(result.lock);

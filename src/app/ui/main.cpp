@@ -6,6 +6,7 @@
 #include "app/ui/dictee_app.h"
 #include "app/ui/french_words.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/startup_prefetch.h"
 #include "app/ui/theme.h"
 
 #include <QApplication>
@@ -86,41 +87,77 @@ void read_font_configuration_meanwhile() {}
     std::_Exit(code);
 }
 
-// The root and the configuration from the command line (--root, --config), and the configuration
-// read; an invalid one is an error box and the end of the process.
-AppContext context_from_command_line(const QApplication& app, std::shared_ptr<Dialogs> dialogs) {
+// The command line's options (--root, --config) and the files they name.
+class CommandLine {
+public:
+    CommandLine() {
+        parser.setApplicationDescription(QStringLiteral("Velora Zivov, entraîneur de dictées"));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(root_option_);
+        parser.addOption(config_option_);
+    }
+
+    std::filesystem::path root() const {
+        return parser.isSet(root_option_)
+                   ? std::filesystem::absolute(path_from_utf8(parser.value(root_option_).toStdString()))
+                   : get_app_root();
+    }
+    std::filesystem::path config_file() const {
+        return parser.isSet(config_option_) ? path_from_utf8(parser.value(config_option_).toStdString())
+                                            : default_config_path(get_app_root());
+    }
+
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Velora Zivov, entraîneur de dictées"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption root_option(QStringLiteral("root"),
-                                         QStringLiteral("Dossier des données (par défaut : celui du programme)."),
-                                         QStringLiteral("DIR"));
-    const QCommandLineOption config_option(
+
+private:
+    const QCommandLineOption root_option_{QStringLiteral("root"),
+                                          QStringLiteral("Dossier des données (par défaut : celui du programme)."),
+                                          QStringLiteral("DIR")};
+    const QCommandLineOption config_option_{
         QStringLiteral("config"),
         QStringLiteral("Fichier de configuration (par défaut : velora.toml à côté du programme)."),
-        QStringLiteral("FILE"));
-    parser.addOption(root_option);
-    parser.addOption(config_option);
-    parser.process(app);
+        QStringLiteral("FILE")};
+};
 
-    const std::filesystem::path exe_dir = get_app_root();
-    const std::filesystem::path root =
-        parser.isSet(root_option) ? std::filesystem::absolute(path_from_utf8(parser.value(root_option).toStdString()))
-                                  : exe_dir;
-    const std::filesystem::path config_file = parser.isSet(config_option)
-                                                  ? path_from_utf8(parser.value(config_option).toStdString())
-                                                  : default_config_path(exe_dir);
+// The window's first disk work, begun before Qt so that it runs while Qt connects to the display.
+// nullptr when the command line asks for help or the version, or cannot be read: the window's own
+// reading of it answers that.
+std::shared_ptr<StartupPrefetch> start_prefetch(int argc, char** argv) {
+    QStringList arguments;
+    for (int k = 0; k < argc; ++k) {
+        arguments << QString::fromLocal8Bit(argv[k]);
+    }
+    CommandLine command_line;
+    if (!command_line.parser.parse(arguments) || command_line.parser.isSet(QStringLiteral("help")) ||
+        command_line.parser.isSet(QStringLiteral("version"))) {
+        return nullptr;
+    }
+    return std::make_shared<StartupPrefetch>(command_line.config_file(), AppPaths::from_root(command_line.root()));
+}
+
+// The root and the configuration from the command line, and the configuration read (by the
+// read-ahead when it could); an invalid one is an error box and the end of the process.
+AppContext context_from_command_line(const QApplication& app, std::shared_ptr<Dialogs> dialogs,
+                                     std::shared_ptr<StartupPrefetch> prefetch) {
+    CommandLine command_line;
+    command_line.parser.process(app);
 
     AppContext context;
-    context.paths = AppPaths::from_root(root);
+    context.paths = AppPaths::from_root(command_line.root());
     context.dialogs = std::move(dialogs);
+    if (prefetch && prefetch->paths().root == context.paths.root) {
+        context.prefetch = std::move(prefetch);
+    }
     try {
-        LoadedConfig loaded = load_install_config(config_file);
-        for (const std::string& warning : loaded.warnings) {
+        std::optional<LoadedConfig> loaded = context.prefetch ? context.prefetch->take_config() : std::nullopt;
+        if (!loaded) {
+            loaded = load_install_config(command_line.config_file());
+        }
+        for (const std::string& warning : loaded->warnings) {
             std::cout << warning << std::endl;
         }
-        context.config = std::move(loaded.config);
+        context.config = std::move(loaded->config);
     } catch (const ConfigError& e) {
         context.dialogs->show_error(nullptr, QStringLiteral("Erreur de configuration"),
                                     QString::fromStdString(e.what()));
@@ -133,7 +170,9 @@ AppContext context_from_command_line(const QApplication& app, std::shared_ptr<Di
 std::unique_ptr<DicteeApp> start_window(AppContext context) {
     const std::shared_ptr<Dialogs> dialogs = context.dialogs;
     try {
-        create_data_folders(context.paths);
+        if (!context.prefetch || !context.prefetch->made_data_folders()) {
+            create_data_folders(context.paths);
+        }
     } catch (const std::exception& e) {
         print_original_error("démarrage", e.what());
         dialogs->show_error(nullptr, QStringLiteral("Erreur"),
@@ -160,6 +199,7 @@ int main(int argc, char** argv) {
     since_start.start();
     catch_termination_signals();
     read_font_configuration_meanwhile();
+    std::shared_ptr<StartupPrefetch> prefetch = start_prefetch(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velora Zivov"));
@@ -168,8 +208,8 @@ int main(int argc, char** argv) {
     use_french_words(app);
 
     const bool headless = qEnvironmentVariableIntValue("VELORA_HEADLESS_DIALOGS") == 1;
-    const std::unique_ptr<DicteeApp> window =
-        start_window(context_from_command_line(app, headless ? make_console_dialogs() : make_widget_dialogs()));
+    const std::unique_ptr<DicteeApp> window = start_window(
+        context_from_command_line(app, headless ? make_console_dialogs() : make_widget_dialogs(), std::move(prefetch)));
 
     close_window_on_termination(window.get());
     window->show();

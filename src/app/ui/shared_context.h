@@ -17,6 +17,7 @@ class AudioOutput;
 class Dialogs;
 class LiveReadingSettings;
 class SpeechService;
+class StartupPrefetch;
 class TeacherAccess;
 class UiPoster;
 
@@ -34,6 +35,8 @@ struct AppContext {
     std::chrono::milliseconds db_busy_timeout{DB_BUSY_TIMEOUT_MS};
     std::chrono::milliseconds results_server_timeout = RESULTS_SERVER_TIMEOUT; // connecting and each answer
     std::chrono::milliseconds results_retry_interval = SYNC_RETRY_INTERVAL;    // while results wait
+    // The start's disk work, begun by main before Qt; nullptr: the window does all of it itself.
+    std::shared_ptr<StartupPrefetch> prefetch;
 };
 
 // What the window shares with its tabs: made once, before any tab, by DicteeApp. Each tab keeps
