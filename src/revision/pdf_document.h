@@ -6,10 +6,6 @@
 #include <stdexcept>
 #include <string>
 
-// MuPDF's handles, declared here so that its headers stay inside pdf_document.cpp.
-struct fz_context;
-struct fz_document;
-
 namespace velora {
 
 // A MuPDF failure (or a page this viewer refuses to render); what() is MuPDF's own message.
@@ -23,7 +19,10 @@ public:
 class RgbPixels {
 public:
     RgbPixels() = default;
-    RgbPixels(int width, int height);
+    RgbPixels(int width, int height)
+        : width_(width), height_(height), samples_(std::make_unique_for_overwrite<unsigned char[]>(
+                                              static_cast<std::size_t>(width) * 3 * static_cast<std::size_t>(height))) {
+    }
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -69,15 +68,14 @@ PixelSize page_pixels_at_width(const PageBounds& bounds, int width);
 // PdfError rather than exhausting the memory of a school PC.
 inline constexpr std::size_t MAX_PAGE_IMAGE_BYTES = std::size_t{256} << 20;
 
-// One open document with its own MuPDF context. Use it on one thread at a time. MuPDF's own
-// warnings are swallowed: the caller reports failures from the exceptions.
+// One open document with its own MuPDF context, in the PDF module (velora-pdf.so), which the first
+// document opens. Use it on one thread at a time. MuPDF's own warnings are swallowed: the caller
+// reports failures from the exceptions.
 class PdfDocument {
 public:
-    // Throws PdfError when the file cannot be opened as a document, or asks for a password.
+    // Throws PdfError when the file cannot be opened as a document, or asks for a password, or
+    // when the PDF module cannot be loaded.
     explicit PdfDocument(const std::filesystem::path& path);
-    PdfDocument(PdfDocument&&) noexcept = default;
-    // Drops this document before its context, then takes the other's.
-    PdfDocument& operator=(PdfDocument&& other) noexcept;
 
     int page_count() const;
 
@@ -92,16 +90,10 @@ public:
     RgbPixels render_page_to_width(int index, int width) const;
 
 private:
-    struct ContextDeleter {
-        void operator()(fz_context* ctx) const;
+    struct Close {
+        void operator()(void* document) const;
     };
-    struct DocumentDeleter {
-        fz_context* ctx;
-        void operator()(fz_document* doc) const;
-    };
-    // Declared in this order so that the document is dropped before its context.
-    std::unique_ptr<fz_context, ContextDeleter> ctx_;
-    std::unique_ptr<fz_document, DocumentDeleter> doc_;
+    std::unique_ptr<void, Close> document_;
     int page_count_ = 0;
 };
 

@@ -49,7 +49,8 @@ TEST_F(StartupProcessTest, TheShownWindowHasLoadedNoLibraryItOpensOnFirstUse) {
         << app.stderr_text();
     const std::string maps = test::read_file("/proc/" + std::to_string(app.pid()) + "/maps");
     ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos);
-    for (const char* library : {"libSDL2", "libcurl", "libespeak-ng", "libGraphicsMagick", "libpq"}) {
+    for (const char* library : {"libSDL2", "libcurl", "libespeak-ng", "libGraphicsMagick", "libpq", "velora-pdf",
+                                "libopenjp2", "libjbig2dec", "libmujs", "libgumbo"}) {
         EXPECT_EQ(maps.find(library), std::string::npos) << library;
     }
 }
