@@ -1,6 +1,7 @@
 #include "maintenance/extract.h"
 
 #include "app/atomic_file.h"
+#include "app/dynamic_library.h"
 #include "app/file_names.h"
 #include "app/french_errors.h"
 #include "app/paths.h"
@@ -36,11 +37,69 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// libarchive (with the compression and XML libraries it brings) is loaded by the first update, not
+// when the program starts: the functions used here, bound once.
+struct LibArchive {
+    decltype(&::archive_read_free) archive_read_free = nullptr;
+    decltype(&::archive_error_string) archive_error_string = nullptr;
+    decltype(&::archive_read_new) archive_read_new = nullptr;
+    decltype(&::archive_read_support_format_zip_seekable) archive_read_support_format_zip_seekable = nullptr;
+    decltype(&::archive_read_set_options) archive_read_set_options = nullptr;
+#if defined(_WIN32)
+    decltype(&::archive_read_open_filename_w) archive_read_open_filename_w = nullptr;
+#else
+    decltype(&::archive_read_open_filename) archive_read_open_filename = nullptr;
+#endif
+    decltype(&::archive_read_next_header) archive_read_next_header = nullptr;
+    decltype(&::archive_entry_pathname_utf8) archive_entry_pathname_utf8 = nullptr;
+    decltype(&::archive_format_name) archive_format_name = nullptr;
+    decltype(&::archive_read_data) archive_read_data = nullptr;
+    decltype(&::archive_entry_size_is_set) archive_entry_size_is_set = nullptr;
+    decltype(&::archive_entry_size) archive_entry_size = nullptr;
+    decltype(&::archive_entry_is_encrypted) archive_entry_is_encrypted = nullptr;
+    decltype(&::archive_read_close) archive_read_close = nullptr;
+};
+
+const LibArchive& libarchive() {
+#if defined(_WIN32)
+    static DynamicLibrary library("archive.dll");
+#else
+    static DynamicLibrary library("libarchive.so.13");
+#endif
+    static const LibArchive* bound = [] {
+        static LibArchive a;
+        const bool ok =
+            library.bind(a.archive_read_free, "archive_read_free") &&
+            library.bind(a.archive_error_string, "archive_error_string") &&
+            library.bind(a.archive_read_new, "archive_read_new") &&
+            library.bind(a.archive_read_support_format_zip_seekable, "archive_read_support_format_zip_seekable") &&
+            library.bind(a.archive_read_set_options, "archive_read_set_options") &&
+#if defined(_WIN32)
+            library.bind(a.archive_read_open_filename_w, "archive_read_open_filename_w") &&
+#else
+            library.bind(a.archive_read_open_filename, "archive_read_open_filename") &&
+#endif
+            library.bind(a.archive_read_next_header, "archive_read_next_header") &&
+            library.bind(a.archive_entry_pathname_utf8, "archive_entry_pathname_utf8") &&
+            library.bind(a.archive_format_name, "archive_format_name") &&
+            library.bind(a.archive_read_data, "archive_read_data") &&
+            library.bind(a.archive_entry_size_is_set, "archive_entry_size_is_set") &&
+            library.bind(a.archive_entry_size, "archive_entry_size") &&
+            library.bind(a.archive_entry_is_encrypted, "archive_entry_is_encrypted") &&
+            library.bind(a.archive_read_close, "archive_read_close");
+        return ok ? &a : nullptr;
+    }();
+    if (bound == nullptr) {
+        throw ArchiveExtractionError("bibliothèque libarchive illisible (" + library.error() + ")");
+    }
+    return *bound;
+}
+
 // The wait between closing an extracted archive and deleting it.
 constexpr auto SETTLE_DELAY = std::chrono::milliseconds(50);
 
 struct ArchiveFree {
-    void operator()(archive* a) const { archive_read_free(a); }
+    void operator()(archive* a) const { libarchive().archive_read_free(a); }
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
 
@@ -73,7 +132,7 @@ struct Utf8ThreadLocale {};
 #endif
 
 std::string error_text(archive* a) {
-    const char* text = archive_error_string(a);
+    const char* text = libarchive().archive_error_string(a);
     return text != nullptr ? std::string(text) : std::string("erreur inconnue");
 }
 
@@ -85,19 +144,19 @@ ArchivePtr open_zip(const fs::path& file) {
             throw ArchiveExtractionError("lecture impossible de " + path_to_utf8(file.filename()));
         }
     }
-    ArchivePtr a(archive_read_new());
+    ArchivePtr a(libarchive().archive_read_new());
     if (!a) {
         throw ArchiveExtractionError("mémoire insuffisante");
     }
     // The seekable reader follows the central directory, as every ZIP tool does.
-    archive_read_support_format_zip_seekable(a.get());
-    if (archive_read_set_options(a.get(), "zip:hdrcharset=CP437") != ARCHIVE_OK) {
+    libarchive().archive_read_support_format_zip_seekable(a.get());
+    if (libarchive().archive_read_set_options(a.get(), "zip:hdrcharset=CP437") != ARCHIVE_OK) {
         throw ArchiveExtractionError(error_text(a.get()));
     }
 #if defined(_WIN32)
-    const int r = archive_read_open_filename_w(a.get(), file.c_str(), 65536);
+    const int r = libarchive().archive_read_open_filename_w(a.get(), file.c_str(), 65536);
 #else
-    const int r = archive_read_open_filename(a.get(), file.c_str(), 65536);
+    const int r = libarchive().archive_read_open_filename(a.get(), file.c_str(), 65536);
 #endif
     if (r != ARCHIVE_OK) {
         throw CorruptArchiveError(error_text(a.get()));
@@ -127,7 +186,7 @@ bool is_empty_zip(const fs::path& file) {
 // locale) are not failures.
 archive_entry* next_member(archive* a) {
     archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(a, &entry);
+    const int r = libarchive().archive_read_next_header(a, &entry);
     if (r == ARCHIVE_EOF) {
         return nullptr;
     }
@@ -138,7 +197,7 @@ archive_entry* next_member(archive* a) {
 }
 
 std::string member_name(archive_entry* entry) {
-    const char* name = archive_entry_pathname_utf8(entry);
+    const char* name = libarchive().archive_entry_pathname_utf8(entry);
     if (name == nullptr) {
         throw ArchiveExtractionError("nom de membre illisible dans l'archive");
     }
@@ -147,7 +206,8 @@ std::string member_name(archive_entry* entry) {
 
 // The compression method, from the format name libarchive gives each member: "ZIP 2.0 (deflation)".
 void check_method(archive* a, const std::string& name) {
-    const std::string format = archive_format_name(a) != nullptr ? archive_format_name(a) : "";
+    const std::string format =
+        libarchive().archive_format_name(a) != nullptr ? libarchive().archive_format_name(a) : "";
     const auto open = format.rfind('(');
     const auto close = format.rfind(')');
     const std::string method = open != std::string::npos && close != std::string::npos && close > open
@@ -216,7 +276,7 @@ private:
 template <typename Sink> void copy_member_data(archive* a, const std::string& name, ByteBudget& budget, Sink&& sink) {
     std::array<char, 65536> buffer{};
     for (;;) {
-        const la_ssize_t n = archive_read_data(a, buffer.data(), buffer.size());
+        const la_ssize_t n = libarchive().archive_read_data(a, buffer.data(), buffer.size());
         if (n == 0) {
             return;
         }
@@ -437,8 +497,9 @@ std::vector<MemberHeader> read_member_headers(const fs::path& archive_path) {
     std::vector<MemberHeader> headers;
     while (archive_entry* entry = next_member(a.get())) {
         MemberHeader header{member_name(entry), std::nullopt};
-        if (!header.name.ends_with('/') && archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > 0) {
-            header.declared_size = static_cast<std::uint64_t>(archive_entry_size(entry));
+        if (!header.name.ends_with('/') && libarchive().archive_entry_size_is_set(entry) != 0 &&
+            libarchive().archive_entry_size(entry) > 0) {
+            header.declared_size = static_cast<std::uint64_t>(libarchive().archive_entry_size(entry));
         }
         headers.push_back(std::move(header));
     }
@@ -595,14 +656,14 @@ void extract_archive(const fs::path& archive_path, const fs::path& destination, 
             writer.make_folders(*relative, name);
             continue;
         }
-        if (archive_entry_is_encrypted(entry) != 0) {
+        if (libarchive().archive_entry_is_encrypted(entry) != 0) {
             throw ArchiveExtractionError("« " + name + " » est chiffré (archive protégée par mot de passe)");
         }
         check_method(a.get(), name);
         // Links and other special members are written as plain files holding their data.
         writer.write_file(a.get(), *relative, name, budget);
     }
-    if (archive_read_close(a.get()) != ARCHIVE_OK) {
+    if (libarchive().archive_read_close(a.get()) != ARCHIVE_OK) {
         throw ArchiveExtractionError(error_text(a.get()));
     }
 }

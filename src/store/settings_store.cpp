@@ -6,7 +6,6 @@
 
 #include <SQLiteCpp/Statement.h>
 
-
 namespace velora {
 
 namespace {
