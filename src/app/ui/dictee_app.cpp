@@ -10,6 +10,7 @@
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
 #include "app/ui/ui_poster.h"
+#include "app/ui/window_icon.h"
 #include "dictation/audio_cache.h"
 #include "dictation/live_settings.h"
 #include "dictation/playback.h"
@@ -96,8 +97,6 @@ void DicteeApp::build_after_lock() {
                      context_.prefetch.get());
 
     setWindowTitle(qs(APP_NAME));
-    // Shipped with the program, so taken from the installation, not from the data root.
-    setWindowIcon(QIcon(QString::fromStdString(path_to_utf8(resource_path(get_app_root(), path_from_utf8(APP_ICON))))));
     resize(1150, 760);
     setMinimumSize(1000, 650);
 
@@ -105,6 +104,10 @@ void DicteeApp::build_after_lock() {
     context_.prefetch.reset(); // all it read is in use now
     _build_ui();
     load_classes();
+    // Last, so that an icon decoded meanwhile is ready.
+    setWindowIcon(context_.window_icon_images.valid() ? icon_from_images(context_.window_icon_images.get())
+                                                      : QIcon(window_icon_file()));
+    context_.window_icon_images = {};
 }
 
 // Everything the tabs share, made once before any of them: the settings as stored, the teacher

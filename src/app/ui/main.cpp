@@ -8,6 +8,7 @@
 #include "app/ui/qt_text.h"
 #include "app/ui/startup_prefetch.h"
 #include "app/ui/theme.h"
+#include "app/ui/window_icon.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <thread>
 
@@ -207,9 +209,15 @@ int main(int argc, char** argv) {
     apply_dark_theme(app);
     use_french_words(app);
 
+    // Decoded meanwhile on a thread of its own: the window only makes its pixmaps.
+    std::shared_future<QList<QImage>> icon_images =
+        std::async(std::launch::async, [] { return read_icon_images(window_icon_file()); }).share();
+
     const bool headless = qEnvironmentVariableIntValue("VELORA_HEADLESS_DIALOGS") == 1;
-    const std::unique_ptr<DicteeApp> window = start_window(
-        context_from_command_line(app, headless ? make_console_dialogs() : make_widget_dialogs(), std::move(prefetch)));
+    AppContext context =
+        context_from_command_line(app, headless ? make_console_dialogs() : make_widget_dialogs(), std::move(prefetch));
+    context.window_icon_images = std::move(icon_images);
+    const std::unique_ptr<DicteeApp> window = start_window(std::move(context));
 
     close_window_on_termination(window.get());
     window->show();

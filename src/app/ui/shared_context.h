@@ -7,7 +7,11 @@
 #include "store/results_sender.h"
 #include "store/results_store.h"
 
+#include <QImage>
+#include <QList>
+
 #include <chrono>
+#include <future>
 #include <memory>
 
 namespace velora {
@@ -37,6 +41,8 @@ struct AppContext {
     std::chrono::milliseconds results_retry_interval = SYNC_RETRY_INTERVAL;    // while results wait
     // The start's disk work, begun by main before Qt; nullptr: the window does all of it itself.
     std::shared_ptr<StartupPrefetch> prefetch;
+    // The window icon's images, decoded by main meanwhile; not valid: the window reads the file.
+    std::shared_future<QList<QImage>> window_icon_images;
 };
 
 // What the window shares with its tabs: made once, before any tab, by DicteeApp. Each tab keeps

@@ -4,6 +4,7 @@
 #include "app/ui/tab_titles.h"
 #include "app/ui/theme.h"
 #include "app/ui/ui_poster.h"
+#include "app/ui/window_icon.h"
 #include "store/results_store.h"
 #include "support/damaged_database.h"
 #include "support/ui/app_fixture.h"
@@ -18,6 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <future>
 
 using namespace velora;
 namespace fs = std::filesystem;
@@ -152,6 +155,10 @@ private Q_SLOTS:
         QVERIFY(!fs::exists(f.root() / "resources"));
         QVERIFY(!f.app().windowIcon().isNull());
         QVERIFY(!f.app().windowIcon().availableSizes().isEmpty());
+        // The same icon when its images were decoded ahead, on another thread, as the program does.
+        const QList<QImage> images =
+            std::async(std::launch::async, [] { return read_icon_images(window_icon_file()); }).get();
+        QCOMPARE(icon_from_images(images).availableSizes(), QIcon(window_icon_file()).availableSizes());
     }
 
     void header_shows_title_and_subtitle() {
