@@ -3,32 +3,39 @@
 #include "app/paths.h"
 #include "text/hex.h"
 
+#include <openssl/evp.h>
+
 #include <array>
 #include <fstream>
 #include <stdexcept>
 
 namespace velora {
 
-Sha256::Sha256() {
-    crypto_hash_sha256_init(&state_);
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
+    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("SHA-256 indisponible");
+    }
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::Free::operator()(evp_md_ctx_st* ctx) const {
+    EVP_MD_CTX_free(ctx);
 }
 
 void Sha256::update(std::string_view bytes) {
-    crypto_hash_sha256_update(&state_, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size()) != 1) {
+        throw std::runtime_error("échec du calcul SHA-256");
+    }
 }
 
 std::string Sha256::hex_upper() {
-    return finish(HexCase::upper);
-}
-
-std::string Sha256::hex_lower() {
-    return finish(HexCase::lower);
-}
-
-std::string Sha256::finish(HexCase letter_case) {
-    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
-    crypto_hash_sha256_final(&state_, digest.data());
-    return to_hex(digest, letter_case);
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(ctx_.get(), digest.data(), &size) != 1) {
+        throw std::runtime_error("échec du calcul SHA-256");
+    }
+    return to_hex(std::span<const unsigned char>(digest.data(), size), HexCase::upper);
 }
 
 std::string sha256_file_hex(const std::filesystem::path& file) {

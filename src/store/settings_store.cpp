@@ -1,10 +1,13 @@
 #include "store/settings_store.h"
 
 #include "app/constants.h"
-#include "app/sha256.h"
 #include "store/database.h"
+#include "text/hex.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <sodium/crypto_hash_sha256.h>
+
+#include <array>
 
 namespace velora {
 
@@ -79,10 +82,12 @@ void delete_setting(const DatabaseFile& database, const std::string& key) {
     del.exec();
 }
 
+// libsodium, as for the salted form: the digest read at every start costs microseconds, where the
+// first OpenSSL call starts the whole library (about a millisecond).
 std::string hash_password(const std::string& password) {
-    Sha256 digest;
-    digest.update(password);
-    return digest.hex_lower();
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(password.data()), password.size());
+    return to_hex(digest, HexCase::lower);
 }
 
 StartupSettings read_startup_settings(const DatabaseFile& database, const std::string& default_password) {
