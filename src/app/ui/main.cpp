@@ -148,9 +148,7 @@ AppContext context_from_command_line(const QApplication& app, std::shared_ptr<Di
     AppContext context;
     context.paths = AppPaths::from_root(command_line.root());
     context.dialogs = std::move(dialogs);
-    if (prefetch && prefetch->paths().root == context.paths.root) {
-        context.prefetch = std::move(prefetch);
-    }
+    context.prefetch = std::move(prefetch); // read from the same arguments, so for the same files
     try {
         std::optional<LoadedConfig> loaded = context.prefetch ? context.prefetch->take_config() : std::nullopt;
         if (!loaded) {

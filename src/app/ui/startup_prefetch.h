@@ -26,7 +26,6 @@ public:
     StartupPrefetch& operator=(const StartupPrefetch&) = delete;
 
     // Each waits for the thread first.
-    const AppPaths& paths() const { return paths_; }
     std::optional<LoadedConfig> take_config();
     bool made_data_folders();
     // The attempt's outcome, whatever it was; nullopt when it was not reached.
