@@ -1,8 +1,8 @@
 // Pre-generation: a run over a cache that is already full, and the default engine's synthesis
 // throughput (sentences per second) as a run meets it.
-#include "app/constants.h"
-#include "app/install_config.h"
-#include "app/paths.h"
+#include "base/constants.h"
+#include "base/install_config.h"
+#include "base/paths.h"
 #include "dictation/audio_cache.h"
 #include "dictation/live_settings.h"
 #include "dictation/speech_service.h"

@@ -1,11 +1,11 @@
 // The teacher area with 100,000 stored results (texts of about 600 characters): filling the
 // table, sorting it by each heading, filtering it, exporting the CSV, scrolling the table, and the
 // memory the table holds (91 MB before it kept only the shown columns). Offscreen.
-#include "app/install_config.h"
-#include "app/paths.h"
-#include "app/ui/dialogs.h"
 #include "app/ui/dictee_app.h"
-#include "app/ui/theme.h"
+#include "base/install_config.h"
+#include "base/paths.h"
+#include "base/ui/dialogs.h"
+#include "base/ui/theme.h"
 #include "bench_support.h"
 #include "store/database.h"
 #include "store/results_store.h"

@@ -3,11 +3,11 @@
 // frame, each frame laid out and painted. Reports the longest frame and the process's peak
 // memory (both targets: no frame over 50 ms, a peak under 200 MB).
 #include "../tests/revision/pdf_builder.h"
-#include "app/install_config.h"
-#include "app/paths.h"
-#include "app/ui/dialogs.h"
 #include "app/ui/dictee_app.h"
-#include "app/ui/theme.h"
+#include "base/install_config.h"
+#include "base/paths.h"
+#include "base/ui/dialogs.h"
+#include "base/ui/theme.h"
 #include "bench_support.h"
 #include "revision/ui/revision_tab.h"
 #include "support/temp_dir.h"

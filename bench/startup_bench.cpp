@@ -3,7 +3,7 @@
 // against an empty C++ program. Runs are interleaved and their medians compared; the ratios are
 // printed last. The platform is offscreen unless QT_QPA_PLATFORM says otherwise (xcb under Xvfb
 // gives the mapped window).
-#include "app/paths.h"
+#include "base/paths.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 

@@ -1,11 +1,11 @@
 // A pupil typing 20 characters a second into the text area while it holds a long text: the longest
 // stall of the event loop while the keys come in, and what the draft save costs the UI thread
 // (the database write itself runs on the draft writer's thread). Offscreen.
-#include "app/install_config.h"
-#include "app/paths.h"
-#include "app/ui/dialogs.h"
 #include "app/ui/dictee_app.h"
-#include "app/ui/theme.h"
+#include "base/install_config.h"
+#include "base/paths.h"
+#include "base/ui/dialogs.h"
+#include "base/ui/theme.h"
 #include "dictation/ui/draft_keeper.h"
 #include "dictation/ui/student_tab.h"
 #include "support/temp_dir.h"

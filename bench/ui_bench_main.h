@@ -2,7 +2,7 @@
 // says otherwise, sound to SDL's dummy driver, the window's own theme.
 #pragma once
 
-#include "app/ui/theme.h"
+#include "base/ui/theme.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

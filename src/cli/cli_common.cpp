@@ -1,6 +1,6 @@
 #include "cli/cli_common.h"
 
-#include "app/french_errors.h"
+#include "base/french_errors.h"
 #include "store/database.h"
 
 #include <iostream>

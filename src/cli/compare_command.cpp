@@ -1,6 +1,6 @@
 // velora-cli compare REF_FILE STU_FILE: the correction of a pupil's text against a dictation, as JSON.
-#include "app/constants.h"
-#include "app/paths.h"
+#include "base/constants.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 #include "cli/correction_json.h"
 #include "correction/comparison.h"

@@ -1,6 +1,6 @@
 // velora-cli correct: a pupil's typed copy corrected and stored as the window's correction button
 // does, for scripted tests and for schools that import work typed elsewhere.
-#include "app/paths.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 #include "cli/correction_json.h"
 #include "correction/result_recording.h"

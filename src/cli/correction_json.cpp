@@ -1,6 +1,6 @@
 #include "cli/correction_json.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "correction/comparison.h"
 #include "text/text_file.h"
 

@@ -1,6 +1,6 @@
 // velora-cli dictate: reads a dictation of the catalogue aloud with the window's own runner,
 // printing each status line; Ctrl+C stops it as the Stop button does.
-#include "app/constants.h"
+#include "base/constants.h"
 #include "cli/commands.h"
 #include "dictation/catalogue.h"
 #include "dictation/playback.h"

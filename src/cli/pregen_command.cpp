@@ -1,4 +1,4 @@
-#include "app/paths.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 #include "dictation/audio_cache.h"
 #include "dictation/catalogue.h"

@@ -1,4 +1,4 @@
-#include "app/constants.h"
+#include "base/constants.h"
 #include "cli/commands.h"
 #include "store/database.h"
 #include "store/teacher_password.h"

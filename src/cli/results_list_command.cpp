@@ -1,6 +1,6 @@
 // velora-cli results: the results the teacher area would list, from the same source (the room's
 // server when it answers, else this PC), newest first.
-#include "app/paths.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 #include "cli/correction_json.h"
 #include "cli/teacher_source_cli.h"

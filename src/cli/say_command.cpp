@@ -1,6 +1,6 @@
 // velora-cli say: one sentence through the configured speech engine, as the cache would make it.
-#include "app/atomic_file.h"
-#include "app/constants.h"
+#include "base/atomic_file.h"
+#include "base/constants.h"
 #include "cli/commands.h"
 #include "dictation/sentences.h"
 #include "dictation/speech_service.h"

@@ -1,5 +1,5 @@
 // velora-cli sentences FILE: the sentences of a dictation file and their spoken texts, as JSON.
-#include "app/paths.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 #include "dictation/catalogue.h"
 #include "dictation/sentences.h"

@@ -1,5 +1,6 @@
 #include "correction/correction_report.h"
 
+#include "correction/error_points.h"
 #include "store/results_store.h"
 #include "text/utf8.h"
 

@@ -3,7 +3,7 @@
 #include "correction/comparison.h"
 #include "correction/error_categories.h"
 #include "correction/french_dictionary.h"
-#include "correction/marking_scheme.h"
+#include "store/marking_scheme.h"
 
 #include <filesystem>
 #include <string>

@@ -1,10 +1,10 @@
 #include "dictation/audio_cache.h"
 
-#include "app/atomic_file.h"
-#include "app/constants.h"
-#include "app/french_errors.h"
-#include "app/paths.h"
-#include "app/sha256.h"
+#include "base/atomic_file.h"
+#include "base/constants.h"
+#include "base/french_errors.h"
+#include "base/paths.h"
+#include "base/sha256.h"
 #include "dictation/sentences.h"
 
 #include <map>

@@ -1,8 +1,8 @@
 #include "dictation/catalogue.h"
 
-#include "app/atomic_file.h"
-#include "app/french_errors.h"
-#include "app/paths.h"
+#include "base/atomic_file.h"
+#include "base/french_errors.h"
+#include "base/paths.h"
 #include "dictation/sentences.h"
 #include "text/text_file.h"
 #include "text/utf8.h"

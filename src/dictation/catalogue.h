@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/file_names.h"
+#include "base/file_names.h"
 
 #include <cstdint>
 #include <filesystem>

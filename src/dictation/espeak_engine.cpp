@@ -1,7 +1,7 @@
 #include "dictation/espeak_engine.h"
 
-#include "app/dynamic_library.h"
-#include "app/french_errors.h"
+#include "base/dynamic_library.h"
+#include "base/french_errors.h"
 
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>

@@ -1,6 +1,6 @@
 #include "dictation/http_speech_engine.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "dictation/mp3_encoder.h"
 #include "net/http_session.h"
 

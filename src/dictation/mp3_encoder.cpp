@@ -1,6 +1,6 @@
 #include "dictation/mp3_encoder.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 
 #include <lame/lame.h>
 

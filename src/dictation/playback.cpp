@@ -1,7 +1,7 @@
 #include "dictation/playback.h"
 
-#include "app/dynamic_library.h"
-#include "app/paths.h"
+#include "base/dynamic_library.h"
+#include "base/paths.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,7 +1,7 @@
 #include "dictation/runner.h"
 
-#include "app/constants.h"
-#include "app/paths.h"
+#include "base/constants.h"
+#include "base/paths.h"
 
 #include <algorithm>
 #include <exception>

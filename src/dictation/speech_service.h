@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/install_config.h"
+#include "base/install_config.h"
 
 #include <filesystem>
 #include <memory>

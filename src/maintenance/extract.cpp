@@ -1,11 +1,11 @@
 #include "maintenance/extract.h"
 
-#include "app/atomic_file.h"
-#include "app/dynamic_library.h"
-#include "app/file_names.h"
-#include "app/french_errors.h"
-#include "app/paths.h"
-#include "app/sha256.h"
+#include "base/atomic_file.h"
+#include "base/dynamic_library.h"
+#include "base/file_names.h"
+#include "base/french_errors.h"
+#include "base/paths.h"
+#include "base/sha256.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -1,7 +1,7 @@
 #include "maintenance/pregen.h"
 
-#include "app/constants.h"
-#include "app/paths.h"
+#include "base/constants.h"
+#include "base/paths.h"
 #include "dictation/catalogue.h"
 #include "dictation/sentences.h"
 #include "text/utf8.h"

@@ -1,9 +1,9 @@
 #include "maintenance/update.h"
 
-#include "app/atomic_file.h"
-#include "app/file_names.h"
-#include "app/french_errors.h"
-#include "app/paths.h"
+#include "base/atomic_file.h"
+#include "base/file_names.h"
+#include "base/french_errors.h"
+#include "base/paths.h"
 #include "net/http_session.h"
 
 #include <algorithm>

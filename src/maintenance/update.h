@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/install_config.h"
-#include "app/sha256.h"
+#include "base/install_config.h"
+#include "base/sha256.h"
 #include "maintenance/extract.h"
 #include "maintenance/update_observer.h"
 

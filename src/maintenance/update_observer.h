@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/status_tone.h"
+#include "base/status_tone.h"
 
 #include <iostream>
 #include <string>

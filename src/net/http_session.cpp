@@ -1,8 +1,8 @@
 #include "net/http_session.h"
 
-#include "app/dynamic_library.h"
-#include "app/french_errors.h"
-#include "app/paths.h"
+#include "base/dynamic_library.h"
+#include "base/french_errors.h"
+#include "base/paths.h"
 
 #include <curl/curl.h>
 

@@ -1,7 +1,7 @@
 #include "revision/course_list.h"
 
-#include "app/file_names.h"
-#include "app/paths.h"
+#include "base/file_names.h"
+#include "base/paths.h"
 
 #include <algorithm>
 

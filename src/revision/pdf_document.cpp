@@ -1,7 +1,7 @@
 #include "revision/pdf_document.h"
 
-#include "app/dynamic_library.h"
-#include "app/paths.h"
+#include "base/dynamic_library.h"
+#include "base/paths.h"
 
 #include <cmath>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "revision/qr_image.h"
 
-#include "app/dynamic_library.h"
+#include "base/dynamic_library.h"
 
 #include <algorithm>
 #include <fstream>

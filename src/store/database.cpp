@@ -1,7 +1,7 @@
 #include "store/database.h"
 
-#include "app/french_errors.h"
-#include "app/paths.h"
+#include "base/french_errors.h"
+#include "base/paths.h"
 #include "store/migration.h"
 
 #include <SQLiteCpp/Exception.h>

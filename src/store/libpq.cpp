@@ -1,6 +1,6 @@
 #include "store/libpq.h"
 
-#include "app/dynamic_library.h"
+#include "base/dynamic_library.h"
 
 namespace velora {
 

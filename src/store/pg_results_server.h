@@ -1,6 +1,8 @@
 #pragma once
 
-#include "app/install_config.h"
+#include "base/constants.h"
+
+#include "base/install_config.h"
 #include "store/result_query.h"
 #include "store/results_store.h"
 
@@ -17,10 +19,6 @@ namespace velora {
 // A computer room's shared results server (PostgreSQL, through libpq). It holds the same results
 // as each PC's database, plus where each came from (`poste`) and a unique id given on the PC
 // (`uid`), so that a result sent twice is stored once.
-
-// How long the server may stay silent: while connecting (TLS and authentication included) and
-// while answering a statement.
-inline constexpr std::chrono::milliseconds RESULTS_SERVER_TIMEOUT{5000};
 
 // One error of a result, in text order: the same as a PC stores.
 using ServerResultError = ResultError;

@@ -1,6 +1,6 @@
 #include "store/pg_session.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "store/server_uri.h"
 
 #include <algorithm>

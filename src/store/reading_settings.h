@@ -2,8 +2,8 @@
 
 #include "store/database.h"
 
-#include "app/constants.h"
-#include "correction/marking_scheme.h"
+#include "base/constants.h"
+#include "store/marking_scheme.h"
 
 #include <array>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "store/results_sender.h"
 
-#include "app/french_errors.h"
+#include "base/french_errors.h"
 #include "store/outbox.h"
 
 namespace velora {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/constants.h"
+
 #include "store/database.h"
 #include "store/pg_results_server.h"
 
@@ -21,9 +23,6 @@ inline constexpr std::string_view RESULT_KEPT_ON_THIS_PC =
 
 // How many results travel in one server transaction.
 inline constexpr std::size_t SYNC_BATCH_SIZE = 500;
-
-// How long the sender waits before trying again while results wait.
-inline constexpr std::chrono::milliseconds SYNC_RETRY_INTERVAL{60000};
 
 // What one pass of the outbox did.
 struct SyncOutcome {

@@ -1,6 +1,6 @@
 #include "store/results_store.h"
 
-#include "app/host_name.h"
+#include "base/host_name.h"
 #include "store/database.h"
 #include "store/result_uid.h"
 #include "store/sqlite_column.h"

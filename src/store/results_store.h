@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result_clock.h"
+
 #include "store/database.h"
 
 #include <chrono>
@@ -49,9 +51,6 @@ struct ResultMarking {
 
 // A stored count as the teacher's views show it: its decimal digits, or nothing when unknown.
 std::string count_text(const std::optional<std::int64_t>& count);
-
-// The moment a result is saved; tests pass a fixed one.
-using ResultClock = std::function<std::chrono::system_clock::time_point()>;
 
 // The stored date form: UTC, six fraction digits only when the microseconds are not 0, "+00:00".
 std::string format_result_date(std::chrono::system_clock::time_point moment);

@@ -1,8 +1,8 @@
 #include "store/settings_store.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
+#include "base/hex.h"
 #include "store/database.h"
-#include "text/hex.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sodium/crypto_hash_sha256.h>

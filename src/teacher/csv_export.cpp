@@ -1,7 +1,7 @@
 #include "teacher/csv_export.h"
 
-#include "app/atomic_file.h"
-#include "correction/marking_scheme.h"
+#include "base/atomic_file.h"
+#include "correction/error_points.h"
 #include "teacher/date_scan.h"
 
 #include <cstdio>

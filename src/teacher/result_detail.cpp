@@ -1,9 +1,9 @@
 #include "teacher/result_detail.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "correction/error_categories.h"
-#include "correction/marking_scheme.h"
 #include "dictation/catalogue.h"
+#include "store/marking_scheme.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/install_config.h"
+#include "base/install_config.h"
 #include "store/database.h"
 #include "store/pg_results_server.h"
 #include "store/result_query.h"

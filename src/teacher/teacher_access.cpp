@@ -1,6 +1,6 @@
 #include "teacher/teacher_access.h"
 
-#include "app/french_errors.h"
+#include "base/french_errors.h"
 #include "store/teacher_password.h"
 
 namespace velora {

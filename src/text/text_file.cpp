@@ -1,8 +1,8 @@
 #include "text/text_file.h"
 
-#include "app/french_errors.h"
-#include "app/paths.h"
-#include "text/hex.h"
+#include "base/french_errors.h"
+#include "base/hex.h"
+#include "base/paths.h"
 #include "text/utf8.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "app/single_instance_lock.h"
+#include "base/single_instance_lock.h"
 #include "store/database.h"
 #include "store/settings_store.h"
 #include "support/process.h"

@@ -1,6 +1,6 @@
-#include "app/constants.h"
-#include "app/paths.h"
-#include "app/single_instance_lock.h"
+#include "base/constants.h"
+#include "base/paths.h"
+#include "base/single_instance_lock.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 

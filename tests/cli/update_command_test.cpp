@@ -1,4 +1,4 @@
-#include "app/paths.h"
+#include "base/paths.h"
 #include "maintenance/update.h"
 #include "support/https_test_server.h"
 #include "support/process.h"

@@ -1,5 +1,6 @@
 #include "correction/alignment.h"
 #include "correction/correction_report.h"
+#include "correction/error_points.h"
 #include "dictation/catalogue.h"
 #include "support/temp_dir.h"
 #include "text/utf8.h"

@@ -1,6 +1,6 @@
 #include "dictation/audio_cache.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "support/audio_fakes.h"
 #include "support/process.h"
 #include "support/temp_dir.h"

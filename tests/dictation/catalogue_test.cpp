@@ -1,6 +1,6 @@
 #include "dictation/catalogue.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/paths.h"
+#include "base/paths.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "maintenance/extract.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "support/temp_dir.h"
 #include "support/update_recorder.h"
 #include "support/zip_writer.h"

@@ -1,4 +1,4 @@
-#include "app/constants.h"
+#include "base/constants.h"
 #include "maintenance/pregen.h"
 #include "support/process.h"
 #include "support/temp_dir.h"

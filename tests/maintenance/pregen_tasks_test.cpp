@@ -1,5 +1,5 @@
-#include "app/constants.h"
-#include "app/paths.h"
+#include "base/constants.h"
+#include "base/paths.h"
 #include "maintenance/pregen.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "maintenance/update.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "support/https_test_server.h"
 #include "support/temp_dir.h"
 #include "support/update_recorder.h"

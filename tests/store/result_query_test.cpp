@@ -1,4 +1,4 @@
-#include "app/host_name.h"
+#include "base/host_name.h"
 #include "store/database.h"
 #include "store/result_query.h"
 #include "store/results_store.h"

@@ -1,6 +1,6 @@
 #include "store/teacher_password.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "store/database.h"
 #include "store/settings_store.h"
 #include "support/temp_dir.h"

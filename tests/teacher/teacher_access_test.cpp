@@ -1,6 +1,6 @@
 #include "teacher/teacher_access.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "store/settings_store.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/single_instance_lock.h"
-#include "app/ui/shared_context.h"
+#include "base/single_instance_lock.h"
+#include "base/ui/shared_context.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,14 +1,14 @@
 // velora-zivov: the dictation trainer's window.
-#include "app/french_errors.h"
-#include "app/install_config.h"
-#include "app/paths.h"
-#include "app/ui/dialogs.h"
 #include "app/ui/dictee_app.h"
-#include "app/ui/french_words.h"
-#include "app/ui/qt_text.h"
 #include "app/ui/startup_prefetch.h"
-#include "app/ui/theme.h"
 #include "app/ui/window_icon.h"
+#include "base/french_errors.h"
+#include "base/install_config.h"
+#include "base/paths.h"
+#include "base/ui/dialogs.h"
+#include "base/ui/french_words.h"
+#include "base/ui/qt_text.h"
+#include "base/ui/theme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

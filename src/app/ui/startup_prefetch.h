@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/install_config.h"
-#include "app/paths.h"
-#include "app/single_instance_lock.h"
+#include "base/install_config.h"
+#include "base/paths.h"
+#include "base/single_instance_lock.h"
 #include "store/settings_store.h"
 
 #include <exception>

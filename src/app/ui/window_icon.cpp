@@ -1,8 +1,8 @@
 #include "app/ui/window_icon.h"
 
-#include "app/constants.h"
-#include "app/paths.h"
-#include "app/ui/qt_text.h"
+#include "base/constants.h"
+#include "base/paths.h"
+#include "base/ui/qt_text.h"
 
 #include <QImageReader>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 // The correction button of the student tab: the pupil's typing against the dictation, the score
 // and the correction view, and one stored result.
-#include "app/french_errors.h"
-#include "app/ui/qt_text.h"
+#include "base/french_errors.h"
+#include "base/ui/qt_text.h"
 #include "correction/comparison.h"
 #include "correction/correction_report.h"
 #include "correction/result_recording.h"

@@ -1,8 +1,9 @@
 #include "correction/ui/correction_view.h"
 
-#include "app/ui/qt_text.h"
-#include "app/ui/reading_font.h"
-#include "app/ui/theme.h"
+#include "base/ui/qt_text.h"
+#include "base/ui/reading_font.h"
+#include "base/ui/theme.h"
+#include "correction/error_points.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>

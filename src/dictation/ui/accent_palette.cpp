@@ -1,6 +1,6 @@
 #include "dictation/ui/accent_palette.h"
 
-#include "app/ui/theme.h"
+#include "base/ui/theme.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "dictation/ui/dictation_text_area.h"
 
-#include "app/ui/reading_font.h"
-#include "app/ui/theme.h"
+#include "base/ui/reading_font.h"
+#include "base/ui/theme.h"
 #include "text/utf8.h"
 
 #include <QKeyEvent>

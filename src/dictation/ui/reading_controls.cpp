@@ -1,7 +1,7 @@
 #include "dictation/ui/reading_controls.h"
 
-#include "app/status_tone.h"
-#include "app/ui/theme.h"
+#include "base/status_tone.h"
+#include "base/ui/theme.h"
 #include "dictation/live_settings.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 // Start, Listen, Stop and the readings the pupil asks for after the end: the reading loops run on
 // a worker thread of their own and report back through posts to the UI thread.
-#include "app/ui/ui_poster.h"
+#include "base/ui/ui_poster.h"
 #include "dictation/audio_output.h"
 #include "dictation/runner.h"
 #include "dictation/ui/reading_controls.h"

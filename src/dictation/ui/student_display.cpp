@@ -1,8 +1,8 @@
 // The student tab's reading display: the size of the pupil's texts and the dyslexia font.
-#include "app/french_errors.h"
-#include "app/ui/qt_text.h"
-#include "app/ui/reading_font.h"
-#include "app/ui/theme.h"
+#include "base/french_errors.h"
+#include "base/ui/qt_text.h"
+#include "base/ui/reading_font.h"
+#include "base/ui/theme.h"
 #include "correction/ui/correction_view.h"
 #include "dictation/ui/dictation_text_area.h"
 #include "dictation/ui/student_tab.h"

@@ -1,6 +1,6 @@
 // The student tab without a mouse: where the focus goes, Entrée and Ctrl+Entrée, the Alt letters
 // of the buttons, and the focus ring of the text area (which draws no border of its own).
-#include "app/ui/theme.h"
+#include "base/ui/theme.h"
 #include "dictation/ui/dictation_text_area.h"
 #include "dictation/ui/student_tab.h"
 #include "text/utf8.h"

@@ -1,9 +1,9 @@
 #include "dictation/ui/student_tab.h"
 
-#include "app/paths.h"
-#include "app/ui/dialogs.h"
-#include "app/ui/qt_text.h"
-#include "app/ui/theme.h"
+#include "base/paths.h"
+#include "base/ui/dialogs.h"
+#include "base/ui/qt_text.h"
+#include "base/ui/theme.h"
 #include "correction/ui/correction_view.h"
 #include "dictation/ui/accent_palette.h"
 #include "dictation/ui/dictation_text_area.h"

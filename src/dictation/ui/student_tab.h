@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ui/tab_page.h"
-#include "app/worker.h"
+#include "base/ui/tab_page.h"
+#include "base/worker.h"
 #include "dictation/catalogue.h"
 #include "dictation/reading_commands.h"
 #include "dictation/stop_token.h"

@@ -1,9 +1,9 @@
 #include "maintenance/ui/display_options.h"
 
-#include "app/french_errors.h"
-#include "app/ui/qt_text.h"
-#include "app/ui/reading_font.h"
-#include "app/ui/theme.h"
+#include "base/french_errors.h"
+#include "base/ui/qt_text.h"
+#include "base/ui/reading_font.h"
+#include "base/ui/theme.h"
 #include "store/display_settings.h"
 
 #include <QCheckBox>

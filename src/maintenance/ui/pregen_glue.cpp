@@ -1,7 +1,7 @@
 // The settings tab's side of the audio pre-generation: a worker runs the core loop, and each task
 // it finishes is posted back to move the window's progress bar.
-#include "app/ui/dialogs.h"
-#include "app/ui/ui_poster.h"
+#include "base/ui/dialogs.h"
+#include "base/ui/ui_poster.h"
 #include "dictation/audio_cache.h"
 #include "dictation/live_settings.h"
 #include "maintenance/pregen.h"

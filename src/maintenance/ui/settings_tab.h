@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/status_tone.h"
-#include "app/ui/tab_page.h"
-#include "app/worker.h"
+#include "base/status_tone.h"
+#include "base/ui/tab_page.h"
+#include "base/worker.h"
 
 #include <functional>
 #include <string>

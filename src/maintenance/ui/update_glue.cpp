@@ -1,10 +1,10 @@
 // The settings tab's side of the content update: a worker runs the core update, and this file
 // turns what it reports into posted changes of the window.
-#include "app/french_errors.h"
-#include "app/ui/dialogs.h"
-#include "app/ui/qt_text.h"
-#include "app/ui/theme.h"
-#include "app/ui/ui_poster.h"
+#include "base/french_errors.h"
+#include "base/ui/dialogs.h"
+#include "base/ui/qt_text.h"
+#include "base/ui/theme.h"
+#include "base/ui/ui_poster.h"
 #include "maintenance/ui/settings_tab.h"
 #include "maintenance/update.h"
 

@@ -1,9 +1,9 @@
 #include "revision/ui/about_tab.h"
 
-#include "app/constants.h"
-#include "app/ui/qt_text.h"
-#include "app/ui/separator_bar.h"
-#include "app/ui/theme.h"
+#include "base/constants.h"
+#include "base/ui/qt_text.h"
+#include "base/ui/separator_bar.h"
+#include "base/ui/theme.h"
 #include "revision/about_info.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "revision/ui/page_renderer.h"
 
-#include "app/ui/ui_poster.h"
+#include "base/ui/ui_poster.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/worker.h"
+#include "base/worker.h"
 #include "revision/pdf_document.h"
 
 #include <QImage>

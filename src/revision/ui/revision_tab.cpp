@@ -1,9 +1,9 @@
 #include "revision/ui/revision_tab.h"
 
-#include "app/paths.h"
-#include "app/ui/qt_text.h"
-#include "app/ui/theme.h"
-#include "app/ui/ui_poster.h"
+#include "base/paths.h"
+#include "base/ui/qt_text.h"
+#include "base/ui/theme.h"
+#include "base/ui/ui_poster.h"
 #include "revision/course_list.h"
 #include "revision/pdf_document.h"
 #include "revision/ui/page_renderer.h"

@@ -1,7 +1,7 @@
 #include "revision/ui/support_tab.h"
 
-#include "app/paths.h"
-#include "app/ui/theme.h"
+#include "base/paths.h"
+#include "base/ui/theme.h"
 #include "revision/qr_image.h"
 
 #include <QFrame>

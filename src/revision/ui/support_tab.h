@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/tab_page.h"
+#include "base/ui/tab_page.h"
 
 class QFrame;
 

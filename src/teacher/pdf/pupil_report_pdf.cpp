@@ -1,6 +1,6 @@
 #include "teacher/pdf/pupil_report_pdf.h"
 
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <QBuffer>
 #include <QFont>

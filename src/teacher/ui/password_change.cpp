@@ -1,9 +1,9 @@
 #include "teacher/ui/password_change.h"
 
-#include "app/french_errors.h"
-#include "app/ui/dialogs.h"
-#include "app/ui/qt_text.h"
-#include "app/ui/theme.h"
+#include "base/french_errors.h"
+#include "base/ui/dialogs.h"
+#include "base/ui/qt_text.h"
+#include "base/ui/theme.h"
 #include "teacher/teacher_access.h"
 #include "teacher/ui/masked_entry.h"
 

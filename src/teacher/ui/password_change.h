@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/shared_context.h"
+#include "base/ui/shared_context.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "teacher/ui/progress_view.h"
 
-#include "app/ui/qt_text.h"
-#include "app/ui/theme.h"
+#include "base/ui/qt_text.h"
+#include "base/ui/theme.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>

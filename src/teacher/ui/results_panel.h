@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ui/rounded_frame.h"
-#include "app/ui/shared_context.h"
+#include "base/ui/rounded_frame.h"
+#include "base/ui/shared_context.h"
 #include "store/result_query.h"
 #include "teacher/results_source.h"
 #include "teacher/ui/source_requests.h"

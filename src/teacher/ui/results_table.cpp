@@ -1,6 +1,6 @@
 #include "teacher/ui/results_table.h"
 
-#include "app/ui/theme.h"
+#include "base/ui/theme.h"
 #include "teacher/result_dates.h"
 #include "teacher/result_views.h"
 #include "text/search_key.h"

@@ -1,7 +1,7 @@
 #include "teacher/ui/source_requests.h"
 
-#include "app/ui/ui_poster.h"
-#include "app/worker.h"
+#include "base/ui/ui_poster.h"
+#include "base/worker.h"
 
 namespace velora {
 

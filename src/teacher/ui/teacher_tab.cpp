@@ -1,6 +1,6 @@
 #include "teacher/ui/teacher_tab.h"
 
-#include "app/ui/theme.h"
+#include "base/ui/theme.h"
 #include "teacher/teacher_access.h"
 #include "teacher/ui/masked_entry.h"
 #include "teacher/ui/results_panel.h"

@@ -1,4 +1,4 @@
-#include "app/ui/qt_text.h"
+#include "base/ui/qt_text.h"
 #include "correction/ui/correction_view.h"
 #include "store/results_store.h"
 #include "support/audio_fakes.h"

@@ -1,5 +1,5 @@
 // A saved result on its way to the computer room's results server, as the pupil sees it.
-#include "app/ui/qt_text.h"
+#include "base/ui/qt_text.h"
 #include "store/outbox.h"
 #include "store/pg_results_server.h"
 #include "store/results_sender.h"

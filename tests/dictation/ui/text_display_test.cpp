@@ -1,5 +1,5 @@
 // The pupil's readable text: its size (Ctrl+plus, Ctrl+minus, "A−" "A+") and the dyslexia font.
-#include "app/ui/reading_font.h"
+#include "base/ui/reading_font.h"
 #include "store/settings_store.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"

@@ -1,4 +1,4 @@
-#include "app/constants.h"
+#include "base/constants.h"
 #include "dictation/audio_cache.h"
 #include "dictation/speech_service.h"
 #include "maintenance/ui/settings_tab.h"

@@ -1,5 +1,5 @@
-#include "app/install_config.h"
 #include "app/ui/dictee_app.h"
+#include "base/install_config.h"
 #include "maintenance/ui/settings_tab.h"
 #include "support/https_test_server.h"
 #include "support/process.h"

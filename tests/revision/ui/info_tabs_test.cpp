@@ -1,4 +1,4 @@
-#include "app/ui/separator_bar.h"
+#include "base/ui/separator_bar.h"
 #include "revision/about_info.h"
 #include "revision/ui/support_tab.h"
 #include "support/ui/app_fixture.h"

@@ -1,4 +1,4 @@
-#include "app/ui/tab_titles.h"
+#include "base/ui/tab_titles.h"
 #include "revision/pdf_builder.h"
 #include "revision/ui/pdf_canvas.h"
 #include "revision/ui/revision_tab.h"

@@ -1,6 +1,6 @@
 #include "support/ui/app_fixture.h"
 
-#include "app/install_config.h"
+#include "base/install_config.h"
 
 #include "teacher/teacher_access.h"
 #include "teacher/ui/teacher_tab.h"

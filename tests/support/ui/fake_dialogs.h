@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/dialogs.h"
+#include "base/ui/dialogs.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/theme.h"
+#include "base/ui/theme.h"
 
 #include <QApplication>
 #include <QtTest>

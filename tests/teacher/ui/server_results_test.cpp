@@ -1,7 +1,7 @@
 // The teacher area of one PC of a computer room: the results server's rows, every PC's, with
 // their poste; this PC's alone, with a notice, when the server cannot be used.
-#include "app/ui/qt_text.h"
-#include "app/ui/theme.h"
+#include "base/ui/qt_text.h"
+#include "base/ui/theme.h"
 #include "store/database.h"
 #include "store/results_sender.h"
 #include "store/results_store.h"

@@ -1,0 +1,85 @@
+#include "base/atomic_file.h"
+
+#include "support/file_size_limit.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace velora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AtomicFileTest, ReplacesTheTargetWholeAndLeavesNoTemporaryFile) {
+    test::TempDir dir;
+    const fs::path target = dir / "été.txt";
+    write_file_atomically(target, "premier");
+    test::write_file(target, "ancien");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    write_file_atomically(target, "nouveau");
+    EXPECT_EQ(test::read_file(target), "nouveau");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"été.txt"});
+}
+
+TEST(AtomicFileTest, AFileDroppedBeforeCommitChangesNothing) {
+    test::TempDir dir;
+    const fs::path target = dir / "a.zip";
+    test::write_file(target, "garde");
+    test::write_file(dir / "a.zip.part", "reste d'une panne");
+    {
+        AtomicFile file(target, dir / "a.zip.part"); // a fixed name replaces the leftover
+        file.write("moitié");
+    }
+    EXPECT_EQ(test::read_file(target), "garde");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.zip"});
+}
+
+TEST(AtomicFileTest, AFileFilledByAnotherWriterIsCommittedToo) {
+    test::TempDir dir;
+    AtomicFile file(dir / "phrase_00.mp3", dir / "phrase_00.mp3.tmp");
+    test::write_file(file.temporary_path(), "mp3");
+    file.commit();
+    EXPECT_EQ(test::read_file(dir / "phrase_00.mp3"), "mp3");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"phrase_00.mp3"});
+}
+
+TEST(AtomicFileTest, AFullDiskKeepsThePreviousContent) {
+    test::TempDir dir;
+    const fs::path target = dir / "export.csv";
+    test::write_file(target, "précédent");
+    {
+        test::FileSizeLimit limit(4096);
+        try {
+            write_file_atomically(target, std::string(64 * 1024, 'x'));
+            FAIL() << "the write should have failed";
+        } catch (const AtomicFileError& e) {
+            EXPECT_NE(std::string(e.what()).find("Écriture impossible"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(test::read_file(target), "précédent");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"export.csv"});
+}
+
+TEST(AtomicFileTest, AMissingFolderIsAFrenchError) {
+    test::TempDir dir;
+    try {
+        write_file_atomically(dir / "absent" / "f.txt", "x");
+        FAIL() << "the write should have failed";
+    } catch (const AtomicFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("Impossible de créer le fichier"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(dir / "absent"));
+}
+
+} // namespace
+} // namespace velora
