@@ -10,6 +10,8 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include <iterator>
+
 namespace velora {
 
 namespace {
@@ -107,6 +109,129 @@ QColor theme_color(const QString& element) {
     return QColor(Qt::white);
 }
 
+QColor theme_color(ThemeRole role) {
+    return QColor(theme_hex(role));
+}
+
+QString theme_hex(ThemeRole role) {
+    const char* hex = "#FFFFFF";
+    switch (role) {
+    case ThemeRole::window:
+        hex = THEME_BG_COLOR;
+        break;
+    case ThemeRole::frame:
+        hex = THEME_FG_COLOR;
+        break;
+    case ThemeRole::text_box:
+        hex = THEME_BG_COLOR_TEXT;
+        break;
+    case ThemeRole::panel:
+        hex = "#333333";
+        break;
+    case ThemeRole::table:
+        hex = "#2A2D2E";
+        break;
+    case ThemeRole::control:
+        hex = "#343638";
+        break;
+    case ThemeRole::control_hover:
+        hex = "#3E4346";
+        break;
+    case ThemeRole::control_border:
+        hex = "#4A4D50";
+        break;
+    case ThemeRole::disabled_control:
+        hex = "#3A3D40";
+        break;
+    case ThemeRole::text:
+        hex = THEME_TEXT_COLOR;
+        break;
+    case ThemeRole::muted:
+        hex = "#8A9099";
+        break;
+    case ThemeRole::faint:
+        hex = "#5F6367";
+        break;
+    case ThemeRole::heading:
+        hex = "#BFE1FF";
+        break;
+    case ThemeRole::info:
+        hex = "#9CCCF6";
+        break;
+    case ThemeRole::notice:
+        hex = "#A8D0FF";
+        break;
+    case ThemeRole::link:
+        hex = "#1F75FE";
+        break;
+    case ThemeRole::accent:
+        hex = THEME_ACCENT;
+        break;
+    case ThemeRole::accent_hover:
+        hex = THEME_ACCENT_HOVER;
+        break;
+    case ThemeRole::busy:
+        hex = "#F7DC6F";
+        break;
+    case ThemeRole::done:
+        hex = "#2ECC71";
+        break;
+    case ThemeRole::error:
+        hex = "#FF6B6B";
+        break;
+    case ThemeRole::danger:
+        hex = "#C0392B";
+        break;
+    case ThemeRole::danger_hover:
+        hex = "#922B21";
+        break;
+    case ThemeRole::danger_disabled:
+        hex = "#5A2A26";
+        break;
+    case ThemeRole::positive:
+        hex = "#198754";
+        break;
+    case ThemeRole::positive_hover:
+        hex = "#146C43";
+        break;
+    case ThemeRole::positive_disabled:
+        hex = "#2A4F3C";
+        break;
+    case ThemeRole::warning_panel:
+        hex = "#3A2F1E";
+        break;
+    case ThemeRole::warning_text:
+        hex = "#FFD27F";
+        break;
+    case ThemeRole::missing:
+        hex = "#F39C12";
+        break;
+    case ThemeRole::extra:
+        hex = "#FF8A80";
+        break;
+    case ThemeRole::on_mistake:
+        hex = "#FFFFFF";
+        break;
+    case ThemeRole::on_missing:
+        hex = "#000000";
+        break;
+    case ThemeRole::support_card:
+        hex = "#34495E";
+        break;
+    case ThemeRole::support_card_text:
+        hex = "#ECF0F1";
+        break;
+    }
+    return QString::fromLatin1(hex);
+}
+
+QColor chart_series_color(int index) {
+    static const char* const SERIES[] = {"#5DADE2", "#F5B041", "#58D68D", "#EC7063", "#AF7AC5",
+                                         "#F4D03F", "#48C9B0", "#DC7633", "#AAB7B8", "#EB984E"};
+    constexpr int count = static_cast<int>(std::size(SERIES));
+    return QColor(QString::fromLatin1(SERIES[((index % count) + count) % count]));
+}
+
 QFont verdana(int point_size, bool bold) {
     QFont font(QStringLiteral("Verdana"), point_size, bold ? QFont::Bold : QFont::Normal);
     font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
@@ -137,15 +262,15 @@ QFrame* make_rounded_frame(QWidget* parent, int radius, const QString& backgroun
 QColor tone_color(StatusTone tone) {
     switch (tone) {
     case StatusTone::working:
-        return QColor(0xF7, 0xDC, 0x6F);
+        return theme_color(ThemeRole::busy);
     case StatusTone::done:
-        return QColor(0x2E, 0xCC, 0x71);
+        return theme_color(ThemeRole::done);
     case StatusTone::error:
-        return QColor(0xFF, 0x6B, 0x6B);
+        return theme_color(ThemeRole::error);
     case StatusTone::info:
         break;
     }
-    return QColor(0x9C, 0xCC, 0xF6);
+    return theme_color(ThemeRole::info);
 }
 
 void set_tone(QLabel* label, StatusTone tone) {
@@ -158,6 +283,10 @@ void set_text_color(QLabel* label, const QString& color) {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, QColor(color));
     label->setPalette(p);
+}
+
+void set_text_color(QLabel* label, ThemeRole role) {
+    set_text_color(label, theme_hex(role));
 }
 
 } // namespace velora
