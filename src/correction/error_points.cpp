@@ -1,5 +1,7 @@
 #include "correction/error_points.h"
 
+#include "text/french_numbers.h"
+
 #include <cmath>
 
 namespace velora {
@@ -21,12 +23,7 @@ double error_points(ErrorCategory category, MarkingScheme scheme) {
 
 std::string format_points(double points) {
     // Weights are halves, so a sum is a whole number or a whole number and a half.
-    const double whole = std::floor(points);
-    std::string out = std::to_string(static_cast<long long>(whole));
-    if (points - whole >= 0.25) {
-        out += ",5";
-    }
-    return out;
+    return french_decimal(std::floor(points * 2.0 + 0.5) / 2.0, 1);
 }
 
 } // namespace velora

@@ -13,12 +13,21 @@ namespace {
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 constexpr std::string_view CRLF = "\r\n";
 
+// A spreadsheet runs a cell that starts like a formula (a name typed "=HYPERLINK(...)" would be a
+// link the teacher clicks); the usual protection is a leading apostrophe, which it shows as text.
+bool starts_like_a_formula(std::string_view value) {
+    return !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
+}
+
 void append_field(std::string& out, std::string_view value) {
+    const std::string_view guard = starts_like_a_formula(value) ? "'" : "";
     if (value.find_first_of(";\"\r\n") == std::string_view::npos) {
+        out += guard;
         out += value;
         return;
     }
     out += '"';
+    out += guard;
     for (char c : value) {
         if (c == '"') {
             out += '"';

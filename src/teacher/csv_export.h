@@ -19,7 +19,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One CSV field: between double quotes (inner ones doubled) when it holds ";", '"', CR or LF.
+// One CSV field: between double quotes (inner ones doubled) when it holds ";", '"', CR or LF; a
+// leading apostrophe when it starts with "=", "+", "-", "@", a tab or CR, so that a spreadsheet
+// shows it as text instead of running it as a formula.
 std::string csv_field(std::string_view value);
 
 // A stored ISO 8601 date and time as "YYYY-MM-DD HH:MM:SS" with its own clock fields (no zone

@@ -73,11 +73,11 @@ std::optional<std::int64_t> stored_date_seconds(std::string_view s) {
 }
 
 std::string local_date_time_text(std::int64_t utc_seconds) {
-    return format_tm(local_tm(utc_seconds), "%Y-%m-%d %H:%M");
+    return format_tm(local_tm(utc_seconds), "%d/%m/%Y %H:%M");
 }
 
 std::string local_day_text(std::int64_t utc_seconds) {
-    return format_tm(local_tm(utc_seconds), "%Y-%m-%d");
+    return format_tm(local_tm(utc_seconds), "%d/%m/%Y");
 }
 
 std::string shown_result_date(std::string_view stored) {
@@ -106,8 +106,9 @@ std::optional<std::string> local_day_start_utc(std::string_view text, int days_l
 }
 
 std::string local_today() {
-    return local_day_text(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return format_tm(local_tm(now), "%Y-%m-%d");
 }
 
 } // namespace velora

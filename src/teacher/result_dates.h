@@ -14,7 +14,8 @@ namespace velora {
 // offset, or no offset, read as UTC), in seconds since 1970; nullopt when it does not read.
 std::optional<std::int64_t> stored_date_seconds(std::string_view stored);
 
-// A moment as local time: "2025-10-26 15:03", or the day alone "2025-10-26".
+// A moment as a French reader reads it, in local time: "26/10/2025 15:03", or the day alone
+// "26/10/2025". Files and JSON keep the stored ISO form.
 std::string local_date_time_text(std::int64_t utc_seconds);
 std::string local_day_text(std::int64_t utc_seconds);
 

@@ -113,7 +113,7 @@ TEST_F(ResultsListingTest, ThisPcsResultsNewestFirstFilteredAsAsked) {
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<std::string> all = lines(r.out);
     ASSERT_EQ(all.size(), 2u);
-    EXPECT_TRUE(all[0].starts_with("2\t2025-10-20 ")) << all[0];
+    EXPECT_TRUE(all[0].starts_with("2\t20/10/2025 ")) << all[0];
     EXPECT_NE(all[0].find("\tPC-07\tÉmile\tCE2\tAutomne\t100%\t0/8"), std::string::npos) << all[0];
     EXPECT_NE(r.err.find("2 résultat(s) (ce poste)"), std::string::npos) << r.err;
 

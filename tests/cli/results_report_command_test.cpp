@@ -62,12 +62,12 @@ TEST_F(ResultsReportCommandTest, ReportWritesTheBilanOfOnePupil) {
     for (const char* expected : {
              "Bilan de LEA",
              "Classe : CM1",
-             "Période : du 2025-09-01 au 2025-11-02",
+             "Période : du 01/09/2025 au 02/11/2025",
              "Dictées corrigées : 3",
              "Scores au fil du temps",
-             "2025-09-01 09:00",
-             "2025-10-05 09:00",
-             "2025-11-02 09:00",
+             "01/09/2025 09:00",
+             "05/10/2025 09:00",
+             "02/11/2025 09:00",
              "La chèvre de M. Seguin",
              "Erreurs par catégorie",
          }) {

@@ -31,6 +31,16 @@ TEST(CsvFieldTest, QuotesOnlyWhatNeedsIt) {
         {"cr\rhere", "\"cr\rhere\""},
         {"l'école, oui", "l'école, oui"},
         {"🧑‍🎓", "🧑‍🎓"},
+        // What a spreadsheet would run as a formula is written as text.
+        {"=1+2", "'=1+2"},
+        {"=HYPERLINK(\"http://x\",\"clic\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"clic\"\")\""},
+        {"+33 6 12 34 56 78", "'+33 6 12 34 56 78"},
+        {"-x", "'-x"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tonglet", "'\tonglet"},
+        {"\rretour", "\"'\rretour\""},
+        {"Léa-Marie", "Léa-Marie"},
+        {"a=b", "a=b"},
     };
     for (const auto& [value, written] : cases) {
         EXPECT_EQ(csv_field(value), written) << value;

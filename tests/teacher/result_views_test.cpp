@@ -46,7 +46,7 @@ using ResultTableCellsTest = ParisTime;
 
 TEST_F(ResultTableCellsTest, SevenCellsWithWholeNameLocalTimeScoreAndErrors) {
     // 23:59 UTC on the last Sunday of October is 00:59 the next day in Paris (winter time).
-    const std::array<std::string, 7> expected = {"42",  "Léa", "CM1", "La chèvre de M. Seguin", "2025-10-27 00:59",
+    const std::array<std::string, 7> expected = {"42",  "Léa", "CM1", "La chèvre de M. Seguin", "27/10/2025 00:59",
                                                  "71%", "2/7"};
     EXPECT_EQ(result_table_cells(sample_summary()), expected);
 }
@@ -72,7 +72,7 @@ using ResultDetailTest = ParisTime;
 TEST_F(ResultDetailTest, HeaderLinesFullTextAndRules) {
     const std::string expected = "ID: 42 | Dictée: La chèvre de M. Seguin\n"
                                  "Élève: Léa (CM1) | Score: 71% | Erreurs: 2/7\n"
-                                 "Date: 2025-10-27 00:59\n" +
+                                 "Date: 27/10/2025 00:59\n" +
                                  std::string(80, '=') +
                                  "\n"
                                  "Texte de l'élève (Complet) :\n"
@@ -94,13 +94,20 @@ using ResultDatesTest = ParisTime;
 
 TEST_F(ResultDatesTest, StoredFormsReadAsTheSameMomentAndShowInLocalTime) {
     const std::pair<const char*, const char*> cases[] = {
-        {"2025-10-26T14:03:09+00:00", "2025-10-26 15:03"},        // winter time: +1
-        {"2025-10-26T14:03:09.123456+00:00", "2025-10-26 15:03"}, // fraction
-        {"2025-10-26T14:03:09Z", "2025-10-26 15:03"},             // Z
-        {"2025-10-26T16:03:09+02:00", "2025-10-26 15:03"},        // another offset
-        {"2025-10-26 14:03", "2025-10-26 15:03"},                 // no seconds, no offset: UTC
-        {"2025-07-14T10:00:00+00:00", "2025-07-14 12:00"},        // summer time: +2
-        {"2025-12-31T23:30:00+00:00", "2026-01-01 00:30"},        // across a new year
+        {"2025-10-26T14:03:09+00:00", "26/10/2025 15:03"},        // winter time: +1
+        {"2025-10-26T14:03:09.123456+00:00", "26/10/2025 15:03"}, // fraction
+        {"2025-10-26T14:03:09Z", "26/10/2025 15:03"},             // Z
+        {"2025-10-26T16:03:09+02:00", "26/10/2025 15:03"},        // another offset
+        {"2025-10-26 14:03", "26/10/2025 15:03"},                 // no seconds, no offset: UTC
+        {"2025-07-14T10:00:00+00:00", "14/07/2025 12:00"},        // summer time: +2
+        {"2025-12-31T23:30:00+00:00", "01/01/2026 00:30"},        // across a new year
+        // The night clocks go back: 02:30 comes twice, first in summer time, then in winter time.
+        {"2025-10-26T00:30:00+00:00", "26/10/2025 02:30"},
+        {"2025-10-26T01:30:00+00:00", "26/10/2025 02:30"},
+        {"2025-10-26T02:30:00+00:00", "26/10/2025 03:30"},
+        // The night clocks go forward: 02:00–03:00 does not exist.
+        {"2025-03-30T00:59:00+00:00", "30/03/2025 01:59"},
+        {"2025-03-30T01:00:00+00:00", "30/03/2025 03:00"},
     };
     for (const auto& [stored, shown] : cases) {
         EXPECT_EQ(shown_result_date(stored), shown) << stored;

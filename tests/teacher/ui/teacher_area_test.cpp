@@ -430,7 +430,7 @@ private Q_SLOTS:
                                     QStringLiteral("Zoé"),
                                     QStringLiteral("CE2"),
                                     QStringLiteral("Dictée 1.2"),
-                                    QStringLiteral("2025-10-27 00:59"),
+                                    QStringLiteral("27/10/2025 00:59"),
                                     QStringLiteral("71%"),
                                     QStringLiteral("2/7")};
         for (int c = 0; c < 7; ++c) {
@@ -688,7 +688,7 @@ private Q_SLOTS:
         QCOMPARE(stack->currentWidget(), test::find<QWidget>(app, "detail_correction_page"));
         const QString header = test::find<QLabel>(app, "detail_header")->text();
         QVERIFY2(header.startsWith(QStringLiteral("ID: 1 | Dictée: Le chat\nÉlève: Léa (CM1) | Score: 71% | "
-                                                  "Erreurs: 2/7\nDate: 2025-10-26 14:00\n")),
+                                                  "Erreurs: 2/7\nDate: 26/10/2025 14:00\n")),
                  qPrintable(header));
         QVERIFY2(header.endsWith(QStringLiteral("Erreurs enregistrées : Ponctuation : 1 · Accords : 1")),
                  qPrintable(header));
@@ -787,7 +787,7 @@ private Q_SLOTS:
         QCOMPARE(cell(app, lea_row, 1), QStringLiteral("LEA"));
         Q_EMIT table->doubleClicked(table->model()->index(lea_row, 1));
         QCOMPARE(tabs->currentWidget(), progress);
-        QCOMPARE(progress->title(), QStringLiteral("Progression de LEA : 12 résultats, du 2025-10-26 au 2026-01-11"));
+        QCOMPARE(progress->title(), QStringLiteral("Progression de LEA : 12 résultats, du 26/10/2025 au 11/01/2026"));
         const auto* line = qobject_cast<const QLineSeries*>(progress->scores_chart()->series().at(0));
         QVERIFY(line);
         QCOMPARE(line->count(), 12);
@@ -855,7 +855,7 @@ private Q_SLOTS:
         test::find<QTableView>(app, "results_tree")->selectRow(0);
         const QString detail = test::find<QTextEdit>(app, "detail_text")->toPlainText();
         QVERIFY2(detail.startsWith(QStringLiteral("ID: 3 | Dictée: Dictée 1.2\nÉlève: Zoé (CE2) | Score: 71% | "
-                                                  "Erreurs: 2/7\nDate: 2025-10-26 23:59\n")),
+                                                  "Erreurs: 2/7\nDate: 26/10/2025 23:59\n")),
                  qPrintable(detail));
         QVERIFY(detail.contains(QStringLiteral("Texte de l'élève (Complet) :\nLe chat dors sur le tapis\n\n")));
         QVERIFY(test::find<QTextEdit>(app, "detail_text")->isReadOnly());
