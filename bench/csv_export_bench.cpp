@@ -1,7 +1,8 @@
-// The CSV export's peak memory as the teacher runs it (velora-cli export-csv, a process of its own
-// so its peak is its own) at 10,000, 100,000 and 400,000 stored results of about 600 characters,
-// beside a streaming Python export of the same database. An export that streams stays flat: the
-// spread between the three peaks, then the ratio to Python at 400,000, are printed last.
+// The peak memory of the teacher's command-line exports, each a process of its own so its peak is
+// its own, on databases of stored results of about 600 characters: the CSV export (velora-cli
+// export-csv) at 10,000, 100,000 and 400,000 results beside a streaming Python export, and the JSON
+// listing (velora-cli results --json) at 10,000 and 100,000 beside a Python listing that builds its
+// array. A command that streams stays flat: the spreads, then the ratios to Python, are printed last.
 #include "bench_support.h"
 #include "store/database.h"
 #include "support/process.h"
@@ -138,6 +139,65 @@ void BM_PythonExportPeak(benchmark::State& state) {
 }
 BENCHMARK(BM_PythonExportPeak)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The listing's anchor: every result with its errors as one JSON array, as Python would write it.
+constexpr const char* PYTHON_LISTING = R"(
+import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+rows = []
+for r in db.execute('SELECT id, student, class, dictation, date, score, total_words, mistakes, student_text, '
+                    'bareme, reference_text, poste FROM results ORDER BY date DESC, id DESC'):
+    item = dict(zip(['id', 'student', 'class', 'dictation', 'date', 'score', 'total_words', 'mistakes',
+                     'student_text', 'bareme', 'reference_text', 'poste'], r))
+    errors = [dict(zip(['category', 'ref', 'typed', 'points'], e)) for e in
+              db.execute('SELECT category, ref, typed, points FROM result_errors WHERE result_id = ? ORDER BY ord',
+                         (r[0],))]
+    if errors:
+        item['errors'] = errors
+    rows.append(item)
+print(json.dumps(rows, ensure_ascii=False))
+)";
+
+std::map<int, double> listing_peaks;
+double python_listing_peak = -1;
+
+void BM_JsonListingPeak(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const fs::path& root = roots().root(count);
+    double peak = 0;
+    for (auto _ : state) {
+        peak = peak_mib({(bin_dir() / "velora-cli").string(), "--root", root.string(), "results", "--json", "--config",
+                         roots().config.string()});
+    }
+    if (peak < 0) {
+        state.SkipWithError("velora-cli results --json failed");
+        return;
+    }
+    listing_peaks[count] = peak;
+    state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_JsonListingPeak)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PythonJsonListingPeak(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const fs::path& root = roots().root(count);
+    const fs::path script = root / "listing.py";
+    if (std::FILE* f = std::fopen(script.c_str(), "w")) {
+        std::fputs(PYTHON_LISTING, f);
+        std::fclose(f);
+    }
+    double peak = 0;
+    for (auto _ : state) {
+        peak = peak_mib({"python3", script.string(), (root / "Velora_Q.db").string()});
+    }
+    if (peak < 0) {
+        state.SkipWithError("python3 is missing or failed");
+        return;
+    }
+    python_listing_peak = peak;
+    state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_PythonJsonListingPeak)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +211,13 @@ int main(int argc, char** argv) {
                     peaks[10000], peaks[100000], peaks[400000], high->second - low->second);
         if (python_peak > 0) {
             std::printf("ratio to the streaming Python export at 400k: %.2f\n", peaks[400000] / python_peak);
+        }
+    }
+    if (listing_peaks.size() == 2) {
+        std::printf("results --json peak MiB at 10k / 100k: %.1f / %.1f; spread %.1f MiB (flat: within 20)\n",
+                    listing_peaks[10000], listing_peaks[100000], listing_peaks[100000] - listing_peaks[10000]);
+        if (python_listing_peak > 0) {
+            std::printf("ratio to the Python listing at 100k: %.2f\n", listing_peaks[100000] / python_listing_peak);
         }
     }
     return 0;

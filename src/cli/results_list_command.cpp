@@ -100,10 +100,13 @@ int run_list(const Installation& inst, const ListOptions& options) {
     std::size_t count = 0;
     try {
         if (options.json) {
-            nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-            opened.source->for_each_detail(query, [&](const ResultDetail& d) { rows.push_back(detail_json(d)); });
-            count = rows.size();
-            std::cout << rows.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+            // One array, written a result at a time: memory stays the same whatever the count.
+            std::cout << '[';
+            opened.source->for_each_detail(query, [&](const ResultDetail& d) {
+                std::cout << (count++ == 0 ? "" : ",")
+                          << detail_json(d).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+            });
+            std::cout << "]\n";
         } else {
             opened.source->for_each_summary(query, [&](const ResultSummary& s) {
                 std::cout << summary_line(s) << '\n';

@@ -264,12 +264,16 @@ void for_each_result_detail(const DatabaseFile& database, const ResultQuery& que
     std::vector<long long> ids;
     for_each_result_summary(database, query, [&ids](const ResultSummary& s) { ids.push_back(s.id); });
     SQLite::Database db = open_database(database);
+    // One read transaction for all of them: SQLite then takes its shared lock once, not once a
+    // statement, and every result is read from the same state of the file.
+    SQLite::Transaction reading(db, SQLite::TransactionBehavior::DEFERRED);
     DetailReader reader(db);
     for (const long long id : ids) {
         if (const std::optional<ResultDetail> detail = reader.read(id)) {
             row(*detail);
         }
     }
+    reading.commit();
 }
 
 std::size_t delete_results(const DatabaseFile& database, std::span<const long long> ids) {
