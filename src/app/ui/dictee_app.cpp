@@ -233,7 +233,7 @@ void DicteeApp::_build_header(QVBoxLayout* layout) {
     auto* title = new QLabel(QStringLiteral("\U0001F393 Velora Zivov"), header);
     title->setObjectName(QStringLiteral("header_title"));
     title->setFont(verdana(22, true));
-    set_text_color(title, QStringLiteral("#BFE1FF"));
+    set_text_color(title, ThemeRole::heading);
 
     auto* subtitle = new QLabel(QStringLiteral("Écoutez. Écrivez. Maîtrisez ..."), header);
     subtitle->setObjectName(QStringLiteral("header_subtitle"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ui/theme.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QString>
@@ -11,7 +13,7 @@ namespace velora {
 class SeparatorBar : public QFrame {
 public:
     explicit SeparatorBar(QWidget* parent, const QString& orient = QStringLiteral("horizontal"),
-                          const QColor& color = QColor(QStringLiteral("#2B2B2B")), int thickness = 2);
+                          const QColor& color = theme_color(ThemeRole::frame), int thickness = 2);
 };
 
 } // namespace velora

@@ -18,7 +18,7 @@ DisplayOptions::DisplayOptions(DatabaseFile database, QWidget* parent)
     : QFrame(parent), database_(std::move(database)) {
     setObjectName(QStringLiteral("settings_display_panel"));
     setStyleSheet(QStringLiteral("QFrame#settings_display_panel { background-color: %1; border-radius: 8px; }")
-                      .arg(QString::fromLatin1(THEME_BG_COLOR)));
+                      .arg(theme_hex(ThemeRole::window)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(18);

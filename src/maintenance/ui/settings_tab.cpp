@@ -1,6 +1,8 @@
 #include "maintenance/ui/settings_tab.h"
 
 #include "maintenance/ui/display_options.h"
+#include "maintenance/ui/pregen_runner.h"
+#include "maintenance/ui/update_runner.h"
 
 #include "base/constants.h"
 #include "base/ui/dialogs.h"
@@ -89,6 +91,14 @@ std::optional<ReadingSettings> store_and_use(const DatabaseFile& database, LiveR
 SettingsTab::SettingsTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
     : TabPage(std::move(shared), QStringLiteral("settings_container"), parent) {
     setObjectName(QStringLiteral("settings_tab"));
+    pregen_ = new PregenRunner(shared_context(), this);
+    connect(pregen_, &PregenRunner::started, this, &SettingsTab::_predownload_started);
+    connect(pregen_, &PregenRunner::progress, this, &SettingsTab::pregen_progress);
+    connect(pregen_, &PregenRunner::finished, this, &SettingsTab::_predownload_finished);
+    update_ = new UpdateRunner(shared_context(), this);
+    connect(update_, &UpdateRunner::status, this, &SettingsTab::_show_update_status);
+    connect(update_, &UpdateRunner::content_updated, this, &SettingsTab::content_updated);
+
     auto* page = new QVBoxLayout(container());
     page->setContentsMargins(12, 12, 12, 12);
     page->setSpacing(10);
@@ -103,7 +113,8 @@ SettingsTab::SettingsTab(std::shared_ptr<const SharedContext> shared, QWidget* p
     teacher_section_ = new QWidget(container());
     teacher_section_->setObjectName(QStringLiteral("settings_teacher_section"));
     // Locked controls look locked, check boxes included.
-    teacher_section_->setStyleSheet(QStringLiteral("QCheckBox:disabled { color: #8A8A8A; }"));
+    teacher_section_->setStyleSheet(
+        QStringLiteral("QCheckBox:disabled { color: %1; }").arg(theme_hex(ThemeRole::muted)));
     auto* row = new QHBoxLayout(teacher_section_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
@@ -115,7 +126,7 @@ SettingsTab::SettingsTab(std::shared_ptr<const SharedContext> shared, QWidget* p
 }
 
 QWidget* SettingsTab::build_lock_banner() {
-    lock_banner_ = make_rounded_frame(container(), 8, QStringLiteral("#3A2F1E"));
+    lock_banner_ = make_rounded_frame(container(), 8, theme_hex(ThemeRole::warning_panel));
     lock_banner_->setObjectName(QStringLiteral("settings_lock_banner"));
     auto* row = new QHBoxLayout(lock_banner_);
     row->setContentsMargins(14, 10, 14, 10);
@@ -126,7 +137,7 @@ QWidget* SettingsTab::build_lock_banner() {
     text->setFont(verdana(12, true));
     text->setWordWrap(true);
     text->setAttribute(Qt::WA_TranslucentBackground);
-    set_text_color(text, QStringLiteral("#FFD27F"));
+    set_text_color(text, ThemeRole::warning_text);
     row->addWidget(text, 1);
     auto* go = new QPushButton(QStringLiteral("Aller au Mode Professeur \U0001F511"), lock_banner_);
     go->setObjectName(QStringLiteral("settings_login_btn"));
@@ -140,12 +151,8 @@ void SettingsTab::set_teacher_area_open(bool open) {
     lock_banner_->setVisible(!open);
 }
 
-SettingsTab::~SettingsTab() {
-    predownload_thread_.request_stop();
-}
-
 void SettingsTab::set_class_list_source(std::function<std::vector<std::string>()> classes) {
-    class_list_ = std::move(classes);
+    pregen_->set_class_list_source(std::move(classes));
 }
 
 QString SettingsTab::speech_short_name() const {
@@ -162,7 +169,7 @@ QString SettingsTab::speech_short_name() const {
 // The reading settings, each shown as in use and stored at the teacher's pick.
 QWidget* SettingsTab::build_reading_panel() {
     const LiveReadingSettings& live = *context().live_settings;
-    QFrame* left = make_rounded_frame(teacher_section_, 8, QString::fromLatin1(THEME_BG_COLOR));
+    QFrame* left = make_rounded_frame(teacher_section_, 8, theme_hex(ThemeRole::window));
     left->setObjectName(QStringLiteral("settings_left_panel"));
     left->setFixedWidth(420);
     auto* lv = new QVBoxLayout(left);
@@ -231,7 +238,7 @@ void SettingsTab::build_marking_controls(QWidget* panel, QVBoxLayout* layout) {
 
 // Pre-generation, content update and the teacher password.
 QWidget* SettingsTab::build_maintenance_panel() {
-    QFrame* right = make_rounded_frame(teacher_section_, 8, QString::fromLatin1(THEME_BG_COLOR));
+    QFrame* right = make_rounded_frame(teacher_section_, 8, theme_hex(ThemeRole::window));
     right->setObjectName(QStringLiteral("settings_right_panel"));
     auto* rv = new QVBoxLayout(right);
     rv->setContentsMargins(16, 16, 16, 16);
@@ -248,10 +255,11 @@ QWidget* SettingsTab::build_maintenance_panel() {
     connect(pred_btn_, &QPushButton::clicked, this, [this] { confirm_predownload(); });
     update_button_ = new QPushButton(QStringLiteral("\U0001F501 Mise à jour des dictées"), right);
     update_button_->setObjectName(QStringLiteral("update_button"));
-    update_button_->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: #4CAF50; }"
-                       "QPushButton:hover { background-color: #45A049; }"
-                       "QPushButton:disabled { background-color: #2F4F30; color: #8A8A8A; }"));
+    update_button_->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; }"
+                                                 "QPushButton:hover { background-color: %2; }"
+                                                 "QPushButton:disabled { background-color: %3; color: %4; }")
+                                      .arg(theme_hex(ThemeRole::positive), theme_hex(ThemeRole::positive_hover),
+                                           theme_hex(ThemeRole::positive_disabled), theme_hex(ThemeRole::muted)));
     connect(update_button_, &QPushButton::clicked, this, [this] { update_dictations(); });
     buttons->addWidget(pred_btn_);
     buttons->addWidget(update_button_);
@@ -283,8 +291,67 @@ QWidget* SettingsTab::build_maintenance_panel() {
     return right;
 }
 
+void SettingsTab::confirm_predownload() {
+    if (dialogs().ask_yes_no(window(), QStringLiteral("Confirmer"),
+                             QStringLiteral("Générer tous les MP3 (peut prendre du temps). Continuer ?"))) {
+        start_predownload_thread();
+    }
+}
+
+void SettingsTab::start_predownload_thread() {
+    switch (pregen_->start()) {
+    case PregenRunner::Start::started:
+        break;
+    case PregenRunner::Start::already_running:
+        set_status(QStringLiteral("Préchargement déjà en cours."), true);
+        break;
+    case PregenRunner::Start::no_speech:
+        set_status(QStringLiteral("Synthèse vocale indisponible."), true);
+        break;
+    }
+}
+
+bool SettingsTab::predownload_under_way() const {
+    return pregen_->under_way();
+}
+
+const WorkerHandle& SettingsTab::predownload_worker() const {
+    return pregen_->worker();
+}
+
+void SettingsTab::_predownload_started() {
+    pred_status_->setText(QStringLiteral("Statut : Préchargement des dictées en cours..."));
+    pred_btn_->setEnabled(false);
+    Q_EMIT pregen_started();
+}
+
+void SettingsTab::_predownload_finished(int done, int total) {
+    pred_btn_->setEnabled(true);
+    Q_EMIT pregen_finished();
+    if (total > 0 && done == total) {
+        pred_status_->setText(QStringLiteral("Statut : Préchargement terminé (%1/%2)").arg(done).arg(total));
+        set_status(QStringLiteral("Préchargement terminé."));
+    } else {
+        pred_status_->setText(QStringLiteral("Statut : Incomplet (%1/%2)").arg(done).arg(total));
+        set_status(QStringLiteral("Préchargement incomplet."), true);
+    }
+}
+
+void SettingsTab::update_dictations() {
+    update_->start(); // one update at a time; a click meanwhile changes nothing
+}
+
+const WorkerHandle& SettingsTab::update_worker() const {
+    return update_->worker();
+}
+
+void SettingsTab::_show_update_status(const QString& text, StatusTone tone) {
+    pred_status_->setText(text);
+    set_tone(pred_status_, tone);
+}
+
 void SettingsTab::clear_audio_cache() {
-    if (predownload_under_way_) {
+    if (pregen_->under_way()) {
         set_status(QStringLiteral("Préchargement en cours : le cache audio ne peut pas être vidé maintenant."), true);
         return;
     }

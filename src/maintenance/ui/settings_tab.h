@@ -17,18 +17,19 @@ class QVBoxLayout;
 namespace velora {
 
 class DisplayOptions;
+class PregenRunner;
+class UpdateRunner;
 
 // The settings tab: the reading settings and the marking scheme at the left; at the right the audio
 // pre-generation, the content update, their shared status label, and the teacher password form.
 // All of these are the teacher's: they work only while the teacher area is open, and a banner
-// above them says where to log in while it is not.
+// above them says where to log in while it is not. The pre-generation and the update run in
+// objects of their own (PregenRunner, UpdateRunner); the tab starts them and shows what they report.
 class SettingsTab final : public TabPage {
     Q_OBJECT
 
 public:
     SettingsTab(std::shared_ptr<const SharedContext> context, QWidget* parent);
-    // A pre-generation run under way stops before its next task: nobody reads its cache any more.
-    ~SettingsTab() override;
 
     // Where a pre-generation run takes its class list when it starts (the student tab's).
     void set_class_list_source(std::function<std::vector<std::string>()> classes);
@@ -46,9 +47,9 @@ public:
     void confirm_predownload();
     void start_predownload_thread();
     // From the start of a run until its end is applied.
-    bool predownload_under_way() const { return predownload_under_way_; }
-    // The current or last run.
-    const WorkerHandle& predownload_worker() const { return predownload_thread_; }
+    bool predownload_under_way() const;
+    // The current or last run; a run under way stops before its next task once the tab is gone.
+    const WorkerHandle& predownload_worker() const;
 
     // "Vider le cache audio": asks first, then deletes every file of the audio cache.
     void clear_audio_cache();
@@ -56,7 +57,7 @@ public:
     // The update button: one content update at a time.
     void update_dictations();
     // The current or last update; alive until it ends, even once the window is gone.
-    const WorkerHandle& update_worker() const { return update_worker_; }
+    const WorkerHandle& update_worker() const;
     // One status of the update on the status label.
     void _show_update_status(const QString& text, StatusTone tone);
 
@@ -81,6 +82,7 @@ private:
     void _save_slow();
     void _save_bareme(const QString& label);
     void _save_review(const QString& label);
+    void _predownload_started();
     void _predownload_finished(int done, int total);
 
     QWidget* lock_banner_ = nullptr;
@@ -98,10 +100,8 @@ private:
     DisplayOptions* display_options_ = nullptr;
     QPushButton* clear_cache_button_ = nullptr;
 
-    std::function<std::vector<std::string>()> class_list_;
-    bool predownload_under_way_ = false;
-    WorkerHandle predownload_thread_; // the current or last run
-    WorkerHandle update_worker_;
+    PregenRunner* pregen_ = nullptr;
+    UpdateRunner* update_ = nullptr;
 };
 
 } // namespace velora

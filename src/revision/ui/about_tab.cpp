@@ -21,7 +21,7 @@ QLabel* add_label(QWidget* parent, const QString& object_name, const QString& te
     label->setObjectName(object_name);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    set_text_color(label, QString::fromLatin1(THEME_TEXT_COLOR));
+    set_text_color(label, ThemeRole::text);
     return label;
 }
 
@@ -42,7 +42,7 @@ AboutTab::AboutTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
 
     QLabel* title = add_label(center_frame, QStringLiteral("about_title_label"),
                               QStringLiteral("À Propos de ") + qs(APP_NAME), verdana(24, true));
-    set_text_color(title, QStringLiteral("#BFE1FF"));
+    set_text_color(title, ThemeRole::heading);
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addWidget(add_label(center_frame, QStringLiteral("about_subtitle_label"),
                                 QStringLiteral("Application de dictée optimisée pour une pratique scolaire efficace."),
@@ -72,7 +72,7 @@ AboutTab::AboutTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
     }
     column->addWidget(info);
 
-    auto* rule = new SeparatorBar(center_frame, QStringLiteral("horizontal"), QColor(QStringLiteral("#2B2B2B")), 1);
+    auto* rule = new SeparatorBar(center_frame, QStringLiteral("horizontal"), theme_color(ThemeRole::frame), 1);
     rule->setObjectName(QStringLiteral("about_separator"));
     column->addWidget(rule);
 
@@ -95,7 +95,7 @@ AboutTab::AboutTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
         add_label(center_frame, QStringLiteral("about_privacy_label"),
                   QStringLiteral("Politique de Confidentialité : ") + QString::fromStdString(context().config.conf_url),
                   underlined);
-    set_text_color(privacy, QStringLiteral("#1F75FE"));
+    set_text_color(privacy, ThemeRole::link);
     privacy->setTextInteractionFlags(Qt::NoTextInteraction);
     privacy->setOpenExternalLinks(false);
     column->addWidget(privacy, 0, Qt::AlignHCenter);

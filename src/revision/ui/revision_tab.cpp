@@ -29,9 +29,6 @@ namespace velora {
 
 namespace {
 
-// Panels inside a tab's frame stand out a shade lighter than it.
-constexpr const char* PANEL_COLOR = "#333333";
-
 // Diagnostic lines are for people reading the console; nothing on screen depends on them.
 void print_line(const std::string& line) {
     std::cout << line << '\n' << std::flush;
@@ -76,7 +73,7 @@ RevisionTab::~RevisionTab() {
 }
 
 QWidget* RevisionTab::build_left_panel() {
-    QFrame* left = make_rounded_frame(container(), 8, QString::fromLatin1(PANEL_COLOR));
+    QFrame* left = make_rounded_frame(container(), 8, theme_hex(ThemeRole::panel));
     left->setObjectName(QStringLiteral("revision_left_panel"));
     left->setFixedWidth(360);
     auto* left_layout = new QVBoxLayout(left);
@@ -86,7 +83,7 @@ QWidget* RevisionTab::build_left_panel() {
     auto* title = new QLabel(QStringLiteral("\U0001F4D8 Sélectionnez un cours :"), left);
     title->setObjectName(QStringLiteral("revision_title_label"));
     title->setFont(verdana(14, true));
-    set_text_color(title, QString::fromLatin1(THEME_TEXT_COLOR));
+    set_text_color(title, ThemeRole::text);
     left_layout->addWidget(title);
 
     pdf_combo_ = new QComboBox(left);
@@ -116,11 +113,11 @@ QWidget* RevisionTab::build_left_panel() {
 }
 
 QWidget* RevisionTab::build_page_column() {
-    QFrame* right = make_rounded_frame(container(), 8, QString::fromLatin1(PANEL_COLOR));
+    QFrame* right = make_rounded_frame(container(), 8, theme_hex(ThemeRole::panel));
     right->setObjectName(QStringLiteral("revision_right_panel"));
     auto* right_layout = new QVBoxLayout(right);
     right_layout->setContentsMargins(8, 8, 8, 8);
-    QFrame* holder = make_rounded_frame(right, 0, QString::fromLatin1(PANEL_COLOR));
+    QFrame* holder = make_rounded_frame(right, 0, theme_hex(ThemeRole::panel));
     auto* holder_layout = new QVBoxLayout(holder);
     holder_layout->setContentsMargins(0, 0, 0, 0);
     right_layout->addWidget(holder);

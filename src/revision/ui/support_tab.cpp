@@ -27,7 +27,8 @@ QLabel* make_placeholder(QWidget* parent) {
     label->setFixedSize(250, 150);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true); // Courier 18 is wider than 250 pixels on one line
-    label->setStyleSheet(QStringLiteral("QLabel { background-color: #34495E; color: #ECF0F1; border-radius: 8px; }"));
+    label->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; border-radius: 8px; }")
+                             .arg(theme_hex(ThemeRole::support_card), theme_hex(ThemeRole::support_card_text)));
     return label;
 }
 
@@ -86,13 +87,13 @@ void SupportTab::_create_coffee_content(QWidget* parent_frame) {
     auto* title = new QLabel(QStringLiteral("\U0001F496 Soutenez Velora Zivov \U0001F496"), parent_frame);
     title->setObjectName(QStringLiteral("coffee_title_label"));
     title->setFont(verdana(24, true));
-    set_text_color(title, QStringLiteral("#F39C12"));
+    set_text_color(title, ThemeRole::missing);
     layout->addWidget(title, 0, Qt::AlignHCenter);
 
     auto* text = new QLabel(QStringLiteral("Votre soutien aide à maintenir et améliorer l'application."), parent_frame);
     text->setObjectName(QStringLiteral("coffee_text_label"));
     text->setFont(verdana(14));
-    set_text_color(text, QString::fromLatin1(THEME_TEXT_COLOR));
+    set_text_color(text, ThemeRole::text);
     layout->addWidget(text, 0, Qt::AlignHCenter);
 
     const std::filesystem::path& qr_file = context().paths.coffee_qr_code;

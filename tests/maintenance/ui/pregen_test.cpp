@@ -1,6 +1,10 @@
 #include "base/constants.h"
+#include "base/ui/shared_context.h"
+#include "base/ui/ui_poster.h"
 #include "dictation/audio_cache.h"
+#include "dictation/live_settings.h"
 #include "dictation/speech_service.h"
+#include "maintenance/ui/pregen_runner.h"
 #include "maintenance/ui/settings_tab.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -123,12 +127,97 @@ fs::path cached_end(Run& run) {
     return AudioCache(run.fixture.paths().cache_dir, run.speech).end_announcement_path();
 }
 
+// A runner on its own, without a window: the context holds only what a run reads.
+struct LoneRunner {
+    explicit LoneRunner(bool with_speech = true) {
+        create_data_folders(paths);
+        two_dictations(paths);
+        shared = std::make_shared<SharedContext>(SharedContext{
+            .paths = paths,
+            .config = {},
+            .database = paths.db_path,
+            .dialogs = nullptr,
+            .poster = std::make_shared<UiPoster>(&ui_thread),
+            .live_settings = std::make_shared<LiveReadingSettings>(),
+            .audio_cache = with_speech ? std::make_shared<AudioCache>(paths.cache_dir, speech) : nullptr,
+            .audio_output = nullptr,
+            .teacher_access = nullptr,
+            .result_clock = {},
+            .pause_unit_seconds = 1.0,
+            .results_sender = nullptr,
+            .results_server_timeout = RESULTS_SERVER_TIMEOUT,
+        });
+        runner = std::make_unique<PregenRunner>(shared, nullptr);
+        runner->set_class_list_source([] { return std::vector<std::string>{"CM1"}; });
+        QObject::connect(runner.get(), &PregenRunner::started, [this] { events.push_back("started"); });
+        QObject::connect(runner.get(), &PregenRunner::progress, [this](int attempted, int total) {
+            events.push_back(QStringLiteral("%1/%2").arg(attempted).arg(total).toStdString());
+        });
+        QObject::connect(runner.get(), &PregenRunner::finished, [this](int done, int total) {
+            events.push_back(QStringLiteral("finished %1/%2").arg(done).arg(total).toStdString());
+        });
+    }
+
+    // As the window does when it goes: what a worker posts later is dropped.
+    ~LoneRunner() { shared->poster->detach(); }
+
+    test::TempDir dir;
+    AppPaths paths = AppPaths::from_root(dir.path());
+    QObject ui_thread;
+    std::shared_ptr<SharedContext> shared;
+    std::shared_ptr<FakeSpeech> speech = std::make_shared<FakeSpeech>();
+    std::unique_ptr<PregenRunner> runner;
+    std::vector<std::string> events;
+};
+
 } // namespace
 
 class PregenTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The runner reports a run as started, one step per task, then finished, and refuses to
+    // start while a run is under way or without a speech engine.
+    void a_runner_alone_reports_each_step_and_refuses_a_second_run() {
+        LoneRunner lone;
+        lone.speech->hold();
+        QCOMPARE(lone.runner->start(), PregenRunner::Start::started);
+        QVERIFY(lone.runner->under_way());
+        QVERIFY(lone.speech->wait_for_calls(1));
+        QCOMPARE(lone.runner->start(), PregenRunner::Start::already_running);
+        lone.speech->release();
+        QVERIFY(test::AppFixture::wait_until([&] { return !lone.runner->under_way(); }, 10000));
+
+        std::vector<std::string> expected{"started"};
+        for (int i = 1; i <= 8; ++i) {
+            expected.push_back(std::to_string(i) + "/8");
+        }
+        expected.emplace_back("finished 8/8");
+        QCOMPARE(lone.events, expected);
+        QCOMPARE(lone.speech->calls().size(), size_t(8));
+
+        LoneRunner mute(false);
+        QCOMPARE(mute.runner->start(), PregenRunner::Start::no_speech);
+        QVERIFY(!mute.runner->under_way());
+        QVERIFY(mute.events.empty());
+        QVERIFY(!mute.runner->worker());
+    }
+
+    // Destroying a runner stops its run before the next task; nothing is reported after.
+    void a_runner_destroyed_during_a_run_stops_it() {
+        LoneRunner lone;
+        lone.speech->hold();
+        lone.runner->start();
+        QVERIFY(lone.speech->wait_for_calls(1));
+        const WorkerHandle worker = lone.runner->worker();
+        lone.runner.reset();
+        lone.speech->release();
+        QVERIFY(test::eventually([&] { return !worker.alive(); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(lone.speech->calls().size(), size_t(1));
+        QCOMPARE(lone.events, std::vector<std::string>{"started"});
+    }
+
     void a_confirmed_run_shows_its_bar_and_fills_the_cache() {
         Run run;
         DicteeApp& app = run.app();

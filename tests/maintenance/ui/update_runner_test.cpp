@@ -68,7 +68,7 @@ QString u(const char* text) {
 
 } // namespace
 
-class UpdateGlueTest : public QObject {
+class UpdateRunnerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -185,5 +185,5 @@ private Q_SLOTS:
     }
 };
 
-VELORA_QTEST_MAIN(UpdateGlueTest)
-#include "update_glue_test.moc"
+VELORA_QTEST_MAIN(UpdateRunnerTest)
+#include "update_runner_test.moc"
