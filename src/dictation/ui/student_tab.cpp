@@ -4,6 +4,7 @@
 #include "base/ui/dialogs.h"
 #include "base/ui/qt_text.h"
 #include "base/ui/theme.h"
+#include "correction/ui/correction_action.h"
 #include "correction/ui/correction_view.h"
 #include "dictation/ui/accent_palette.h"
 #include "dictation/ui/dictation_text_area.h"
@@ -44,10 +45,10 @@ QLabel* field_label(const QString& text, QWidget* parent) {
     return label;
 }
 
-QString button_style(const char* color, const char* hover, const char* disabled) {
+QString button_style(ThemeRole color, ThemeRole hover, ThemeRole disabled) {
     return QStringLiteral("QPushButton { background-color: %1; } QPushButton:hover { background-color: %2; } "
-                          "QPushButton:disabled { background-color: %3; color: #8A9099; }")
-        .arg(QString::fromLatin1(color), QString::fromLatin1(hover), QString::fromLatin1(disabled));
+                          "QPushButton:disabled { background-color: %3; color: %4; }")
+        .arg(theme_hex(color), theme_hex(hover), theme_hex(disabled), theme_hex(ThemeRole::muted));
 }
 
 // Shows `text` in a menu without running its handler; false when the menu does not offer it.
@@ -70,6 +71,8 @@ void set_menu_values(QComboBox* combo, const QStringList& values) {
 StudentTab::StudentTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
     : TabPage(std::move(shared), QStringLiteral("student_container"), parent) {
     setObjectName(QStringLiteral("student_tab"));
+    readings_ = new ReadingSession(shared_context(), this);
+    correction_ = new CorrectionAction(shared_context(), this);
     auto* row = new QHBoxLayout(container());
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(12);
@@ -78,12 +81,14 @@ StudentTab::StudentTab(std::shared_ptr<const SharedContext> shared, QWidget* par
     install_keyboard();
     install_drafts();
     install_display();
+    connect_readings();
+    connect_correction();
     update_controls();
 }
 
 // The choices and the three reading buttons.
 QWidget* StudentTab::build_choices_panel() {
-    QFrame* left = make_rounded_frame(container(), 10, QStringLiteral("#333333"));
+    QFrame* left = make_rounded_frame(container(), 10, theme_hex(ThemeRole::panel));
     left->setObjectName(QStringLiteral("student_left_panel"));
     left->setFixedWidth(340);
     // On a short screen the panel scrolls rather than squeezing its buttons into each other.
@@ -145,7 +150,7 @@ QWidget* StudentTab::build_choices_panel() {
     name_hint_label_->setFont(verdana(11, true));
     name_hint_label_->setFixedWidth(300);
     name_hint_label_->setWordWrap(true);
-    set_text_color(name_hint_label_, QString::fromLatin1(THEME_ACCENT));
+    set_text_color(name_hint_label_, ThemeRole::accent);
     controls->addWidget(name_hint_label_);
     reading_controls_ = new ReadingControls(context().live_settings, left);
     reading_controls_->setFixedWidth(300);
@@ -154,7 +159,7 @@ QWidget* StudentTab::build_choices_panel() {
     connect(reading_controls_, &ReadingControls::status_changed, this, &TabPage::status_changed);
     reading_controls_->install_shortcuts(this, stop_btn_, [this] {
         // Also a sentence heard again after the end, which runs without the Stop button.
-        if (is_running_ || reading_worker_.alive()) {
+        if (is_running_ || readings_->worker().alive()) {
             stop_dictation();
         }
     });
@@ -170,7 +175,7 @@ void StudentTab::build_reading_buttons(QWidget* panel) {
     start_btn_->setObjectName(QStringLiteral("start_btn"));
     stop_btn_ = new QPushButton(QStringLiteral("⏹️ Arrêter"), panel);
     stop_btn_->setObjectName(QStringLiteral("stop_btn"));
-    stop_btn_->setStyleSheet(button_style("#C0392B", "#922B21", "#5A2A26"));
+    stop_btn_->setStyleSheet(button_style(ThemeRole::danger, ThemeRole::danger_hover, ThemeRole::danger_disabled));
     for (QPushButton* button : {listen_full_btn_, start_btn_, stop_btn_}) {
         button->setFixedWidth(300);
         button->setMinimumHeight(40);
@@ -183,7 +188,7 @@ void StudentTab::build_reading_buttons(QWidget* panel) {
 
 // Heading, text area, and the correction button with the score below it.
 QWidget* StudentTab::build_writing_panel() {
-    QFrame* right = make_rounded_frame(container(), 10, QStringLiteral("#333333"));
+    QFrame* right = make_rounded_frame(container(), 10, theme_hex(ThemeRole::panel));
     right->setObjectName(QStringLiteral("student_right_panel"));
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(16, 14, 16, 12);
@@ -213,14 +218,15 @@ QWidget* StudentTab::build_writing_panel() {
     correct_button_->setMinimumHeight(40);
     correct_button_->setFont(verdana(11, true));
     // 240 pixels wide: a narrower padding than the theme's keeps the whole label in view.
-    correct_button_->setStyleSheet(button_style("#198754", "#146C43", "#2A4F3C") +
-                                   QStringLiteral(" QPushButton { padding: 6px 4px; }"));
+    correct_button_->setStyleSheet(
+        button_style(ThemeRole::positive, ThemeRole::positive_hover, ThemeRole::positive_disabled) +
+        QStringLiteral(" QPushButton { padding: 6px 4px; }"));
     connect(correct_button_, &QPushButton::clicked, this, [this] { correct_student_dictation(); });
 
     result_label_ = new QLabel(right);
     result_label_->setObjectName(QStringLiteral("result_label"));
     result_label_->setFont(verdana(12, true));
-    set_text_color(result_label_, QStringLiteral("#BFE1FF"));
+    set_text_color(result_label_, ThemeRole::heading);
     result_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     heading_row_ = new QHBoxLayout();
@@ -401,6 +407,109 @@ void StudentTab::update_controls() {
     if (!shows_correction()) {
         correct_button_->setEnabled(chosen && !is_running_ && !dictation_text_entry_->typed_text().isEmpty());
     }
+}
+
+void StudentTab::connect_readings() {
+    connect(readings_, &ReadingSession::status_changed, this, &TabPage::status_changed);
+    connect(readings_, &ReadingSession::position_changed, reading_controls_, &ReadingControls::show_position);
+    connect(readings_, &ReadingSession::audio_failed, reading_controls_, &ReadingControls::show_audio_failure);
+    connect(readings_, &ReadingSession::dictation_completed, reading_controls_, &ReadingControls::run_completed);
+    connect(readings_, &ReadingSession::finished, this, [this] {
+        is_running_ = false;
+        reading_controls_->reading_finished();
+        update_controls();
+    });
+}
+
+void StudentTab::stop_reading_for_new_text() {
+    readings_->drop(); // what the old reading still posts is about the old text
+    is_running_ = false;
+    reading_controls_->clear();
+}
+
+void StudentTab::start_reading(ReadingSession::Kind kind, std::shared_ptr<ReadingCommands> commands, int extra) {
+    readings_->start(kind, current_class_.value_or(std::string()), current_dictation_name_.value_or(std::string()),
+                     sentences_, std::move(commands), extra);
+}
+
+void StudentTab::start_dictation() {
+    if (!current_dictation_name_) {
+        set_status(QStringLiteral("Veuillez sélectionner une dictée."), true);
+        return;
+    }
+    if (trim_white_space(student_name_entry_->text().toStdString()).empty()) {
+        set_status(QStringLiteral("Veuillez saisir votre prénom."), true);
+        return;
+    }
+    if (!_confirm_clear_typed_text()) {
+        return;
+    }
+    clear_for_typing();
+    result_label_->clear();
+    set_status(QStringLiteral("Démarrage : %1. Écoutez...").arg(QString::fromStdString(*current_dictation_name_)));
+    readings_->new_token();
+    is_running_ = true;
+    auto commands = ReadingCommands::create(readings_->token());
+    reading_controls_->run_started(commands, static_cast<int>(sentences_.size()));
+    start_reading(ReadingSession::Kind::dictate, std::move(commands));
+    update_controls();
+    focus_for_typing(); // not on a reading control, where a typed space would pause the run
+}
+
+void StudentTab::stop_dictation() {
+    readings_->stop();
+    is_running_ = false;
+    reading_controls_->reading_stopped();
+    update_controls();
+    set_status(QStringLiteral("Dictée arrêtée par l'utilisateur."));
+}
+
+void StudentTab::listen_full() {
+    if (sentences_.empty()) {
+        set_status(QStringLiteral("Aucune dictée disponible."), true);
+        return;
+    }
+    readings_->new_token();
+    is_running_ = true;
+    reading_controls_->listening_started(static_cast<int>(sentences_.size()));
+    update_controls();
+    start_reading(ReadingSession::Kind::listen);
+}
+
+void StudentTab::start_extra_reading(int sentence) {
+    if (is_running_ || sentence < 0 || sentence >= static_cast<int>(sentences_.size())) {
+        return;
+    }
+    readings_->new_token();
+    start_reading(ReadingSession::Kind::extra, nullptr, sentence);
+}
+
+void StudentTab::connect_correction() {
+    connect(correction_, &CorrectionAction::status_changed, this, &TabPage::status_changed);
+    connect(correction_, &CorrectionAction::accepted, this, [this] {
+        if (is_running_) {
+            stop_dictation();
+            set_status(QStringLiteral("Dictée arrêtée pour correction."));
+        }
+    });
+    connect(correction_, &CorrectionAction::scored, result_label_, &QLabel::setText);
+    connect(correction_, &CorrectionAction::not_stored, correct_button_, [this] { correct_button_->setEnabled(true); });
+    connect(correction_, &CorrectionAction::stored, this, [this](const CorrectionReport& report) {
+        drafts_->forget(); // corrected and stored: nothing left to bring back
+        CorrectionView& view = correction_view();
+        view.show_report(report, current_text_);
+        writing_stack_->setCurrentWidget(&view);
+        // Also after a reading was stopped for the correction: one correction per typing.
+        correct_button_->setEnabled(false);
+    });
+}
+
+void StudentTab::correct_student_dictation() {
+    correct_button_->setEnabled(false);
+    correction_->correct(
+        {student_name_entry_->text().toStdString(), current_class_.value_or(std::string()),
+         current_dictation_name_ ? strip_extension(*current_dictation_name_, DICTATION_EXTENSION) : std::string(),
+         current_text_, dictation_text_entry_->toPlainText().toStdString()});
 }
 
 } // namespace velora

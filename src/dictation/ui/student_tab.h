@@ -1,10 +1,8 @@
 #pragma once
 
 #include "base/ui/tab_page.h"
-#include "base/worker.h"
 #include "dictation/catalogue.h"
-#include "dictation/reading_commands.h"
-#include "dictation/stop_token.h"
+#include "dictation/ui/reading_session.h"
 
 #include <memory>
 #include <optional>
@@ -22,15 +20,16 @@ class QStackedWidget;
 namespace velora {
 
 class AccentPalette;
+class CorrectionAction;
 class DraftKeeper;
 class CorrectionView;
 class DictationTextArea;
 class ReadingControls;
-class ReadingReports;
 
 // The student tab: the class and dictation menus, the first name and the three reading buttons
 // at the left; the text area, the correction button and the score at the right. It holds the
-// selection and the reading state; readings run on workers of their own.
+// selection and the reading state; its ReadingSession runs the readings on workers of their own,
+// its CorrectionAction corrects and stores a copy.
 class StudentTab final : public TabPage {
     Q_OBJECT
 
@@ -70,12 +69,10 @@ public:
     const std::vector<std::string>& sentences() const { return sentences_; }
     bool is_running() const { return is_running_; }
     // The latest reading's token (nullptr before the first reading) and worker.
-    const std::shared_ptr<StopToken>& reading_token() const { return reading_token_; }
-    const WorkerHandle& reading_worker() const { return reading_worker_; }
+    const std::shared_ptr<StopToken>& reading_token() const { return readings_->token(); }
+    const WorkerHandle& reading_worker() const { return readings_->worker(); }
 
 private:
-    friend class ReadingReports; // applies a reading's posts
-
     QWidget* build_choices_panel();
     void build_reading_buttons(QWidget* panel);
     QWidget* build_writing_panel();
@@ -101,14 +98,14 @@ private:
     void apply_display();
     // The correction view in the writing stack, made the first time it is needed.
     CorrectionView& correction_view();
-    // What a new reading runs: the latest token, set to stop the reading before it.
-    void new_reading_token();
+    // The readings' reports shown in the reading controls and the status line.
+    void connect_readings();
     // A pick shows another text: the reading under way stops first.
     void stop_reading_for_new_text();
-    // Hands the selection's copy and reading_token to a new worker: a listening, a dictation
-    // (with `commands`), or one more reading of sentence `extra`.
-    enum class WorkerKind { listen, dictate, extra };
-    void start_reading_worker(WorkerKind kind, std::shared_ptr<ReadingCommands> commands = nullptr, int extra = -1);
+    // Hands the selection's sentences to a new reading of the latest token.
+    void start_reading(ReadingSession::Kind kind, std::shared_ptr<ReadingCommands> commands = nullptr, int extra = -1);
+    // The correction action's answers shown: the score line, the correction in place of the typing.
+    void connect_correction();
 
     QComboBox* class_combo_ = nullptr;
     QComboBox* dict_combo_ = nullptr;
@@ -136,8 +133,8 @@ private:
     std::string current_text_;
     std::vector<std::string> sentences_;
     bool is_running_ = false;
-    std::shared_ptr<StopToken> reading_token_;
-    WorkerHandle reading_worker_; // the latest reading; closing the window abandons it
+    ReadingSession* readings_ = nullptr;
+    CorrectionAction* correction_ = nullptr;
 };
 
 } // namespace velora
