@@ -10,6 +10,7 @@
 #include "dictation/ui/dictation_text_area.h"
 #include "dictation/ui/draft_keeper.h"
 #include "dictation/ui/reading_controls.h"
+#include "dictation/ui/student_keyboard.h"
 #include "text/utf8.h"
 
 #include <QComboBox>
@@ -78,7 +79,12 @@ StudentTab::StudentTab(std::shared_ptr<const SharedContext> shared, QWidget* par
     row->setSpacing(12);
     row->addWidget(build_choices_panel());
     row->addWidget(build_writing_panel(), 1);
-    install_keyboard();
+    // Entrée, Ctrl+Entrée, the focus after a pick, the Alt letters of the buttons and the focus ring
+    // of the text area's frame.
+    keyboard_ = new StudentKeyboard(
+        {this, class_combo_, dict_combo_, student_name_entry_, dictation_text_entry_, text_frame_, listen_full_btn_,
+         start_btn_, stop_btn_, correct_button_},
+        [this] { return shows_correction(); }, this);
     install_drafts();
     install_display();
     connect_readings();
@@ -391,6 +397,10 @@ void StudentTab::clear_for_typing() {
         correction_view_->clear();
     }
     dictation_text_entry_->clear();
+}
+
+void StudentTab::focus_for_typing() {
+    keyboard_->focus_for_typing();
 }
 
 void StudentTab::update_controls() {

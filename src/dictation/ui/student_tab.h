@@ -25,6 +25,7 @@ class DraftKeeper;
 class CorrectionView;
 class DictationTextArea;
 class ReadingControls;
+class StudentKeyboard;
 
 // The student tab: the class and dictation menus, the first name and the three reading buttons
 // at the left; the text area, the correction button and the score at the right. It holds the
@@ -85,9 +86,6 @@ private:
     // True when the text area may be emptied: it holds no typing of the pupil, or the pupil
     // agreed to lose it.
     bool _confirm_clear_typed_text();
-    // Entrée, Ctrl+Entrée, the focus after a pick, the Alt letters of the buttons and the focus ring
-    // of the text area's frame.
-    void install_keyboard();
     // The drafts of the typing: saved as it changes, brought back when its class, dictation and
     // first name come back.
     void install_drafts();
@@ -135,6 +133,7 @@ private:
     bool is_running_ = false;
     ReadingSession* readings_ = nullptr;
     CorrectionAction* correction_ = nullptr;
+    StudentKeyboard* keyboard_ = nullptr;
 };
 
 } // namespace velora
