@@ -88,7 +88,7 @@ void ReadingSession::drop() {
     token_.reset();
 }
 
-void ReadingSession::start(Kind kind, const std::string& class_name, const std::string& dictation_name,
+void ReadingSession::start(ReadingKind kind, const std::string& class_name, const std::string& dictation_name,
                            const std::vector<std::string>& sentences, std::shared_ptr<ReadingCommands> commands,
                            int extra) {
     ReadingCopy copy{token_, class_name, dictation_name, sentences, std::move(commands)};
@@ -99,13 +99,13 @@ void ReadingSession::start(Kind kind, const std::string& class_name, const std::
     worker_ = WorkerHandle::start(
         [copy = std::move(copy), env = std::move(env), observer, kind, extra](const std::atomic<bool>&) {
             switch (kind) {
-            case Kind::listen:
+            case ReadingKind::listen:
                 run_listen_worker(copy, env, *observer);
                 break;
-            case Kind::dictate:
+            case ReadingKind::dictate:
                 run_dictation_thread(copy, env, *observer);
                 break;
-            case Kind::extra:
+            case ReadingKind::extra:
                 run_extra_reading(copy, env, extra, *observer);
                 break;
             }

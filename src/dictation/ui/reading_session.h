@@ -15,6 +15,10 @@
 
 namespace velora {
 
+// What a reading reads: every sentence once (a listening), the dictation with its pauses and
+// repetitions, or one more reading of one sentence after the dictation's end.
+enum class ReadingKind { listen, dictate, extra };
+
 // The student tab's readings: each runs on a worker of its own, with a token of its own, and
 // reports back as signals on the UI thread. Only the latest reading reports: what an older one
 // still posts is dropped. A status posted before a Stop but applied after it is stale, and
@@ -33,8 +37,7 @@ public:
     // Starts the latest token's reading on a worker: a listening, a dictation (with `commands`),
     // or one more reading of sentence `extra`, of a copy of the sentences of `dictation_name` (the
     // file name, with its ".txt") in `class_name`.
-    enum class Kind { listen, dictate, extra };
-    void start(Kind kind, const std::string& class_name, const std::string& dictation_name,
+    void start(ReadingKind kind, const std::string& class_name, const std::string& dictation_name,
                const std::vector<std::string>& sentences, std::shared_ptr<ReadingCommands> commands = nullptr,
                int extra = -1);
     // The Stop: the latest reading stops; what it posts from then on still shows.

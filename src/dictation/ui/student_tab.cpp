@@ -72,7 +72,6 @@ void set_menu_values(QComboBox* combo, const QStringList& values) {
 StudentTab::StudentTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
     : TabPage(std::move(shared), QStringLiteral("student_container"), parent) {
     setObjectName(QStringLiteral("student_tab"));
-    readings_ = new ReadingSession(shared_context(), this);
     correction_ = new CorrectionAction(shared_context(), this);
     auto* row = new QHBoxLayout(container());
     row->setContentsMargins(10, 10, 10, 10);
@@ -87,7 +86,7 @@ StudentTab::StudentTab(std::shared_ptr<const SharedContext> shared, QWidget* par
         [this] { return shows_correction(); }, this);
     install_drafts();
     install_display();
-    connect_readings();
+    install_readings();
     connect_correction();
     update_controls();
 }
@@ -163,12 +162,6 @@ QWidget* StudentTab::build_choices_panel() {
     connect(reading_controls_, &ReadingControls::extra_reading_requested, this,
             [this](int sentence) { start_extra_reading(sentence); });
     connect(reading_controls_, &ReadingControls::status_changed, this, &TabPage::status_changed);
-    reading_controls_->install_shortcuts(this, stop_btn_, [this] {
-        // Also a sentence heard again after the end, which runs without the Stop button.
-        if (is_running_ || readings_->worker().alive()) {
-            stop_dictation();
-        }
-    });
     controls->addWidget(reading_controls_);
     controls->addStretch(1);
     return left;
@@ -417,81 +410,6 @@ void StudentTab::update_controls() {
     if (!shows_correction()) {
         correct_button_->setEnabled(chosen && !is_running_ && !dictation_text_entry_->typed_text().isEmpty());
     }
-}
-
-void StudentTab::connect_readings() {
-    connect(readings_, &ReadingSession::status_changed, this, &TabPage::status_changed);
-    connect(readings_, &ReadingSession::position_changed, reading_controls_, &ReadingControls::show_position);
-    connect(readings_, &ReadingSession::audio_failed, reading_controls_, &ReadingControls::show_audio_failure);
-    connect(readings_, &ReadingSession::dictation_completed, reading_controls_, &ReadingControls::run_completed);
-    connect(readings_, &ReadingSession::finished, this, [this] {
-        is_running_ = false;
-        reading_controls_->reading_finished();
-        update_controls();
-    });
-}
-
-void StudentTab::stop_reading_for_new_text() {
-    readings_->drop(); // what the old reading still posts is about the old text
-    is_running_ = false;
-    reading_controls_->clear();
-}
-
-void StudentTab::start_reading(ReadingSession::Kind kind, std::shared_ptr<ReadingCommands> commands, int extra) {
-    readings_->start(kind, current_class_.value_or(std::string()), current_dictation_name_.value_or(std::string()),
-                     sentences_, std::move(commands), extra);
-}
-
-void StudentTab::start_dictation() {
-    if (!current_dictation_name_) {
-        set_status(QStringLiteral("Veuillez sélectionner une dictée."), true);
-        return;
-    }
-    if (trim_white_space(student_name_entry_->text().toStdString()).empty()) {
-        set_status(QStringLiteral("Veuillez saisir votre prénom."), true);
-        return;
-    }
-    if (!_confirm_clear_typed_text()) {
-        return;
-    }
-    clear_for_typing();
-    result_label_->clear();
-    set_status(QStringLiteral("Démarrage : %1. Écoutez...").arg(QString::fromStdString(*current_dictation_name_)));
-    readings_->new_token();
-    is_running_ = true;
-    auto commands = ReadingCommands::create(readings_->token());
-    reading_controls_->run_started(commands, static_cast<int>(sentences_.size()));
-    start_reading(ReadingSession::Kind::dictate, std::move(commands));
-    update_controls();
-    focus_for_typing(); // not on a reading control, where a typed space would pause the run
-}
-
-void StudentTab::stop_dictation() {
-    readings_->stop();
-    is_running_ = false;
-    reading_controls_->reading_stopped();
-    update_controls();
-    set_status(QStringLiteral("Dictée arrêtée par l'utilisateur."));
-}
-
-void StudentTab::listen_full() {
-    if (sentences_.empty()) {
-        set_status(QStringLiteral("Aucune dictée disponible."), true);
-        return;
-    }
-    readings_->new_token();
-    is_running_ = true;
-    reading_controls_->listening_started(static_cast<int>(sentences_.size()));
-    update_controls();
-    start_reading(ReadingSession::Kind::listen);
-}
-
-void StudentTab::start_extra_reading(int sentence) {
-    if (is_running_ || sentence < 0 || sentence >= static_cast<int>(sentences_.size())) {
-        return;
-    }
-    readings_->new_token();
-    start_reading(ReadingSession::Kind::extra, nullptr, sentence);
 }
 
 void StudentTab::connect_correction() {

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "base/ui/tab_page.h"
+#include "base/worker.h"
 #include "dictation/catalogue.h"
-#include "dictation/ui/reading_session.h"
+#include "dictation/stop_token.h"
 
 #include <memory>
 #include <optional>
@@ -24,7 +25,10 @@ class CorrectionAction;
 class DraftKeeper;
 class CorrectionView;
 class DictationTextArea;
+class ReadingCommands;
 class ReadingControls;
+class ReadingSession;
+enum class ReadingKind;
 class StudentKeyboard;
 
 // The student tab: the class and dictation menus, the first name and the three reading buttons
@@ -70,8 +74,8 @@ public:
     const std::vector<std::string>& sentences() const { return sentences_; }
     bool is_running() const { return is_running_; }
     // The latest reading's token (nullptr before the first reading) and worker.
-    const std::shared_ptr<StopToken>& reading_token() const { return readings_->token(); }
-    const WorkerHandle& reading_worker() const { return readings_->worker(); }
+    const std::shared_ptr<StopToken>& reading_token() const;
+    const WorkerHandle& reading_worker() const;
 
 private:
     QWidget* build_choices_panel();
@@ -96,12 +100,13 @@ private:
     void apply_display();
     // The correction view in the writing stack, made the first time it is needed.
     CorrectionView& correction_view();
-    // The readings' reports shown in the reading controls and the status line.
-    void connect_readings();
+    // The readings: their reports shown in the reading controls and the status line, and the
+    // controls' keys (F5, F6, Échap).
+    void install_readings();
     // A pick shows another text: the reading under way stops first.
     void stop_reading_for_new_text();
     // Hands the selection's sentences to a new reading of the latest token.
-    void start_reading(ReadingSession::Kind kind, std::shared_ptr<ReadingCommands> commands = nullptr, int extra = -1);
+    void start_reading(ReadingKind kind, std::shared_ptr<ReadingCommands> commands = nullptr, int extra = -1);
     // The correction action's answers shown: the score line, the correction in place of the typing.
     void connect_correction();
 
