@@ -51,7 +51,8 @@ public:
     void listen_full();
     // After a dictation's end: one more reading of sentence `sentence` (from 0).
     void start_extra_reading(int sentence);
-    // The correction button: compares, shows the score and the correction, stores one result.
+    // The correction button: the copy goes to the CorrectionAction, which compares it and stores one
+    // result; the tab shows the score and, once stored, the correction in place of the typing.
     void correct_student_dictation();
     // True while the correction of the last typing is on view in place of the text area.
     bool shows_correction() const;
