@@ -19,14 +19,9 @@ namespace velora {
 
 namespace {
 
-const char* const MISTAKE_BACKGROUND = "#C0392B";
-const char* const MISSING_BACKGROUND = "#F39C12";
-const char* const EXTRA_COLOR = "#FF8A80";
-const char* const BESIDE_COLOR = "#2ECC71";
-
-QString c(const char* color) {
-    return QString::fromLatin1(color);
-}
+// The mistake's background, and the right form written beside it.
+constexpr ThemeRole MISTAKE_BACKGROUND = ThemeRole::danger;
+constexpr ThemeRole BESIDE_COLOR = ThemeRole::done;
 
 // Read-only text as tall as its content: the two texts scroll together with the page.
 class FittedText final : public QTextEdit {
@@ -41,20 +36,20 @@ public:
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFont(verdana(point_size));
-        setStyleSheet(
-            QStringLiteral("QTextEdit { background: transparent; color: %1; border: none; }").arg(c(THEME_TEXT_COLOR)));
+        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: %1; border: none; }")
+                          .arg(theme_hex(ThemeRole::text)));
         connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                 [this](const QSizeF& size) { setFixedHeight(static_cast<int>(std::ceil(size.height()))); });
     }
 };
 
-QLabel* make_label(QWidget* parent, const QString& name, const QFont& font, const char* color = THEME_TEXT_COLOR) {
+QLabel* make_label(QWidget* parent, const QString& name, const QFont& font, ThemeRole color = ThemeRole::text) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setFont(font);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    set_text_color(label, c(color));
+    set_text_color(label, color);
     return label;
 }
 
@@ -66,18 +61,18 @@ QLabel* make_legend(QWidget* parent) {
     legend->setTextFormat(Qt::RichText);
     legend->setWordWrap(true);
     legend->setText(
-        QStringLiteral(
-            "<span style=\"background-color:%1; color:#FFFFFF;\">&nbsp;mot mal écrit&nbsp;</span> "
-            "<b style=\"color:%2;\">(bonne forme)</b> &nbsp;·&nbsp; "
-            "<span style=\"background-color:%3; color:#000000;\">&nbsp;mot oublié&nbsp;</span> &nbsp;·&nbsp; "
-            "<span style=\"color:%4; text-decoration:line-through;\">mot en trop</span>")
-            .arg(c(MISTAKE_BACKGROUND), c(BESIDE_COLOR), c(MISSING_BACKGROUND), c(EXTRA_COLOR)));
-    set_text_color(legend, c(THEME_TEXT_COLOR));
+        QStringLiteral("<span style=\"background-color:%1; color:%2;\">&nbsp;mot mal écrit&nbsp;</span> "
+                       "<b style=\"color:%3;\">(bonne forme)</b> &nbsp;·&nbsp; "
+                       "<span style=\"background-color:%4; color:%5;\">&nbsp;mot oublié&nbsp;</span> &nbsp;·&nbsp; "
+                       "<span style=\"color:%6; text-decoration:line-through;\">mot en trop</span>")
+            .arg(theme_hex(MISTAKE_BACKGROUND), theme_hex(ThemeRole::on_mistake), theme_hex(BESIDE_COLOR),
+                 theme_hex(ThemeRole::missing), theme_hex(ThemeRole::on_missing), theme_hex(ThemeRole::extra)));
+    set_text_color(legend, ThemeRole::text);
     return legend;
 }
 
 QLabel* make_heading(QWidget* parent, const QString& name, const QString& text) {
-    QLabel* heading = make_label(parent, name, verdana(14, true), "#9CCCF6");
+    QLabel* heading = make_label(parent, name, verdana(14, true), ThemeRole::info);
     heading->setText(text);
     return heading;
 }
@@ -96,20 +91,20 @@ QTextCharFormat correction_format(CorrectionTag tag) {
     format.setProperty(CORRECTION_TAG_PROPERTY, qs(correction_tag_name(tag)));
     switch (tag) {
     case CorrectionTag::mistake:
-        format.setForeground(QColor(QStringLiteral("#FFFFFF")));
-        format.setBackground(QColor(c(MISTAKE_BACKGROUND)));
+        format.setForeground(theme_color(ThemeRole::on_mistake));
+        format.setBackground(theme_color(MISTAKE_BACKGROUND));
         break;
     case CorrectionTag::missing:
-        format.setForeground(QColor(QStringLiteral("#000000")));
-        format.setBackground(QColor(c(MISSING_BACKGROUND)));
+        format.setForeground(theme_color(ThemeRole::on_missing));
+        format.setBackground(theme_color(ThemeRole::missing));
         break;
     case CorrectionTag::extra:
-        format.setForeground(QColor(c(EXTRA_COLOR)));
+        format.setForeground(theme_color(ThemeRole::extra));
         format.setFontStrikeOut(true);
         break;
     case CorrectionTag::equal:
     case CorrectionTag::space:
-        format.setForeground(QColor(c(THEME_TEXT_COLOR)));
+        format.setForeground(theme_color(ThemeRole::text));
         break;
     }
     return format;
@@ -118,7 +113,7 @@ QTextCharFormat correction_format(CorrectionTag tag) {
 QTextCharFormat correction_beside_format() {
     QTextCharFormat format;
     format.setProperty(CORRECTION_TAG_PROPERTY, qs(CORRECTION_BESIDE_TAG));
-    format.setForeground(QColor(c(BESIDE_COLOR)));
+    format.setForeground(theme_color(BESIDE_COLOR));
     format.setFontWeight(QFont::Bold);
     return format;
 }
@@ -126,7 +121,8 @@ QTextCharFormat correction_beside_format() {
 CorrectionView::CorrectionView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("correction_view"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#correction_view { background-color: %1; }").arg(c(THEME_BG_COLOR_TEXT)));
+    setStyleSheet(
+        QStringLiteral("QWidget#correction_view { background-color: %1; }").arg(theme_hex(ThemeRole::text_box)));
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(12, 10, 12, 6);
     page->setSpacing(6);
@@ -139,10 +135,11 @@ CorrectionView::CorrectionView(QWidget* parent) : QWidget(parent) {
     header->addWidget(score_label_, 0, Qt::AlignTop);
     auto* summary = new QVBoxLayout();
     summary->setSpacing(2);
-    encouragement_label_ = make_label(this, QStringLiteral("correction_encouragement"), verdana(18, true), "#F7DC6F");
+    encouragement_label_ =
+        make_label(this, QStringLiteral("correction_encouragement"), verdana(18, true), ThemeRole::busy);
     count_label_ = make_label(this, QStringLiteral("correction_count"), verdana(13));
     categories_label_ = make_label(this, QStringLiteral("correction_categories"), verdana(13));
-    points_label_ = make_label(this, QStringLiteral("correction_points"), verdana(12), "#9CCCF6");
+    points_label_ = make_label(this, QStringLiteral("correction_points"), verdana(12), ThemeRole::info);
     for (QLabel* label : {encouragement_label_, count_label_, categories_label_, points_label_}) {
         summary->addWidget(label);
     }

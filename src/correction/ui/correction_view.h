@@ -18,12 +18,12 @@ inline constexpr int CORRECTION_TAG_PROPERTY = QTextFormat::UserProperty + 1;
 // The tag name of the right form written beside a mistake.
 inline constexpr std::string_view CORRECTION_BESIDE_TAG = "correction";
 
-// The character format of a piece of the pupil's text: a mistake white on "#C0392B", a missing
-// word black on "#F39C12", an added word struck through in "#FF8A80", the rest in the theme's
-// text colour on no background.
+// The character format of a piece of the pupil's text, in the theme's colours: a mistake in
+// on_mistake on danger, a missing word in on_missing on missing, an added word struck through in
+// extra, the rest in text on no background.
 QTextCharFormat correction_format(CorrectionTag tag);
 
-// The right form beside a mistake: bold, in "#2ECC71".
+// The right form beside a mistake: bold, in the theme's done colour.
 QTextCharFormat correction_beside_format();
 
 // The correction of one copy as the pupil reads it: the score, large, with its encouraging line,

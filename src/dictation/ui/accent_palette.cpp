@@ -29,22 +29,27 @@ constexpr std::array<Sign, 19> SIGNS = {{
 }};
 
 // Flat buttons that never take the focus from the text being typed.
-const char* const PALETTE_STYLE = R"(
+QString palette_style() {
+    return QStringLiteral(R"(
 QPushButton {
-    background-color: #343638; color: #DCE4EE; border: 1px solid #4A4D50; border-radius: 5px;
+    background-color: %1; color: %2; border: 1px solid %3; border-radius: 5px;
     padding: 2px 4px; min-height: 26px;
 }
-QPushButton:hover { background-color: #144870; }
-QPushButton:pressed { background-color: #1F6AA5; }
-QPushButton:checked { background-color: #1F6AA5; border-color: #1F6AA5; }
-QPushButton:disabled { background-color: #2B2B2B; color: #5F6367; border-color: #3A3D40; }
-)";
+QPushButton:hover { background-color: %4; }
+QPushButton:pressed { background-color: %5; }
+QPushButton:checked { background-color: %5; border-color: %5; }
+QPushButton:disabled { background-color: %6; color: %7; border-color: %8; }
+)")
+        .arg(theme_hex(ThemeRole::control), theme_hex(ThemeRole::text), theme_hex(ThemeRole::control_border),
+             theme_hex(ThemeRole::accent_hover), theme_hex(ThemeRole::accent), theme_hex(ThemeRole::frame),
+             theme_hex(ThemeRole::faint), theme_hex(ThemeRole::disabled_control));
+}
 
 } // namespace
 
 AccentPalette::AccentPalette(QTextEdit* target, QWidget* parent) : QWidget(parent), target_(target) {
     setObjectName(QStringLiteral("accent_palette"));
-    setStyleSheet(QString::fromLatin1(PALETTE_STYLE));
+    setStyleSheet(palette_style());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);

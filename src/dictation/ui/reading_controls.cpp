@@ -44,7 +44,7 @@ ReadingControls::ReadingControls(std::shared_ptr<const LiveReadingSettings> sett
     indicator_->setAlignment(Qt::AlignCenter);
     indicator_->setMinimumHeight(30);
     indicator_->setWordWrap(true);
-    set_text_color(indicator_, QStringLiteral("#BFE1FF"));
+    set_text_color(indicator_, ThemeRole::heading);
 
     failure_ = new QLabel(QStringLiteral("Le son ne fonctionne pas. Préviens ton enseignant."), this);
     failure_->setObjectName(QStringLiteral("audio_failure_label"));

@@ -1,8 +1,6 @@
-// The student tab without a mouse: where the focus goes, Entrée and Ctrl+Entrée, the Alt letters
-// of the buttons, and the focus ring of the text area (which draws no border of its own).
-#include "base/ui/theme.h"
+#include "dictation/ui/student_keyboard.h"
+
 #include "dictation/ui/dictation_text_area.h"
-#include "dictation/ui/student_tab.h"
 #include "text/utf8.h"
 
 #include <QAbstractButton>
@@ -13,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 
@@ -83,30 +80,20 @@ private:
 
 } // namespace
 
-void StudentTab::focus_for_typing() {
-    // Only while the pupil is on this tab: a refresh after an update never pulls the focus here.
-    if (!isVisibleTo(window())) {
-        return;
-    }
-    if (trim_white_space(student_name_entry_->text().toStdString()).empty() || shows_correction()) {
-        student_name_entry_->setFocus(Qt::OtherFocusReason);
-    } else {
-        dictation_text_entry_->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void StudentTab::install_keyboard() {
+StudentKeyboard::StudentKeyboard(const Controls& controls, std::function<bool()> shows_correction, QObject* parent)
+    : QObject(parent), controls_(controls), shows_correction_(std::move(shows_correction)) {
+    QFrame* text_frame = controls_.text_frame;
     // The theme draws the frame and its ring from this property: a style sheet of its own would
     // re-style every widget in it, at start and at each change of focus.
-    connect(dictation_text_entry_, &DictationTextArea::focus_changed, this, [this](bool focused) {
-        text_frame_->setProperty("focused", focused);
-        text_frame_->style()->unpolish(text_frame_);
-        text_frame_->style()->polish(text_frame_);
-        text_frame_->update();
+    connect(controls_.text_area, &DictationTextArea::focus_changed, this, [text_frame](bool focused) {
+        text_frame->setProperty("focused", focused);
+        text_frame->style()->unpolish(text_frame);
+        text_frame->style()->polish(text_frame);
+        text_frame->update();
     });
 
     // After a pick the pupil goes on typing; these run after the menus' own handlers.
-    for (QComboBox* menu : {class_combo_, dict_combo_}) {
+    for (QComboBox* menu : {controls_.class_combo, controls_.dict_combo}) {
         auto* browsing = new MenuBrowsing(menu, [this] { focus_for_typing(); });
         connect(menu, &QComboBox::activated, this, [this, browsing] {
             if (!browsing->browsing()) {
@@ -115,27 +102,39 @@ void StudentTab::install_keyboard() {
         });
     }
 
-    connect(student_name_entry_, &QLineEdit::returnPressed, this, [this] {
-        if (!shows_correction()) {
-            dictation_text_entry_->setFocus(Qt::OtherFocusReason);
+    connect(controls_.name_entry, &QLineEdit::returnPressed, this, [this] {
+        if (!shows_correction_()) {
+            controls_.text_area->setFocus(Qt::OtherFocusReason);
         }
     });
 
     // Ctrl+Entrée does what the correction button would, whichever control of the tab has the focus.
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(keys, this);
+        auto* shortcut = new QShortcut(keys, controls_.tab);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (correct_button_->isEnabled()) {
-                correct_button_->click();
+        connect(shortcut, &QShortcut::activated, this, [button = controls_.correct_button] {
+            if (button->isEnabled()) {
+                button->click();
             }
         });
     }
 
-    add_mnemonic(listen_full_btn_, QLatin1Char('o')); // Éc_outer
-    add_mnemonic(start_btn_, QLatin1Char('D'));       // _Démarrer
-    add_mnemonic(stop_btn_, QLatin1Char('A'));        // _Arrêter
-    add_mnemonic(correct_button_, QLatin1Char('C'));  // _Correction
+    add_mnemonic(controls_.listen_btn, QLatin1Char('o'));     // Éc_outer
+    add_mnemonic(controls_.start_btn, QLatin1Char('D'));      // _Démarrer
+    add_mnemonic(controls_.stop_btn, QLatin1Char('A'));       // _Arrêter
+    add_mnemonic(controls_.correct_button, QLatin1Char('C')); // _Correction
+}
+
+void StudentKeyboard::focus_for_typing() {
+    // Only while the pupil is on the tab: a refresh after an update never pulls the focus there.
+    if (!controls_.tab->isVisibleTo(controls_.tab->window())) {
+        return;
+    }
+    if (trim_white_space(controls_.name_entry->text().toStdString()).empty() || shows_correction_()) {
+        controls_.name_entry->setFocus(Qt::OtherFocusReason);
+    } else {
+        controls_.text_area->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace velora

@@ -4,11 +4,13 @@
 #include "base/ui/dialogs.h"
 #include "base/ui/qt_text.h"
 #include "base/ui/theme.h"
+#include "correction/ui/correction_action.h"
 #include "correction/ui/correction_view.h"
 #include "dictation/ui/accent_palette.h"
 #include "dictation/ui/dictation_text_area.h"
 #include "dictation/ui/draft_keeper.h"
 #include "dictation/ui/reading_controls.h"
+#include "dictation/ui/student_keyboard.h"
 #include "text/utf8.h"
 
 #include <QComboBox>
@@ -44,10 +46,10 @@ QLabel* field_label(const QString& text, QWidget* parent) {
     return label;
 }
 
-QString button_style(const char* color, const char* hover, const char* disabled) {
+QString button_style(ThemeRole color, ThemeRole hover, ThemeRole disabled) {
     return QStringLiteral("QPushButton { background-color: %1; } QPushButton:hover { background-color: %2; } "
-                          "QPushButton:disabled { background-color: %3; color: #8A9099; }")
-        .arg(QString::fromLatin1(color), QString::fromLatin1(hover), QString::fromLatin1(disabled));
+                          "QPushButton:disabled { background-color: %3; color: %4; }")
+        .arg(theme_hex(color), theme_hex(hover), theme_hex(disabled), theme_hex(ThemeRole::muted));
 }
 
 // Shows `text` in a menu without running its handler; false when the menu does not offer it.
@@ -70,20 +72,28 @@ void set_menu_values(QComboBox* combo, const QStringList& values) {
 StudentTab::StudentTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
     : TabPage(std::move(shared), QStringLiteral("student_container"), parent) {
     setObjectName(QStringLiteral("student_tab"));
+    correction_ = new CorrectionAction(shared_context(), this);
     auto* row = new QHBoxLayout(container());
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(12);
     row->addWidget(build_choices_panel());
     row->addWidget(build_writing_panel(), 1);
-    install_keyboard();
+    // Entrée, Ctrl+Entrée, the focus after a pick, the Alt letters of the buttons and the focus ring
+    // of the text area's frame.
+    keyboard_ = new StudentKeyboard(
+        {this, class_combo_, dict_combo_, student_name_entry_, dictation_text_entry_, text_frame_, listen_full_btn_,
+         start_btn_, stop_btn_, correct_button_},
+        [this] { return shows_correction(); }, this);
     install_drafts();
     install_display();
+    install_readings();
+    connect_correction();
     update_controls();
 }
 
 // The choices and the three reading buttons.
 QWidget* StudentTab::build_choices_panel() {
-    QFrame* left = make_rounded_frame(container(), 10, QStringLiteral("#333333"));
+    QFrame* left = make_rounded_frame(container(), 10, theme_hex(ThemeRole::panel));
     left->setObjectName(QStringLiteral("student_left_panel"));
     left->setFixedWidth(340);
     // On a short screen the panel scrolls rather than squeezing its buttons into each other.
@@ -145,19 +155,13 @@ QWidget* StudentTab::build_choices_panel() {
     name_hint_label_->setFont(verdana(11, true));
     name_hint_label_->setFixedWidth(300);
     name_hint_label_->setWordWrap(true);
-    set_text_color(name_hint_label_, QString::fromLatin1(THEME_ACCENT));
+    set_text_color(name_hint_label_, ThemeRole::accent);
     controls->addWidget(name_hint_label_);
     reading_controls_ = new ReadingControls(context().live_settings, left);
     reading_controls_->setFixedWidth(300);
     connect(reading_controls_, &ReadingControls::extra_reading_requested, this,
             [this](int sentence) { start_extra_reading(sentence); });
     connect(reading_controls_, &ReadingControls::status_changed, this, &TabPage::status_changed);
-    reading_controls_->install_shortcuts(this, stop_btn_, [this] {
-        // Also a sentence heard again after the end, which runs without the Stop button.
-        if (is_running_ || reading_worker_.alive()) {
-            stop_dictation();
-        }
-    });
     controls->addWidget(reading_controls_);
     controls->addStretch(1);
     return left;
@@ -170,7 +174,7 @@ void StudentTab::build_reading_buttons(QWidget* panel) {
     start_btn_->setObjectName(QStringLiteral("start_btn"));
     stop_btn_ = new QPushButton(QStringLiteral("⏹️ Arrêter"), panel);
     stop_btn_->setObjectName(QStringLiteral("stop_btn"));
-    stop_btn_->setStyleSheet(button_style("#C0392B", "#922B21", "#5A2A26"));
+    stop_btn_->setStyleSheet(button_style(ThemeRole::danger, ThemeRole::danger_hover, ThemeRole::danger_disabled));
     for (QPushButton* button : {listen_full_btn_, start_btn_, stop_btn_}) {
         button->setFixedWidth(300);
         button->setMinimumHeight(40);
@@ -183,7 +187,7 @@ void StudentTab::build_reading_buttons(QWidget* panel) {
 
 // Heading, text area, and the correction button with the score below it.
 QWidget* StudentTab::build_writing_panel() {
-    QFrame* right = make_rounded_frame(container(), 10, QStringLiteral("#333333"));
+    QFrame* right = make_rounded_frame(container(), 10, theme_hex(ThemeRole::panel));
     right->setObjectName(QStringLiteral("student_right_panel"));
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(16, 14, 16, 12);
@@ -213,14 +217,15 @@ QWidget* StudentTab::build_writing_panel() {
     correct_button_->setMinimumHeight(40);
     correct_button_->setFont(verdana(11, true));
     // 240 pixels wide: a narrower padding than the theme's keeps the whole label in view.
-    correct_button_->setStyleSheet(button_style("#198754", "#146C43", "#2A4F3C") +
-                                   QStringLiteral(" QPushButton { padding: 6px 4px; }"));
+    correct_button_->setStyleSheet(
+        button_style(ThemeRole::positive, ThemeRole::positive_hover, ThemeRole::positive_disabled) +
+        QStringLiteral(" QPushButton { padding: 6px 4px; }"));
     connect(correct_button_, &QPushButton::clicked, this, [this] { correct_student_dictation(); });
 
     result_label_ = new QLabel(right);
     result_label_->setObjectName(QStringLiteral("result_label"));
     result_label_->setFont(verdana(12, true));
-    set_text_color(result_label_, QStringLiteral("#BFE1FF"));
+    set_text_color(result_label_, ThemeRole::heading);
     result_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     heading_row_ = new QHBoxLayout();
@@ -387,6 +392,10 @@ void StudentTab::clear_for_typing() {
     dictation_text_entry_->clear();
 }
 
+void StudentTab::focus_for_typing() {
+    keyboard_->focus_for_typing();
+}
+
 void StudentTab::update_controls() {
     if (start_btn_ == nullptr || correct_button_ == nullptr) {
         return; // still being built
@@ -401,6 +410,34 @@ void StudentTab::update_controls() {
     if (!shows_correction()) {
         correct_button_->setEnabled(chosen && !is_running_ && !dictation_text_entry_->typed_text().isEmpty());
     }
+}
+
+void StudentTab::connect_correction() {
+    connect(correction_, &CorrectionAction::status_changed, this, &TabPage::status_changed);
+    connect(correction_, &CorrectionAction::accepted, this, [this] {
+        if (is_running_) {
+            stop_dictation();
+            set_status(QStringLiteral("Dictée arrêtée pour correction."));
+        }
+    });
+    connect(correction_, &CorrectionAction::scored, result_label_, &QLabel::setText);
+    connect(correction_, &CorrectionAction::not_stored, correct_button_, [this] { correct_button_->setEnabled(true); });
+    connect(correction_, &CorrectionAction::stored, this, [this](const CorrectionReport& report) {
+        drafts_->forget(); // corrected and stored: nothing left to bring back
+        CorrectionView& view = correction_view();
+        view.show_report(report, current_text_);
+        writing_stack_->setCurrentWidget(&view);
+        // Also after a reading was stopped for the correction: one correction per typing.
+        correct_button_->setEnabled(false);
+    });
+}
+
+void StudentTab::correct_student_dictation() {
+    correct_button_->setEnabled(false);
+    correction_->correct(
+        {student_name_entry_->text().toStdString(), current_class_.value_or(std::string()),
+         current_dictation_name_ ? strip_extension(*current_dictation_name_, DICTATION_EXTENSION) : std::string(),
+         current_text_, dictation_text_entry_->toPlainText().toStdString()});
 }
 
 } // namespace velora

@@ -3,7 +3,6 @@
 #include "base/ui/tab_page.h"
 #include "base/worker.h"
 #include "dictation/catalogue.h"
-#include "dictation/reading_commands.h"
 #include "dictation/stop_token.h"
 
 #include <memory>
@@ -22,15 +21,20 @@ class QStackedWidget;
 namespace velora {
 
 class AccentPalette;
+class CorrectionAction;
 class DraftKeeper;
 class CorrectionView;
 class DictationTextArea;
+class ReadingCommands;
 class ReadingControls;
-class ReadingReports;
+class ReadingSession;
+enum class ReadingKind;
+class StudentKeyboard;
 
 // The student tab: the class and dictation menus, the first name and the three reading buttons
 // at the left; the text area, the correction button and the score at the right. It holds the
-// selection and the reading state; readings run on workers of their own.
+// selection and the reading state; its ReadingSession runs the readings on workers of their own,
+// its CorrectionAction corrects and stores a copy.
 class StudentTab final : public TabPage {
     Q_OBJECT
 
@@ -47,7 +51,8 @@ public:
     void listen_full();
     // After a dictation's end: one more reading of sentence `sentence` (from 0).
     void start_extra_reading(int sentence);
-    // The correction button: compares, shows the score and the correction, stores one result.
+    // The correction button: the copy goes to the CorrectionAction, which compares it and stores one
+    // result; the tab shows the score and, once stored, the correction in place of the typing.
     void correct_student_dictation();
     // True while the correction of the last typing is on view in place of the text area.
     bool shows_correction() const;
@@ -70,12 +75,10 @@ public:
     const std::vector<std::string>& sentences() const { return sentences_; }
     bool is_running() const { return is_running_; }
     // The latest reading's token (nullptr before the first reading) and worker.
-    const std::shared_ptr<StopToken>& reading_token() const { return reading_token_; }
-    const WorkerHandle& reading_worker() const { return reading_worker_; }
+    const std::shared_ptr<StopToken>& reading_token() const;
+    const WorkerHandle& reading_worker() const;
 
 private:
-    friend class ReadingReports; // applies a reading's posts
-
     QWidget* build_choices_panel();
     void build_reading_buttons(QWidget* panel);
     QWidget* build_writing_panel();
@@ -88,9 +91,6 @@ private:
     // True when the text area may be emptied: it holds no typing of the pupil, or the pupil
     // agreed to lose it.
     bool _confirm_clear_typed_text();
-    // Entrée, Ctrl+Entrée, the focus after a pick, the Alt letters of the buttons and the focus ring
-    // of the text area's frame.
-    void install_keyboard();
     // The drafts of the typing: saved as it changes, brought back when its class, dictation and
     // first name come back.
     void install_drafts();
@@ -101,14 +101,15 @@ private:
     void apply_display();
     // The correction view in the writing stack, made the first time it is needed.
     CorrectionView& correction_view();
-    // What a new reading runs: the latest token, set to stop the reading before it.
-    void new_reading_token();
+    // The readings: their reports shown in the reading controls and the status line, and the
+    // controls' keys (F5, F6, Échap).
+    void install_readings();
     // A pick shows another text: the reading under way stops first.
     void stop_reading_for_new_text();
-    // Hands the selection's copy and reading_token to a new worker: a listening, a dictation
-    // (with `commands`), or one more reading of sentence `extra`.
-    enum class WorkerKind { listen, dictate, extra };
-    void start_reading_worker(WorkerKind kind, std::shared_ptr<ReadingCommands> commands = nullptr, int extra = -1);
+    // Hands the selection's sentences to a new reading of the latest token.
+    void start_reading(ReadingKind kind, std::shared_ptr<ReadingCommands> commands = nullptr, int extra = -1);
+    // The correction action's answers shown: the score line, the correction in place of the typing.
+    void connect_correction();
 
     QComboBox* class_combo_ = nullptr;
     QComboBox* dict_combo_ = nullptr;
@@ -136,8 +137,9 @@ private:
     std::string current_text_;
     std::vector<std::string> sentences_;
     bool is_running_ = false;
-    std::shared_ptr<StopToken> reading_token_;
-    WorkerHandle reading_worker_; // the latest reading; closing the window abandons it
+    ReadingSession* readings_ = nullptr;
+    CorrectionAction* correction_ = nullptr;
+    StudentKeyboard* keyboard_ = nullptr;
 };
 
 } // namespace velora

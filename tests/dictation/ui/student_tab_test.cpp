@@ -1,3 +1,4 @@
+#include "store/results_store.h"
 #include "support/audio_fakes.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -341,6 +343,36 @@ private Q_SLOTS:
             QVERIFY(app.status_bar()->text().startsWith(QStringLiteral("Dictée '")));
             QVERIFY(test::button(app, "start_btn")->isEnabled());
         }
+    }
+
+    // The correction stops the reading first: its stop status comes before the score, the button
+    // stays off although the stop re-enables the others, and what the reading still posts is dropped.
+    void correcting_during_a_dictation_stops_it_first() {
+        ReadingRig rig;
+        DicteeApp& app = rig.app();
+        rig.player->seconds = 5;
+        test::student_tab(app).start_dictation();
+        QVERIFY(test::AppFixture::wait_until([&] { return rig.player->playing.load(); }));
+        const auto token = rig.student().reading_token();
+        const WorkerHandle reading = rig.student().reading_worker();
+        test::dictation_text_entry(app)->setPlainText(QStringLiteral("Le chat dort."));
+        QSignalSpy statuses(&rig.student(), &TabPage::status_changed);
+        rig.student().correct_student_dictation();
+        QVERIFY(token->is_set());
+        QVERIFY(!rig.student().is_running());
+        QVERIFY(rig.student().shows_correction());
+        QCOMPARE(buttons(app), (Buttons{true, true, false, false}));
+        QStringList said;
+        for (const QList<QVariant>& status : statuses) {
+            said << status.at(0).toString();
+        }
+        QCOMPARE(said, (QStringList{QStringLiteral("Dictée arrêtée par l'utilisateur."),
+                                    QStringLiteral("Dictée arrêtée pour correction."),
+                                    QStringLiteral("Correction terminée. Score : 50%")}));
+        QVERIFY(test::AppFixture::wait_until([&] { return !reading.alive(); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Correction terminée. Score : 50%"));
+        QCOMPARE(query_results(rig.fixture.paths().db_path).size(), size_t(1));
     }
 
     void stop_during_the_end_announcement_still_ends_the_dictation() {

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "base/ui/shared_context.h"
+#include "correction/correction_report.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace velora {
+
+// A pupil's copy as the student tab hands it to the correction.
+struct TypedCopy {
+    std::string student;   // the first name as typed
+    std::string cls;       // the class, "" when none is chosen
+    std::string dictation; // the dictation's name as the menu shows it (no ".txt"), "" when none
+    std::string reference; // the dictation text as loaded, "" when none
+    std::string typed;     // the text area's content
+};
+
+// The correction button's work: the pupil's typing against the dictation, with the marking scheme
+// and the voice in use, the score, and one stored result, which the results sender then sends.
+// It owns no widget: what the tab shows comes back through its signals, in the order below.
+class CorrectionAction final : public QObject {
+    Q_OBJECT
+
+public:
+    CorrectionAction(std::shared_ptr<const SharedContext> context, QObject* parent);
+
+    // Corrects `copy`: refused (with a status) without a dictation, a first name or a typing.
+    void correct(const TypedCopy& copy);
+
+Q_SIGNALS:
+    // For the status line: `message` in the error colour when `is_error`.
+    void status_changed(const QString& message, bool is_error);
+    // The copy is complete and its correction begins: a reading under way stops now.
+    void accepted();
+    // The score line under the correction button, shown also when the result cannot be stored.
+    void scored(const QString& score_line);
+    // One result stored: the correction of the copy, to show in place of the typing.
+    void stored(const CorrectionReport& report);
+    // The result could not be stored: the typing stays, and the pupil may ask again.
+    void not_stored();
+
+private:
+    std::shared_ptr<const SharedContext> context_;
+};
+
+} // namespace velora

@@ -1,0 +1,103 @@
+// The student tab's reading buttons: Start, Listen, Stop and the sentences heard again after the
+// end, each a reading of its ReadingSession, whose reports show in the reading controls.
+#include "dictation/ui/reading_controls.h"
+#include "dictation/ui/reading_session.h"
+#include "dictation/ui/student_tab.h"
+#include "text/utf8.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace velora {
+
+const std::shared_ptr<StopToken>& StudentTab::reading_token() const {
+    return readings_->token();
+}
+
+const WorkerHandle& StudentTab::reading_worker() const {
+    return readings_->worker();
+}
+
+void StudentTab::install_readings() {
+    readings_ = new ReadingSession(shared_context(), this);
+    reading_controls_->install_shortcuts(this, stop_btn_, [this] {
+        // Also a sentence heard again after the end, which runs without the Stop button.
+        if (is_running_ || readings_->worker().alive()) {
+            stop_dictation();
+        }
+    });
+    connect(readings_, &ReadingSession::status_changed, this, &TabPage::status_changed);
+    connect(readings_, &ReadingSession::position_changed, reading_controls_, &ReadingControls::show_position);
+    connect(readings_, &ReadingSession::audio_failed, reading_controls_, &ReadingControls::show_audio_failure);
+    connect(readings_, &ReadingSession::dictation_completed, reading_controls_, &ReadingControls::run_completed);
+    connect(readings_, &ReadingSession::finished, this, [this] {
+        is_running_ = false;
+        reading_controls_->reading_finished();
+        update_controls();
+    });
+}
+
+void StudentTab::stop_reading_for_new_text() {
+    readings_->drop(); // what the old reading still posts is about the old text
+    is_running_ = false;
+    reading_controls_->clear();
+}
+
+void StudentTab::start_reading(ReadingKind kind, std::shared_ptr<ReadingCommands> commands, int extra) {
+    readings_->start(kind, current_class_.value_or(std::string()), current_dictation_name_.value_or(std::string()),
+                     sentences_, std::move(commands), extra);
+}
+
+void StudentTab::start_dictation() {
+    if (!current_dictation_name_) {
+        set_status(QStringLiteral("Veuillez sélectionner une dictée."), true);
+        return;
+    }
+    if (trim_white_space(student_name_entry_->text().toStdString()).empty()) {
+        set_status(QStringLiteral("Veuillez saisir votre prénom."), true);
+        return;
+    }
+    if (!_confirm_clear_typed_text()) {
+        return;
+    }
+    clear_for_typing();
+    result_label_->clear();
+    set_status(QStringLiteral("Démarrage : %1. Écoutez...").arg(QString::fromStdString(*current_dictation_name_)));
+    readings_->new_token();
+    is_running_ = true;
+    auto commands = ReadingCommands::create(readings_->token());
+    reading_controls_->run_started(commands, static_cast<int>(sentences_.size()));
+    start_reading(ReadingKind::dictate, std::move(commands));
+    update_controls();
+    focus_for_typing(); // not on a reading control, where a typed space would pause the run
+}
+
+void StudentTab::stop_dictation() {
+    readings_->stop();
+    is_running_ = false;
+    reading_controls_->reading_stopped();
+    update_controls();
+    set_status(QStringLiteral("Dictée arrêtée par l'utilisateur."));
+}
+
+void StudentTab::listen_full() {
+    if (sentences_.empty()) {
+        set_status(QStringLiteral("Aucune dictée disponible."), true);
+        return;
+    }
+    readings_->new_token();
+    is_running_ = true;
+    reading_controls_->listening_started(static_cast<int>(sentences_.size()));
+    update_controls();
+    start_reading(ReadingKind::listen);
+}
+
+void StudentTab::start_extra_reading(int sentence) {
+    if (is_running_ || sentence < 0 || sentence >= static_cast<int>(sentences_.size())) {
+        return;
+    }
+    readings_->new_token();
+    start_reading(ReadingKind::extra, nullptr, sentence);
+}
+
+} // namespace velora
