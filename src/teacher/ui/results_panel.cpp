@@ -96,30 +96,24 @@ void ResultsPanel::build_buttons() {
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    reload_btn_ = new QPushButton(QStringLiteral("\U0001F504 Recharger"), this);
-    reload_btn_->setObjectName(QStringLiteral("reload_btn"));
-    connect(reload_btn_, &QPushButton::clicked, this, [this] { load_results(); });
-    export_btn_ = new QPushButton(QStringLiteral("\U0001F4E5 Export CSV"), this);
-    export_btn_->setObjectName(QStringLiteral("export_btn"));
-    connect(export_btn_, &QPushButton::clicked, this, [this] { export_csv(); });
-    export_errors_btn_ = new QPushButton(QStringLiteral("Exporter le détail des erreurs"), this);
-    export_errors_btn_->setObjectName(QStringLiteral("export_errors_btn"));
-    connect(export_errors_btn_, &QPushButton::clicked, this, [this] { export_error_details(); });
-    report_btn_ = new QPushButton(QStringLiteral("\U0001F4C4 Bilan PDF"), this);
-    report_btn_->setObjectName(QStringLiteral("report_btn"));
-    report_btn_->setToolTip(QStringLiteral("Bilan de l’élève de la ligne choisie (ou du prénom filtré)"));
-    connect(report_btn_, &QPushButton::clicked, this, [this] { export_report(); });
-    delete_btn_ = new QPushButton(QStringLiteral("\U0001F5D1 Supprimer"), this);
-    delete_btn_->setObjectName(QStringLiteral("delete_btn"));
-    connect(delete_btn_, &QPushButton::clicked, this, [this] { delete_selected(); });
-    logout_btn_ = new QPushButton(QStringLiteral("\U0001F6AA Déconnexion"), this);
-    logout_btn_->setObjectName(QStringLiteral("logout_btn"));
-    logout_btn_->setStyleSheet(logout_style());
-    connect(logout_btn_, &QPushButton::clicked, this, [this] { Q_EMIT logout_requested(); });
-    for (QPushButton* button : {reload_btn_, export_btn_, export_errors_btn_, report_btn_, delete_btn_, logout_btn_}) {
+    // Each disabled until a login opens the area.
+    const auto add = [this, buttons](const QString& text, const char* name, auto action) {
+        auto* button = new QPushButton(text, this);
+        button->setObjectName(QString::fromLatin1(name));
         button->setEnabled(false);
+        connect(button, &QPushButton::clicked, this, action);
         buttons->addWidget(button);
-    }
+        return button;
+    };
+    reload_btn_ = add(QStringLiteral("\U0001F504 Recharger"), "reload_btn", [this] { load_results(); });
+    export_btn_ = add(QStringLiteral("\U0001F4E5 Export CSV"), "export_btn", [this] { export_csv(); });
+    export_errors_btn_ =
+        add(QStringLiteral("Exporter le détail des erreurs"), "export_errors_btn", [this] { export_error_details(); });
+    report_btn_ = add(QStringLiteral("\U0001F4C4 Bilan PDF"), "report_btn", [this] { export_report(); });
+    report_btn_->setToolTip(QStringLiteral("Bilan de l’élève de la ligne choisie (ou du prénom filtré)"));
+    delete_btn_ = add(QStringLiteral("\U0001F5D1 Supprimer"), "delete_btn", [this] { delete_selected(); });
+    logout_btn_ = add(QStringLiteral("\U0001F6AA Déconnexion"), "logout_btn", [this] { Q_EMIT logout_requested(); });
+    logout_btn_->setStyleSheet(logout_style());
     static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
 }
 
@@ -284,18 +278,13 @@ void ResultsPanel::load_results() {
 
 void ResultsPanel::open_source_then_load() {
     show_table_loading(true);
-    reader_->requests().ask(
-        Channel::table, true,
-        [this, config = context_->config.results, database = context_->database,
-         timeout = context_->results_server_timeout]() -> SourceRequests::Answer {
-            auto opened = std::make_shared<const TeacherSource>(open_teacher_source(config, database, timeout));
-            return [this, opened] {
-                use_source(*opened);
-                load_from_source();
-            };
+    reader_->open(
+        context_->config.results, context_->database, context_->results_server_timeout,
+        [this](const TeacherSource& opened) {
+            use_source(opened);
+            load_from_source();
         },
-        [this](std::exception_ptr) {
-            // open_teacher_source never throws; only a thread that could not start comes here.
+        [this] {
             show_table_loading(false);
             Q_EMIT status_changed(QStringLiteral("Erreur lors du chargement des résultats."), true);
         });

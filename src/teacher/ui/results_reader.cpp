@@ -27,6 +27,20 @@ void ResultsReader::use(std::shared_ptr<const ResultsSource> source) {
     source_ = std::move(source);
 }
 
+void ResultsReader::open(const ResultsConfig& config, const DatabaseFile& database, std::chrono::milliseconds timeout,
+                         std::function<void(const TeacherSource&)> opened, std::function<void()> failed) {
+    requests_.ask(
+        Channel::table, true,
+        [config, database, timeout, opened = std::move(opened)]() -> SourceRequests::Answer {
+            auto source = std::make_shared<const TeacherSource>(open_teacher_source(config, database, timeout));
+            return [opened, source] {
+                opened(*source);
+            };
+        },
+        // open_teacher_source never throws; only a thread that could not start comes here.
+        [failed = std::move(failed)](std::exception_ptr) { failed(); });
+}
+
 void ResultsReader::read(Channel channel, std::function<SourceRequests::Answer(const ResultsSource&)> read,
                          std::function<void(const std::exception&)> failed, AfterFallback after) {
     const std::shared_ptr<const ResultsSource> source = source_;

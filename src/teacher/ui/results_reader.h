@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -42,6 +43,12 @@ public:
     // Reads from `source` from now on. What the other source still sends is not for this one's
     // views; an export, a report still end as asked.
     void use(std::shared_ptr<const ResultsSource> source);
+
+    // Opens the teacher's source on a worker, on the table's channel (the results server may take
+    // its time-out to answer; see open_teacher_source), then hands it to `opened` without using it:
+    // use() is the caller's to call. `failed`: no thread could start.
+    void open(const ResultsConfig& config, const DatabaseFile& database, std::chrono::milliseconds timeout,
+              std::function<void(const TeacherSource&)> opened, std::function<void()> failed);
 
     // Reads through the source (see SourceRequests): `read` gives the call that shows its result;
     // `failed` tells a failure other than the server's.
