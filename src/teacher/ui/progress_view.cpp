@@ -26,17 +26,15 @@ namespace velora {
 
 namespace {
 
-// The dark theme's colours, with bars that stay apart from each other.
-const char* const CHART_BACKGROUND = "#2B2B2B";
-const char* const PLOT_BACKGROUND = "#242424";
-const char* const GRID_COLOR = "#3E4346";
-const char* const LINE_COLOR = "#1F6AA5";
-const char* const BAR_COLORS[] = {"#5DADE2", "#F5B041", "#58D68D", "#EC7063", "#AF7AC5",
-                                  "#F4D03F", "#48C9B0", "#DC7633", "#AAB7B8", "#EB984E"};
-
-QColor color(const char* name) {
-    return QColor(QString::fromLatin1(name));
+QColor color(ThemeRole role) {
+    return theme_color(role);
 }
+
+// The charts' own background, the plot's a shade darker, lines and grid as the table's.
+constexpr ThemeRole CHART_BACKGROUND = ThemeRole::frame;
+constexpr ThemeRole PLOT_BACKGROUND = ThemeRole::window;
+constexpr ThemeRole GRID_COLOR = ThemeRole::control_hover;
+constexpr ThemeRole LINE_COLOR = ThemeRole::accent;
 
 QChart* make_chart(const QString& title) {
     auto* chart = new QChart();
@@ -45,9 +43,9 @@ QChart* make_chart(const QString& title) {
     chart->setPlotAreaBackgroundBrush(color(PLOT_BACKGROUND));
     chart->setPlotAreaBackgroundVisible(true);
     chart->setTitle(title);
-    chart->setTitleBrush(color(THEME_TEXT_COLOR));
+    chart->setTitleBrush(color(ThemeRole::text));
     chart->setTitleFont(verdana(11, true));
-    chart->legend()->setLabelColor(color(THEME_TEXT_COLOR));
+    chart->legend()->setLabelColor(color(ThemeRole::text));
     chart->legend()->setFont(verdana(9));
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -64,7 +62,7 @@ QChartView* make_view(QChart* chart, QWidget* parent, const char* name) {
 }
 
 void style_axis(QAbstractAxis* axis) {
-    axis->setLabelsColor(color(THEME_TEXT_COLOR));
+    axis->setLabelsColor(color(ThemeRole::text));
     axis->setLabelsFont(verdana(8));
     axis->setGridLineColor(color(GRID_COLOR));
     axis->setLinePenColor(color(GRID_COLOR));
@@ -83,7 +81,7 @@ QLabel* make_title(QWidget* parent, const char* name) {
     title->setObjectName(QString::fromLatin1(name));
     title->setFont(verdana(12, true));
     title->setWordWrap(true);
-    set_text_color(title, QStringLiteral("#9CCCF6"));
+    set_text_color(title, ThemeRole::info);
     return title;
 }
 
@@ -153,7 +151,7 @@ void ProgressView::show_pupil(const PupilReport& report) {
     line->setPen(QPen(color(LINE_COLOR), 2.5));
     auto* points = new QScatterSeries();
     points->setMarkerSize(8);
-    points->setColor(color("#9CCCF6"));
+    points->setColor(color(ThemeRole::info));
     points->setBorderColor(color(LINE_COLOR));
     qint64 first = 0;
     qint64 last = 0;
@@ -190,12 +188,12 @@ void ProgressView::show_pupil(const PupilReport& report) {
         add_category_counts(present, e.categories);
     }
     auto* bars = new QStackedBarSeries();
-    std::size_t colour = 0;
+    int colour = 0;
     int highest = 0;
     std::vector<int> totals(last_ten.size(), 0);
     for (const CategoryCount& category : present) {
         auto* set = new QBarSet(qs(category.label));
-        set->setColor(color(BAR_COLORS[colour++ % std::size(BAR_COLORS)]));
+        set->setColor(chart_series_color(colour++));
         set->setBorderColor(color(CHART_BACKGROUND));
         for (std::size_t i = 0; i < last_ten.size(); ++i) {
             int count = 0;
@@ -283,7 +281,7 @@ void ClassView::show_summary(const ClassSummary& summary, const QString& title) 
 
     auto* categories = new QHorizontalBarSeries();
     auto* counts = new QBarSet(QStringLiteral("Erreurs"));
-    counts->setColor(color(BAR_COLORS[1]));
+    counts->setColor(chart_series_color(1));
     counts->setBorderColor(color(CHART_BACKGROUND));
     auto* labels = new QBarCategoryAxis();
     int highest = 1;

@@ -6,9 +6,13 @@
 #include "text/search_key.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velora {
 
@@ -22,19 +26,23 @@ bool is_centred(int column) {
 
 // Headings keep two pixels of side padding: "Score" in 13-point bold needs nearly all of its
 // 60-pixel column.
-const char* const TABLE_STYLE = R"(
+QString table_style() {
+    return QStringLiteral(R"(
 QTableView {
-    background-color: #2a2d2e; color: #DCE4EE; border: 1px solid #4A4D4F;
-    selection-background-color: #1F6AA5; selection-color: #DCE4EE; outline: 0;
+    background-color: %1; color: %2; border: 1px solid %3;
+    selection-background-color: %4; selection-color: %2; outline: 0;
 }
 QTableView::item { padding: 0 4px; border: none; }
-QTableView::item:selected { background-color: #1F6AA5; color: #DCE4EE; }
-QHeaderView { background-color: #343638; border: none; }
+QTableView::item:selected { background-color: %4; color: %2; }
+QHeaderView { background-color: %5; border: none; }
 QHeaderView::section {
-    background-color: #343638; color: #DCE4EE; border: none; border-right: 1px solid #2a2d2e; padding: 4px 2px;
+    background-color: %5; color: %2; border: none; border-right: 1px solid %1; padding: 4px 2px;
 }
-QHeaderView::section:hover { background-color: #3E4346; }
-)";
+QHeaderView::section:hover { background-color: %6; }
+)")
+        .arg(theme_hex(ThemeRole::table), theme_hex(ThemeRole::text), theme_hex(ThemeRole::control_border),
+             theme_hex(ThemeRole::accent), theme_hex(ThemeRole::control), theme_hex(ThemeRole::control_hover));
+}
 
 // Paints the hover colour under every cell of the row under the pointer.
 class HoverRowDelegate final : public QStyledItemDelegate {
@@ -45,7 +53,7 @@ public:
         QStyleOptionViewItem opt(option);
         opt.state &= ~QStyle::State_MouseOver;
         if (index.row() == view_->hovered_row() && !(option.state & QStyle::State_Selected)) {
-            painter->fillRect(option.rect, QColor(QStringLiteral("#3E4346")));
+            painter->fillRect(option.rect, theme_color(ThemeRole::control_hover));
         }
         QStyledItemDelegate::paint(painter, opt, index);
     }
@@ -202,7 +210,7 @@ void ResultsTableModel::sort(int column, Qt::SortOrder order) {
 }
 
 ResultsTableView::ResultsTableView(QWidget* parent) : QTableView(parent) {
-    setStyleSheet(QString::fromLatin1(TABLE_STYLE));
+    setStyleSheet(table_style());
     setItemDelegate(new HoverRowDelegate(this));
     setMouseTracking(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -257,6 +265,79 @@ void ResultsTableView::set_hovered_row(int row) {
         hovered_row_ = row;
         viewport()->update();
     }
+}
+
+ResultsTable::ResultsTable(QWidget* parent) : RoundedFrame(parent, 6, theme_color(ThemeRole::table)) {
+    setObjectName(QStringLiteral("results_table_frame"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 4);
+    view_ = new ResultsTableView(this);
+    view_->setObjectName(QStringLiteral("results_tree"));
+    model_ = new ResultsTableModel(view_);
+    view_->setModel(model_);
+    for (int i = 0; i < static_cast<int>(std::size(RESULT_COLUMN_WIDTHS)); ++i) {
+        view_->horizontalHeader()->resizeSection(i, RESULT_COLUMN_WIDTHS[i]);
+    }
+    // At least five rows in view under the headings.
+    const int header_height = view_->horizontalHeader()->sizeHint().height();
+    view_->setMinimumHeight(header_height + 5 * view_->verticalHeader()->defaultSectionSize() +
+                            2 * view_->frameWidth());
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultsTable::selection_changed);
+    connect(view_, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { Q_EMIT student_activated(model_->row_student(index.row())); });
+    connect(model_, &ResultsTableModel::sort_requested, this, &ResultsTable::sort_requested);
+    view_->setSortingEnabled(true);
+    column->addWidget(view_);
+}
+
+void ResultsTable::set_rows(ResultsTableModel::Rows rows) {
+    model_->set_rows(std::move(rows));
+}
+
+void ResultsTable::clear() {
+    model_->clear();
+}
+
+void ResultsTable::set_show_poste(bool show) {
+    model_->set_show_poste(show);
+    view_->horizontalHeader()->resizeSection(POSTE_COLUMN, POSTE_COLUMN_WIDTH);
+}
+
+void ResultsTable::set_loading(bool loading) {
+    if (loading) {
+        view_->viewport()->setCursor(Qt::BusyCursor);
+    } else {
+        view_->viewport()->unsetCursor();
+    }
+}
+
+bool ResultsTable::has_selection() const {
+    return view_->selectionModel()->hasSelection();
+}
+
+QModelIndexList ResultsTable::selected_rows() const {
+    QModelIndexList selected = view_->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    return selected;
+}
+
+std::vector<long long> ResultsTable::selected_ids() const {
+    const QModelIndexList selected = selected_rows();
+    std::vector<long long> ids;
+    ids.reserve(static_cast<std::size_t>(selected.size()));
+    for (const QModelIndex& index : selected) {
+        ids.push_back(model_->row_id(index.row()));
+    }
+    return ids;
+}
+
+std::optional<std::string> ResultsTable::selected_student() const {
+    const QModelIndexList selected = selected_rows();
+    if (selected.isEmpty()) {
+        return std::nullopt;
+    }
+    return model_->row_student(selected.front().row());
 }
 
 } // namespace velora

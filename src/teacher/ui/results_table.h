@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/ui/rounded_frame.h"
 #include "store/result_query.h"
 
 #include <QAbstractTableModel>
@@ -108,5 +109,40 @@ inline constexpr int RESULT_COLUMN_WIDTHS[] = {52, 120, 88, 300, 140, 78, 96};
 // The "Poste" column, after the seven, while the results server's rows are shown.
 inline constexpr int POSTE_COLUMN = 7;
 inline constexpr int POSTE_COLUMN_WIDTH = 110;
+
+// The results table as the panel shows it: the view over its model in a rounded frame. It tells
+// a selection, a double-click on a row (that row's pupil) and a click on a heading (the order
+// asked); the panel queries the rows and hands them over.
+class ResultsTable final : public RoundedFrame {
+    Q_OBJECT
+
+public:
+    explicit ResultsTable(QWidget* parent);
+
+    const ResultsTableModel& model() const { return *model_; }
+    void set_rows(ResultsTableModel::Rows rows);
+    void clear();
+    // The Poste column, at its width, with the server's rows.
+    void set_show_poste(bool show);
+    // The busy pointer over the rows while they are read again.
+    void set_loading(bool loading);
+
+    bool has_selection() const;
+    // The ids of the selected rows, in table order.
+    std::vector<long long> selected_ids() const;
+    // The pupil of the first selected row in table order; nullopt when no row is selected.
+    std::optional<std::string> selected_student() const;
+
+Q_SIGNALS:
+    void selection_changed();
+    void student_activated(const std::string& student);
+    void sort_requested(ResultColumn column, bool descending);
+
+private:
+    QModelIndexList selected_rows() const;
+
+    ResultsTableView* view_ = nullptr;
+    ResultsTableModel* model_ = nullptr;
+};
 
 } // namespace velora

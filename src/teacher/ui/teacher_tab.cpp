@@ -3,6 +3,7 @@
 #include "base/ui/theme.h"
 #include "teacher/teacher_access.h"
 #include "teacher/ui/masked_entry.h"
+#include "teacher/ui/panel_label.h"
 #include "teacher/ui/results_panel.h"
 
 #include <QFrame>
@@ -13,20 +14,6 @@
 #include <QVBoxLayout>
 
 namespace velora {
-
-namespace {
-
-// Inner panels stand out a shade from the tab's container.
-const char* const PANEL_COLOR = "#333333";
-
-QLabel* make_label(QWidget* parent, const QString& text, const QFont& font) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    return label;
-}
-
-} // namespace
 
 TeacherTab::TeacherTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
     : TabPage(std::move(shared), QStringLiteral("teacher_container"), parent) {
@@ -47,14 +34,15 @@ TeacherTab::TeacherTab(std::shared_ptr<const SharedContext> shared, QWidget* par
 }
 
 QFrame* TeacherTab::build_login_panel() {
-    login_panel_ = make_rounded_frame(container(), 8, QString::fromLatin1(PANEL_COLOR));
+    // Inner panels stand out a shade from the tab's container.
+    login_panel_ = make_rounded_frame(container(), 8, theme_hex(ThemeRole::panel));
     login_panel_->setObjectName(QStringLiteral("login_panel"));
     login_panel_->setFixedWidth(360);
     auto* login = new QVBoxLayout(login_panel_);
     login->setContentsMargins(30, 24, 30, 24);
     login->setSpacing(10);
-    login->addWidget(make_label(login_panel_, QStringLiteral("Accès Professeur"), verdana(16, true)));
-    login->addWidget(make_label(login_panel_, QStringLiteral("Mot de passe :"), verdana(11)));
+    login->addWidget(make_panel_label(login_panel_, QStringLiteral("Accès Professeur"), verdana(16, true)));
+    login->addWidget(make_panel_label(login_panel_, QStringLiteral("Mot de passe :"), verdana(11)));
     teacher_password_entry_ = make_masked_entry(login_panel_, QStringLiteral("teacher_password_entry"));
     teacher_password_entry_->setFixedWidth(300);
     login->addWidget(teacher_password_entry_);
@@ -65,7 +53,7 @@ QFrame* TeacherTab::build_login_panel() {
     teacher_login_btn_->setFixedWidth(300);
     connect(teacher_login_btn_, &QPushButton::clicked, this, [this] { teacher_login(); });
     login->addWidget(teacher_login_btn_);
-    teacher_error_label_ = make_label(login_panel_, QString(), verdana(11));
+    teacher_error_label_ = make_panel_label(login_panel_, QString(), verdana(11));
     teacher_error_label_->setObjectName(QStringLiteral("teacher_error_label"));
     teacher_error_label_->setWordWrap(true);
     set_tone(teacher_error_label_, StatusTone::error);
@@ -89,7 +77,7 @@ void TeacherTab::teacher_login() {
         break;
     }
     teacher_error_label_->setText(QStringLiteral("Connexion réussie."));
-    set_text_color(teacher_error_label_, QStringLiteral("#A8D0FF"));
+    set_text_color(teacher_error_label_, ThemeRole::notice);
     login_panel_->hide();
     results_panel_->show();
     results_panel_->set_buttons_enabled(true);
