@@ -85,16 +85,39 @@ std::string without_marks(const std::string& lowered) {
     return out;
 }
 
-// The transcription as compared: stress, syllable, liaison and pause marks left out.
+// The transcription as a French ear compares it: stress, length, syllable, liaison and pause marks
+// left out, and the vowels that speakers merge in these positions made one (e/ɛ, o/ɔ, a/ɑ, ø/œ, and
+// the nasals ɛ̃/œ̃), so that "et"/"est", "mes"/"mais" and "sûr"/"sur" sound alike.
 std::string sound_of(const std::string& ipa) {
-    static const std::unordered_set<char32_t> ignored = {U'ˈ', U'ˌ', U'-', U'_', U'‿', U' ', U'.', U'\n'};
-    std::string out;
-    for (const char32_t c : utf8_to_code_points(ipa)) {
-        if (ignored.count(c) == 0) {
-            append_utf8(out, c);
+    static const std::unordered_set<char32_t> ignored = {U'ˈ', U'ˌ', U'ː', U'ˑ', U'-', U'_', U'‿', U' ', U'.', U'\n'};
+    static const std::unordered_map<char32_t, char32_t> merged = {
+        {U'ɛ', U'e'}, {U'ɔ', U'o'}, {U'ɑ', U'a'}, {U'œ', U'ø'}};
+    constexpr char32_t NASAL = U'\u0303';
+    std::u32string out;
+    for (char32_t c : utf8_to_code_points(ipa)) {
+        if (ignored.count(c) != 0) {
+            continue;
         }
+        if (const auto it = merged.find(c); it != merged.end()) {
+            c = it->second;
+        }
+        if (c == NASAL && !out.empty() && out.back() == U'ø') {
+            out.back() = U'e'; // œ̃ as ɛ̃: "brun" and "brin"
+        }
+        out.push_back(c);
     }
-    return out;
+    std::string text;
+    for (const char32_t c : out) {
+        append_utf8(text, c);
+    }
+    return text;
+}
+
+// Short words whose accent tells one word from another: an accent there is a homophone error.
+bool told_apart_by_accent(const std::string& lower) {
+    static const std::unordered_set<std::string> words = {"à",  "a",  "où", "ou", "là",  "la",
+                                                          "dû", "du", "çà", "ça", "sûr", "sur"};
+    return words.count(lower) != 0;
 }
 
 // What is known of one distinct token text.
@@ -518,12 +541,17 @@ private:
             return ErrorCategory::majuscule;
         }
         const bool same_letters = r.folded == t.folded;
+        if (same_letters) {
+            // Accent first: the letters are right, only a mark differs.
+            return told_apart_by_accent(r.lower) || told_apart_by_accent(t.lower) ? ErrorCategory::homophone
+                                                                                  : ErrorCategory::accent;
+        }
         if (!data_.dictionary) {
-            return same_letters ? ErrorCategory::accent : ErrorCategory::usage;
+            return ErrorCategory::usage;
         }
         const Lexeme& typed_lexeme = lexeme(typed);
         if (!typed_lexeme.known) {
-            return same_letters ? ErrorCategory::accent : ErrorCategory::usage;
+            return ErrorCategory::usage;
         }
         const Lexeme& ref_lexeme = lexeme(ref);
         for (const std::string& lemma : typed_lexeme.lemmas) {

@@ -131,8 +131,18 @@ TEST_F(CompareCommandTest, RealDictationMistakesGetTheirFrenchCategory) {
         {"Où est le chat ?", "Ou est le chat ?", {{"homophone", "Où", "Ou"}}},
         {"Un verre d’eau.", "Un vert d’eau.", {{"homophone", "verre", "vert"}}},
         {"Le pain est chaud.", "Le pin est chaud.", {{"homophone", "pain", "pin"}}},
-        // The French voice says "et" [e] and "est" [ɛ]: not alike, so not a homophone.
-        {"Il est tard.", "Il et tard.", {{"usage", "est", "et"}}},
+        // Heard as a French ear hears them: é and è, o and ò, length marks make no difference.
+        {"Il est tard.", "Il et tard.", {{"homophone", "est", "et"}}},
+        {"J’ai vu mes amis.", "J’ai vu mais amis.", {{"homophone", "mes", "mais"}}},
+        {"Il a vu le pot.", "Il a vu le peau.", {{"homophone", "pot", "peau"}}},
+        // Accent first: the letters are right but for a mark, unless the mark tells two words apart.
+        {"Il est sûr de lui.", "Il est sur de lui.", {{"homophone", "sûr", "sur"}}},
+        {"Il a dû partir.", "Il a du partir.", {{"homophone", "dû", "du"}}},
+        {"Il est là.", "Il est la.", {{"homophone", "là", "la"}}},
+        {"La forêt est belle.", "La foret est belle.", {{"accent", "forêt", "foret"}}},
+        {"Il mange du maïs.", "Il mange du mais.", {{"accent", "maïs", "mais"}}},
+        {"Il habite près du parc.", "Il habite prés du parc.", {{"accent", "près", "prés"}}},
+        {"Le pêcheur dort.", "Le pécheur dort.", {{"accent", "pêcheur", "pécheur"}}},
         {"La petite école.", "La petite ecole.", {{"accent", "école", "ecole"}}},
         {"Vive Noël !", "Vive noel !", {{"accent", "Noël", "noel"}}},
         {"Le garçon court.", "Le garcon court.", {{"accent", "garçon", "garcon"}}},
@@ -166,7 +176,7 @@ TEST_F(CompareCommandTest, RealDictationMistakesGetTheirFrenchCategory) {
         {"Elles se sont regardées.",
          "Elles ce sont regardé.",
          {{"homophone", "se", "ce"}, {"accord", "regardées", "regardé"}}},
-        {"Le loup et l’agneau.", "Le loup est l’agneau.", {{"usage", "et", "est"}}},
+        {"Le loup et l’agneau.", "Le loup est l’agneau.", {{"homophone", "et", "est"}}},
     };
     // One process per copy, all at once.
     std::vector<std::unique_ptr<test::ChildProcess>> runs;
@@ -298,10 +308,11 @@ TEST_F(CompareCommandTest, AMissingOrDamagedDictionaryLeavesTheLetterBasedCatego
     test::write_file(damaged / "huge_count.aff", "SET UTF-8\nFLAG long\nSFX\n");
     test::write_file(damaged / "huge_count.dic", "999999999\nmaison/ZZ\n");
     test::write_file(damaged / "without_affixes.dic", "2\nmaison\nécole\n");
+    // "à" for "a" needs no dictionary: the accent tells two short words apart.
     const std::vector<Error> letter_based = {
         {"accent", "Noël", "noel"},     {"ponctuation", ",", ""},
         {"usage", "enfants", "enfant"}, {"usage", "sont", "son"},
-        {"accent", "à", "a"},           {"segmentation", "l", ""},
+        {"homophone", "à", "a"},        {"segmentation", "l", ""},
         {"segmentation", "’", ""},      {"segmentation", "école", "lécole"},
     };
     for (const std::filesystem::path& dictionary :

@@ -256,8 +256,9 @@ TEST(CorrectionReportTest, WithoutADictionaryOnlyLetterBasedCategoriesRemain) {
     for (const ReportedError& e : r.errors) {
         categories.push_back(e.category);
     }
+    // "la" for "là" needs no dictionary: the accent tells two short words apart.
     EXPECT_EQ(categories, (std::vector<ErrorCategory>{ErrorCategory::accent, ErrorCategory::usage, ErrorCategory::usage,
-                                                      ErrorCategory::accent}));
+                                                      ErrorCategory::homophone}));
 }
 
 } // namespace
