@@ -116,7 +116,7 @@ private Q_SLOTS:
         }
         QVERIFY(test::AppFixture::wait_until([&] { return f.app().status_bar()->text() == KEPT_HERE; }, 60000));
         if (silent && !held) {
-            QVERIFY2(clock.elapsed() >= TIMEOUT.count(), "ended by the time-out");
+            QCOMPARE_GE(clock.elapsed(), TIMEOUT.count()); // ended by the time-out
         }
         QVERIFY(!f.app().status_bar()->text().contains(qs(secret)));
         QCOMPARE(pending_result_count(f.paths().db_path), std::size_t(1));

@@ -432,7 +432,7 @@ private Q_SLOTS:
         }
         QVERIFY(test::AppFixture::wait_until([&] { return !notice->isHidden(); }, 60000));
         if (silent && !held) {
-            QVERIFY2(clock.elapsed() >= 1000, "ended by the time-out");
+            QCOMPARE_GE(clock.elapsed(), 1000); // ended by the time-out
         }
         QCOMPARE(notice->text(), QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
         QCOMPARE(notice->palette().color(QPalette::WindowText), tone_color(StatusTone::error));
