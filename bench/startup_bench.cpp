@@ -1,13 +1,17 @@
 // Start-up, side by side with anchors built here: the window from process start to shown (on a
 // fresh root; a warm root too) against a bare Qt window with six tabs, and `velora-cli --version`
 // against an empty C++ program. Runs are interleaved and their medians compared; the ratios are
-// printed last. The platform is offscreen unless QT_QPA_PLATFORM says otherwise (xcb under Xvfb
-// gives the mapped window).
+// printed last. The platform is offscreen unless QT_QPA_PLATFORM says otherwise. With xcb the
+// bench starts its own Xvfb, with -noreset, and holds one connection to it for the whole run, as
+// a desktop session's own clients do: otherwise the server resets each time the last client
+// leaves, and every start of either program waits for that reset (about 25 ms).
+// VELORA_BENCH_X_RESET=1 starts it without -noreset and holds nothing, to show the difference.
 #include "base/paths.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,6 +121,71 @@ double seconds_until(std::vector<std::string> argv, const std::string& marker,
     return ok ? std::chrono::duration<double>(t1 - t0).count() : -1;
 }
 
+// An Xvfb of the bench's own on a display it picks, stopped with the bench.
+class XServer {
+public:
+    explicit XServer(bool reset_between_clients) {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            return;
+        }
+        std::vector<std::string> argv = {
+            "Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"};
+        if (!reset_between_clients) {
+            argv.push_back("-noreset");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> args = pointers(argv);
+        const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ready[1]);
+        std::string number;
+        char c = 0;
+        while (spawned == 0 && ::read(ready[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        ::close(ready[0]);
+        if (spawned != 0 || number.empty()) {
+            pid_ = -1;
+            return;
+        }
+        display_ = ":" + number;
+        if (!reset_between_clients) {
+            held_ = xcb_connect(display_.c_str(), nullptr);
+            if (xcb_connection_has_error(held_) != 0) {
+                xcb_disconnect(held_);
+                held_ = nullptr;
+            }
+        }
+    }
+    ~XServer() {
+        if (held_ != nullptr) {
+            xcb_disconnect(held_);
+        }
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool ready() const { return !display_.empty(); }
+    bool holds_a_connection() const { return held_ != nullptr; }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    xcb_connection_t* held_ = nullptr;
+};
+
+XServer* x_server = nullptr;
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -166,6 +236,9 @@ std::map<std::string, std::string> gui_env() {
     auto env = velora::test::headless_gui_env();
     if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform != nullptr && *platform != '\0') {
         env["QT_QPA_PLATFORM"] = platform;
+    }
+    if (x_server != nullptr) {
+        env["DISPLAY"] = x_server->display();
     }
     env["VELORA_TRACE_STARTUP"] = "1";
     return env;
@@ -233,6 +306,29 @@ BENCHMARK(BM_CliVersion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* reset = std::getenv("VELORA_BENCH_X_RESET");
+    const bool old_way = reset != nullptr && std::string(reset) == "1";
+    std::string x_line = "X server: none (platform offscreen)";
+    std::unique_ptr<XServer> own_x;
+    if (platform != nullptr && std::string(platform) == "xcb") {
+        own_x = std::make_unique<XServer>(old_way);
+        if (!own_x->ready()) {
+            std::fprintf(stderr, "Xvfb could not be started (the xvfb package)\n");
+            return 1;
+        }
+        if (!old_way && !own_x->holds_a_connection()) {
+            std::fprintf(stderr, "no connection to Xvfb %s\n", own_x->display().c_str());
+            return 1;
+        }
+        x_server = own_x.get();
+        x_line = old_way ? "X server: Xvfb " + own_x->display() +
+                               " without -noreset, no connection held: it resets after each program, which the next "
+                               "start waits for"
+                         : "X server: Xvfb " + own_x->display() +
+                               " started with -noreset, one connection held open for the whole run (as on a desktop)";
+    }
+    std::printf("%s\n", x_line.c_str());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const char* kind : {"fresh", "warm"}) {
@@ -248,5 +344,6 @@ int main(int argc, char** argv) {
         std::printf("velora-cli --version: %.2f ms, empty C++ program %.2f ms: ratio %.2f (target at most 4)\n",
                     1000 * medians["cli"], 1000 * medians["anchor_cli"], medians["cli"] / medians["anchor_cli"]);
     }
+    std::printf("%s\n", x_line.c_str());
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -102,9 +103,18 @@ void BM_CompareRealistic600(benchmark::State& state) {
 }
 BENCHMARK(BM_CompareRealistic600)->Arg(10)->Arg(40)->Unit(benchmark::kMicrosecond);
 
-// The correction as the window runs it: preparation of both texts, then the comparison.
-// Mean seconds of one iteration of each benchmark that ran, by name, for the ratio printed last.
+// Mean seconds of one iteration of the benchmarks compared with difflib, by what they measure,
+// for the ratios printed last.
 std::map<std::string, double> seconds_of;
+
+// Mean seconds of one iteration since `t0`.
+double mean_seconds(const benchmark::State& state, std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+           static_cast<double>(state.iterations());
+}
+
+// The comparison alone, as the window runs it before anything else: the pupil's text prepared,
+// then aligned with the reference and its mistakes counted.
 
 void BM_CorrectionRealistic600(benchmark::State& state) {
     const std::string ref = french_text(600, 1);
@@ -113,8 +123,7 @@ void BM_CorrectionRealistic600(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(compare_for_correction(ref, prepare_student_text(stu)));
     }
-    seconds_of["correction"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
-                               static_cast<double>(state.iterations());
+    seconds_of["comparison"] = mean_seconds(state, t0);
 }
 BENCHMARK(BM_CorrectionRealistic600)->Unit(benchmark::kMicrosecond);
 
@@ -312,11 +321,17 @@ BENCHMARK(BM_ClassicAlignmentLong)->Arg(5000)->Arg(20000)->Unit(benchmark::kMill
 
 // The whole correction as the window will run it: fair count, categories (dictionary and
 // espeak-ng transcription), weights and the view's pieces. The dictionary is loaded before timing.
-void correction_bench(benchmark::State& state, const std::string& ref, const std::string& stu) {
+// `measured` names it for the ratios printed last, when it is one of them.
+void correction_bench(benchmark::State& state, const std::string& ref, const std::string& stu,
+                      const char* measured = nullptr) {
     const std::string typed = prepare_student_text(stu);
     CorrectionReport report = correct_dictation(ref, typed);
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         benchmark::DoNotOptimize(correct_dictation(ref, typed));
+    }
+    if (measured != nullptr) {
+        seconds_of[measured] = mean_seconds(state, t0);
     }
     state.counters["mistakes"] = report.comparison.mistakes;
     state.counters["homophones"] = 0;
@@ -327,7 +342,7 @@ void correction_bench(benchmark::State& state, const std::string& ref, const std
 
 void BM_CorrectionWithCategories600(benchmark::State& state) {
     const std::string ref = french_text(600, 1);
-    correction_bench(state, ref, with_errors(ref, 40, 2));
+    correction_bench(state, ref, with_errors(ref, 40, 2), "with_categories");
 }
 BENCHMARK(BM_CorrectionWithCategories600)->Unit(benchmark::kMillisecond);
 
@@ -367,10 +382,29 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (seconds_of.count("correction") != 0 && seconds_of.count("difflib") != 0) {
-        std::printf("correction of a 600-token pair / difflib alignment of its tokens: %.4f (1/%.1f; target at most "
-                    "1/30)\n",
-                    seconds_of["correction"] / seconds_of["difflib"], seconds_of["difflib"] / seconds_of["correction"]);
+    // One 600-token pair with 40 errors, the same in every line; difflib gets its very tokens.
+    const struct {
+        const char* key;
+        const char* what;
+    } measured[] = {
+        {"comparison", "comparison alone (BM_CorrectionRealistic600: the pupil's text prepared, aligned, counted)"},
+        {"with_categories", "comparison with categories (BM_CorrectionWithCategories600: correct_dictation, "
+                            "categories, weights and the view's pieces)"},
+        {"difflib", "CPython difflib anchor (BM_DifflibAnchor600: SequenceMatcher.get_opcodes, this run)"},
+    };
+    for (const auto& m : measured) {
+        if (seconds_of.count(m.key) != 0) {
+            std::printf("%s: %.1f us\n", m.what, 1e6 * seconds_of[m.key]);
+        }
+    }
+    if (seconds_of.count("difflib") != 0) {
+        for (const auto& [key, label, target] : {std::tuple{"comparison", "comparison alone", "; target at most 1/30"},
+                                                 std::tuple{"with_categories", "comparison with categories", ""}}) {
+            if (seconds_of.count(key) != 0) {
+                std::printf("%s / difflib on a 600-token pair: %.4f (1/%.1f%s)\n", label,
+                            seconds_of[key] / seconds_of["difflib"], seconds_of["difflib"] / seconds_of[key], target);
+            }
+        }
     }
     return 0;
 }

@@ -146,13 +146,16 @@ TEST(RunnerTest, NextPauseTakesTheNewLength) {
 
 TEST(RunnerTest, AFailedSynthesisStopsTheDictationAtOnceAndSaysSo) {
     RunnerRig rig({"Un.", "Deux."}, 2, 20);
-    rig.env.pause_unit_seconds = 1.0; // a pause would show as a 20 s wait
+    rig.env.pause_unit_seconds = 1.0;
     rig.speech->fail_when = [](int) {
         return true;
     };
-    const auto start = std::chrono::steady_clock::now();
+    // Every wait of a reading is a pause, and every pause is announced: one would show in the log
+    // (and is cut short here, so that such a fault fails at once instead of waiting 20 s).
+    rig.observer.on_pause = [&](int) {
+        rig.copy.token->set();
+    };
     EXPECT_EQ(rig.dictate(), ReadingEnd::failed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     const Events expected = {
         "status Lecture phrase 1/2 (Rép 1/2)",
         "ERROR Erreur audio : service en panne — la dictée est arrêtée.",
@@ -295,10 +298,9 @@ TEST(RunnerTest, APauseHoldsTheRunBetweenTwoReadingsUntilResumedOrStopped) {
     ReadingEnd end{};
     std::thread stopped_reader([&] { end = held.dictate(); }); // held before its first reading
     std::this_thread::sleep_for(50ms);
-    const auto stopped_at = std::chrono::steady_clock::now();
+    // The hold has no end of its own and is never resumed: only the Stop can let the run return.
     held.copy.token->set();
     stopped_reader.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 500ms);
     EXPECT_EQ(end, ReadingEnd::stopped);
     EXPECT_EQ(held.player->calls, 0);
 }
@@ -389,13 +391,11 @@ TEST(RunnerTest, EmptyDictationAndUnwritableCacheEndTheReading) {
 
 TEST(RunnerTest, StopDuringAPauseEndsAtOnceWithNothingMoreHeard) {
     RunnerRig rig({"Un.", "Deux."}, 3, 20);
-    rig.env.pause_unit_seconds = 1.0;
+    rig.env.pause_unit_seconds = 1e6; // a pause of 20 "seconds" outlasts any test: only the Stop ends it
     std::thread reader([&] { rig.dictate(); });
-    ASSERT_TRUE(test::eventually([&] { return rig.log.events().size() >= 3; }, 5s));
-    const auto stopped_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::eventually([&] { return rig.log.events().size() >= 3; }, 60s));
     rig.copy.token->set();
     reader.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped_at, 500ms);
     EXPECT_EQ(rig.log.events(),
               (Events{"status Lecture phrase 1/2 (Rép 1/3)", "play phrase_00.mp3", "pause 20", "finished"}));
 }

@@ -144,9 +144,10 @@ public:
         server_.Get("/garbage", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html>Service momentanément indisponible</html>", "text/html");
         });
+        // Answers only once the server is being destroyed: a client leaves it by its own time-out.
         server_.Get("/silent", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(mutex_);
-            release_cv_.wait_for(lock, 10s, [this] { return released_; });
+            release_cv_.wait(lock, [this] { return released_; });
             res.set_content("late", "text/plain");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -258,7 +259,7 @@ TEST(HttpSpeechTest, ServerThatNeverAnswersTimesOut) {
     const auto start = std::chrono::steady_clock::now();
     const SpeechResult r =
         http_engine(server.url("/silent?t={text}"), 1).synthesize_to_file("Bonjour", "fr", false, dir / "x.mp3");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1s); // the server holds it: the time-out ended it
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "Le serveur de synthèse ne répond pas (délai de 1 s dépassé)");
 }

@@ -131,7 +131,7 @@ TEST(HttpSession, SilenceLongerThanTheTimeOutEndsTheTransfer) {
     server.serve("/stall.zip", stall);
     Reply late;
     late.body = "{}";
-    late.delay = std::chrono::milliseconds(4000);
+    late.delay = std::chrono::hours(1); // held until the server stops: only the time-out ends the wait
     server.serve("/late.json", late);
 
     HttpSession session;
@@ -142,9 +142,8 @@ TEST(HttpSession, SilenceLongerThanTheTimeOutEndsTheTransfer) {
             session.get_streamed(server.url(path), trusting(server, 1), {},
                                  [&](std::string_view piece) { received += piece.size(); });
         });
-        const auto elapsed = std::chrono::steady_clock::now() - begin;
         EXPECT_TRUE(error.starts_with("délai dépassé")) << path << ": " << error;
-        EXPECT_LT(elapsed, std::chrono::milliseconds(3500)) << path;
+        EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1)) << path;
         if (std::string(path) == "/stall.zip") {
             EXPECT_EQ(received, 20000u);
         }

@@ -105,16 +105,26 @@ TEST_F(DraftsStoreTest, TheWriterStoresWhatItIsHandedAndTheLatestChangeOfAKeyWin
 }
 
 TEST_F(DraftsStoreTest, ALockedDatabaseNeverHoldsTheCallerAndTheDraftIsWrittenOnceFree) {
-    // Each try waits a whole second for the lock: a caller held by it would wait that long too.
+    {
+        // A try waits for the lock as long as it is held, and the lock is held until the release
+        // below: a caller that waited for a write would never get there.
+        DraftWriter patient(DatabaseFile(db, 1h), 30ms);
+        test::HeldDatabaseLock lock(db, 1h);
+        patient.save(draft(LEA, "Le ch"));
+        patient.save(draft({"CM1", "Le chat", "Hugo"}, "parti"));
+        patient.remove({"CM1", "Le chat", "Hugo"});
+        lock.release();
+        ASSERT_TRUE(patient.flush(60s));
+        EXPECT_EQ(find_draft(db, LEA)->text, "Le ch");
+    }
+    // Each try waits a second for the lock: failed tries are counted and tried again.
     DraftWriter writer(DatabaseFile(db, 1s), 30ms);
     {
         test::HeldDatabaseLock lock(db, 30s);
-        const auto handed = std::chrono::steady_clock::now();
         writer.save(draft(LEA, "Le cha"));
         writer.save(draft(LEA, "Le chat"));
         writer.save(draft({"CM1", "Le chat", "Hugo"}, "parti"));
         writer.remove({"CM1", "Le chat", "Hugo"});
-        EXPECT_LT(std::chrono::steady_clock::now() - handed, 500ms) << "handing over waits for nothing";
         EXPECT_FALSE(writer.flush(150ms));
         EXPECT_TRUE(test::eventually([&] { return writer.failed_writes() >= 1; }, 5s));
         writer.save(draft(LEA, "Le chat dort")); // handed over while a write is retried

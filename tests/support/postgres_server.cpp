@@ -445,7 +445,14 @@ SilentTcpServer::SilentTcpServer() {
 }
 
 SilentTcpServer::~SilentTcpServer() {
-    ::close(fd_);
+    release();
+}
+
+void SilentTcpServer::release() {
+    if (fd_ >= 0) {
+        ::close(fd_); // the kernel resets the connections still in the queue
+        fd_ = -1;
+    }
 }
 
 } // namespace velora::test

@@ -81,7 +81,8 @@ private:
 PostgresServer& shared_postgres_server();
 
 // A TCP server on 127.0.0.1 that completes every connection and then never reads nor answers:
-// the connections wait in its queue until it is destroyed.
+// the connections wait in its queue until it is released or destroyed. A client can leave it
+// only by its own time-out, or once the test releases it.
 class SilentTcpServer {
 public:
     SilentTcpServer();
@@ -90,6 +91,8 @@ public:
     SilentTcpServer& operator=(const SilentTcpServer&) = delete;
 
     int port() const { return port_; }
+    // Stops listening: every waiting connection is reset and later ones are refused.
+    void release();
 
 private:
     int fd_ = -1;

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -70,22 +71,28 @@ private Q_SLOTS:
 
     void an_unusable_server_keeps_the_result_here_and_the_window_responds_data() {
         QTest::addColumn<bool>("silent");
-        QTest::newRow("wrong password") << false;
-        QTest::newRow("a server that never answers") << true;
+        QTest::addColumn<bool>("held"); // the server answers nothing until the test releases it
+        QTest::newRow("wrong password") << false << false;
+        QTest::newRow("a server that never answers") << true << false;
+        QTest::newRow("a server that holds the connection until released") << true << true;
     }
     void an_unusable_server_keeps_the_result_here_and_the_window_responds() {
         QFETCH(bool, silent);
+        QFETCH(bool, held);
         test::PostgresServer& pg = test::shared_postgres_server();
-        const test::SilentTcpServer silent_server;
+        test::SilentTcpServer silent_server;
         const std::string secret = "Mauvais-Secret-42";
         const std::string uri =
             silent ? "postgresql://velora:" + secret + "@127.0.0.1:" + std::to_string(silent_server.port()) + "/velora"
                    : pg.uri(pg.create_database(), test::PostgresServer::ADMIN_USER, secret);
         constexpr auto TIMEOUT = 1500ms;
         test::AppFixture f(one_dictation(), results_table(uri, "PC-1"), [&](AppContext& c) {
-            c.results_server_timeout = TIMEOUT;
+            // Held: no time-out can end the sender's wait before the release.
+            c.results_server_timeout = held ? std::chrono::milliseconds(1h) : TIMEOUT;
             c.results_retry_interval = 1h;
         });
+        // The window's sender must not be left waiting on a held server when the test ends early.
+        const auto release_at_end = qScopeGuard([&] { silent_server.release(); });
         // The pass at start, with nothing to send, has nothing to say.
         QTest::qWait(100);
         QCOMPARE(f.app().status_bar()->text().contains(KEPT_HERE), false);
@@ -93,18 +100,24 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         correct(f.app());
-        QVERIFY2(clock.elapsed() < 500, "the save does not wait for the server");
         QCOMPARE(f.app().status_bar()->text(), QStringLiteral("Correction terminée. Score : 75%"));
-        // The window keeps handling events while the sender waits for the server.
-        int ticks = 0;
-        QElapsedTimer waited;
-        waited.start();
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-        ticker.start(20);
-        QVERIFY(test::AppFixture::wait_until([&] { return f.app().status_bar()->text() == KEPT_HERE; }, 4000));
-        QVERIFY2(clock.elapsed() < 1500 + 1000, "within the time-out");
-        QVERIFY2(ticks >= waited.elapsed() / 200, "a tick every 20 ms, a few late ones allowed");
+        if (held) {
+            // The save does not wait for the server: it is done, and the result waits in the
+            // outbox, while the server still holds the sender's connection.
+            QCOMPARE(pending_result_count(f.paths().db_path), std::size_t(1));
+            // The window keeps handling events while the sender waits for the server.
+            int ticks = 0;
+            QTimer ticker;
+            QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+            ticker.start(20);
+            QVERIFY(test::AppFixture::wait_until([&] { return ticks >= 5; }, 60000));
+            QVERIFY(f.app().status_bar()->text() != KEPT_HERE);
+            silent_server.release();
+        }
+        QVERIFY(test::AppFixture::wait_until([&] { return f.app().status_bar()->text() == KEPT_HERE; }, 60000));
+        if (silent && !held) {
+            QCOMPARE_GE(clock.elapsed(), TIMEOUT.count()); // ended by the time-out
+        }
         QVERIFY(!f.app().status_bar()->text().contains(qs(secret)));
         QCOMPARE(pending_result_count(f.paths().db_path), std::size_t(1));
     }

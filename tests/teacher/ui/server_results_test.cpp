@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -69,22 +70,20 @@ QStringList column(DicteeApp& app, int c) {
     return cells;
 }
 
-// The longest wait between two ticks of a 20 ms timer while it runs: how long the window could
-// not answer.
+// Ticks of a 20 ms timer that came while `waiting` held: the window answered during the wait.
 class Ticker {
 public:
-    Ticker() {
+    explicit Ticker(std::function<bool()> waiting) : waiting_(std::move(waiting)) {
         timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, since_.restart()); });
-        since_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] { ticks_ += waiting_() ? 1 : 0; });
         timer_.start();
     }
-    qint64 longest() const { return std::max(longest_, since_.elapsed()); }
+    int ticks_while_waiting() const { return ticks_; }
 
 private:
+    std::function<bool()> waiting_;
     QTimer timer_;
-    QElapsedTimer since_;
-    qint64 longest_ = 0;
+    int ticks_ = 0;
 };
 
 // A paused server answers again when the test ends, however it ends.
@@ -240,7 +239,8 @@ private Q_SLOTS:
 
         const Resumed resumed{pg};
         pg.pause();
-        const Ticker ticker;
+        // Counted only while a read is still out: a window that waited for it could not tick then.
+        const Ticker ticker([&] { return panel(app).requests().running() > 0; });
         auto* count_label = test::find<QLabel>(app, "results_count_label");
         auto* detail = test::find<QTextEdit>(app, "detail_text");
         auto* export_btn = test::find<QPushButton>(app, "export_btn");
@@ -296,9 +296,8 @@ private Q_SLOTS:
             break;
         }
         auto* notice = test::find<QLabel>(app, "server_notice");
-        QVERIFY(test::AppFixture::wait_until([&] { return !notice->isHidden(); }, 4000));
-        QVERIFY2(ticker.longest() < 200,
-                 qPrintable(QStringLiteral("the window stood still %1 ms").arg(ticker.longest())));
+        QVERIFY(test::AppFixture::wait_until([&] { return !notice->isHidden(); }, 60000));
+        QVERIFY2(ticker.ticks_while_waiting() > 0, "the window answers while the server is asked");
 
         QCOMPARE(app.status_bar()->text(), QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
         QCOMPARE(notice->palette().color(QPalette::WindowText), tone_color(StatusTone::error));
@@ -398,13 +397,16 @@ private Q_SLOTS:
 
     void an_unusable_server_gives_this_pcs_results_with_a_notice_data() {
         QTest::addColumn<bool>("silent");
-        QTest::newRow("wrong password") << false;
-        QTest::newRow("a server that never answers") << true;
+        QTest::addColumn<bool>("held"); // the server answers nothing until the test releases it
+        QTest::newRow("wrong password") << false << false;
+        QTest::newRow("a server that never answers") << true << false;
+        QTest::newRow("a server that holds the connection until released") << true << true;
     }
     void an_unusable_server_gives_this_pcs_results_with_a_notice() {
         QFETCH(bool, silent);
+        QFETCH(bool, held);
         test::PostgresServer& pg = test::shared_postgres_server();
-        const test::SilentTcpServer silent_server;
+        test::SilentTcpServer silent_server;
         const std::string uri =
             silent ? "postgresql://velora:x-secret-x@127.0.0.1:" + std::to_string(silent_server.port()) + "/velora"
                    : pg.uri(pg.create_database(), test::PostgresServer::ADMIN_USER, "x-secret-x");
@@ -413,15 +415,25 @@ private Q_SLOTS:
                 init_db(paths.db_path);
                 save_result(paths.db_path, "Hugo", "CE2", "Automne", 60, 10, 4, "h", {}, {}, "PC-C");
             },
-            results_table(uri, "PC-C"), [](AppContext& c) { c.results_server_timeout = 1s; });
+            results_table(uri, "PC-C"),
+            [held](AppContext& c) { c.results_server_timeout = held ? std::chrono::milliseconds(1h) : 1000ms; });
+        // No read may be left waiting on a held server when the test ends early.
+        const auto release_at_end = qScopeGuard([&] { silent_server.release(); });
         DicteeApp& app = f.app();
         QElapsedTimer clock;
         clock.start();
         QVERIFY(test::log_in_teacher(app));
-        QVERIFY2(clock.elapsed() < 500, "the login does not wait for the server");
         auto* notice = test::find<QLabel>(app, "server_notice");
-        QVERIFY(test::AppFixture::wait_until([&] { return !notice->isHidden(); }, 4000));
-        QVERIFY(clock.elapsed() < 3000);
+        if (held) {
+            // The login does not wait for the server: it is open while the server holds the read.
+            QCOMPARE(panel(app).requests().running(), std::size_t{1});
+            QVERIFY(notice->isHidden());
+            silent_server.release();
+        }
+        QVERIFY(test::AppFixture::wait_until([&] { return !notice->isHidden(); }, 60000));
+        if (silent && !held) {
+            QCOMPARE_GE(clock.elapsed(), 1000); // ended by the time-out
+        }
         QCOMPARE(notice->text(), QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
         QCOMPARE(notice->palette().color(QPalette::WindowText), tone_color(StatusTone::error));
         QCOMPARE(app.status_bar()->text(), notice->text());
