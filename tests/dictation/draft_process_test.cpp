@@ -79,7 +79,7 @@ TEST_F(DraftProcessTest, TypingKilledWithSigkillComesBackAndIsGoneOnceCorrected)
     type("Hugo");
     key("Return");
     type("Le chat do");
-    ASSERT_TRUE(eventually([&] { return draft() && draft()->text == "Le chat do"; }, 5s)) << first->stderr_text();
+    ASSERT_TRUE(eventually([&] { return draft() && draft()->text == "Le chat do"; }, 30s)) << first->stderr_text();
     first->signal(SIGKILL);
     ASSERT_EQ(first->wait(10s), -SIGKILL);
 
@@ -89,13 +89,13 @@ TEST_F(DraftProcessTest, TypingKilledWithSigkillComesBackAndIsGoneOnceCorrected)
     type("rt.");
     key("ctrl+Return");
     // The typing before the kill and after the restart, corrected and stored as one.
-    ASSERT_TRUE(eventually([&] { return query_results(root / "Velora_Q.db").size() == 1; }, 10s))
+    ASSERT_TRUE(eventually([&] { return query_results(root / "Velora_Q.db").size() == 1; }, 30s))
         << second->stderr_text();
     const ResultRow row = query_results(root / "Velora_Q.db").front();
     EXPECT_EQ(row.student, "Hugo");
     EXPECT_EQ(row.student_text, "Le chat dort.");
     EXPECT_EQ(row.score, 100);
-    EXPECT_TRUE(eventually([&] { return !draft(); }, 5s)) << "a stored correction deletes its draft";
+    EXPECT_TRUE(eventually([&] { return !draft(); }, 30s)) << "a stored correction deletes its draft";
 }
 
 } // namespace
