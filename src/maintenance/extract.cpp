@@ -556,24 +556,6 @@ private:
 
 #endif
 
-// True when a folder or file already on disk at `relative` below `destination`, or on the way to
-// it, is a symbolic link.
-bool passes_through_link(const fs::path& destination, const fs::path& relative) {
-    fs::path at = destination;
-    for (const fs::path& part : relative) {
-        at /= part;
-        std::error_code ec;
-        const fs::file_status status = fs::symlink_status(at, ec);
-        if (status.type() == fs::file_type::symlink) {
-            return true;
-        }
-        if (ec || status.type() == fs::file_type::not_found) {
-            return false; // nothing further down exists yet
-        }
-    }
-    return false;
-}
-
 enum class MemberKind { file, folder, other };
 
 // What a member makes: a folder (its name ends in a slash, or its mode says so), a file, or
@@ -771,7 +753,9 @@ void extract_archive(const fs::path& archive_path, const fs::path& destination, 
             }
         }
 #endif
-        if (passes_through_link(destination, *relative)) {
+        // A folder or file already on disk at the member's path, or on the way to it, that is a
+        // link (or a Windows junction).
+        if (!is_inside_root(destination, destination / *relative)) {
             refuse_link(header.name);
         }
         if (header.kind == MemberKind::other) {
