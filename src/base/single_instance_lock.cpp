@@ -99,8 +99,12 @@ LockAcquisition acquire_instance_lock(const fs::path& path) {
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // A junction to a folder cannot be opened as a file at all.
         result.message =
-            report_system_error("verrou", std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+            is_link(path)
+                ? lock_is_a_link(path)
+                : report_system_error("verrou", std::error_code(static_cast<int>(error), std::system_category()));
         return result;
     }
     const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
