@@ -2,6 +2,7 @@
 
 #include "base/french_errors.h"
 #include "base/hex.h"
+#include "base/leftovers.h"
 #include "base/paths.h"
 
 #include <array>
@@ -22,13 +23,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The random part of a temporary name.
+constexpr std::size_t SUFFIX_BYTES = 6;
+
 fs::path folder_of(const fs::path& target) {
     return target.has_parent_path() ? target.parent_path() : fs::path(".");
 }
 
 fs::path unique_temporary_beside(const fs::path& target) {
     std::random_device entropy;
-    std::array<unsigned char, 6> suffix{};
+    std::array<unsigned char, SUFFIX_BYTES> suffix{};
     for (unsigned char& byte : suffix) {
         byte = static_cast<unsigned char>(entropy());
     }
@@ -36,12 +40,23 @@ fs::path unique_temporary_beside(const fs::path& target) {
            path_from_utf8("." + path_to_utf8(target.filename()) + "." + to_hex(suffix, HexCase::lower) + ".tmp");
 }
 
-std::FILE* open_for_writing(const fs::path& path, bool exclusive) {
-    // "x": never write into a file that happens to carry the same name.
+// "." name "." SUFFIX_BYTES bytes in lower-case hexadecimal ".tmp", as unique_temporary_beside makes.
+bool is_unique_temporary_name(std::string_view name, std::string_view own_prefix) {
+    constexpr std::string_view extension = ".tmp";
+    if (name.size() != own_prefix.size() + 2 * SUFFIX_BYTES + extension.size() || !name.starts_with(own_prefix) ||
+        !name.ends_with(extension)) {
+        return false;
+    }
+    const std::string_view digits = name.substr(own_prefix.size(), 2 * SUFFIX_BYTES);
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::FILE* open_for_writing(const fs::path& path) {
+    // "x": never write into a file that happens to carry the same name, nor through a link.
 #if defined(_WIN32)
-    return ::_wfopen(path.c_str(), exclusive ? L"wbx" : L"wb");
+    return ::_wfopen(path.c_str(), L"wbx");
 #else
-    return std::fopen(path.c_str(), exclusive ? "wbx" : "wb");
+    return std::fopen(path.c_str(), "wbx");
 #endif
 }
 
@@ -79,11 +94,19 @@ int sync_and_close(std::FILE* file) {
 
 } // namespace
 
-AtomicFile::AtomicFile(fs::path target)
-    : target_(std::move(target)), temporary_(unique_temporary_beside(target_)), exclusive_(true) {}
+AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)), temporary_(unique_temporary_beside(target_)) {
+    // What a killed run left beside the same target: its temporary names, from before this start.
+    const std::string own_prefix = "." + path_to_utf8(target_.filename()) + ".";
+    remove_leftovers(folder_of(target_),
+                     [&](std::string_view name) { return is_unique_temporary_name(name, own_prefix); });
+}
 
 AtomicFile::AtomicFile(fs::path target, fs::path temporary)
-    : target_(std::move(target)), temporary_(std::move(temporary)), exclusive_(false) {}
+    : target_(std::move(target)), temporary_(std::move(temporary)) {
+    // Removed first, then made anew: a link put under that name is dropped, never written through.
+    std::error_code ignored;
+    fs::remove(temporary_, ignored);
+}
 
 AtomicFile::~AtomicFile() {
     if (file_ != nullptr) {
@@ -99,7 +122,7 @@ void AtomicFile::open() {
     if (file_ != nullptr) {
         return;
     }
-    file_ = open_for_writing(temporary_, exclusive_);
+    file_ = open_for_writing(temporary_);
     if (file_ == nullptr) {
         const int error = errno;
         throw AtomicFileError("Impossible de créer le fichier dans le dossier « " + path_to_utf8(folder_of(target_)) +
@@ -132,8 +155,9 @@ void AtomicFile::commit() {
         fail_writing(error);
     }
     std::error_code ec;
-    if (fs::is_regular_file(target_, ec)) {
-        const auto perms = fs::status(target_, ec).permissions();
+    // The permissions of the file replaced, never those of a file a link there leads to.
+    if (const fs::file_status replaced = fs::symlink_status(target_, ec); replaced.type() == fs::file_type::regular) {
+        const auto perms = replaced.permissions();
         if (!ec) {
             fs::permissions(temporary_, perms, ec);
         }

@@ -21,9 +21,11 @@ public:
 class AtomicFile {
 public:
     // A temporary name of its own, hidden and never used before ("." name "." random ".tmp").
+    // The temporary files of the same target that a killed run left (older than this process's
+    // start) are removed first.
     explicit AtomicFile(std::filesystem::path target);
     // A fixed temporary name (the audio cache's ".tmp", a download's ".part"): a file of that
-    // name left by an earlier run is replaced.
+    // name left by an earlier run is removed, a link of that name as a link, never followed.
     AtomicFile(std::filesystem::path target, std::filesystem::path temporary);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -45,7 +47,6 @@ private:
 
     std::filesystem::path target_;
     std::filesystem::path temporary_;
-    bool exclusive_;
     std::FILE* file_ = nullptr;
     bool committed_ = false;
 };

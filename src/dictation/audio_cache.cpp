@@ -3,6 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/constants.h"
 #include "base/french_errors.h"
+#include "base/inside_root.h"
 #include "base/paths.h"
 #include "base/sha256.h"
 #include "dictation/sentences.h"
@@ -130,6 +131,13 @@ AudioResult AudioCache::ensure_audio_for_sentence(const std::string& sentence_te
         if (!speech_) {
             return {false, {}, "Aucun moteur de synthèse vocale n'est configuré."};
         }
+        // Made files go only into the real cache folder, never through a link into another one.
+        if (is_link(cache_dir_)) {
+            return {false,
+                    {},
+                    "Le dossier du cache « " + path_to_utf8(cache_dir_) +
+                        " » est un lien vers un autre dossier : aucun fichier audio n'y est écrit."};
+        }
         std::error_code ec;
         fs::create_directories(cache_dir_, ec);
         if (ec) {
@@ -160,24 +168,51 @@ AudioResult AudioCache::ensure_audio_for_sentence(const std::string& sentence_te
     }
 }
 
-void delete_cached_audio(const fs::path& cache_dir) {
+namespace {
+
+// Everything below `folder`, which is a real folder: a link is removed as a link and a folder is
+// entered only when it is a real one, so nothing outside is ever reached.
+void delete_folder_content(const fs::path& folder) {
     std::error_code ec;
-    if (!fs::exists(cache_dir, ec)) {
-        return; // nothing to delete
-    }
     std::vector<fs::path> entries; // listed first: deleting while listing may skip entries
-    for (fs::directory_iterator it(cache_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         entries.push_back(it->path());
     }
     if (ec) {
-        throw std::runtime_error(report_system_error(path_to_utf8(cache_dir), ec));
+        throw std::runtime_error(report_system_error(path_to_utf8(folder), ec));
     }
     for (const fs::path& entry : entries) {
-        fs::remove_all(entry, ec);
+        const bool real_folder = !is_link(entry) && fs::symlink_status(entry, ec).type() == fs::file_type::directory;
+        if (real_folder) {
+            delete_folder_content(entry);
+        }
+        fs::remove(entry, ec);
         if (ec) {
             throw std::runtime_error(report_system_error(path_to_utf8(entry), ec));
         }
     }
+}
+
+} // namespace
+
+void delete_cached_audio(const fs::path& cache_dir) {
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(cache_dir, ec).type();
+    if (type == fs::file_type::not_found) {
+        return; // nothing to delete
+    }
+    const std::string shown = path_to_utf8(cache_dir);
+    // A pupil can replace the folder by a link to any folder the session can write: what it leads
+    // to is not the cache, and is left alone.
+    if (is_link(cache_dir) || !is_inside_root(cache_dir.parent_path(), cache_dir)) {
+        throw std::runtime_error("le dossier « " + shown +
+                                 " » est un lien vers un autre dossier ; rien n'a été supprimé. Supprimez ce lien, "
+                                 "le programme refera le dossier.");
+    }
+    if (type != fs::file_type::directory) {
+        throw std::runtime_error("« " + shown + " » n'est pas un dossier ; rien n'a été supprimé.");
+    }
+    delete_folder_content(cache_dir);
 }
 
 } // namespace velora

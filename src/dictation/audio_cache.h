@@ -44,8 +44,10 @@ private:
     std::shared_ptr<SpeechService> speech_;
 };
 
-// Deletes everything under the cache folder, which stays. Throws std::runtime_error with a French
-// message naming what could not be deleted.
+// Deletes everything under the cache folder, which stays, without following a link: a link in it is
+// removed as a link. Deletes nothing and throws std::runtime_error with a French message when the
+// folder itself is a link (or a Windows junction) or is not a folder; also names what could not
+// be deleted.
 void delete_cached_audio(const std::filesystem::path& cache_dir);
 
 } // namespace velora

@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/french_errors.h"
+#include "base/inside_root.h"
 #include "base/paths.h"
 #include "dictation/sentences.h"
 #include "text/text_file.h"
@@ -41,6 +42,11 @@ void sort_for_french_readers(std::vector<std::string>& names) {
     });
 }
 
+bool is_dictation_file(const fs::path& class_dir, const fs::path& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() == fs::file_type::regular && is_inside_root(class_dir, path);
+}
+
 } // namespace
 
 std::vector<std::string> list_classes(const fs::path& dictees_dir) {
@@ -51,8 +57,9 @@ std::vector<std::string> list_classes(const fs::path& dictees_dir) {
         fail_listing(dictees_dir, ec);
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
+        // A class is a real folder of the dictation folder: a link to another folder is not one.
         std::error_code type_ec;
-        if (it->is_directory(type_ec)) {
+        if (it->is_directory(type_ec) && is_inside_root(dictees_dir, it->path())) {
             names.push_back(path_to_utf8(it->path().filename()));
         }
     }
@@ -96,9 +103,9 @@ std::vector<std::string> list_dictations(const fs::path& class_dir) {
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = path_to_utf8(it->path().filename());
-        // Only files are dictations (a link to one counts); a pipe or a device is left out.
-        std::error_code type_ec;
-        if (has_extension(name, DICTATION_EXTENSION) && it->is_regular_file(type_ec)) {
+        // Only files of the class folder are dictations: a pipe or a device is left out, and so is
+        // a link, which could lead a pupil's reading, and the result it sends, to any file.
+        if (has_extension(name, DICTATION_EXTENSION) && is_dictation_file(class_dir, it->path())) {
             names.push_back(std::move(name));
         }
     }
@@ -123,7 +130,14 @@ LoadedDictation read_dictation(const fs::path& dictees_dir, const std::string& c
                                const std::string& file_name) {
     LoadedDictation loaded;
     try {
-        loaded.text = read_dictation_file(dictees_dir / path_from_utf8(class_name) / path_from_utf8(file_name));
+        const fs::path path = dictees_dir / path_from_utf8(class_name) / path_from_utf8(file_name);
+        // Listed a moment ago, but the folder is the pupils' to change meanwhile.
+        std::error_code ec;
+        if (fs::symlink_status(path, ec).type() != fs::file_type::not_found && !is_inside_root(dictees_dir, path)) {
+            throw TextFileError("« " + file_name +
+                                " » n’est pas un fichier du dossier des dictées (c’est un lien) ; il n’est pas lu.");
+        }
+        loaded.text = read_dictation_file(path);
         loaded.sentences = split_into_sentences(loaded.text);
         loaded.ok = true;
     } catch (const std::exception& e) {

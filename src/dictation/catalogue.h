@@ -30,14 +30,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The class names: the folders of `dictees_dir`, in French alphabetical order.
+// The class names: the real folders of `dictees_dir` (not links), in French alphabetical order.
 std::vector<std::string> list_classes(const std::filesystem::path& dictees_dir);
 
 // The class names, after creating the welcome class when there is none at all (the welcome
 // file is written only when it does not exist yet).
 std::vector<std::string> load_class_list(const std::filesystem::path& dictees_dir);
 
-// The dictation file names of a class folder: regular files ending in ".txt" (case-sensitive),
+// The dictation file names of a class folder: regular files ending in ".txt" (case-sensitive), not
+// links (a link may lead anywhere, even to a file that resolves inside the folder meanwhile),
 // in French alphabetical order.
 std::vector<std::string> list_dictations(const std::filesystem::path& class_dir);
 
@@ -61,7 +62,8 @@ struct LoadedDictation {
     std::string error;                  // French description when !ok
 };
 
-// Reads DICTEES_DIR/class/file as strict UTF-8, trims it and cuts it into sentences. Never throws.
+// Reads DICTEES_DIR/class/file as strict UTF-8 (refusing it when the file or its class folder is a
+// link), trims it and cuts it into sentences. Never throws.
 LoadedDictation read_dictation(const std::filesystem::path& dictees_dir, const std::string& class_name,
                                const std::string& file_name);
 

@@ -4,12 +4,15 @@
 #include "base/dynamic_library.h"
 #include "base/file_names.h"
 #include "base/french_errors.h"
+#include "base/inside_root.h"
+#include "base/leftovers.h"
 #include "base/paths.h"
 #include "base/sha256.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -57,6 +61,8 @@ struct LibArchive {
     decltype(&::archive_entry_size_is_set) archive_entry_size_is_set = nullptr;
     decltype(&::archive_entry_size) archive_entry_size = nullptr;
     decltype(&::archive_entry_is_encrypted) archive_entry_is_encrypted = nullptr;
+    decltype(&::archive_entry_filetype) archive_entry_filetype = nullptr;
+    decltype(&::archive_entry_hardlink) archive_entry_hardlink = nullptr;
     decltype(&::archive_read_close) archive_read_close = nullptr;
 };
 
@@ -86,6 +92,8 @@ const LibArchive& libarchive() {
             library.bind(a.archive_entry_size_is_set, "archive_entry_size_is_set") &&
             library.bind(a.archive_entry_size, "archive_entry_size") &&
             library.bind(a.archive_entry_is_encrypted, "archive_entry_is_encrypted") &&
+            library.bind(a.archive_entry_filetype, "archive_entry_filetype") &&
+            library.bind(a.archive_entry_hardlink, "archive_entry_hardlink") &&
             library.bind(a.archive_read_close, "archive_read_close");
         return ok ? &a : nullptr;
     }();
@@ -182,6 +190,70 @@ bool is_empty_zip(const fs::path& file) {
     return signature && no_entries && fs::file_size(file, ec) == record.size() + u16(20);
 }
 
+// The names of the members that a Unix tool stored as named pipes. libarchive reads those as
+// plain files, so the central directory is read here for their type: the Unix mode in the high
+// half of each record's external attributes. Only names as stored are compared (a pipe under a
+// code page 437 name with accents is then written as an empty plain file, which is harmless). An
+// archive this cannot read (ZIP64, damaged) gives no names; libarchive then judges it.
+std::set<std::string> pipe_member_names(const fs::path& file) {
+    constexpr std::size_t END_RECORD = 22;
+    constexpr std::size_t MAX_COMMENT = 65535;
+    constexpr std::size_t CENTRAL_RECORD = 46;
+    constexpr unsigned UNIX_HOST = 3;
+    constexpr std::uint32_t TYPE_MASK = 0170000;
+    constexpr std::uint32_t PIPE_TYPE = 0010000;
+    std::set<std::string> names;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || size < END_RECORD) {
+        return names;
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::size_t tail_size = static_cast<std::size_t>(std::min<std::uintmax_t>(size, END_RECORD + MAX_COMMENT));
+    std::string tail(tail_size, '\0');
+    in.seekg(static_cast<std::streamoff>(size - tail_size));
+    if (!in.read(tail.data(), static_cast<std::streamsize>(tail_size))) {
+        return names;
+    }
+    const auto u16 = [](const std::string& b, std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) |
+                                          (static_cast<unsigned char>(b[at + 1]) << 8));
+    };
+    const auto u32 = [&](const std::string& b, std::size_t at) {
+        return u16(b, at) | (u16(b, at + 2) << 16);
+    };
+    const std::size_t end = tail.rfind(std::string_view("PK\x05\x06", 4));
+    if (end == std::string::npos || end + END_RECORD > tail.size()) {
+        return names;
+    }
+    const std::uint32_t directory_size = u32(tail, end + 12);
+    const std::uint32_t directory_offset = u32(tail, end + 16);
+    constexpr std::uint32_t MAX_DIRECTORY = std::uint32_t{64} << 20; // far above any content archive's
+    if (directory_offset == 0xFFFFFFFFU || directory_size > MAX_DIRECTORY ||
+        std::uintmax_t{directory_offset} + directory_size > size) {
+        return names;
+    }
+    std::string directory(directory_size, '\0');
+    in.seekg(static_cast<std::streamoff>(directory_offset));
+    if (!in.read(directory.data(), static_cast<std::streamsize>(directory_size))) {
+        return names;
+    }
+    std::size_t at = 0;
+    while (at + CENTRAL_RECORD <= directory.size() && u32(directory, at) == 0x02014b50U) {
+        const std::size_t name_length = u16(directory, at + 28);
+        const std::size_t record = CENTRAL_RECORD + name_length + u16(directory, at + 30) + u16(directory, at + 32);
+        if (at + record > directory.size()) {
+            break;
+        }
+        const bool unix_host = (u16(directory, at + 4) >> 8) == UNIX_HOST;
+        if (unix_host && ((u32(directory, at + 38) >> 16) & TYPE_MASK) == PIPE_TYPE) {
+            names.insert(directory.substr(at + CENTRAL_RECORD, name_length));
+        }
+        at += record;
+    }
+    return names;
+}
+
 // The next member, or nullptr at the end. Warnings (a name libarchive could not convert for the
 // locale) are not failures.
 archive_entry* next_member(archive* a) {
@@ -225,6 +297,14 @@ bool is_unsupported_feature(const std::string& message) {
            message.find("assphrase") != std::string::npos;
 }
 
+constexpr std::string_view TEMPORARY_PREFIX = ".velora-extract-";
+constexpr std::string_view TEMPORARY_EXTENSION = ".tmp";
+
+bool is_temporary_leaf(std::string_view name) {
+    return name.size() > TEMPORARY_PREFIX.size() + TEMPORARY_EXTENSION.size() && name.starts_with(TEMPORARY_PREFIX) &&
+           name.ends_with(TEMPORARY_EXTENSION);
+}
+
 std::string temporary_leaf() {
     static std::atomic<unsigned long> counter{0};
 #if defined(_WIN32)
@@ -232,7 +312,8 @@ std::string temporary_leaf() {
 #else
     const auto pid = static_cast<unsigned long>(::getpid());
 #endif
-    return ".velora-extract-" + std::to_string(pid) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    return std::string(TEMPORARY_PREFIX) + std::to_string(pid) + "-" + std::to_string(counter.fetch_add(1)) +
+           std::string(TEMPORARY_EXTENSION);
 }
 
 std::uint64_t mebibytes(std::uint64_t bytes) {
@@ -253,6 +334,12 @@ std::uint64_t expansion_limit(std::uint64_t archive_size, const ExtractionLimits
 
 [[noreturn]] void refuse_link(const std::string& name) {
     throw ArchiveExtractionError("Archive ZIP invalide (lien symbolique sur le chemin) : " + name);
+}
+
+// A link, once written, would let the next archive or a pupil's reading out of the destination; a
+// pipe or a device is no content at all.
+[[noreturn]] void refuse_special_member(const std::string& name, const std::string& kind) {
+    throw ArchiveExtractionError("Archive ZIP invalide (ni fichier ni dossier : " + kind + ") : " + name);
 }
 
 // What the members may still write, all together.
@@ -469,35 +556,69 @@ private:
 
 #endif
 
-// True when a folder or file already on disk at `relative` below `destination`, or on the way to
-// it, is a symbolic link.
-bool passes_through_link(const fs::path& destination, const fs::path& relative) {
-    fs::path at = destination;
-    for (const fs::path& part : relative) {
-        at /= part;
-        std::error_code ec;
-        const fs::file_status status = fs::symlink_status(at, ec);
-        if (status.type() == fs::file_type::symlink) {
-            return true;
-        }
-        if (ec || status.type() == fs::file_type::not_found) {
-            return false; // nothing further down exists yet
-        }
+enum class MemberKind { file, folder, other };
+
+// What a member makes: a folder (its name ends in a slash, or its mode says so), a file, or
+// something else (a symbolic or hard link, a pipe, a device), which the content never holds.
+MemberKind member_kind(archive_entry* entry, const std::string& name) {
+    if (libarchive().archive_entry_hardlink(entry) != nullptr) {
+        return MemberKind::other;
     }
-    return false;
+    switch (libarchive().archive_entry_filetype(entry)) {
+    case AE_IFLNK:
+    case AE_IFIFO:
+    case AE_IFCHR:
+    case AE_IFBLK:
+    case AE_IFSOCK:
+        return MemberKind::other;
+    case AE_IFDIR:
+        return MemberKind::folder;
+    default: // a file, or a member whose tool stored no type at all
+        return name.ends_with('/') ? MemberKind::folder : MemberKind::file;
+    }
+}
+
+std::string kind_of_special_member(archive_entry* entry) {
+    if (libarchive().archive_entry_hardlink(entry) != nullptr) {
+        return "lien physique";
+    }
+    switch (libarchive().archive_entry_filetype(entry)) {
+    case AE_IFLNK:
+        return "lien symbolique";
+    case AE_IFIFO:
+        return "tube nommé";
+    case AE_IFCHR:
+    case AE_IFBLK:
+        return "périphérique";
+    case AE_IFSOCK:
+        return "socket";
+    default:
+        return "type inconnu";
+    }
 }
 
 struct MemberHeader {
     std::string name;
     std::optional<std::uint64_t> declared_size; // file members whose header gives one
+    MemberKind kind = MemberKind::file;
+    std::string special; // what a member of MemberKind::other is, in French
 };
 
 std::vector<MemberHeader> read_member_headers(const fs::path& archive_path) {
     ArchivePtr a = open_zip(archive_path);
+    const std::set<std::string> pipes = pipe_member_names(archive_path);
     std::vector<MemberHeader> headers;
     while (archive_entry* entry = next_member(a.get())) {
-        MemberHeader header{member_name(entry), std::nullopt};
-        if (!header.name.ends_with('/') && libarchive().archive_entry_size_is_set(entry) != 0 &&
+        MemberHeader header;
+        header.name = member_name(entry);
+        header.kind = member_kind(entry, header.name);
+        if (header.kind == MemberKind::other) {
+            header.special = kind_of_special_member(entry);
+        } else if (pipes.contains(header.name)) {
+            header.kind = MemberKind::other;
+            header.special = "tube nommé";
+        }
+        if (header.kind == MemberKind::file && libarchive().archive_entry_size_is_set(entry) != 0 &&
             libarchive().archive_entry_size(entry) > 0) {
             header.declared_size = static_cast<std::uint64_t>(libarchive().archive_entry_size(entry));
         }
@@ -632,13 +753,20 @@ void extract_archive(const fs::path& archive_path, const fs::path& destination, 
             }
         }
 #endif
-        if (passes_through_link(destination, *relative)) {
+        // A folder or file already on disk at the member's path, or on the way to it, that is a
+        // link (or a Windows junction).
+        if (!is_inside_root(destination, destination / *relative)) {
             refuse_link(header.name);
+        }
+        if (header.kind == MemberKind::other) {
+            refuse_special_member(header.name, header.special);
         }
     }
     std::error_code ec;
     const std::uint64_t archive_size = fs::file_size(archive_path, ec);
     check_declared_sizes(headers, archive_size, limits);
+    // The half-written members of an extraction that was killed, wherever in the folder they lay.
+    remove_leftovers(destination, is_temporary_leaf, true);
 
     const MemberWriter writer(destination);
     ByteBudget budget(std::min(limits.max_total_bytes, expansion_limit(archive_size, limits)));
@@ -652,7 +780,11 @@ void extract_archive(const fs::path& archive_path, const fs::path& destination, 
         if (relative->empty()) {
             continue; // the destination itself
         }
-        if (name.ends_with('/')) {
+        const MemberKind kind = member_kind(entry, name);
+        if (kind == MemberKind::other) {
+            refuse_special_member(name, kind_of_special_member(entry)); // the first pass already did
+        }
+        if (kind == MemberKind::folder) {
             writer.make_folders(*relative, name);
             continue;
         }
@@ -660,7 +792,6 @@ void extract_archive(const fs::path& archive_path, const fs::path& destination, 
             throw ArchiveExtractionError("« " + name + " » est chiffré (archive protégée par mot de passe)");
         }
         check_method(a.get(), name);
-        // Links and other special members are written as plain files holding their data.
         writer.write_file(a.get(), *relative, name, budget);
     }
     if (libarchive().archive_read_close(a.get()) != ARCHIVE_OK) {
@@ -705,6 +836,15 @@ ExtractionSummary unzip_files(const std::vector<fs::path>& zip_path_list, Update
             }
 
             const fs::path destination = archive_destination(fs::absolute(path));
+            // A data folder that a pupil replaced by a link (or a junction) would receive the archive
+            // wherever it leads.
+            if (!is_inside_root(destination.parent_path(), destination)) {
+                observer.show_box(BoxKind::error, "Erreur Décompression",
+                                  "Erreur sur " + filename + " : le dossier « " + file_name(destination) +
+                                      " » est un lien vers un autre dossier ; rien n'y a été écrit. Supprimez ce "
+                                      "lien, puis relancez la mise à jour.");
+                continue;
+            }
             if (!fs::create_directories(destination) && !fs::is_directory(destination)) {
                 throw fs::filesystem_error("un fichier occupe le chemin du dossier de destination", destination,
                                            std::make_error_code(std::errc::not_a_directory));

@@ -1,6 +1,7 @@
 #include "maintenance/update.h"
 
 #include "base/atomic_file.h"
+#include "base/constants.h"
 #include "base/file_names.h"
 #include "base/french_errors.h"
 #include "base/paths.h"
@@ -148,6 +149,15 @@ private:
         // a name that is not an archive's could only ever destroy the installation's own files.
         if (!is_archive_name(filename)) {
             entry_failure(filename, "nom de fichier refusé (une archive .zip est attendue) : « " + filename + " »",
+                          nullptr);
+            return;
+        }
+        if (makes_folder_of_a_root_file(filename)) {
+            entry_failure(filename,
+                          "nom de fichier refusé : « " + filename + " » ferait un dossier « " +
+                              strip_last_extension(filename) +
+                              " » à la place d'un fichier du programme (base de données, verrou, configuration "
+                              "ou autre archive)",
                           nullptr);
             return;
         }
@@ -330,6 +340,33 @@ bool is_plain_file_name(std::string_view filename) {
         return false;
     }
     return filename.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+bool makes_folder_of_a_root_file(std::string_view filename) {
+    // As Windows compares names: letter case aside, trailing dots and spaces dropped.
+    const auto folded = [](std::string_view name) {
+        std::string text(name);
+        while (!text.empty() && (text.back() == '.' || text.back() == ' ')) {
+            text.pop_back();
+        }
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return text;
+    };
+    const std::string folder = folded(strip_last_extension(filename));
+    const std::string database = folded(DB_PATH);
+    // The database with SQLite's files beside it, the lock, the configuration.
+    for (const std::string& file : {database, database + "-journal", database + "-wal", database + "-shm",
+                                    folded(LOCK_FILE), folded(path_to_utf8(default_config_path({}).filename()))}) {
+        if (folder == file) {
+            return true;
+        }
+    }
+    // Another archive's download, its part file or its record.
+    return folder.ends_with(".zip") || folder.ends_with(".zip.part") || folder.ends_with(".zip.extracted");
 }
 
 bool is_archive_name(std::string_view filename) {

@@ -58,6 +58,13 @@ ManifestEntry read_manifest_entry(const nlohmann::json& entry);
 // backslash, colon or NUL.
 bool is_plain_file_name(std::string_view filename);
 
+// True when unpacking the archive of this name would make its folder where the program keeps a
+// file of the root: the database (and SQLite's files beside it), the lock, the configuration, or
+// another archive's download, part file or record ("Velora_Q.db.zip", "VLrun.lock.zip",
+// "a.zip.zip"). Such a folder would stop the next start or the next update. Letter case and
+// trailing dots and spaces do not count, as on Windows.
+bool makes_folder_of_a_root_file(std::string_view filename);
+
 // A name that ends in ".zip" (any letter case) after at least one other character.
 bool is_archive_name(std::string_view filename);
 

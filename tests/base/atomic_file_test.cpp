@@ -2,6 +2,7 @@
 
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,28 @@ TEST(AtomicFileTest, AFileDroppedBeforeCommitChangesNothing) {
     }
     EXPECT_EQ(test::read_file(target), "garde");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.zip"});
+}
+
+// A pupil can put a link under the fixed temporary name (the audio cache's ".tmp", a download's
+// ".part"): it is removed as a link, never written through, and the file is made in its place.
+TEST(AtomicFileTest, ALinkAtTheFixedTemporaryNameIsNeverWrittenThrough) {
+    test::TempDir dir;
+    const fs::path school = dir / "school";
+    test::make_school_files(school);
+    const test::TreeSnapshot before = test::snapshot_tree(school);
+    const fs::path root = dir / "root";
+    fs::create_directories(root);
+    fs::create_symlink(school / "notes.csv", root / "VL_Cours.zip.part");
+    fs::create_symlink(school / "secret.txt", root / "VL_Cours.zip");
+    {
+        AtomicFile file(root / "VL_Cours.zip", root / "VL_Cours.zip.part");
+        file.write("archive");
+        file.commit();
+    }
+    EXPECT_EQ(test::read_file(root / "VL_Cours.zip"), "archive");
+    EXPECT_FALSE(fs::is_symlink(root / "VL_Cours.zip"));
+    EXPECT_EQ(names_in(root), std::vector<std::string>{"VL_Cours.zip"});
+    EXPECT_EQ(test::snapshot_tree(school), before);
 }
 
 TEST(AtomicFileTest, AFileFilledByAnotherWriterIsCommittedToo) {

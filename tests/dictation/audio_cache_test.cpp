@@ -4,6 +4,7 @@
 #include "support/audio_fakes.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,75 @@ TEST(AudioCacheTest, DeletingTheCachedAudioEmptiesTheFolderAndKeepsIt) {
     EXPECT_NO_THROW(delete_cached_audio(rig.root())); // nothing to delete
     test::write_file(rig.dir / "fichier", "x");
     EXPECT_THROW(delete_cached_audio(rig.dir / "fichier"), std::runtime_error);
+}
+
+// The cache folder is the pupils' to change. Replaced by a link (a junction on Windows) to a school
+// folder, clearing it deletes nothing there and says why; links inside it go as links, never
+// followed; once the link is gone the cache is made and cleared as always.
+TEST(AudioCacheTest, ClearingNeverReachesWhatALinkLeadsTo) {
+    struct Case {
+        const char* what;
+        bool cache_is_link;
+    };
+    for (const Case c : {Case{"the cache folder is a link", true}, Case{"links inside the cache", false}}) {
+        SCOPED_TRACE(c.what);
+        CacheRig rig;
+        const fs::path school = rig.dir / "school";
+        test::make_school_files(school);
+        if (c.cache_is_link) {
+            fs::create_directory_symlink(school, rig.root());
+        } else {
+            test::write_file(rig.root() / "a.mp3", std::string(300, 'a'));
+            test::write_file(rig.root() / "CM1" / "b.mp3", std::string(300, 'b'));
+            fs::create_symlink(school / "secret.txt", rig.root() / "lien.mp3");
+            fs::create_directory_symlink(school, rig.root() / "dossier");
+            fs::create_directory_symlink(school / "bulletins", rig.root() / "CM1" / "jonction");
+            test::make_fifo(rig.root() / "tube");
+        }
+        const test::TreeSnapshot before = test::snapshot_tree(school);
+
+        if (c.cache_is_link) {
+            try {
+                delete_cached_audio(rig.root());
+                ADD_FAILURE() << "a linked cache folder was cleared";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find("est un lien vers un autre dossier ; rien n'a été supprimé"),
+                          std::string::npos)
+                    << e.what();
+            }
+            EXPECT_TRUE(fs::is_symlink(rig.root()));
+            // Nothing is made there either.
+            const AudioResult made = rig.cache.ensure_audio_for_sentence("Un.", "fr", false);
+            EXPECT_FALSE(made.ok);
+            EXPECT_NE(made.message.find("est un lien vers un autre dossier"), std::string::npos) << made.message;
+            EXPECT_EQ(rig.speech->calls, 0);
+            fs::remove(rig.root());
+        } else {
+            delete_cached_audio(rig.root());
+            EXPECT_TRUE(fs::is_directory(rig.root()));
+            EXPECT_TRUE(fs::is_empty(rig.root()));
+        }
+        EXPECT_EQ(test::snapshot_tree(school), before);
+
+        ASSERT_TRUE(rig.cache.ensure_audio_for_sentence("Un.", "fr", false).ok);
+        delete_cached_audio(rig.root());
+        EXPECT_TRUE(fs::is_empty(rig.root()));
+    }
+}
+
+// A link left under the name of the file being made is replaced, not written through.
+TEST(AudioCacheTest, ALinkAtTheTemporaryNameIsNotWrittenThrough) {
+    CacheRig rig;
+    const fs::path school = rig.dir / "school";
+    test::make_school_files(school);
+    const test::TreeSnapshot before = test::snapshot_tree(school);
+    const fs::path path = rig.cache.get_audio_path("Un.", "fr", false);
+    fs::create_directories(rig.root());
+    fs::create_symlink(school / "notes.csv", fs::path(path) += ".tmp");
+    ASSERT_TRUE(rig.cache.ensure_audio_for_sentence("Un.", "fr", false).ok);
+    EXPECT_EQ(fs::file_size(path), 200u);
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(test::snapshot_tree(school), before);
 }
 
 TEST(AudioCacheTest, FilesOfHundredBytesOrLessCountAsMissing) {

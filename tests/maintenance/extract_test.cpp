@@ -1,13 +1,16 @@
 #include "maintenance/extract.h"
 
+#include "base/leftovers.h"
 #include "base/paths.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 #include "support/update_recorder.h"
 #include "support/zip_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 using namespace velora;
 using namespace velora::test;
@@ -548,4 +551,119 @@ TEST(UnzipFiles, RefreshThatCannotBePostedIsADiagnostic) {
     r.refresh_fails = true;
     unzip_files({root / "a.zip"}, r);
     EXPECT_TRUE(r.has_line("[⚠️] Erreur lors de l'actualisation de l'interface : la fenêtre est fermée"));
+}
+
+// ---------------------------------------------------------------- links, pipes and leftovers
+
+// The content holds files and folders only. A member that would make a link (which the next
+// archive or a pupil's reading could follow out of the folder), a pipe or a device fails its
+// archive before anything is written, and the archive counts as failed, not extracted.
+TEST(UnzipFiles, MembersThatAreNeitherFilesNorFoldersFailTheirArchive) {
+    struct Case {
+        const char* what;
+        std::uint16_t mode;
+        std::string data;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a link to a school file", 0120777, "../../school/secret.txt", "lien symbolique"},
+        {"a link to an absolute path", 0120777, "/etc/passwd", "lien symbolique"},
+        {"a link to a folder (a junction on Windows)", 0120777, "../../school", "lien symbolique"},
+        {"a named pipe", 0010644, "", "tube nommé"},
+        {"a character device", 0020644, "", "périphérique"},
+        {"a block device", 0060644, "", "périphérique"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path school = dir / "school";
+        make_school_files(school);
+        const fs::path root = dir / "root";
+        const AppPaths paths = AppPaths::from_root(root);
+        create_data_folders(paths);
+        const TreeSnapshot before = snapshot_tree(school);
+        ZipMember special;
+        special.name = "CE1/spécial.txt";
+        special.data = c.data;
+        special.utf8_flag = true;
+        special.unix_mode = c.mode;
+        std::vector<ZipMember> members = plain_members({{"CE1/avant.txt", "Le chat dort."}});
+        members.push_back(special);
+        write_zip(root / u8("VL_Dictées.zip"), members);
+
+        UpdateRecorder r;
+        const ExtractionSummary s = unzip_files({root / u8("VL_Dictées.zip")}, r);
+
+        EXPECT_EQ(s.decompressed_count, 0);
+        EXPECT_EQ(s.files_failed, 1);
+        expect_boxes(r, {{BoxKind::error, "Erreur Décompression",
+                          "Erreur sur VL_Dictées.zip : Archive ZIP invalide (ni fichier ni dossier : " + c.said +
+                              ") : CE1/spécial.txt"},
+                         {BoxKind::warning, "Décompression", "1 fichiers ZIP n'ont pas pu être décompressés."}});
+        EXPECT_TRUE(files_below(paths.dictees_dir).empty()) << "nothing of the archive is written";
+        EXPECT_TRUE(fs::exists(root / u8("VL_Dictées.zip")));
+        EXPECT_EQ(snapshot_tree(school), before);
+
+        // The next, ordinary archive goes in as always.
+        write_zip(root / u8("VL_Dictées.zip"), plain_members({{"CE1/avant.txt", "Le chat dort."}}));
+        EXPECT_EQ(unzip_files({root / u8("VL_Dictées.zip")}, r).decompressed_count, 1);
+        EXPECT_EQ(read_file(paths.dictees_dir / "CE1" / u8("avant.txt")), "Le chat dort.");
+    }
+}
+
+// A data folder that a pupil replaced by a link (a junction on Windows) to a school folder
+// receives nothing; once the link is gone, the update fills the real folder.
+TEST(UnzipFiles, ADataFolderThatIsALinkReceivesNothing) {
+    TempDir dir;
+    const fs::path school = dir / "school";
+    make_school_files(school);
+    const fs::path root = dir / "root";
+    fs::create_directories(root);
+    fs::create_directory_symlink(school, root / "VL_Cours");
+    const TreeSnapshot before = snapshot_tree(school);
+    write_zip(root / "VL_Cours.zip", plain_members({{"notes.csv", "remplacé"}, {"nouveau.pdf", "%PDF"}}));
+
+    UpdateRecorder r;
+    EXPECT_EQ(unzip_files({root / "VL_Cours.zip"}, r).decompressed_count, 0);
+    ASSERT_FALSE(r.boxes.empty());
+    EXPECT_EQ(r.boxes[0].title, "Erreur Décompression");
+    EXPECT_EQ(r.boxes[0].text, "Erreur sur VL_Cours.zip : le dossier « VL_Cours » est un lien vers un autre dossier ; "
+                               "rien n'y a été écrit. Supprimez ce lien, puis relancez la mise à jour.");
+    EXPECT_EQ(snapshot_tree(school), before);
+    EXPECT_EQ(r.refreshes, 1);
+
+    fs::remove(root / "VL_Cours");
+    EXPECT_EQ(unzip_files({root / "VL_Cours.zip"}, r).decompressed_count, 1);
+    EXPECT_EQ(read_file(root / "VL_Cours" / "nouveau.pdf"), "%PDF");
+    EXPECT_EQ(snapshot_tree(school), before);
+}
+
+// A killed extraction leaves its half-written members under temporary names. The next extraction
+// removes those older than its own start, wherever they lie in the folder, and leaves alone the
+// newer ones, which may be another extraction's going on meanwhile.
+TEST(UnzipFiles, TheNextExtractionRemovesWhatAKilledOneLeft) {
+    TempDir root;
+    const AppPaths paths = AppPaths::from_root(root.path());
+    create_data_folders(paths);
+    const auto before_start = process_start_time() - std::chrono::hours(2);
+    const fs::path stale = paths.dictees_dir / "CE1" / ".velora-extract-4242-0.tmp";
+    const fs::path stale_top = paths.dictees_dir / ".velora-extract-4242-1.tmp";
+    const fs::path fresh = paths.dictees_dir / "CE1" / ".velora-extract-4343-0.tmp";
+    const fs::path other = paths.dictees_dir / "CE1" / "brouillon.tmp";
+    for (const fs::path& file : {stale, stale_top, fresh, other}) {
+        write_file(file, std::string(4096, 'x'));
+    }
+    for (const fs::path& file : {stale, stale_top, other}) {
+        fs::last_write_time(file, before_start);
+    }
+    write_zip(root / u8("VL_Dictées.zip"), plain_members({{"CE2/a.txt", "Le chat dort."}}));
+
+    UpdateRecorder r;
+    EXPECT_EQ(unzip_files({root / u8("VL_Dictées.zip")}, r).decompressed_count, 1);
+
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(stale_top));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_EQ(read_file(paths.dictees_dir / "CE2" / "a.txt"), "Le chat dort.");
 }

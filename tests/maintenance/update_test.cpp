@@ -1,6 +1,7 @@
 #include "maintenance/update.h"
 
 #include "base/paths.h"
+#include "base/single_instance_lock.h"
 #include "support/https_test_server.h"
 #include "support/temp_dir.h"
 #include "support/update_recorder.h"
@@ -456,6 +457,52 @@ TEST(ContentUpdate, AnEntryNamedLikeTheDatabaseLeavesItUntouched) {
     EXPECT_EQ(outcome.failed_entries, (std::vector<std::string>{"Velora_Q.db"}));
     EXPECT_EQ(rig.server.hits("/files/evil"), 0);
     EXPECT_EQ(test::read_file(rig.root / "Velora_Q.db"), "résultats des élèves");
+}
+
+// Unpacked beside it, an archive of such a name makes a folder where the program keeps a file: on a
+// root without a database the next start could not make one, a folder "VLrun.lock" would stop every
+// start, and a folder named like another archive stops its download.
+TEST(Manifest, NamesWhoseFolderWouldTakeTheNameOfAFileOfTheRootAreRefused) {
+    for (const char* refused :
+         {"Velora_Q.db.zip", "VLrun.lock.zip", "velora.toml.zip", "velora_q.DB.ZIP", "Velora_Q.db .zip",
+          "Velora_Q.db..zip", "VLRUN.LOCK.zip", "Velora_Q.db-wal.zip", "Velora_Q.db-journal.zip", "Velora_Q.db-shm.zip",
+          "VL_Cours.zip.zip", "VL_Cours.zip.part.zip", "VL_Cours.zip.extracted.zip"}) {
+        EXPECT_TRUE(makes_folder_of_a_root_file(refused)) << refused;
+    }
+    for (const char* accepted : {"VL_Cours.zip", "VL_Dictées.zip", "VL_Offir_un_café.zip", "VL_CacheAudio.zip",
+                                 "Velora_Q.zip", "Velora_Q.db.sauvegarde.zip", "VLrun.zip", "zip.zip"}) {
+        EXPECT_FALSE(makes_folder_of_a_root_file(accepted)) << accepted;
+    }
+}
+
+TEST(ContentUpdate, NamesOfTheRootsFilesAreRefusedBeforeTheDownload) {
+    UpdateRig rig;
+    const std::vector<std::string> refused = {"Velora_Q.db.zip", "VLrun.lock.zip", "velora.toml.zip",
+                                              "VL_Cours.zip.zip"};
+    json list = json::array();
+    for (const std::string& name : refused) {
+        list.push_back(rig.entry(name, zip_of("a.txt", "a")));
+    }
+    list.push_back(rig.entry("VL_Cours.zip", zip_of("Conjugaison.pdf", "%PDF-1.4")));
+    rig.manifest({{"files_to_download", list}});
+
+    const UpdateOutcome outcome = rig.run();
+
+    EXPECT_EQ(outcome.failed_entries, refused);
+    for (const std::string& name : refused) {
+        EXPECT_EQ(rig.server.hits("/files/" + name), 0) << name;
+    }
+    ASSERT_EQ(rig.recorder.traces.size(), refused.size());
+    EXPECT_EQ(rig.recorder.traces[0], "nom de fichier refusé : « Velora_Q.db.zip » ferait un dossier « Velora_Q.db » "
+                                      "à la place d'un fichier du programme (base de données, verrou, configuration "
+                                      "ou autre archive)");
+    EXPECT_EQ(rig.files(), (std::vector<std::string>{"VL_Cours"}));
+    // The files of the root can still be made where they belong.
+    LockAcquisition lock = acquire_instance_lock(rig.root / "VLrun.lock");
+    EXPECT_EQ(lock.outcome, LockAcquisition::Outcome::acquired) << lock.message;
+    lock.lock.release();
+    test::write_file(rig.root / "Velora_Q.db", "");
+    EXPECT_TRUE(fs::is_regular_file(rig.root / "Velora_Q.db"));
 }
 
 TEST(ContentUpdate, StalledDownloadRemovesItsPartFile) {

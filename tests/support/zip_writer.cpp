@@ -83,7 +83,9 @@ std::string make_zip(const std::vector<ZipMember>& members) {
         put16(central, 0); // comment
         put16(central, 0); // disk
         put16(central, 0); // internal attributes
-        put32(central, m.name.ends_with('/') ? 0x41ED0010U : 0x81A40000U);
+        put32(central, m.unix_mode             ? std::uint32_t{*m.unix_mode} << 16
+                       : m.name.ends_with('/') ? 0x41ED0010U
+                                               : 0x81A40000U);
         put32(central, offset);
         central += m.name;
     }

@@ -19,6 +19,7 @@ struct ZipMember {
     bool encrypted_flag = false;                // general purpose bit 0
     std::optional<std::uint32_t> crc;           // a wrong CRC-32 to store instead of the right one
     std::optional<std::uint32_t> declared_size; // an uncompressed size to declare instead of the real one
+    std::optional<std::uint16_t> unix_mode;     // st_mode stored in the external attributes (0120777: a link)
 };
 
 // The bytes of a ZIP archive with these members, central directory in the same order.

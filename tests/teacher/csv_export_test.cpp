@@ -1,3 +1,4 @@
+#include "base/leftovers.h"
 #include "store/database.h"
 #include "support/damaged_database.h"
 #include "support/file_size_limit.h"
@@ -5,6 +6,8 @@
 #include "teacher/csv_export.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace velora {
 namespace {
@@ -115,6 +118,34 @@ TEST_F(CsvFileTest, WritesExactBytesAndReplacesAnExistingFile) {
     EXPECT_EQ(test::read_file(target), results_csv(fixture_rows()));
     EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(files_in_dir(), std::vector<fs::path>{target.filename()});
+}
+
+// A killed export leaves its hidden temporary file beside the CSV, megabytes each time. The next
+// export of the same file removes those older than its own start; a newer one may be the export of
+// a run going on beside this one and stays, and so do the temporary files of other targets.
+TEST_F(CsvFileTest, TheNextExportRemovesWhatAKilledOneLeft) {
+    const fs::path target = dir / "résultats.csv";
+    const auto before_start = process_start_time() - std::chrono::hours(1);
+    const fs::path stale = dir / ".résultats.csv.0a1b2c3d4e5f.tmp";
+    const fs::path stale_too = dir / ".résultats.csv.ffffffffffff.tmp";
+    const fs::path fresh = dir / ".résultats.csv.123456789abc.tmp";
+    const fs::path other_target = dir / ".autre.csv.0a1b2c3d4e5f.tmp";
+    const fs::path not_ours = dir / ".résultats.csv.brouillon.tmp";
+    for (const fs::path& file : {stale, stale_too, fresh, other_target, not_ours}) {
+        test::write_file(file, std::string(1 << 16, 'x'));
+    }
+    for (const fs::path& file : {stale, stale_too, other_target, not_ours}) {
+        fs::last_write_time(file, before_start);
+    }
+
+    export_results_csv(target, fixture_rows());
+
+    EXPECT_EQ(test::read_file(target), results_csv(fixture_rows()));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(stale_too));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(other_target));
+    EXPECT_TRUE(fs::exists(not_ours));
 }
 
 TEST_F(CsvFileTest, LargeExportSpanningManyWriteSlices) {
