@@ -41,6 +41,34 @@ std::string database_failure_line(const std::filesystem::path& db_path, const st
     return line + " [" + e.what() + "]";
 }
 
+void open_root_database(const Installation& inst) {
+    try {
+        init_db(inst.paths.db_path);
+    } catch (const std::exception& e) {
+        std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
+        throw CommandFailed{};
+    }
+}
+
+ReadingSettings root_reading_settings(const Installation& inst) {
+    std::error_code ec;
+    if (!std::filesystem::exists(inst.paths.db_path, ec)) {
+        return {};
+    }
+    open_root_database(inst);
+    CheckedReadingSettings checked;
+    try {
+        checked = read_checked_reading_settings(inst.paths.db_path);
+    } catch (const std::exception& e) {
+        std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
+        throw CommandFailed{};
+    }
+    if (!checked.resets.empty()) {
+        std::cerr << setting_resets_text(checked.resets) << '\n';
+    }
+    return checked.settings;
+}
+
 RootLock::RootLock(const Installation& inst) {
     LockAcquisition acquired = acquire_instance_lock(inst.paths.lock_file);
     switch (acquired.outcome) {

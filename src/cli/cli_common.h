@@ -3,6 +3,7 @@
 #include "base/install_config.h"
 #include "base/paths.h"
 #include "base/single_instance_lock.h"
+#include "store/reading_settings.h"
 
 #include <CLI/CLI.hpp>
 
@@ -60,6 +61,16 @@ std::string failure_text(const std::exception& e);
 // One line for a database that cannot be used: which file and why in French, what to do when it
 // is damaged, and SQLite's own words in brackets.
 std::string database_failure_line(const std::filesystem::path& db_path, const std::exception& e);
+
+// Opens the root's database as the window does at start (init_db): an older file gets its missing
+// columns, an empty (0-byte) one its tables. When it cannot be used, prints database_failure_line
+// on stderr and throws CommandFailed.
+void open_root_database(const Installation& inst);
+
+// The reading settings as the window would use them: the defaults without a database, and a stored
+// setting out of its range (or unreadable) taken as its default, with the French line that says so
+// on stderr. Opens the database with open_root_database.
+ReadingSettings root_reading_settings(const Installation& inst);
 
 // A subcommand's action, run after parsing; returns the exit code.
 using CommandAction = std::function<int()>;

@@ -107,7 +107,11 @@ int run_correct(const Installation& inst, const CorrectOptions& options) {
     try {
         init_db(database);
         // The scheme and the voice the settings tab chose, as the window corrects with them.
-        const ReadingSettings settings = read_reading_settings(database);
+        const CheckedReadingSettings checked = read_checked_reading_settings(database);
+        if (!checked.resets.empty()) {
+            std::cerr << setting_resets_text(checked.resets) << '\n';
+        }
+        const ReadingSettings& settings = checked.settings;
         CorrectionOptions correction;
         correction.bareme = settings.bareme;
         correction.lang_code = settings.lang_code;

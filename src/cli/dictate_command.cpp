@@ -45,11 +45,7 @@ struct DictateOptions {
 // The root's settings, as the window would use them (the defaults without a database), with the
 // command line's repetitions and pause over them.
 std::shared_ptr<LiveReadingSettings> reading_settings(const Installation& inst, const DictateOptions& options) {
-    ReadingSettings reading;
-    std::error_code ec;
-    if (std::filesystem::exists(inst.paths.db_path, ec)) {
-        reading = read_reading_settings(inst.paths.db_path);
-    }
+    ReadingSettings reading = root_reading_settings(inst);
     if (options.repetitions > 0) {
         reading.read_repetitions = options.repetitions;
     }

@@ -45,6 +45,7 @@ void add_export_csv_command(CommandRegistry& r) {
                 std::cerr << "Erreur : aucune base de données « " << path_to_utf8(inst.paths.db_path) << " ».\n";
                 return EXIT_FAILURE_CODE;
             }
+            open_root_database(inst); // an older file is migrated, as the window does at start
             if (*errors) {
                 return export_error_details(inst, std::filesystem::absolute(path_from_utf8(*file)));
             }

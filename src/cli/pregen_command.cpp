@@ -70,18 +70,6 @@ private:
     bool bar_shown_ = false;
 };
 
-// The reading settings as the window would use them; defaults without a database.
-void load_settings(const Installation& inst, LiveReadingSettings& live) {
-    if (!std::filesystem::exists(inst.paths.db_path)) {
-        return;
-    }
-    try {
-        live.apply(read_reading_settings(inst.paths.db_path));
-    } catch (const std::exception& e) {
-        std::cerr << "Réglages illisibles, accent et vitesse par défaut : " << failure_text(e) << '\n';
-    }
-}
-
 int run_pregen_command(const GlobalOptions& globals) {
     const Installation inst = load_installation(globals);
 
@@ -100,7 +88,7 @@ int run_pregen_command(const GlobalOptions& globals) {
     }
 
     LiveReadingSettings live;
-    load_settings(inst, live);
+    live.apply(root_reading_settings(inst));
     std::shared_ptr<SpeechService> speech = make_speech_service(inst.config.speech, inst.config.network);
     if (!speech) {
         std::cerr << "Erreur : aucun moteur de synthèse vocale disponible.\n";

@@ -65,6 +65,7 @@ void add_sync_command(CLI::App& results, CommandRegistry& r) {
                 init_db(database);
                 if (inst.config.results.server.empty()) {
                     outcome.pending = pending_result_count(database);
+                    outcome.conflicts = conflicting_result_count(database);
                     std::cerr << "Aucun serveur de résultats configuré ([results] server dans velora.toml) : "
                                  "les résultats restent sur ce poste.\n";
                 } else {
@@ -78,8 +79,18 @@ void add_sync_command(CLI::App& results, CommandRegistry& r) {
             if (outcome.failed) {
                 std::cerr << "Erreur : " << outcome.message << '\n' << outcome.diagnostic << '\n';
             }
-            std::cout << nlohmann::json{{"sent", outcome.sent}, {"pending", outcome.pending}}.dump() << '\n';
+            // "sent" counts only the results the server holds with their content.
+            std::cout << nlohmann::json{{"sent", outcome.sent},
+                                        {"pending", outcome.pending},
+                                        {"conflicts", outcome.conflicts}}
+                             .dump()
+                      << '\n';
             std::cerr << outcome.sent << " résultat(s) envoyé(s), " << outcome.pending << " en attente.\n";
+            if (outcome.conflicts > 0) {
+                std::cerr << conflict_notice(outcome.conflicts)
+                          << " : le serveur garde un autre résultat sous le même identifiant ; ils restent sur ce "
+                             "poste.\n";
+            }
             return outcome.pending == 0 ? EXIT_OK : EXIT_FAILURE_CODE;
         };
     });

@@ -97,6 +97,9 @@ int run_list(const Installation& inst, const ListOptions& options) {
         std::cerr << "0 résultat (ce poste).\n";
         return EXIT_OK;
     }
+    if (!opened.source->is_server()) {
+        open_root_database(inst); // an older file is migrated, as the window does at start
+    }
     std::size_t count = 0;
     try {
         if (options.json) {

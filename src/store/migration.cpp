@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velora {
@@ -48,9 +49,12 @@ constexpr std::array<ColumnDefinition, 6> RESULT_ERRORS_COLUMNS = {{
 }};
 
 // The results not yet on the results server: a row is removed only once the server has committed
-// the result, so a result is never lost whatever fails when.
-constexpr std::array<ColumnDefinition, 1> OUTBOX_COLUMNS = {{
+// the result, so a result is never lost whatever fails when. `conflict` is set (the time it was
+// found, UTC) while the server holds another result under the same uid: the row then stays until
+// someone settles it on the server.
+constexpr std::array<ColumnDefinition, 2> OUTBOX_COLUMNS = {{
     {"result_id", "INTEGER PRIMARY KEY REFERENCES results (id)"},
+    {"conflict", "TEXT"},
 }};
 
 // The pupil's typing not yet corrected, one row per class, dictation and trimmed first name, so a
@@ -94,6 +98,35 @@ void give_results_their_uid(SQLite::Database& db) {
     db.exec("CREATE UNIQUE INDEX IF NOT EXISTS results_uid ON results (uid)");
 }
 
+// A uid is compared in lower case, here and on the results server: one written in capitals (by
+// hand, or by another program) becomes lower case; one that would then be another result's gets a
+// new uid and waits to be sent under it.
+void lower_case_result_uids(SQLite::Database& db) {
+    std::vector<std::pair<long long, std::string>> upper;
+    SQLite::Statement rows(db, "SELECT id, uid FROM results WHERE uid IS NOT NULL AND uid <> lower(uid) ORDER BY id");
+    while (rows.executeStep()) {
+        upper.emplace_back(rows.getColumn(0).getInt64(), rows.getColumn(1).getString());
+    }
+    SQLite::Statement taken(db, "SELECT count(*) FROM results WHERE uid = lower(?)");
+    SQLite::Statement set_uid(db, "UPDATE results SET uid = ? WHERE id = ?");
+    SQLite::Statement queue(db, "INSERT OR IGNORE INTO outbox (result_id) VALUES (?)");
+    for (const auto& [id, uid] : upper) {
+        taken.bind(1, uid);
+        taken.executeStep();
+        const bool clash = taken.getColumn(0).getInt64() > 0;
+        taken.reset();
+        set_uid.bind(1, clash ? new_result_uid() : lower_case_uid(uid));
+        set_uid.bind(2, static_cast<std::int64_t>(id));
+        set_uid.exec();
+        set_uid.reset();
+        if (clash) {
+            queue.bind(1, static_cast<std::int64_t>(id));
+            queue.exec();
+            queue.reset();
+        }
+    }
+}
+
 // Changes that adding a table or a column cannot express, each run once, in order, on a database
 // whose user_version is below its number (after the missing tables and columns were added).
 struct MigrationStep {
@@ -101,8 +134,9 @@ struct MigrationStep {
     void (*run)(SQLite::Database& db);
 };
 
-constexpr std::array<MigrationStep, 1> STEPS = {{
+constexpr std::array<MigrationStep, 2> STEPS = {{
     {2, give_results_their_uid},
+    {3, lower_case_result_uids},
 }};
 
 std::string quoted(std::string_view identifier) {

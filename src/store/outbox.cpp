@@ -11,15 +11,16 @@
 namespace velora {
 
 std::vector<ServerResult> pending_results(const DatabaseFile& database, std::size_t limit,
-                                          const std::string& default_poste) {
+                                          const std::string& default_poste, long long after_id) {
     SQLite::Database db = open_database(database);
     // The rows and their errors as of one moment, even while the window saves another result.
     SQLite::Transaction tx(db);
     SQLite::Statement rows(db, "SELECT r.id, r.uid, r.poste, r.student, r.class, r.dictation, r.date, r.score, "
                                "r.total_words, r.mistakes, r.student_text, r.bareme, r.reference_text "
                                "FROM outbox AS o JOIN results AS r ON r.id = o.result_id "
-                               "ORDER BY o.result_id LIMIT ?");
-    rows.bind(1, static_cast<std::int64_t>(limit));
+                               "WHERE o.result_id > ? ORDER BY o.result_id LIMIT ?");
+    rows.bind(1, static_cast<std::int64_t>(after_id));
+    rows.bind(2, static_cast<std::int64_t>(limit));
     std::vector<ServerResult> out;
     std::unordered_map<long long, std::size_t> index_of_id;
     while (rows.executeStep()) {
@@ -71,6 +72,43 @@ std::size_t pending_result_count(const DatabaseFile& database) {
     // A result deleted while it waited leaves its outbox row behind: nothing to send for it.
     return static_cast<std::size_t>(
         db.execAndGet("SELECT count(*) FROM outbox AS o JOIN results AS r ON r.id = o.result_id").getInt64());
+}
+
+std::vector<long long> mark_in_conflict(const DatabaseFile& database, const std::vector<long long>& result_ids,
+                                        const std::string& when) {
+    std::vector<long long> marked;
+    if (result_ids.empty()) {
+        return marked;
+    }
+    SQLite::Database db = open_database(database);
+    SQLite::Transaction tx(db);
+    SQLite::Statement mark(db, "UPDATE outbox SET conflict = ? WHERE result_id = ? AND conflict IS NULL");
+    for (const long long id : result_ids) {
+        mark.bind(1, when);
+        mark.bind(2, static_cast<std::int64_t>(id));
+        if (mark.exec() > 0) {
+            marked.push_back(id);
+        }
+        mark.reset();
+    }
+    tx.commit();
+    return marked;
+}
+
+std::size_t conflicting_result_count(const DatabaseFile& database) {
+    SQLite::Database db = open_database(database);
+    return static_cast<std::size_t>(
+        db.execAndGet("SELECT count(*) FROM outbox AS o JOIN results AS r ON r.id = o.result_id "
+                      "WHERE o.conflict IS NOT NULL")
+            .getInt64());
+}
+
+std::string conflict_notice(std::size_t count) {
+    if (count == 0) {
+        return {};
+    }
+    return std::to_string(count) +
+           (count == 1 ? " résultat en conflit avec le serveur" : " résultats en conflit avec le serveur");
 }
 
 void remove_from_outbox(const DatabaseFile& database, const std::vector<long long>& result_ids) {

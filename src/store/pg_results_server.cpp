@@ -2,6 +2,7 @@
 
 #include "store/pg_row.h"
 #include "store/pg_session.h"
+#include "store/result_uid.h"
 #include "store/server_uri.h"
 
 #include <nlohmann/json.hpp>
@@ -35,7 +36,9 @@ const char* const CREATE_TABLES_SQL = "CREATE TABLE IF NOT EXISTS results ("
                                       " ord INTEGER NOT NULL,"
                                       " category TEXT NOT NULL, ref TEXT NOT NULL, typed TEXT NOT NULL,"
                                       " points DOUBLE PRECISION NOT NULL,"
-                                      " PRIMARY KEY (result_id, ord));";
+                                      " PRIMARY KEY (result_id, ord));"
+                                      // uids are compared in lower case (rows of older versions may not be).
+                                      "CREATE INDEX IF NOT EXISTS results_uid_lower ON results (lower(uid));";
 
 // True when both tables hold every column this program writes.
 const char* const SCHEMA_PRESENT_SQL =
@@ -46,27 +49,47 @@ const char* const SCHEMA_PRESENT_SQL =
     "        AND attname IN ('result_id', 'ord', 'category', 'ref', 'typed', 'points')) = 6";
 
 // The whole batch travels as one JSON parameter: one statement, hence one transaction, stores
-// the new results and the errors of exactly those; a uid already on the server adds nothing.
+// the new results and the errors of exactly those. A uid travels in lower case, is stored so, and
+// is compared with the server's own in lower case (rows of older versions may hold capitals).
+// A uid the server holds already adds nothing; the answer says, for each uid of the batch, whether
+// the server held it with the same content (the same PC, date, pupil, class, dictation and text)
+// or with another one: a conflict, which the PC keeps waiting rather than count as sent. A uid
+// that another PC stored meanwhile (neither inserted nor seen) is "later": sent again next time.
 const char* const INSERT_BATCH_SQL =
     "WITH batch AS ("
-    "  SELECT b.n, b.r FROM json_array_elements($1::json) WITH ORDINALITY AS b(r, n)"
+    "  SELECT b.n, b.r, b.r->>'uid' AS uid FROM json_array_elements($1::json) WITH ORDINALITY AS b(r, n)"
+    "), held AS ("
+    "  SELECT batch.uid,"
+    "         bool_or(s.poste IS NOT DISTINCT FROM batch.r->>'poste'"
+    "                 AND s.date IS NOT DISTINCT FROM batch.r->>'date'"
+    "                 AND s.student IS NOT DISTINCT FROM batch.r->>'student'"
+    "                 AND s.class IS NOT DISTINCT FROM batch.r->>'class'"
+    "                 AND s.dictation IS NOT DISTINCT FROM batch.r->>'dictation'"
+    "                 AND s.student_text IS NOT DISTINCT FROM batch.r->>'student_text') AS same"
+    "  FROM batch JOIN results AS s ON lower(s.uid) = batch.uid"
+    "  GROUP BY batch.uid"
     "), inserted AS ("
     "  INSERT INTO results (uid, poste, student, class, dictation, date, score, total_words, mistakes,"
     "                       student_text, bareme, reference_text)"
-    "  SELECT r->>'uid', r->>'poste', r->>'student', r->>'class', r->>'dictation', r->>'date',"
+    "  SELECT batch.uid, r->>'poste', r->>'student', r->>'class', r->>'dictation', r->>'date',"
     "         (r->>'score')::bigint, (r->>'total_words')::bigint, (r->>'mistakes')::bigint,"
     "         r->>'student_text', r->>'bareme', r->>'reference_text'"
-    "  FROM batch ORDER BY n"
+    "  FROM batch WHERE NOT EXISTS (SELECT 1 FROM held WHERE held.uid = batch.uid) ORDER BY n"
     "  ON CONFLICT (uid) DO NOTHING"
     "  RETURNING id, uid"
     "), inserted_errors AS ("
     "  INSERT INTO result_errors (result_id, ord, category, ref, typed, points)"
     "  SELECT inserted.id, (e->>'ord')::integer, e->>'category', e->>'ref', e->>'typed',"
     "         (e->>'points')::double precision"
-    "  FROM inserted JOIN batch ON batch.r->>'uid' = inserted.uid"
+    "  FROM inserted JOIN batch ON batch.uid = inserted.uid"
     "  CROSS JOIN LATERAL json_array_elements(batch.r->'errors') AS e"
     ")"
-    "SELECT count(*) FROM inserted";
+    "SELECT batch.uid, CASE WHEN inserted.uid IS NOT NULL THEN 'new'"
+    "                       WHEN held.same THEN 'same'"
+    "                       WHEN held.uid IS NOT NULL THEN 'conflict'"
+    "                       ELSE 'later' END"
+    "  FROM batch LEFT JOIN inserted ON inserted.uid = batch.uid LEFT JOIN held ON held.uid = batch.uid"
+    "  ORDER BY batch.n";
 
 const char* const LIST_RESULTS_SQL =
     "SELECT id, uid, poste, student, class, dictation, date, score, total_words, mistakes, student_text,"
@@ -95,7 +118,7 @@ std::string batch_json(const std::vector<ServerResult>& batch) {
     std::set<std::string> seen;
     for (const ServerResult& r : batch) {
         // A uid twice in one batch would give its errors twice.
-        if (!seen.insert(r.uid).second) {
+        if (!seen.insert(lower_case_uid(r.uid)).second) {
             continue;
         }
         nlohmann::json errors = nlohmann::json::array();
@@ -106,7 +129,7 @@ std::string batch_json(const std::vector<ServerResult>& batch) {
                               {"typed", server_text(e.typed)},
                               {"points", e.points}});
         }
-        rows.push_back({{"uid", server_text(r.uid)},
+        rows.push_back({{"uid", server_text(lower_case_uid(r.uid))},
                         {"poste", server_text(r.poste)},
                         {"student", server_text(r.row.student)},
                         {"class", server_text(r.row.cls)},
@@ -156,13 +179,31 @@ void PgResultsServer::ensure_schema() const {
     }
 }
 
-std::size_t PgResultsServer::insert_batch(const std::vector<ServerResult>& batch) const {
+BatchReceipt PgResultsServer::store_batch(const std::vector<ServerResult>& batch) const {
+    BatchReceipt receipt;
     if (batch.empty()) {
-        return 0;
+        return receipt;
     }
     PgSession session(settings_);
     const PgResultPtr result = session.exec(INSERT_BATCH_SQL, {batch_json(batch)});
-    return static_cast<std::size_t>(integer_at(result.get(), 0, 0));
+    const PGresult* rows = result.get();
+    for (int i = 0, n = libpq().PQntuples(rows); i < n; ++i) {
+        std::string uid = text_at(rows, i, 0);
+        const std::string state = text_at(rows, i, 1);
+        if (state == "new") {
+            ++receipt.newly_stored;
+            receipt.held.push_back(std::move(uid));
+        } else if (state == "same") {
+            receipt.held.push_back(std::move(uid));
+        } else if (state == "conflict") {
+            receipt.conflicts.push_back(std::move(uid));
+        }
+    }
+    return receipt;
+}
+
+std::size_t PgResultsServer::insert_batch(const std::vector<ServerResult>& batch) const {
+    return store_batch(batch).newly_stored;
 }
 
 std::vector<ServerResult> PgResultsServer::list_results(const ServerResultQuery& query) const {

@@ -35,6 +35,16 @@ struct ServerResult {
     bool operator==(const ServerResult&) const = default;
 };
 
+// What the server did with a batch, by uid in lower case. A uid in neither list was stored by
+// another PC during the batch: it is sent again next time.
+struct BatchReceipt {
+    std::size_t newly_stored = 0;
+    // The server holds these with the content sent (stored now, or before): they are sent.
+    std::vector<std::string> held;
+    // The server holds another result under these uids (another PC, date, pupil or text): not sent.
+    std::vector<std::string> conflicts;
+};
+
 // A failure to reach or use the server. what() is a French sentence for the user; diagnostic() is
 // the library's own description for the diagnostic line. Neither ever holds a password.
 class ResultsServerError : public std::runtime_error {
@@ -85,9 +95,12 @@ public:
     void ensure_schema() const;
 
     // Stores a batch in one transaction and returns once it is committed: each result whose uid
-    // the server does not hold yet, with its errors; the others are left as they are. Returns the
-    // number of results newly stored. After a failure (time-out included) the batch may or may
-    // not have been committed: sending it again is always safe.
+    // (compared in lower case) the server does not hold yet, with its errors, under its uid in
+    // lower case; the others are left as they are. The receipt says which uids the server now holds
+    // with the batch's content and which it holds with another. After a failure (time-out
+    // included) the batch may or may not have been committed: sending it again is always safe.
+    BatchReceipt store_batch(const std::vector<ServerResult>& batch) const;
+    // The same; returns the number of results newly stored.
     std::size_t insert_batch(const std::vector<ServerResult>& batch) const;
 
     // The server's results, newest (highest server id) first.

@@ -2,8 +2,8 @@
 
 #include "store/settings_store.h"
 
+#include <algorithm>
 #include <charconv>
-#include <iostream>
 
 namespace velora {
 
@@ -28,74 +28,104 @@ std::optional<int> read_decimal(std::string_view text) {
     return value;
 }
 
-bool parse_pause(std::string_view text, ReadingSettings& into) {
+SettingText parse_int_in(std::string_view text, int low, int high, int& into) {
     const std::optional<int> value = read_decimal(text);
-    if (value) {
-        into.pause_seconds = *value;
+    if (!value) {
+        return SettingText::unreadable;
     }
-    return value.has_value();
-}
-
-bool parse_reps(std::string_view text, ReadingSettings& into) {
-    const std::optional<int> value = read_decimal(text);
-    if (value) {
-        into.read_repetitions = *value;
+    if (*value < low || *value > high) {
+        return SettingText::out_of_range;
     }
-    return value.has_value();
+    into = *value;
+    return SettingText::read;
 }
 
-bool parse_lang(std::string_view text, ReadingSettings& into) {
-    into.lang_code = std::string(text); // a code outside LANGUAGES is used as it is
-    return true;
+SettingText parse_pause(std::string_view text, ReadingSettings& into) {
+    return parse_int_in(text, MIN_PAUSE_SECONDS, MAX_PAUSE_SECONDS, into.pause_seconds);
 }
 
-bool parse_slow(std::string_view text, ReadingSettings& into) {
+SettingText parse_reps(std::string_view text, ReadingSettings& into) {
+    return parse_int_in(text, MIN_READ_REPETITIONS, MAX_READ_REPETITIONS, into.read_repetitions);
+}
+
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A code outside LANGUAGES is used as it is (the speech engine picks its closest voice), as long
+// as it looks like a language tag: it goes into the engine's voice name and the speech server's URL.
+SettingText parse_lang(std::string_view text, ReadingSettings& into) {
+    const bool tag = !text.empty() && text.size() <= MAX_LANG_CODE_LENGTH && is_ascii_letter(text.front()) &&
+                     std::all_of(text.begin(), text.end(),
+                                 [](char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '-'; });
+    if (!tag) {
+        return SettingText::unreadable;
+    }
+    into.lang_code = std::string(text);
+    return SettingText::read;
+}
+
+SettingText parse_slow(std::string_view text, ReadingSettings& into) {
     into.slow = text == "1"; // any other text, the empty one included, is off
-    return true;
+    return SettingText::read;
 }
 
-bool parse_bareme(std::string_view text, ReadingSettings& into) {
+SettingText parse_bareme(std::string_view text, ReadingSettings& into) {
     const std::optional<MarkingScheme> scheme = marking_scheme_from_id(text);
-    if (scheme) {
-        into.bareme = *scheme;
+    if (!scheme) {
+        return SettingText::unreadable;
     }
-    return scheme.has_value();
+    into.bareme = *scheme;
+    return SettingText::read;
 }
 
-bool parse_reecoute(std::string_view text, ReadingSettings& into) {
+SettingText parse_reecoute(std::string_view text, ReadingSettings& into) {
     if (text != REVIEW_ALLOWED && text != REVIEW_FORBIDDEN) {
-        return false;
+        return SettingText::unreadable;
     }
     into.review_allowed = text == REVIEW_ALLOWED;
-    return true;
+    return SettingText::read;
 }
 
 const std::array<SettingRow, 6> TABLE = {{
-    {ReadingSetting::pause, "pause", true, parse_pause,
+    {ReadingSetting::pause, "pause", "Pause", true, parse_pause,
      [](const ReadingSettings& s) {
          return std::to_string(s.pause_seconds);
      }},
-    {ReadingSetting::reps, "reps", true, parse_reps,
+    {ReadingSetting::reps, "reps", "Répétitions", true, parse_reps,
      [](const ReadingSettings& s) {
          return std::to_string(s.read_repetitions);
      }},
-    {ReadingSetting::lang, "lang", true, parse_lang,
+    {ReadingSetting::lang, "lang", "Accent/Langue", true, parse_lang,
      [](const ReadingSettings& s) {
          return s.lang_code;
      }},
-    {ReadingSetting::slow, "slow", false, parse_slow,
+    {ReadingSetting::slow, "slow", "Lecture lente", false, parse_slow,
      [](const ReadingSettings& s) {
          return std::string(s.slow ? "1" : "0");
      }},
-    {ReadingSetting::bareme, "bareme", true, parse_bareme,
+    {ReadingSetting::bareme, "bareme", "Barème", true, parse_bareme,
      [](const ReadingSettings& s) {
          return std::string(marking_scheme_id(s.bareme));
      }},
-    {ReadingSetting::reecoute, "reecoute", true, parse_reecoute,
+    {ReadingSetting::reecoute, "reecoute", "Réécoute à la demande", true, parse_reecoute,
      [](const ReadingSettings& s) {
          return std::string(s.review_allowed ? REVIEW_ALLOWED : REVIEW_FORBIDDEN);
      }},
 }};
+
+// A stored text as a message shows it: at most 40 bytes, cut between two UTF-8 characters.
+std::string shown_text(const std::string& text) {
+    constexpr std::size_t LIMIT = 40;
+    if (text.size() <= LIMIT) {
+        return text;
+    }
+    std::size_t cut = LIMIT;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return text.substr(0, cut) + "…";
+}
 
 } // namespace
 
@@ -109,25 +139,50 @@ const SettingRow& setting_row(ReadingSetting setting) {
 
 std::optional<ReadingSettings> with_setting_text(ReadingSettings current, ReadingSetting setting,
                                                  std::string_view text) {
-    if (!setting_row(setting).parse(text, current)) {
+    if (setting_row(setting).parse(text, current) != SettingText::read) {
         return std::nullopt;
     }
     return current;
 }
 
-ReadingSettings read_reading_settings(const StoredSettings& stored_settings) {
-    ReadingSettings settings;
+std::string setting_reset_text(const SettingReset& reset) {
+    const SettingRow& row = setting_row(reset.setting);
+    const std::string found = reset.why == SettingText::out_of_range
+                                  ? " hors limites (" + shown_text(reset.stored) + ")"
+                                  : " illisible (« " + shown_text(reset.stored) + " »)";
+    return "Réglage « " + std::string(row.label) + " »" + found + " : valeur par défaut (" +
+           row.format(ReadingSettings{}) + ") reprise.";
+}
+
+std::string setting_resets_text(const std::vector<SettingReset>& resets) {
+    std::string text;
+    for (const SettingReset& reset : resets) {
+        text += (text.empty() ? "" : " ") + setting_reset_text(reset);
+    }
+    return text;
+}
+
+CheckedReadingSettings check_reading_settings(const StoredSettings& stored_settings) {
+    CheckedReadingSettings checked;
     for (const SettingRow& row : TABLE) {
         const std::optional<std::string> stored = stored_settings.get_stored(std::string(row.key));
         if (!stored || (row.empty_is_default && stored->empty())) {
             continue;
         }
-        if (!row.parse(*stored, settings)) {
-            std::cout << "[⚠️] Réglage « " << row.key << " » illisible (« " << *stored
-                      << " ») : valeur par défaut " << row.format(ReadingSettings{}) << " utilisée." << std::endl;
+        const SettingText read = row.parse(*stored, checked.settings);
+        if (read != SettingText::read) {
+            checked.resets.push_back({row.setting, *stored, read});
         }
     }
-    return settings;
+    return checked;
+}
+
+ReadingSettings read_reading_settings(const StoredSettings& stored_settings) {
+    return check_reading_settings(stored_settings).settings;
+}
+
+CheckedReadingSettings read_checked_reading_settings(const DatabaseFile& database) {
+    return check_reading_settings(StoredSettings::read(database));
 }
 
 ReadingSettings read_reading_settings(const DatabaseFile& database) {

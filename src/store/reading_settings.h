@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velora {
 
@@ -30,14 +31,31 @@ struct ReadingSettings {
 
 enum class ReadingSetting { pause, reps, lang, slow, bareme, reecoute };
 
+// The range a hand-edited file cannot take a setting out of: more readings or a longer pause would
+// make a dictation that never ends or stalls.
+inline constexpr int MIN_READ_REPETITIONS = 1;
+inline constexpr int MAX_READ_REPETITIONS = 10;
+inline constexpr int MIN_PAUSE_SECONDS = 0;
+inline constexpr int MAX_PAUSE_SECONDS = 60;
+// A language code is a tag such as "fr-ca": letters, digits and hyphens, a letter first.
+inline constexpr std::size_t MAX_LANG_CODE_LENGTH = 35;
+
+// How a stored text reads.
+enum class SettingText {
+    read,         // the value is in use
+    unreadable,   // not a text of the setting
+    out_of_range, // a value the program does not use
+};
+
 // One row of the settings table: the key a setting is stored under, how its stored text
 // reads and how its value is written. The store, the settings tab and velora-cli all go through it.
 struct SettingRow {
     ReadingSetting setting;
     std::string_view key;
-    bool empty_is_default; // an empty stored text counts as no row (every setting but slow)
-    // Reads a stored text into `into`; false when it does not read, and `into` is left as it was.
-    bool (*parse)(std::string_view text, ReadingSettings& into);
+    std::string_view label; // its name in the settings tab, for messages
+    bool empty_is_default;  // an empty stored text counts as no row (every setting but slow)
+    // Reads a stored text into `into`; `into` is left as it was unless the text reads.
+    SettingText (*parse)(std::string_view text, ReadingSettings& into);
     // The stored text of the setting's value in `from`.
     std::string (*format)(const ReadingSettings& from);
 };
@@ -46,13 +64,37 @@ struct SettingRow {
 const std::array<SettingRow, 6>& reading_setting_table();
 const SettingRow& setting_row(ReadingSetting setting);
 
-// `current` with one setting read from `text` as the table reads it; nullopt when it does not read.
+// `current` with one setting read from `text` as the table reads it; nullopt when it does not read
+// or is out of range.
 std::optional<ReadingSettings> with_setting_text(ReadingSettings current, ReadingSetting setting,
                                                  std::string_view text);
 
+// A stored setting that could not be used, so its default is in use instead.
+struct SettingReset {
+    ReadingSetting setting;
+    std::string stored; // the stored text
+    SettingText why;    // unreadable or out_of_range
+
+    bool operator==(const SettingReset&) const = default;
+};
+
+// The settings as read, with the ones that were reset to their default, in table order.
+struct CheckedReadingSettings {
+    ReadingSettings settings;
+    std::vector<SettingReset> resets;
+};
+
+// The French line for a reset: « Réglage « Répétitions » hors limites (2000000000) : valeur par
+// défaut (3) reprise. » A long stored text is shortened.
+std::string setting_reset_text(const SettingReset& reset);
+// Every reset's line, joined by a space; "" without any.
+std::string setting_resets_text(const std::vector<SettingReset>& resets);
+
 // Every setting of the table from the settings table. A missing row, a NULL value and (but for slow)
-// an empty text give the default; a text that does not read gives it too, with one diagnostic
-// line on stdout. Throws SQLite::Exception.
+// an empty text give the default, silently; a text that does not read or is out of range gives
+// it too, listed among the resets. Throws SQLite::Exception.
+CheckedReadingSettings read_checked_reading_settings(const DatabaseFile& database);
+// The same without the list of resets.
 ReadingSettings read_reading_settings(const DatabaseFile& database);
 
 // Stores one setting of `settings` under its key. Throws SQLite::Exception.

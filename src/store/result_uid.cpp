@@ -13,4 +13,14 @@ std::string new_result_uid() {
     return text;
 }
 
+std::string lower_case_uid(std::string_view uid) {
+    std::string lower(uid);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
 } // namespace velora

@@ -26,16 +26,19 @@ inline constexpr std::size_t SYNC_BATCH_SIZE = 500;
 
 // What one pass of the outbox did.
 struct SyncOutcome {
-    std::size_t sent = 0;    // results taken out of the outbox: the server holds them now
-    std::size_t pending = 0; // results still waiting after the pass
-    bool failed = false;     // the pass ended early on a failure (the server's or this PC's database)
-    std::string message;     // when failed: French, for the user
-    std::string diagnostic;  // when failed: for the diagnostic line; never a password
+    std::size_t sent = 0;      // results taken out of the outbox: the server holds them now, with their content
+    std::size_t pending = 0;   // results still waiting after the pass, those in conflict included
+    std::size_t conflicts = 0; // of those, results whose uid the server holds with other content
+    bool failed = false;       // the pass ended early on a failure (the server's or this PC's database)
+    std::string message;       // when failed: French, for the user
+    std::string diagnostic;    // when failed: for the diagnostic line; never a password
 };
 
 // Sends every waiting result, oldest first, `batch_size` at a time: each batch in one server
 // transaction (a uid the server holds already adds nothing), then out of the outbox once that
 // transaction is committed, so whatever fails when, no result is lost and none is stored twice.
+// A result whose uid the server holds with other content stays in the outbox, marked in conflict
+// (one diagnostic line on stderr when it is first found), and is tried again at each pass.
 // Creates the server's tables when they are missing. Stops after the batch under way when `stop`
 // becomes true. Never throws.
 SyncOutcome sync_outbox(const DatabaseFile& database, const PgResultsServer& server, const std::string& poste,

@@ -96,7 +96,9 @@ StartupSettings read_startup_settings(const DatabaseFile& database, const std::s
 
 StartupSettings read_startup_settings(const StoredSettings& stored, const std::string& default_password) {
     StartupSettings s;
-    static_cast<ReadingSettings&>(s) = read_reading_settings(stored);
+    CheckedReadingSettings checked = check_reading_settings(stored);
+    static_cast<ReadingSettings&>(s) = checked.settings;
+    s.setting_resets = std::move(checked.resets);
     // The salted form when there is one, else an older database's digest (replaced at the next
     // login), else the initial password's digest, held in memory only.
     const auto argon2id = stored.get(std::string(TEACHER_PASSWORD_ARGON2_KEY));

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velora {
 
@@ -32,7 +33,9 @@ private:
     std::map<std::string, std::optional<std::string>, std::less<>> rows_; // nullopt: a NULL value
 };
 
-// The reading settings among `stored` (store/reading_settings.h reads them from the database).
+// The reading settings among `stored` (store/reading_settings.h reads them from the database),
+// with the ones reset to their default.
+CheckedReadingSettings check_reading_settings(const StoredSettings& stored);
 ReadingSettings read_reading_settings(const StoredSettings& stored);
 
 // Stores a setting (INSERT OR REPLACE) and commits. Throws SQLite::Exception on failure.
@@ -48,7 +51,8 @@ std::string hash_password(const std::string& password);
 // The values read from the settings table at start: the settings of the settings tab, as the settings
 // table reads them (store/reading_settings.h), and the teacher password hash in force.
 struct StartupSettings : ReadingSettings {
-    std::string teacher_password_hash; // the verifier in force: an Argon2id string or a SHA-256 digest
+    std::string teacher_password_hash;        // the verifier in force: an Argon2id string or a SHA-256 digest
+    std::vector<SettingReset> setting_resets; // stored settings that could not be used: the status line says so
 };
 
 // Reads the settings as the window does at start; without a stored hash, the digest of the

@@ -80,7 +80,7 @@ TEST_F(CorrectCommandTest, CorrectsAndStoresAsTheWindowDoesOnThisPcAlone) {
     // Without a server, sync has nowhere to send: the result waits, exit 1 with the count.
     const test::ProgramRun sync = test::run_cli(pc.args({"results", "sync"}));
     EXPECT_EQ(sync.code, 1);
-    EXPECT_EQ(nlohmann::json::parse(sync.out), (nlohmann::json{{"sent", 0}, {"pending", 1}}));
+    EXPECT_EQ(nlohmann::json::parse(sync.out), (nlohmann::json{{"sent", 0}, {"pending", 1}, {"conflicts", 0}}));
     EXPECT_NE(sync.err.find("Aucun serveur de résultats configuré"), std::string::npos) << sync.err;
 
     // The scheme the settings tab chose is the one used.
@@ -159,7 +159,7 @@ TEST_F(CorrectCommandTest, WithAServerTheResultIsSentAtOnceAndSyncSendsWhatWaite
     EXPECT_EQ(out["pending"], 0);
     sync = test::run_cli(pc.args({"results", "sync"}));
     EXPECT_EQ(sync.code, 0) << sync.err;
-    EXPECT_EQ(nlohmann::json::parse(sync.out), (nlohmann::json{{"sent", 0}, {"pending", 0}}));
+    EXPECT_EQ(nlohmann::json::parse(sync.out), (nlohmann::json{{"sent", 0}, {"pending", 0}, {"conflicts", 0}}));
 
     std::set<std::string> students;
     for (const ServerResult& s : on_server()) {

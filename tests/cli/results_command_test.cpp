@@ -6,6 +6,7 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -163,6 +164,88 @@ TEST_F(ResultsListingTest, WithAServerEveryPcsResultsAndThisPcsWhenItCannotBeRea
     EXPECT_EQ(lines(r.out).size(), 2u);
     EXPECT_TRUE(r.err.starts_with("Serveur injoignable : résultats de ce poste seulement.\n")) << r.err;
     EXPECT_EQ(r.err.find("Faux-Secret-9"), std::string::npos);
+}
+
+// A PC whose result the server holds with other content (its database copied from another PC):
+// `results sync` does not count it as sent, says so, and it waits on this PC.
+TEST_F(ResultsListingTest, SyncCountsAsSentOnlyWhatTheServerHoldsAndReportsConflicts) {
+    const fs::path db = root / "Velora_Q.db";
+    seed(db, "PC-01");
+    const std::string uri = pg().uri(database, test::PostgresServer::ADMIN_USER, pg().admin_password());
+    const PgResultsServer server({uri, {}, RESULTS_SERVER_TIMEOUT});
+    server.ensure_schema();
+    ServerResult other;
+    {
+        SQLite::Database d(db.string());
+        other.uid = d.execAndGet("SELECT uid FROM results WHERE id = 1").getString();
+    }
+    other.poste = "PC-02";
+    other.row.student = "Zoé";
+    ASSERT_EQ(server.insert_batch({other}), 1u);
+    configure("[results]\nserver = \"" + uri + "\"\nposte = \"PC-01\"\n");
+    const std::vector<std::string> sync{"--root", root.path().string(), "--config", config.string(), "results", "sync"};
+    for (int run = 0; run < 2; ++run) {
+        const test::ProgramRun r = test::run_cli(sync);
+        EXPECT_EQ(r.code, 1) << "a result still waits";
+        EXPECT_EQ(nlohmann::json::parse(r.out),
+                  (nlohmann::json{{"sent", run == 0 ? 1 : 0}, {"pending", 1}, {"conflicts", 1}}))
+            << r.out;
+        EXPECT_NE(r.err.find("1 résultat en conflit avec le serveur"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(server.list_results().size(), 2u);
+}
+
+// Every command opens the database as the window does: a file of an older version (no
+// total_words, no uid) is brought up to date, and an empty file is a new database.
+TEST_F(ResultsListingTest, OlderAndEmptyDatabasesAreOpenedAsTheWindowOpensThem) {
+    const fs::path db = root / "Velora_Q.db";
+    const fs::path out = root / "résultats.csv";
+    const std::vector<std::string> base{"--root", root.path().string(), "--config", config.string()};
+    const auto run = [&](std::vector<std::string> command) {
+        command.insert(command.begin(), base.begin(), base.end());
+        return test::run_cli(command);
+    };
+    {
+        SQLite::Database old(db.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        old.exec("CREATE TABLE results (id INTEGER PRIMARY KEY AUTOINCREMENT, student TEXT, class TEXT, "
+                 "dictation TEXT, date TEXT, score INTEGER, mistakes INTEGER, student_text TEXT)");
+        old.exec("INSERT INTO results (student, class, dictation, date, score, mistakes, student_text) VALUES "
+                 "('Léa', 'CM1', 'Dictée 1', '2024-05-02T08:00:00+00:00', 80, 2, 'Le chat dort.')");
+    }
+    test::ProgramRun r = run({"results"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(r.out).size(), 1u) << r.out;
+    EXPECT_NE(r.out.find("Léa"), std::string::npos) << r.out;
+    r = run({"results", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out).at(0)["student"], "Léa");
+    fs::remove(db);
+    {
+        SQLite::Database old(db.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        old.exec("CREATE TABLE results (id INTEGER PRIMARY KEY AUTOINCREMENT, student TEXT, class TEXT, "
+                 "dictation TEXT, date TEXT, score INTEGER, mistakes INTEGER, student_text TEXT)");
+        old.exec("INSERT INTO results (student, class, dictation, date, score, mistakes, student_text) VALUES "
+                 "('Hugo', 'CE2', 'Le loup', '2024-05-03T09:30:00+00:00', 100, 0, 'Il pleut.')");
+    }
+    r = run({"export-csv", out.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["results"], 1);
+    EXPECT_NE(test::read_file(out).find("Hugo"), std::string::npos);
+    r = run({"export-csv", "--errors", out.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"results"}, std::vector<std::string>{"results", "--json"},
+          std::vector<std::string>{"export-csv", out.string()},
+          std::vector<std::string>{"export-csv", "--errors", out.string()}}) {
+        SCOPED_TRACE(command.back());
+        test::write_file(db, "");
+        r = run(command);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err.find("no such"), std::string::npos) << r.err;
+        SQLite::Database d(db.string());
+        EXPECT_TRUE(d.tableExists("results")) << "initialised, as the window does";
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "store/database.h"
 #include "store/migration.h"
+#include "store/result_uid.h"
 #include "store/results_store.h"
 #include "support/temp_dir.h"
 #include "teacher/csv_export.h"
@@ -127,6 +128,39 @@ TEST(SchemaMigration, ResultsOfTheVersionBeforeGetAUidEachAndWaitToBeSent) {
     init_db(db);
     EXPECT_EQ(d.execAndGet("SELECT uid FROM results WHERE id = 1").getString(), uids[0]);
     EXPECT_EQ(d.execAndGet("SELECT count(*) FROM outbox").getInt(), 2);
+}
+
+// A uid is compared in lower case on the results server: the ones of this PC are stored so. One in
+// capitals whose lower case another result holds already is another result: it gets a new uid
+// and waits to be sent under it.
+TEST(SchemaMigration, UidsInCapitalsBecomeLowerCaseAndAClashGetsANewUid) {
+    test::TempDir dir;
+    const auto db = dir / "Velora_Q.db";
+    init_db(db);
+    save_result(db, "Léa", "CM1", "D", 80, 10, 2, "a");
+    save_result(db, "Hugo", "CM1", "D", 90, 10, 1, "b");
+    save_result(db, "Zoé", "CM1", "D", 70, 10, 3, "c");
+    std::string lea;
+    {
+        SQLite::Database d(db.string(), SQLite::OPEN_READWRITE);
+        d.exec("DELETE FROM outbox");
+        d.exec("UPDATE results SET uid = 'ABCDEF00-0000-4000-8000-00000000000A' WHERE id = 1");
+        d.exec("UPDATE results SET uid = 'abcdef00-0000-4000-8000-00000000000b' WHERE id = 2");
+        d.exec("UPDATE results SET uid = 'ABCDEF00-0000-4000-8000-00000000000B' WHERE id = 3");
+        d.exec("ALTER TABLE outbox DROP COLUMN conflict");
+        d.exec("PRAGMA user_version = 2");
+    }
+    init_db(db);
+    EXPECT_EQ(user_version(db), SCHEMA_VERSION);
+    EXPECT_EQ(columns_of(db, "outbox"), (std::vector<std::string>{"result_id", "conflict"}));
+    SQLite::Database d(db.string());
+    EXPECT_EQ(d.execAndGet("SELECT uid FROM results WHERE id = 1").getString(), "abcdef00-0000-4000-8000-00000000000a");
+    EXPECT_EQ(d.execAndGet("SELECT uid FROM results WHERE id = 2").getString(), "abcdef00-0000-4000-8000-00000000000b");
+    const std::string renamed = d.execAndGet("SELECT uid FROM results WHERE id = 3").getString();
+    EXPECT_EQ(renamed.size(), 36u);
+    EXPECT_EQ(renamed, lower_case_uid(renamed));
+    EXPECT_NE(renamed, "abcdef00-0000-4000-8000-00000000000b");
+    EXPECT_EQ(d.execAndGet("SELECT group_concat(result_id) FROM outbox").getString(), "3") << "sent under its new uid";
 }
 
 } // namespace

@@ -160,6 +160,42 @@ TEST_F(PgResultsServerTest, ABatchSentAgainStoresEachUidOnce) {
     }
 }
 
+// The receipt tells what the server holds: a uid is compared in lower case, stored so, and one
+// held with other content is a conflict, never counted as held.
+TEST_F(PgResultsServerTest, TheReceiptSaysWhichUidsAreHeldAsSentAndWhichInConflict) {
+    const PgResultsServer s = ready_store();
+    ServerResult capitals = result_of(1);
+    capitals.uid = "00000000-A000-4000-8000-000000000001";
+    const std::string lower = "00000000-a000-4000-8000-000000000001";
+    BatchReceipt receipt = s.store_batch({capitals, result_of(2)});
+    EXPECT_EQ(receipt.newly_stored, 2u);
+    EXPECT_EQ(receipt.held, (std::vector<std::string>{lower, uid_of(2)}));
+    EXPECT_TRUE(receipt.conflicts.empty());
+    EXPECT_EQ(uids_of(s.list_results()), (std::set<std::string>{lower, uid_of(2)}));
+
+    ServerResult same_in_lower = capitals;
+    same_in_lower.uid = lower;
+    ServerResult changed = result_of(2);
+    changed.row.student_text = "Un autre texte.";
+    receipt = s.store_batch({same_in_lower, changed, result_of(3)});
+    EXPECT_EQ(receipt.newly_stored, 1u);
+    EXPECT_EQ(receipt.held, (std::vector<std::string>{lower, uid_of(3)}));
+    EXPECT_EQ(receipt.conflicts, (std::vector<std::string>{uid_of(2)}));
+    const std::vector<ServerResult> rows = s.list_results({.with_errors = true});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(count("result_errors"), 6) << "the errors of each result once";
+    for (const ServerResult& r : rows) {
+        EXPECT_EQ(r.row.student_text, result_of(1).row.student_text) << "nothing replaced";
+    }
+
+    // A row in capitals stored by an older version is the same result as its uid in lower case.
+    pg().exec(database, "UPDATE results SET uid = upper(uid) WHERE uid = '" + uid_of(3) + "'");
+    receipt = s.store_batch({result_of(3)});
+    EXPECT_EQ(receipt.newly_stored, 0u);
+    EXPECT_EQ(receipt.held, (std::vector<std::string>{uid_of(3)}));
+    EXPECT_EQ(s.list_results().size(), 3u);
+}
+
 TEST_F(PgResultsServerTest, ConcurrentSendersOfTheSameUidsStoreEachOnce) {
     const PgResultsServer s = ready_store();
     constexpr int SENDERS = 8;

@@ -7,7 +7,10 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <map>
 #include <mutex>
@@ -103,6 +106,117 @@ TEST_F(ResultsSenderTest, ResultsCommittedButStillWaitingAreStoredOnce) {
     EXPECT_EQ(outcome.sent, 4u);
     EXPECT_EQ(outcome.pending, 0u);
     expect_each_saved_once();
+}
+
+// A database copied from another PC: the server holds a result under the same uid with other
+// content. It stays waiting on this PC, in conflict, with one diagnostic line; the other results
+// go. Once someone settles it on the server, the next pass sends it.
+TEST_F(ResultsSenderTest, AUidTheServerHoldsWithOtherContentStaysWaitingInConflict) {
+    save(3);
+    server().ensure_schema();
+    std::vector<ServerResult> local = pending_results(db, 3, "DEFAUT");
+    struct Case {
+        const char* what;
+        void (*change)(ServerResult&);
+    };
+    const Case cases[] = {
+        {"another PC",
+         [](ServerResult& r) {
+             r.poste = "PC-99";
+         }},
+        {"another date",
+         [](ServerResult& r) {
+             r.row.date = "2024-01-01T00:00:00+00:00";
+         }},
+        {"another pupil",
+         [](ServerResult& r) {
+             r.row.student = "Quelqu'un d'autre";
+         }},
+        {"another text",
+         [](ServerResult& r) {
+             r.row.student_text += " modifié";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerResult other = local[1];
+        c.change(other);
+        pg().exec(database, "DELETE FROM result_errors; DELETE FROM results");
+        ASSERT_EQ(server().insert_batch({other}), 1u);
+        {
+            SQLite::Database d = open_database(db);
+            d.exec("DELETE FROM outbox; INSERT INTO outbox (result_id) SELECT id FROM results");
+        }
+
+        testing::internal::CaptureStderr();
+        const SyncOutcome first = sync_outbox(db, server(), "DEFAUT");
+        const std::string diagnostic = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(first.failed) << first.message;
+        EXPECT_EQ(first.sent, 2u) << "the two others went";
+        EXPECT_EQ(first.pending, 1u);
+        EXPECT_EQ(first.conflicts, 1u);
+        EXPECT_EQ(pending_results(db, 10, "DEFAUT").at(0).row.id, local[1].row.id);
+        EXPECT_EQ(conflicting_result_count(db), 1u);
+        EXPECT_NE(diagnostic.find("[CONFLIT RÉSULTAT]"), std::string::npos) << diagnostic;
+        EXPECT_NE(diagnostic.find(local[1].uid), std::string::npos) << diagnostic;
+        EXPECT_EQ(std::count(diagnostic.begin(), diagnostic.end(), '\n'), 1) << diagnostic;
+        // The server keeps what it held; the local result is not counted as sent again and again.
+        const std::map<std::string, int> names = on_server();
+        EXPECT_EQ(names.size(), 3u);
+        EXPECT_EQ(server().list_results().size(), 3u);
+
+        testing::internal::CaptureStderr();
+        const SyncOutcome again = sync_outbox(db, server(), "DEFAUT");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "said once";
+        EXPECT_EQ(again.sent, 0u);
+        EXPECT_EQ(again.pending, 1u);
+        EXPECT_EQ(again.conflicts, 1u);
+    }
+
+    // Settled on the server (its row removed): the next pass sends this PC's result.
+    pg().exec(database, "DELETE FROM result_errors WHERE result_id IN (SELECT id FROM results WHERE uid = '" +
+                            local[1].uid + "'); DELETE FROM results WHERE uid = '" + local[1].uid + "'");
+    const SyncOutcome settled = sync_outbox(db, server(), "DEFAUT");
+    EXPECT_EQ(settled.sent, 1u);
+    EXPECT_EQ(settled.pending, 0u);
+    EXPECT_EQ(settled.conflicts, 0u);
+    expect_each_saved_once();
+}
+
+// The same result sent twice (the outbox row put back) is stored once, and counts as sent; so
+// does a uid this PC holds in capitals that the server holds in lower case, or the reverse.
+TEST_F(ResultsSenderTest, TheSameResultSentAgainOrInCapitalsIsStoredOnceAndCountsAsSent) {
+    save(2);
+    ASSERT_EQ(sync_outbox(db, server(), "DEFAUT").sent, 2u);
+    std::string first_uid;
+    {
+        SQLite::Database d = open_database(db);
+        first_uid = d.execAndGet("SELECT uid FROM results WHERE id = 1").getString();
+        d.exec("INSERT INTO outbox (result_id) VALUES (1)");
+        d.exec("UPDATE results SET uid = upper(uid) WHERE id = 2");
+        d.exec("INSERT INTO outbox (result_id) VALUES (2)");
+    }
+    const SyncOutcome outcome = sync_outbox(db, server(), "DEFAUT");
+    EXPECT_FALSE(outcome.failed) << outcome.message;
+    EXPECT_EQ(outcome.sent, 2u);
+    EXPECT_EQ(outcome.pending, 0u);
+    EXPECT_EQ(outcome.conflicts, 0u);
+    expect_each_saved_once();
+
+    // A server row of an older version, in capitals: the same result, not a second row.
+    pg().exec(database, "UPDATE results SET uid = upper(uid) WHERE uid = '" + first_uid + "'");
+    {
+        SQLite::Database d = open_database(db);
+        d.exec("INSERT INTO outbox (result_id) VALUES (1)");
+    }
+    EXPECT_EQ(sync_outbox(db, server(), "DEFAUT").sent, 1u);
+    expect_each_saved_once();
+}
+
+TEST(ConflictNoticeTest, SaysHowManyInFrench) {
+    EXPECT_EQ(conflict_notice(0), "");
+    EXPECT_EQ(conflict_notice(1), "1 résultat en conflit avec le serveur");
+    EXPECT_EQ(conflict_notice(2), "2 résultats en conflit avec le serveur");
 }
 
 TEST_F(ResultsSenderTest, AServerKilledBeforeAndDuringASyncGetsEveryResultOnceAfterItsRestart) {

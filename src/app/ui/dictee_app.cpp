@@ -127,6 +127,10 @@ void DicteeApp::make_shared_context() {
         context_.audio_output ? context_.audio_output : sdl_audio_output(),
         std::make_shared<TeacherAccess>(database, settings.teacher_password_hash), context_.result_clock,
         context_.pause_unit_seconds, make_results_sender(database), context_.results_server_timeout});
+    if (!settings.setting_resets.empty()) {
+        // Posted, so it follows the status the class list writes at start.
+        poster_->post([this, text = setting_resets_text(settings.setting_resets)] { set_status(qs(text), true); });
+    }
 }
 
 // Without a results server nothing is sent: the results wait in the outbox for one to be set.

@@ -1,6 +1,8 @@
 #include "teacher/ui/teacher_tab.h"
 
+#include "base/ui/qt_text.h"
 #include "base/ui/theme.h"
+#include "store/outbox.h"
 #include "teacher/teacher_access.h"
 #include "teacher/ui/masked_entry.h"
 #include "teacher/ui/panel_label.h"
@@ -30,7 +32,26 @@ TeacherTab::TeacherTab(std::shared_ptr<const SharedContext> shared, QWidget* par
     connect(results_panel_, &ResultsPanel::status_changed, this, &TabPage::status_changed);
     connect(results_panel_, &ResultsPanel::logout_requested, this, [this] { teacher_logout(); });
     results_panel_->hide();
-    row->addWidget(results_panel_, 1);
+    // Above the results: the results of this PC the room's server holds another result for.
+    auto* results_column = new QVBoxLayout();
+    conflict_notice_ = make_label(container(), QString(), verdana(11, true));
+    conflict_notice_->setObjectName(QStringLiteral("conflict_notice"));
+    set_tone(conflict_notice_, StatusTone::error);
+    conflict_notice_->hide();
+    results_column->addWidget(conflict_notice_);
+    results_column->addWidget(results_panel_, 1);
+    row->addLayout(results_column, 1);
+}
+
+// Read at each login; a database that cannot be read shows nothing here (the results panel says why).
+void TeacherTab::show_conflict_notice() {
+    std::size_t conflicts = 0;
+    try {
+        conflicts = conflicting_result_count(context().database);
+    } catch (const std::exception&) {
+    }
+    conflict_notice_->setText(qs(conflict_notice(conflicts)));
+    conflict_notice_->setVisible(conflicts > 0);
 }
 
 QFrame* TeacherTab::build_login_panel() {
@@ -82,6 +103,7 @@ void TeacherTab::teacher_login() {
     results_panel_->show();
     results_panel_->set_buttons_enabled(true);
     results_panel_->load_results();
+    show_conflict_notice();
     Q_EMIT logged_in();
 }
 
@@ -95,6 +117,7 @@ void TeacherTab::teacher_logout() {
     teacher_password_entry_->clear();
     teacher_error_label_->clear();
     results_panel_->hide();
+    conflict_notice_->hide();
     results_panel_->set_buttons_enabled(false);
     login_panel_->show();
     context().teacher_access->log_out();

@@ -33,12 +33,14 @@ Q_SIGNALS:
 
 private:
     QFrame* build_login_panel();
+    void show_conflict_notice();
 
     QFrame* login_panel_ = nullptr;
     QLineEdit* teacher_password_entry_ = nullptr;
     QPushButton* teacher_login_btn_ = nullptr;
     QLabel* teacher_error_label_ = nullptr;
     ResultsPanel* results_panel_ = nullptr;
+    QLabel* conflict_notice_ = nullptr; // "1 résultat en conflit avec le serveur", while some are
 };
 
 } // namespace velora
