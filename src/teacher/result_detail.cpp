@@ -1,5 +1,6 @@
 #include "teacher/result_detail.h"
 
+#include "base/inside_root.h"
 #include "base/paths.h"
 #include "correction/error_categories.h"
 #include "dictation/catalogue.h"
@@ -95,8 +96,9 @@ std::optional<std::string> reference_of(const ResultDetail& detail, const std::f
         return std::nullopt;
     }
     const std::filesystem::path path = dictees_dir / path_from_utf8(detail.row.cls) / path_from_utf8(file);
+    // A link in the class folder may lead anywhere: only the class's own files are read.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (is_link(path.parent_path()) || is_link(path) || !std::filesystem::is_regular_file(path, ec)) {
         return std::nullopt;
     }
     try {

@@ -19,6 +19,11 @@ TEST(ReferenceOfTest, StoredTextFirstThenTheDictationFileWhileItIsThere) {
     test::TempDir dir;
     test::write_file(dir / "CE1" / "Le loup.txt", "  Le loup court.\n");
     test::write_file(dir / "secret.txt", "hors du dossier");
+    // Links a pupil could leave in the data folder: to a file outside it, and a linked class folder.
+    std::filesystem::create_symlink(dir / "secret.txt", dir / "CE1" / "Lien.txt");
+    std::filesystem::create_directories(dir / "ailleurs");
+    test::write_file(dir / "ailleurs" / "Le loup.txt", "Texte d’ailleurs.");
+    std::filesystem::create_directory_symlink(dir / "ailleurs", dir / "CM2");
     const struct {
         const char* name;
         ResultDetail detail;
@@ -30,6 +35,8 @@ TEST(ReferenceOfTest, StoredTextFirstThenTheDictationFileWhileItIsThere) {
         {"no class", detail_of("", "Le loup", std::nullopt), std::nullopt},
         {"climbing class", detail_of("..", "secret", std::nullopt), std::nullopt},
         {"climbing name", detail_of("CE1", "../secret", std::nullopt), std::nullopt},
+        {"linked file", detail_of("CE1", "Lien", std::nullopt), std::nullopt},
+        {"linked class folder", detail_of("CM2", "Le loup", std::nullopt), std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(reference_of(c.detail, dir.path()), c.expected) << c.name;

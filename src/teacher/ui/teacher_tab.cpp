@@ -34,7 +34,7 @@ TeacherTab::TeacherTab(std::shared_ptr<const SharedContext> shared, QWidget* par
     results_panel_->hide();
     // Above the results: the results of this PC the room's server holds another result for.
     auto* results_column = new QVBoxLayout();
-    conflict_notice_ = make_label(container(), QString(), verdana(11, true));
+    conflict_notice_ = make_panel_label(container(), QString(), verdana(11, true));
     conflict_notice_->setObjectName(QStringLiteral("conflict_notice"));
     set_tone(conflict_notice_, StatusTone::error);
     conflict_notice_->hide();
