@@ -39,9 +39,15 @@ bool is_spoken_sign(char32_t c) {
     }
 }
 
+// A letter of the Latin script in the blocks espeak-ng 1.51 knows (Basic Latin to Latin
+// Extended-B, and Latin Extended Additional): it reads the letters added to Unicode since then
+// (U+A7BA, U+A7C3) through the same faulty path as other alphabets.
 bool is_latin_letter(char32_t c) {
+    if (!(c <= 0x024F || (c >= 0x1E00 && c <= 0x1EFF))) {
+        return false;
+    }
     UErrorCode status = U_ZERO_ERROR;
-    return u_isalpha(static_cast<UChar32>(c)) && (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0 &&
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0 &&
            uscript_getScript(static_cast<UChar32>(c), &status) == USCRIPT_LATIN && U_SUCCESS(status);
 }
 

@@ -24,7 +24,8 @@ TEST(TextForEspeakTest, KeepsWhatTheFrenchReadingSaysAndNothingElse) {
         {"dashes and quotes", "— Oui – non ‐ “si” ‘là’", "— Oui – non ‐ “si” ‘là’"},
         {"decomposed accents composed", "e\u0301te\u0301 c\u0327a", "été ça"},
         {"an accent without composed form stays on its letter", "e\u0331", "e\u0331"},
-        {"Latin letters of other languages", "Straße œuvre Ærø ɐ", "Straße œuvre Ærø ɐ"},
+        {"Latin letters of other languages", "Straße œuvre Ærø Nguyễn Łódź", "Straße œuvre Ærø Nguyễn Łódź"},
+        {"Latin letters espeak-ng does not know", "ɐbc \uA7BA \uA7C3d \uFF21", "bc d"},
         {"a Hangul jamo alone", "\u1169", ""},
         {"a jamo between words", "chat\u1169chien \u1100\u11A8", "chat chien"},
         {"other scripts part words", "Tokyo東京 Ωmega Москва", "Tokyo mega"},
@@ -69,7 +70,7 @@ public:
         std::string s;
         const int parts = pick(1, 12);
         for (int k = 0; k < parts; ++k) {
-            switch (pick(0, 7)) {
+            switch (pick(0, 8)) {
             case 0: // any code point of any plane, surrogates and non-characters included
                 append_raw(s, static_cast<char32_t>(pick(0, 0x10FFFF)));
                 break;
@@ -94,6 +95,10 @@ public:
                 break;
             case 6:
                 append_utf8(s, static_cast<char32_t>(pick(0x20, 0x7E)));
+                break;
+            case 7: // Latin letters newer than espeak-ng's tables, after a bracket as they crashed
+                s += ')';
+                append_utf8(s, static_cast<char32_t>(pick(0xA720, 0xA7FF)));
                 break;
             default: // marks of other scripts, which espeak-ng also reads by switching voices
                 append_utf8(s, static_cast<char32_t>(pick(0x0591, 0x0DFF)));
