@@ -1,3 +1,4 @@
+#include "correction/correction_report.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -71,6 +72,19 @@ TEST_F(CompareCommandTest, EmptyTextsAreAccepted) {
     EXPECT_EQ(r.out, R"({"score":100,"mistakes":0,"total_words":0,"ref_words":[],"stu_words":[],"diff_ops":[],)"
                      R"("errors":[],"points":0,"bareme":"standard"})"
                      "\n");
+}
+
+TEST_F(CompareCommandTest, APupilsTextPastTheLimitIsRefusedWithNoOutput) {
+    test::write_file(ref, "Le chat dort sur le tapis.");
+    std::string pasted;
+    while (pasted.size() <= MAX_STUDENT_TEXT_BYTES) {
+        pasted += "Le chat dors sur le tapis. ";
+    }
+    test::write_file(stu, pasted);
+    const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Erreur : " + std::string(STUDENT_TEXT_TOO_LONG) + "\n");
 }
 
 TEST_F(CompareCommandTest, UnreadableInputFailsWithNoOutput) {
