@@ -46,6 +46,10 @@ int run_compare(const CompareOptions& options) {
     correction.lang_code = options.lang;
     correction.dictionary_path = path_from_utf8(options.dictionary);
     const CorrectionReport report = correct_dictation(reference, student, correction);
+    if (!report.refusal.empty()) {
+        std::cerr << "Erreur : " << report.refusal << '\n';
+        return EXIT_FAILURE_CODE;
+    }
     const ComparisonResult& r = report.comparison;
     nlohmann::ordered_json ops = nlohmann::ordered_json::array();
     for (const DiffOp& op : r.diff_ops) {

@@ -116,6 +116,10 @@ int run_correct(const Installation& inst, const CorrectOptions& options) {
         correction.bareme = settings.bareme;
         correction.lang_code = settings.lang_code;
         report = correct_dictation(*reference, student_text, correction);
+        if (!report.refusal.empty()) {
+            std::cerr << "Erreur : " << report.refusal << '\n';
+            return EXIT_FAILURE_CODE;
+        }
         id = save_correction(database,
                              {student, options.cls,
                               strip_extension(dictation_file(options.dictation), DICTATION_EXTENSION), student_text,

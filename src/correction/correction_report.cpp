@@ -396,6 +396,13 @@ std::string_view encouragement_for(int score) {
 
 CorrectionReport correct_dictation(std::string_view reference, std::string_view student, MarkingScheme bareme,
                                    const LanguageData& data) {
+    if (student.size() > MAX_STUDENT_TEXT_BYTES) {
+        CorrectionReport refused;
+        refused.bareme = bareme;
+        refused.score = 0;
+        refused.refusal = std::string(STUDENT_TEXT_TOO_LONG);
+        return refused;
+    }
     const std::string ref = prepare_for_comparison(reference);
     const std::string stu = prepare_for_comparison(student);
     ComparisonResult comparison = compare_texts(ref, stu);

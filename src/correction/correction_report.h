@@ -5,6 +5,7 @@
 #include "correction/french_dictionary.h"
 #include "store/marking_scheme.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,6 +21,15 @@ enum class CorrectionTag { equal, mistake, missing, extra, space };
 
 // "equal", "mistake", "missing", "extra" or "space".
 std::string_view correction_tag_name(CorrectionTag tag);
+
+// The longest pupil's text the correction takes, in UTF-8 bytes (about 10,000 words): past it the
+// alignment's time and memory grow beyond what a class's PC can give (a 5 MB paste took seconds
+// and gigabytes). Dictation files have their own limit, MAX_DICTATION_BYTES.
+inline constexpr std::size_t MAX_STUDENT_TEXT_BYTES = std::size_t{64} * 1024;
+
+// Why a longer text is not corrected, as the pupil reads it.
+inline constexpr std::string_view STUDENT_TEXT_TOO_LONG =
+    "Texte trop long pour être corrigé (plus de 64 Kio, environ 10 000 mots) : raccourcis-le.";
 
 struct CorrectionOptions {
     MarkingScheme bareme = DEFAULT_MARKING_SCHEME;
@@ -76,13 +86,17 @@ struct CorrectionReport {
     std::string count_line;                 // "2 erreurs sur 31 mots et 8 signes"
     std::string category_line;              // "Accents : 2 · Accords : 1"
     std::string encouragement;              // "Bravo !" and the like, by score band
+    // Why the copy was not corrected, in French for the pupil (STUDENT_TEXT_TOO_LONG); empty when
+    // it was. A refused report holds nothing else, and save_correction refuses to store it.
+    std::string refusal;
 };
 
 // The correction of a copy: `reference` is the dictation text as loaded, `student` the pupil's
 // text as prepare_student_text gives it; both are compared as compare_for_correction does. The
 // pieces are cut from the pupil's text in its compared form (NFC, typographic apostrophes), which
 // looks the same as what was typed. Never fails: without the dictionary the categories are the
-// letter-based ones.
+// letter-based ones, and a pupil's text longer than MAX_STUDENT_TEXT_BYTES gives a report whose
+// `refusal` says so.
 CorrectionReport correct_dictation(std::string_view reference, std::string_view student,
                                    const CorrectionOptions& options = {});
 

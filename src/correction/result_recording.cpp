@@ -1,9 +1,14 @@
 #include "correction/result_recording.h"
 
+#include <stdexcept>
+
 namespace velora {
 
 long long save_correction(const DatabaseFile& database, const CorrectedCopy& copy, const CorrectionReport& report,
                           const std::string& poste, const ResultClock& clock) {
+    if (!report.refusal.empty()) {
+        throw std::invalid_argument(report.refusal); // no score to store
+    }
     const ComparisonResult& counts = report.comparison;
     return save_result(database, copy.student, copy.cls, copy.dictation, report.score, counts.total_words,
                        counts.mistakes, copy.student_text, clock, result_marking(report), poste,

@@ -19,7 +19,8 @@ struct CorrectedCopy {
 
 // Stores the result of `report` for `copy`: its score and counts, its marking, a new uid and
 // `poste`, in the outbox for the results server (save_result). The window and velora-cli store a
-// correction through this alone. Throws SQLite::Exception; then nothing is stored. Returns the id.
+// correction through this alone. Throws SQLite::Exception, or std::invalid_argument with the
+// report's refusal for a copy that was not corrected; then nothing is stored. Returns the id.
 long long save_correction(const DatabaseFile& database, const CorrectedCopy& copy, const CorrectionReport& report,
                           const std::string& poste, const ResultClock& clock = {});
 

@@ -2,6 +2,7 @@
 
 #include "base/dynamic_library.h"
 #include "base/french_errors.h"
+#include "dictation/espeak_text.h"
 
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
@@ -174,8 +175,9 @@ PcmAudio EspeakSpeechService::synthesize_pcm(const std::string& spoken_text, con
     PcmAudio pcm;
     pcm.sample_rate = espeak_sample_rate;
     pcm.channels = 1;
-    const espeak_ERROR result = ng().espeak_Synth(spoken_text.c_str(), spoken_text.size() + 1, 0, POS_CHARACTER, 0,
-                                                  espeakCHARS_UTF8, nullptr, &pcm.samples);
+    const std::string text = text_for_espeak(spoken_text);
+    const espeak_ERROR result =
+        ng().espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &pcm.samples);
     if (result != EE_OK) {
         throw std::runtime_error("Synthèse vocale impossible (espeak-ng, code " + std::to_string(result) + ")");
     }
@@ -212,7 +214,11 @@ std::vector<std::string> EspeakSpeechService::phonemes(const std::vector<std::st
             return out;
         }
         for (std::size_t k = 0; k < words.size(); ++k) {
-            const void* text = words[k].c_str();
+            const std::string word = text_for_espeak(words[k]);
+            if (word.empty()) {
+                continue; // nothing espeak-ng can say
+            }
+            const void* text = word.c_str();
             while (text != nullptr) {
                 const char* clause = ng().espeak_TextToPhonemes(&text, espeakCHARS_UTF8, espeakPHONEMES_IPA);
                 if (clause == nullptr) {

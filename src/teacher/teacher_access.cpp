@@ -3,18 +3,50 @@
 #include "base/french_errors.h"
 #include "store/teacher_password.h"
 
+#include <algorithm>
+
 namespace velora {
 
-TeacherAccess::TeacherAccess(DatabaseFile database, std::string password_hash)
-    : database_(std::move(database)), password_hash_(std::move(password_hash)) {}
+namespace {
+
+// The wait that `failures` wrong passwords in a row earn: none for the first ones, then doubling
+// from one second to the ceiling.
+std::chrono::seconds wait_after(int failures) {
+    if (failures < FREE_LOGIN_FAILURES) {
+        return std::chrono::seconds{0};
+    }
+    const int doublings = std::min(failures - FREE_LOGIN_FAILURES, 5); // 2^5 s is past the ceiling
+    return std::min(std::chrono::seconds{1 << doublings}, MAX_LOGIN_WAIT);
+}
+
+} // namespace
+
+TeacherAccess::TeacherAccess(DatabaseFile database, std::string password_hash, LoginClock clock)
+    : database_(std::move(database)), password_hash_(std::move(password_hash)),
+      clock_(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }) {}
+
+int TeacherAccess::login_wait_seconds() const {
+    const auto left = last_failure_ + wait_after(failures_) - clock_();
+    return left.count() > 0 ? static_cast<int>(std::chrono::ceil<std::chrono::seconds>(left).count()) : 0;
+}
+
+std::string TeacherAccess::login_wait_message() const {
+    return "Trop d'essais : réessayez dans " + std::to_string(std::max(1, login_wait_seconds())) + " s.";
+}
 
 TeacherAccess::Login TeacherAccess::log_in(const std::string& typed) {
     if (typed.empty()) {
         return Login::nothing_typed;
     }
+    if (login_wait_seconds() > 0) {
+        return Login::too_soon;
+    }
     if (!teacher_password_matches(typed, password_hash_)) {
+        ++failures_;
+        last_failure_ = clock_(); // after the check, which takes its time
         return Login::refused;
     }
+    failures_ = 0;
     // An older database's unsalted digest gives way to the salted form now that the password is known.
     try {
         if (auto upgraded = upgrade_teacher_password(database_, typed, password_hash_)) {

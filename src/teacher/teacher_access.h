@@ -2,25 +2,44 @@
 
 #include "store/database.h"
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 namespace velora {
+
+// The moment of a login try; tests pass a clock they move by hand.
+using LoginClock = std::function<std::chrono::steady_clock::time_point()>;
+
+// Wrong passwords in a row that cost nothing; each one after them makes the next try wait
+// 1 s, then 2, 4 … up to MAX_LOGIN_WAIT.
+inline constexpr int FREE_LOGIN_FAILURES = 3;
+inline constexpr std::chrono::seconds MAX_LOGIN_WAIT{30};
 
 // Who may open the teacher area: the password verifier in force and whether the area is open. The
 // area is locked at start and its state lives in memory only. The teacher tab logs in and out
 // through it; the settings tab's password form changes the password through it.
 class TeacherAccess {
 public:
-    enum class Login { opened, nothing_typed, refused };
+    // too_soon: a try during the wait that wrong passwords earned, refused without the password
+    // being checked, so that guessing is slow and the window's thread never waits.
+    enum class Login { opened, nothing_typed, refused, too_soon };
 
-    TeacherAccess(DatabaseFile database, std::string password_hash);
+    // `clock` defaults to the steady clock.
+    TeacherAccess(DatabaseFile database, std::string password_hash, LoginClock clock = {});
 
     // Opens the area when `typed`, taken as typed (a trailing space makes another password), is
     // the password in force. An empty hash in force lets nobody in. An older database's unsalted
-    // digest is replaced by the salted form at the login that proves the password.
+    // digest is replaced by the salted form at the login that proves the password. The count of
+    // wrong passwords lives as long as this object (one window) and starts again at a login.
     Login log_in(const std::string& typed);
     void log_out() { open_ = false; }
     bool is_open() const { return open_; }
+
+    // Whole seconds, rounded up, before a try is checked again; 0 when one would be now.
+    int login_wait_seconds() const;
+    // "Trop d'essais : réessayez dans 4 s." for the wait in force.
+    std::string login_wait_message() const;
 
     // Stores `new_password` in the salted form and puts it in force at once. Throws, and the hash
     // in force stays, when it cannot be stored.
@@ -31,7 +50,10 @@ public:
 private:
     DatabaseFile database_;
     std::string password_hash_;
+    LoginClock clock_;
     bool open_ = false;
+    int failures_ = 0; // wrong passwords since the last login
+    std::chrono::steady_clock::time_point last_failure_{};
 };
 
 } // namespace velora

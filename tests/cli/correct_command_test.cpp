@@ -1,3 +1,4 @@
+#include "correction/correction_report.h"
 #include "store/outbox.h"
 #include "store/pg_results_server.h"
 #include "store/results_store.h"
@@ -94,6 +95,11 @@ TEST_F(CorrectCommandTest, RefusesWhatTheWindowWouldNotOfferAndStoresNothing) {
     const Pc pc;
     test::write_file(pc.root / "vide.txt", " \n\t\n");
     test::write_file(pc.root / "secret" / "Le chat.txt", "ailleurs");
+    std::string pasted; // a paste past the limit
+    while (pasted.size() <= MAX_STUDENT_TEXT_BYTES) {
+        pasted += "Le chat dors sur le tapis. ";
+    }
+    test::write_file(pc.root / "collé.txt", pasted);
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -119,6 +125,10 @@ TEST_F(CorrectCommandTest, RefusesWhatTheWindowWouldNotOfferAndStoresNothing) {
          pc.args({"correct", "--class", "CM1", "--dictation", "Le chat", "--name", "Léa", "--text",
                   (pc.root / "vide.txt").string()}),
          "Veuillez entrer du texte avant de corriger."},
+        {"a text too long to correct",
+         pc.args({"correct", "--class", "CM1", "--dictation", "Le chat", "--name", "Léa", "--text",
+                  (pc.root / "collé.txt").string()}),
+         "Texte trop long pour être corrigé (plus de 64 Kio, environ 10 000 mots) : raccourcis-le."},
         {"no such copy",
          pc.args({"correct", "--class", "CM1", "--dictation", "Le chat", "--name", "Léa", "--text",
                   (pc.root / "absent.txt").string()}),

@@ -1,3 +1,4 @@
+#include "correction/correction_report.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -71,6 +72,19 @@ TEST_F(CompareCommandTest, EmptyTextsAreAccepted) {
     EXPECT_EQ(r.out, R"({"score":100,"mistakes":0,"total_words":0,"ref_words":[],"stu_words":[],"diff_ops":[],)"
                      R"("errors":[],"points":0,"bareme":"standard"})"
                      "\n");
+}
+
+TEST_F(CompareCommandTest, APupilsTextPastTheLimitIsRefusedWithNoOutput) {
+    test::write_file(ref, "Le chat dort sur le tapis.");
+    std::string pasted;
+    while (pasted.size() <= MAX_STUDENT_TEXT_BYTES) {
+        pasted += "Le chat dors sur le tapis. ";
+    }
+    test::write_file(stu, pasted);
+    const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Erreur : " + std::string(STUDENT_TEXT_TOO_LONG) + "\n");
 }
 
 TEST_F(CompareCommandTest, UnreadableInputFailsWithNoOutput) {
@@ -257,14 +271,18 @@ void expect_all_categorised(const nlohmann::json& out) {
 }
 
 TEST_F(CompareCommandTest, OddCopiesAreCorrectedAndEveryErrorCategorised) {
+    // The longest copy the correction takes, against as long a dictation.
+    const std::string sentence = "Le petit chat, qui dormait près du feu, s’éveilla soudain et bâilla. ";
     std::string long_ref;
-    while (long_ref.size() < 500000) {
-        long_ref += "Le petit chat, qui dormait près du feu, s’éveilla soudain et bâilla. ";
+    while (long_ref.size() + sentence.size() <= MAX_STUDENT_TEXT_BYTES) {
+        long_ref += sentence;
     }
     std::string long_copy = long_ref;
-    for (std::size_t at = 1000; at < long_copy.size(); at += 50000) {
+    int changes = 0;
+    for (std::size_t at = 1000; at + 1000 < long_copy.size(); at += 5000) {
         long_copy.replace(long_copy.find("dormait", at), 7, "dormais");
         long_copy.replace(long_copy.find(", qui", at), 5, " qui");
+        changes += 2;
     }
     const struct {
         std::string name;
@@ -276,7 +294,7 @@ TEST_F(CompareCommandTest, OddCopiesAreCorrectedAndEveryErrorCategorised) {
         {"another language", "Le chat dort sur le tapis. Il rêve de souris.",
          "The cat is sleeping on the mat. He dreams of mice and cheese."},
         {"letters of other scripts", "Le chat dort.", "Кошка спит. 猫が寝ている。"},
-        {"100,000 tokens", long_ref, long_copy},
+        {"the longest copy", long_ref, long_copy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,9 +304,9 @@ TEST_F(CompareCommandTest, OddCopiesAreCorrectedAndEveryErrorCategorised) {
         ASSERT_EQ(r.code, 0) << r.err;
         const auto out = nlohmann::json::parse(r.out);
         expect_all_categorised(out);
-        if (c.name == "100,000 tokens") {
-            EXPECT_GT(out["total_words"].get<int>(), 100000);
-            EXPECT_EQ(out["mistakes"], 20);
+        if (c.name == "the longest copy") {
+            EXPECT_GT(out["total_words"].get<int>(), 14000);
+            EXPECT_EQ(out["mistakes"], changes);
         }
     }
 }

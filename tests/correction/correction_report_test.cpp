@@ -1,7 +1,10 @@
 #include "correction/alignment.h"
 #include "correction/correction_report.h"
 #include "correction/error_points.h"
+#include "correction/result_recording.h"
 #include "dictation/catalogue.h"
+#include "store/database.h"
+#include "store/results_store.h"
 #include "support/temp_dir.h"
 #include "text/utf8.h"
 
@@ -203,6 +206,50 @@ TEST(CorrectionReportTest, DemiFautesWeighHalfForAccentsCapitalsPunctuationAndHy
     EXPECT_EQ(marking_scheme_from_id("demi-fautes"), MarkingScheme::demi_fautes);
     EXPECT_EQ(marking_scheme_from_id("standard"), MarkingScheme::standard);
     EXPECT_EQ(marking_scheme_from_id("Demi-fautes"), std::nullopt);
+}
+
+// A text of exactly `bytes` UTF-8 bytes, of words with accents so that bytes and letters differ.
+std::string pupils_text(std::size_t bytes) {
+    std::string text;
+    while (text.size() + 15 <= bytes) {
+        text += "l’été fini "; // 15 bytes, 11 characters
+    }
+    text.append(bytes - text.size(), 'a');
+    return text;
+}
+
+TEST(CorrectionReportTest, APupilsTextPastSixtyFourKibibytesIsRefusedAndNeverStored) {
+    const std::string reference = "L’été fini.";
+    // At the limit the copy is corrected as any other.
+    const CorrectionReport at_limit =
+        correct_dictation(reference, pupils_text(MAX_STUDENT_TEXT_BYTES), MarkingScheme::standard, LanguageData{});
+    EXPECT_EQ(at_limit.refusal, "");
+    EXPECT_GT(at_limit.comparison.stu_words.size(), 10'000u) << "every word compared";
+    EXPECT_EQ(typed_back(at_limit), pupils_text(MAX_STUDENT_TEXT_BYTES));
+
+    // One byte more, and it is refused before any comparison, with the pupil's wording.
+    for (const CorrectionReport& refused : {correct_dictation(reference, pupils_text(MAX_STUDENT_TEXT_BYTES + 1),
+                                                              MarkingScheme::standard, LanguageData{}),
+                                            correct_dictation(reference, pupils_text(5'000'000))}) {
+        EXPECT_EQ(refused.refusal,
+                  "Texte trop long pour être corrigé (plus de 64 Kio, environ 10 000 mots) : raccourcis-le.");
+        EXPECT_TRUE(refused.comparison.stu_words.empty());
+        EXPECT_TRUE(refused.errors.empty());
+        EXPECT_TRUE(refused.pieces.empty());
+
+        // A refused copy has no score to store: save_correction says why and stores nothing.
+        test::TempDir dir;
+        const DatabaseFile db(dir / "Velora_Q.db");
+        init_db(db);
+        try {
+            save_correction(db, {"Léa", "CM1", "L’été", pupils_text(MAX_STUDENT_TEXT_BYTES + 1), reference}, refused,
+                            "PC-1");
+            ADD_FAILURE() << "stored";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), refused.refusal);
+        }
+        EXPECT_TRUE(query_results(db).empty());
+    }
 }
 
 TEST(CorrectionReportTest, EncouragementFollowsTheScoreBand) {

@@ -94,6 +94,10 @@ void TeacherTab::teacher_login() {
         teacher_error_label_->setText(QStringLiteral("Mot de passe incorrect."));
         set_tone(teacher_error_label_, StatusTone::error);
         return;
+    case TeacherAccess::Login::too_soon:
+        teacher_error_label_->setText(QString::fromStdString(context().teacher_access->login_wait_message()));
+        set_tone(teacher_error_label_, StatusTone::error);
+        return;
     case TeacherAccess::Login::opened:
         break;
     }

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedBarSeries>
@@ -186,8 +187,6 @@ private Q_SLOTS:
     }
 
     void login_refuses_empty_wrong_and_trailing_space_passwords() {
-        test::AppFixture f;
-        DicteeApp& app = f.app();
         const QString right = QString::fromStdString(initial_password());
         const std::pair<QString, QString> refused[] = {
             {QString(), QStringLiteral("Entrez le mot de passe.")},
@@ -196,17 +195,53 @@ private Q_SLOTS:
             {QStringLiteral(" ") + right, QStringLiteral("Mot de passe incorrect.")},
             {right.toUpper(), QStringLiteral("Mot de passe incorrect.")},
         };
-        for (const auto& [typed, message] : refused) {
+        // A window makes a fourth wrong password in a row wait: the last case, and the login by
+        // Entrée, are tried in a window of their own.
+        const auto refuses = [](DicteeApp& app, const QString& typed, const QString& message) {
             QVERIFY(!login(app, typed));
             QCOMPARE(test::find<QLabel>(app, "teacher_error_label")->text(), message);
             QCOMPARE(text_colour(test::find<QLabel>(app, "teacher_error_label")), QColor(QStringLiteral("#FF6B6B")));
             QVERIFY(test::find<QFrame>(app, "results_panel")->isHidden());
             QVERIFY(!test::find<QPushButton>(app, "export_btn")->isEnabled());
+        };
+        {
+            test::AppFixture f;
+            for (std::size_t k = 0; k + 1 < std::size(refused); ++k) {
+                refuses(f.app(), refused[k].first, refused[k].second);
+            }
         }
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        refuses(app, refused[std::size(refused) - 1].first, refused[std::size(refused) - 1].second);
         // Entrée in the entry logs in, as the button does.
         type_password(app, right);
         QTest::keyClick(test::find<QLineEdit>(app, "teacher_password_entry"), Qt::Key_Return);
         QVERIFY(app.teacher_access().is_open());
+    }
+
+    void wrong_passwords_in_a_row_make_the_next_tries_wait_without_checking_them() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        QLabel* error = test::find<QLabel>(app, "teacher_error_label");
+        for (int k = 0; k < FREE_LOGIN_FAILURES; ++k) {
+            QVERIFY(!login(app, QStringLiteral("faux")));
+            QCOMPARE(error->text(), QStringLiteral("Mot de passe incorrect."));
+        }
+        // Tried again and again, the window turns the tries away until the second that the third
+        // wrong password earned is over; the one checked then earns two.
+        const QRegularExpression waiting(QStringLiteral("^Trop d'essais : réessayez dans ([0-9]+) s\\.$"));
+        QVERIFY(test::AppFixture::wait_until(
+            [&] {
+                login(app, QStringLiteral("faux"));
+                const QRegularExpressionMatch m = waiting.match(error->text());
+                return m.hasMatch() && m.captured(1).toInt() == 2;
+            },
+            20000));
+        QCOMPARE(text_colour(error), QColor(QStringLiteral("#FF6B6B")));
+        // More than a second is left, and the right password is not even checked.
+        QVERIFY(!login(app, QString::fromStdString(initial_password())));
+        QVERIFY(waiting.match(error->text()).hasMatch());
+        QVERIFY(test::find<QFrame>(app, "results_panel")->isHidden());
     }
 
     void login_opens_the_area_and_loads_the_table_logout_locks_it_again() {
