@@ -352,12 +352,13 @@ void BM_CorrectionWithCategoriesRepetitive2000(benchmark::State& state) {
 }
 BENCHMARK(BM_CorrectionWithCategoriesRepetitive2000)->Unit(benchmark::kMillisecond);
 
-// 100,000 tokens: 30 scattered mistakes, then an unrelated text as long (every token an error).
-void BM_CorrectionWithCategories100k(benchmark::State& state) {
-    const std::string ref = french_text(100000, 11);
-    correction_bench(state, ref, state.range(0) == 0 ? with_errors(ref, 30, 12) : french_text(100000, 13));
+// 12,000 tokens, about the longest copy the correction accepts (64 KiB): 30 scattered mistakes,
+// then an unrelated text as long (every token an error).
+void BM_CorrectionWithCategories12k(benchmark::State& state) {
+    const std::string ref = french_text(12000, 11);
+    correction_bench(state, ref, state.range(0) == 0 ? with_errors(ref, 30, 12) : french_text(12000, 13));
 }
-BENCHMARK(BM_CorrectionWithCategories100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorrectionWithCategories12k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SplitAndSpeak1MB(benchmark::State& state) {
     std::string text;

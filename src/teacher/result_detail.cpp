@@ -119,7 +119,11 @@ std::optional<CorrectionReport> stored_correction(const ResultDetail& detail, co
     options.bareme = detail.bareme ? marking_scheme_from_id(*detail.bareme).value_or(DEFAULT_MARKING_SCHEME)
                                    : DEFAULT_MARKING_SCHEME;
     options.lang_code = lang_code;
-    return correct_dictation(*reference, detail.row.student_text, options);
+    CorrectionReport report = correct_dictation(*reference, detail.row.student_text, options);
+    if (!report.refusal.empty()) {
+        return std::nullopt; // a copy too long to correct again: the stored errors stand alone
+    }
+    return report;
 }
 
 } // namespace velora

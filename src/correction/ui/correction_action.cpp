@@ -33,6 +33,12 @@ void CorrectionAction::correct(const TypedCopy& copy) {
     options.bareme = context_->live_settings->bareme();
     options.lang_code = context_->live_settings->lang_code();
     const CorrectionReport report = correct_dictation(copy.reference, student_text, options);
+    if (!report.refusal.empty()) {
+        // Too long to correct: nothing stored, the pupil's text stays as typed.
+        Q_EMIT status_changed(qs(report.refusal), true);
+        Q_EMIT not_stored();
+        return;
+    }
     const ComparisonResult& results = report.comparison;
     Q_EMIT scored(QStringLiteral("Score : %1% | Erreurs : %2/%3 mots")
                       .arg(report.score)
