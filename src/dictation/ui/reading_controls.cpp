@@ -10,6 +10,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velora {
 
 namespace {
@@ -21,6 +23,8 @@ QPushButton* control_button(const QString& text, const char* name, const QString
     button->setToolTip(tip);
     button->setMinimumHeight(34);
     button->setFont(verdana(point_size, true));
+    // Reached with Tab, never taken by a click: the pupil's keyboard stays in the text.
+    button->setFocusPolicy(Qt::TabFocus);
     // Two of them share the panel's width: a narrow padding keeps their whole label in view.
     button->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 2px; }"));
     return button;
@@ -103,7 +107,9 @@ void ReadingControls::run_started(std::shared_ptr<ReadingCommands> commands, int
 }
 
 void ReadingControls::listening_started(int sentence_count) {
-    clear();
+    if (mode_ != Mode::stopped) {
+        clear();
+    }
     mode_ = Mode::listening;
     count_ = sentence_count;
     refresh();
@@ -113,6 +119,11 @@ void ReadingControls::show_position(const ReadingPosition& where) {
     where_ = where;
     has_position_ = true;
     heard_ = where.sentence;
+    if (mode_ == Mode::running && !where.extra) {
+        run_at_ = where;
+        furthest_ = std::max(furthest_, where.sentence);
+    }
+    hearing_again_ = mode_ == Mode::stopped && where.extra;
     show_indicator();
     refresh();
 }
@@ -122,6 +133,7 @@ void ReadingControls::run_completed() {
         mode_ = Mode::ended;
         commands_.reset();
         paused_ = false;
+        run_at_.reset();
         show_indicator();
         refresh();
     }
@@ -130,6 +142,8 @@ void ReadingControls::run_completed() {
 void ReadingControls::reading_finished() {
     if (mode_ == Mode::running || mode_ == Mode::listening) {
         reading_stopped();
+    } else if (mode_ == Mode::stopped) {
+        settle(); // a sentence heard again ended: the indicator says where the run stopped again
     }
 }
 
@@ -137,16 +151,44 @@ void ReadingControls::reading_stopped() {
     if (mode_ == Mode::ended) {
         return; // a sentence heard again was cut: the others may still be heard
     }
-    mode_ = Mode::idle;
+    if (mode_ == Mode::running) {
+        mode_ = Mode::stopped;
+    }
     commands_.reset();
     paused_ = false;
+    settle();
+}
+
+void ReadingControls::settle() {
+    hearing_again_ = false;
+    if (run_at_) {
+        mode_ = Mode::stopped;
+    } else {
+        mode_ = Mode::idle;
+    }
     show_indicator();
+    refresh();
+}
+
+std::optional<ReadingPosition> ReadingControls::resume_point() const {
+    if (mode_ != Mode::stopped) {
+        return std::nullopt;
+    }
+    return run_at_;
+}
+
+void ReadingControls::forget_stop() {
+    run_at_.reset();
+    if (mode_ == Mode::stopped) {
+        mode_ = Mode::idle;
+    }
     refresh();
 }
 
 void ReadingControls::show_audio_failure() {
     failure_->show();
     mode_ = Mode::idle;
+    run_at_.reset();
     commands_.reset();
     paused_ = false;
     refresh();
@@ -159,6 +201,8 @@ void ReadingControls::clear() {
     heard_ = -1;
     paused_ = false;
     has_position_ = false;
+    run_at_.reset();
+    furthest_ = -1;
     failure_->hide();
     show_indicator();
     refresh();
@@ -168,11 +212,21 @@ void ReadingControls::refresh() {
     const bool allowed = settings_->review_allowed();
     const bool running = mode_ == Mode::running;
     const bool ended = mode_ == Mode::ended;
-    repeat_btn_->setEnabled(allowed && (running || ended) && heard_ >= 0);
-    previous_btn_->setEnabled(allowed && (running || ended) && heard_ > 0);
-    next_btn_->setEnabled(allowed && ended && heard_ >= 0 && heard_ + 1 < count_);
-    pause_btn_->setEnabled(running);
+    const bool stopped = mode_ == Mode::stopped;
+    // After the end any sentence; once stopped, those the run has read.
+    const int last = ended ? count_ - 1 : (stopped ? furthest_ : -1);
+    set_usable(repeat_btn_, allowed && (running || ended || stopped) && heard_ >= 0);
+    set_usable(previous_btn_, allowed && (running || ended || stopped) && heard_ > 0);
+    set_usable(next_btn_, allowed && heard_ >= 0 && heard_ + 1 <= last);
+    set_usable(pause_btn_, running);
     pause_btn_->setText(paused_ ? RESUME_TEXT : PAUSE_TEXT);
+}
+
+void ReadingControls::set_usable(QPushButton* button, bool usable) {
+    if (!usable && button->hasFocus() && focus_home_) {
+        focus_home_(); // before Qt hands the focus to the next button
+    }
+    button->setEnabled(usable);
 }
 
 QString ReadingControls::indicator_text() const {
@@ -189,7 +243,7 @@ void ReadingControls::ask(ReadingCommand command) {
         commands_->post(command);
         return;
     }
-    if (mode_ != Mode::ended || heard_ < 0) {
+    if ((mode_ != Mode::ended && mode_ != Mode::stopped) || heard_ < 0) {
         return;
     }
     int target = heard_;
@@ -198,7 +252,7 @@ void ReadingControls::ask(ReadingCommand command) {
     } else if (command == ReadingCommand::next) {
         target = heard_ + 1;
     }
-    if (target < 0 || target >= count_) {
+    if (target < 0 || target >= count_ || (mode_ == Mode::stopped && target > furthest_)) {
         return;
     }
     heard_ = target; // a second click before this reading starts goes on from here
@@ -220,6 +274,11 @@ void ReadingControls::toggle_pause() {
 }
 
 void ReadingControls::show_indicator() {
+    if (mode_ == Mode::stopped && run_at_ && !hearing_again_) {
+        indicator_->setText(
+            QStringLiteral("Arrêtée à la phrase %1 / %2").arg(run_at_->sentence + 1).arg(run_at_->count));
+        return;
+    }
     if (!has_position_) {
         indicator_->clear();
         return;

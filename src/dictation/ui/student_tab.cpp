@@ -30,6 +30,10 @@ namespace velora {
 
 namespace {
 
+// The start button's two faces; Alt+D either way.
+const QString START_TEXT = QStringLiteral("▶️ &Démarrer la dictée");
+const QString RESUME_TEXT = QStringLiteral("▶ Reprendre la &dictée");
+
 // The example first names of the name placeholder; one is drawn when the tab is built.
 constexpr std::array<std::string_view, 5> EXAMPLE_FIRST_NAMES = {"Léa", "Hugo", "Chloé", "Lucas", "Manon"};
 
@@ -104,6 +108,8 @@ QWidget* StudentTab::build_choices_panel() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click on a button in it would otherwise give the focus to the scroll area.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* content = new QWidget(scroll);
     scroll->setWidget(content);
@@ -148,6 +154,7 @@ QWidget* StudentTab::build_choices_panel() {
     controls->addSpacing(18);
     controls->addWidget(listen_full_btn_);
     controls->addWidget(start_btn_);
+    controls->addWidget(restart_btn_);
     controls->addWidget(stop_btn_);
     // Says why the buttons wait, instead of leaving the pupil with grey buttons.
     name_hint_label_ = new QLabel(QStringLiteral("Écris ton prénom pour commencer."), left);
@@ -170,8 +177,20 @@ QWidget* StudentTab::build_choices_panel() {
 void StudentTab::build_reading_buttons(QWidget* panel) {
     listen_full_btn_ = new QPushButton(QStringLiteral("🎧 Écouter la dictée complète"), panel);
     listen_full_btn_->setObjectName(QStringLiteral("listen_full_btn"));
-    start_btn_ = new QPushButton(QStringLiteral("▶️ Démarrer la dictée"), panel);
+    start_btn_ = new QPushButton(START_TEXT, panel);
     start_btn_->setObjectName(QStringLiteral("start_btn"));
+    // Less prominent than Reprendre: a flat line under it, for the pupil who wants to start over.
+    restart_btn_ = new QPushButton(QStringLiteral("Recommencer depuis le début"), panel);
+    restart_btn_->setObjectName(QStringLiteral("restart_btn"));
+    restart_btn_->setFlat(true);
+    restart_btn_->setFocusPolicy(Qt::TabFocus);
+    restart_btn_->setFont(verdana(10));
+    restart_btn_->setFixedWidth(300);
+    restart_btn_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
+                                               "text-decoration: underline; padding: 2px; }")
+                                    .arg(theme_hex(ThemeRole::heading)));
+    restart_btn_->hide();
+    connect(restart_btn_, &QPushButton::clicked, this, [this] { restart_dictation(); });
     stop_btn_ = new QPushButton(QStringLiteral("⏹️ Arrêter"), panel);
     stop_btn_->setObjectName(QStringLiteral("stop_btn"));
     stop_btn_->setStyleSheet(button_style(ThemeRole::danger, ThemeRole::danger_hover, ThemeRole::danger_disabled));
@@ -179,6 +198,8 @@ void StudentTab::build_reading_buttons(QWidget* panel) {
         button->setFixedWidth(300);
         button->setMinimumHeight(40);
         button->setFont(verdana(12, true));
+        // Reached with Tab, never taken by a click: the pupil's keyboard stays in the text.
+        button->setFocusPolicy(Qt::TabFocus);
     }
     connect(listen_full_btn_, &QPushButton::clicked, this, [this] { listen_full(); });
     connect(start_btn_, &QPushButton::clicked, this, [this] { start_dictation(); });
@@ -405,6 +426,10 @@ void StudentTab::update_controls() {
     name_hint_label_->setVisible(trim_white_space(student_name_entry_->text().toStdString()).empty());
     listen_full_btn_->setEnabled(chosen && !is_running_);
     start_btn_->setEnabled(chosen && !is_running_);
+    const bool resumable = can_resume();
+    start_btn_->setText(resumable ? RESUME_TEXT : START_TEXT);
+    restart_btn_->setVisible(resumable);
+    restart_btn_->setEnabled(chosen);
     stop_btn_->setEnabled(is_running_);
     reading_controls_->refresh();
     if (!shows_correction()) {
@@ -424,9 +449,11 @@ void StudentTab::connect_correction() {
     connect(correction_, &CorrectionAction::not_stored, correct_button_, [this] { correct_button_->setEnabled(true); });
     connect(correction_, &CorrectionAction::stored, this, [this](const CorrectionReport& report) {
         drafts_->forget(); // corrected and stored: nothing left to bring back
+        reading_controls_->forget_stop();
         CorrectionView& view = correction_view();
         view.show_report(report, current_text_);
         writing_stack_->setCurrentWidget(&view);
+        update_controls();
         // Also after a reading was stopped for the correction: one correction per typing.
         correct_button_->setEnabled(false);
     });

@@ -3,6 +3,7 @@
 #include "base/ui/tab_page.h"
 #include "base/worker.h"
 #include "dictation/catalogue.h"
+#include "dictation/runner.h"
 #include "dictation/stop_token.h"
 
 #include <memory>
@@ -46,7 +47,14 @@ public:
     void load_classes();
     // The button rule: what may be clicked now.
     void update_controls();
+    // "Démarrer la dictée", or "Reprendre la dictée" once it was stopped part-way: it goes on from
+    // the reading it stopped in, with the pupil's text kept.
     void start_dictation();
+    // "Recommencer depuis le début": a new run from the first sentence (the typing erased, if
+    // the pupil agrees).
+    void restart_dictation();
+    // True while a dictation stopped part-way may go on.
+    bool can_resume() const;
     void stop_dictation();
     void listen_full();
     // After a dictation's end: one more reading of sentence `sentence` (from 0).
@@ -107,7 +115,10 @@ private:
     // A pick shows another text: the reading under way stops first.
     void stop_reading_for_new_text();
     // Hands the selection's sentences to a new reading of the latest token.
-    void start_reading(ReadingKind kind, std::shared_ptr<ReadingCommands> commands = nullptr, int extra = -1);
+    void start_reading(ReadingKind kind, std::shared_ptr<ReadingCommands> commands = nullptr, int extra = -1,
+                       std::optional<ReadingPosition> from = std::nullopt);
+    // A dictation run from `from`, or from its start.
+    void run_dictation(std::optional<ReadingPosition> from);
     // The correction action's answers shown: the score line, the correction in place of the typing.
     void connect_correction();
 
@@ -117,7 +128,8 @@ private:
     QPushButton* listen_full_btn_ = nullptr;
     QPushButton* start_btn_ = nullptr;
     QPushButton* stop_btn_ = nullptr;
-    QLabel* name_hint_label_ = nullptr; // shown while no first name is typed
+    QPushButton* restart_btn_ = nullptr; // shown while a stopped dictation may go on
+    QLabel* name_hint_label_ = nullptr;  // shown while no first name is typed
     QPushButton* correct_button_ = nullptr;
     DictationTextArea* dictation_text_entry_ = nullptr;
     CorrectionView* correction_view_ = nullptr; // made with the first correction shown
