@@ -23,8 +23,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <array>
-#include <random>
+#include <iostream>
 
 namespace velora {
 
@@ -34,14 +33,8 @@ namespace {
 const QString START_TEXT = QStringLiteral("▶️ &Démarrer la dictée");
 const QString RESUME_TEXT = QStringLiteral("▶ Reprendre la &dictée");
 
-// The example first names of the name placeholder; one is drawn when the tab is built.
-constexpr std::array<std::string_view, 5> EXAMPLE_FIRST_NAMES = {"Léa", "Hugo", "Chloé", "Lucas", "Manon"};
-
-QString random_example_first_name() {
-    std::random_device rd;
-    std::uniform_int_distribution<std::size_t> pick(0, EXAMPLE_FIRST_NAMES.size() - 1);
-    return qs(EXAMPLE_FIRST_NAMES[pick(rd)]);
-}
+// The first name's hint: always the same example, never a name a pupil typed.
+const QString NAME_HINT = QStringLiteral("Ex : Hugo");
 
 QLabel* field_label(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -138,7 +131,7 @@ QWidget* StudentTab::build_choices_panel() {
     student_name_entry_->setObjectName(QStringLiteral("student_name_entry"));
     student_name_entry_->setFixedWidth(300);
     student_name_entry_->setFont(verdana(12));
-    student_name_entry_->setPlaceholderText(QStringLiteral("Ex : ") + random_example_first_name());
+    student_name_entry_->setPlaceholderText(NAME_HINT);
     connect(student_name_entry_, &QLineEdit::textChanged, this, [this] { update_controls(); });
 
     build_reading_buttons(left);
@@ -271,9 +264,43 @@ void StudentTab::load_classes() {
         class_combo_->setCurrentIndex(0);
         return;
     }
-    class_combo_->setCurrentIndex(1);
-    _on_class_selected(values[1]);
+    // The class and dictation picked last on this PC, while they are still there.
+    try {
+        last_choice_ = read_last_choice(context().database);
+    } catch (const std::exception& e) {
+        std::cout << "[DERNIER CHOIX] " << e.what() << std::endl; // the first class, then
+    }
+    const std::optional<LastChoice> last = last_choice_; // the class's first dictation replaces it
+    int class_index = 1;
+    if (last) {
+        const int stored = static_cast<int>(values.indexOf(QString::fromStdString(last->cls)));
+        class_index = stored > 0 ? stored : 1;
+    }
+    class_combo_->setCurrentIndex(class_index);
+    _on_class_selected(values[class_index]);
+    if (last && current_class_ == last->cls && current_dictation_name_ != last->dictation) {
+        const QString shown = QString::fromStdString(dictation_shown_name(last->dictation));
+        if (show_in_menu(dict_combo_, shown)) {
+            _on_dictation_selected(shown);
+        }
+    }
     focus_for_typing();
+}
+
+void StudentTab::remember_choice() {
+    if (!current_class_ || !current_dictation_name_) {
+        return;
+    }
+    LastChoice choice{*current_class_, *current_dictation_name_};
+    if (last_choice_ == choice) {
+        return; // a start, or the same pick again: nothing to write
+    }
+    try {
+        store_last_choice(context().database, choice);
+        last_choice_ = std::move(choice);
+    } catch (const std::exception& e) {
+        std::cout << "[DERNIER CHOIX] " << e.what() << std::endl; // only the next start will not know it
+    }
 }
 
 bool StudentTab::_confirm_clear_typed_text() {
@@ -378,6 +405,7 @@ void StudentTab::_apply_dictation(const QString& shown_name, const std::string& 
     }
     current_text_ = loaded.text;
     sentences_ = loaded.sentences;
+    remember_choice();
     clear_for_typing();
     result_label_->clear();
     set_status(QStringLiteral("Dictée '%1' chargée (%2 phrases).").arg(shown_name, QString::number(sentences_.size())));

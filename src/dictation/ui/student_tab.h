@@ -5,6 +5,7 @@
 #include "dictation/catalogue.h"
 #include "dictation/runner.h"
 #include "dictation/stop_token.h"
+#include "store/last_choice.h"
 
 #include <memory>
 #include <optional>
@@ -94,6 +95,8 @@ private:
     void _on_dictation_selected(const QString& val);
     void _apply_dictation(const QString& shown_name, const std::string& file_name, const LoadedDictation& loaded);
     void forget_dictation();
+    // The class and dictation now shown, picked again at the next start.
+    void remember_choice();
     // The text area in view again, emptied, for a new typing.
     void clear_for_typing();
     // True when the text area may be emptied: it holds no typing of the pupil, or the pupil
@@ -146,6 +149,7 @@ private:
     std::vector<std::string> classes_;
     std::optional<std::string> current_class_;
     std::optional<std::string> current_dictation_name_;
+    std::optional<LastChoice> last_choice_; // as stored
     std::string current_text_;
     std::vector<std::string> sentences_;
     bool is_running_ = false;
