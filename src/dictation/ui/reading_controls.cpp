@@ -124,6 +124,7 @@ void ReadingControls::show_position(const ReadingPosition& where) {
         furthest_ = std::max(furthest_, where.sentence);
     }
     hearing_again_ = mode_ == Mode::stopped && where.extra;
+    asked_ = false;
     show_indicator();
     refresh();
 }
@@ -156,6 +157,7 @@ void ReadingControls::reading_stopped() {
     }
     commands_.reset();
     paused_ = false;
+    asked_ = false;
     settle();
 }
 
@@ -200,6 +202,7 @@ void ReadingControls::clear() {
     count_ = 0;
     heard_ = -1;
     paused_ = false;
+    asked_ = false;
     has_position_ = false;
     run_at_.reset();
     furthest_ = -1;
@@ -241,6 +244,8 @@ void ReadingControls::showEvent(QShowEvent* event) {
 void ReadingControls::ask(ReadingCommand command) {
     if (mode_ == Mode::running && commands_) {
         commands_->post(command);
+        asked_ = true; // heard between two readings: said at once, so the pupil does not press again
+        show_indicator();
         return;
     }
     if ((mode_ != Mode::ended && mode_ != Mode::stopped) || heard_ < 0) {
@@ -288,6 +293,12 @@ void ReadingControls::show_indicator() {
         text += QStringLiteral(" · réécoute");
     } else {
         text += QStringLiteral(" · lecture %1 / %2").arg(where_.reading).arg(where_.readings);
+    }
+    if (mode_ == Mode::running && asked_) {
+        text += QStringLiteral(" · réécoute demandée");
+    }
+    if (mode_ == Mode::running && paused_) {
+        text += QStringLiteral(" · pause demandée");
     }
     indicator_->setText(text);
 }

@@ -97,7 +97,9 @@ private:
     bool has_position_ = false;
     std::optional<ReadingPosition> run_at_; // the run's own reading last heard (not one asked for)
     int furthest_ = -1;                     // the furthest sentence the run has read
-    bool hearing_again_ = false;            // once stopped, a sentence asked for is being heard
+    bool hearing_again_ = false;
+    bool asked_ = false; // a sentence asked for during the run, not heard yet            // once stopped, a sentence
+                         // asked for is being heard
 };
 
 } // namespace velora

@@ -103,6 +103,7 @@ private Q_SLOTS:
         run.tab().start_dictation();
         QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 1 / 2 · lecture 1 / 2")));
         run.key(Qt::Key_F5);
+        QCOMPARE(run.indicator(), QStringLiteral("Phrase 1 / 2 · lecture 1 / 2 · réécoute demandée")); // at once
         QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 1 / 2 · réécoute")));
         QVERIFY(run.ended());
         const QStringList readings = run.statuses.filter(QRegularExpression(QStringLiteral("^(Lecture|Réécoute)")));
@@ -119,7 +120,8 @@ private Q_SLOTS:
         QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 1 / 2 · lecture 1 / 2")));
         run.key(Qt::Key_F6);
         QCOMPARE(run.button("pause_btn")->text(), QStringLiteral("▶ Reprendre"));
-        QCOMPARE(run.indicator(), QStringLiteral("Phrase 1 / 2 · lecture 1 / 2"));
+        // Said at once, though the pause begins only once the reading heard now ends.
+        QCOMPARE(run.indicator(), QStringLiteral("Phrase 1 / 2 · lecture 1 / 2 · pause demandée"));
         QCOMPARE(run.app().status_bar()->text(), QStringLiteral("Dictée en pause : ▶ Reprendre (F6) pour continuer."));
         QTest::qWait(600); // the reading, its pause and more: the run stays held
         QVERIFY(!run.statuses.contains(QStringLiteral("Lecture phrase 1/2 (Rép 2/2)")));
