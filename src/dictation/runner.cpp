@@ -187,9 +187,9 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
         }
         SentenceReader reader(copy, env, observer);
         const int n = reader.count();
-        for (int i = 0; i < n && !stopped(copy); ++i) {
+        for (int i = std::max(copy.first_sentence, 0); i < n && !stopped(copy); ++i) {
             const int reps = env.settings->read_repetitions();
-            for (int r = 1; r <= reps; ++r) {
+            for (int r = i == copy.first_sentence ? std::max(copy.first_reading, 1) : 1; r <= reps; ++r) {
                 if (!between_readings(copy, reader)) {
                     return ReadingEnd::failed;
                 }

@@ -21,6 +21,10 @@ struct ReadingCopy {
     std::vector<std::string> sentences;
     // The pupil's repeat, previous and pause during a dictation reading; none from velora-cli.
     std::shared_ptr<ReadingCommands> commands;
+    // Where a dictation reading begins (from 0; reading from 1): a dictation stopped part-way goes
+    // on from the reading it stopped in, with the readings left of that sentence.
+    int first_sentence = 0;
+    int first_reading = 1;
 };
 
 // Which reading is heard: sentence `sentence` (from 0) of `count`, reading `reading` of

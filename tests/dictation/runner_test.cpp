@@ -89,6 +89,27 @@ TEST(RunnerTest, TwoSentencesThreeRepetitionsReadPausePatternThenTheEnd) {
     EXPECT_TRUE(std::filesystem::exists(rig.audio_of(1)));
 }
 
+// A dictation stopped in the second reading of sentence 2 goes on from that reading.
+TEST(RunnerTest, AResumedDictationBeginsWithTheReadingItStoppedIn) {
+    RunnerRig rig({"Un.", "Deux.", "Trois."}, 2, 5);
+    rig.copy.first_sentence = 1;
+    rig.copy.first_reading = 2;
+    EXPECT_EQ(rig.dictate(), ReadingEnd::completed);
+    const Events expected = {
+        "status Lecture phrase 2/3 (Rép 2/2)",
+        "play phrase_01.mp3",
+        "status Lecture phrase 3/3 (Rép 1/2)",
+        "play phrase_02.mp3",
+        "pause 5",
+        "status Lecture phrase 3/3 (Rép 2/2)",
+        "play phrase_02.mp3",
+        "play Fin de la dictée.mp3",
+        "status Dictée terminée. Relisez et corrigez.",
+        "finished",
+    };
+    EXPECT_EQ(rig.log.events(), expected);
+}
+
 TEST(RunnerTest, OneRepetitionHasNoPauseAtAll) {
     RunnerRig rig({"Un.", "Deux.", "Trois."}, 1, 12);
     rig.dictate();

@@ -1,5 +1,6 @@
 #include "dictation/ui/draft_keeper.h"
 
+#include "text/search_key.h"
 #include "text/utf8.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,12 @@ bool blank(const std::string& text) {
     return trim_white_space(text).empty();
 }
 
+// The key drafts are matched on: the first name without its case, accents and surrounding spaces.
+DraftKey folded(DraftKey key) {
+    key.name = search_key(trim_white_space(key.name));
+    return key;
+}
+
 } // namespace
 
 DraftKeeper::DraftKeeper(const DatabaseFile& database, QTextEdit* area, std::function<std::optional<DraftKey>()> key,
@@ -26,7 +33,12 @@ DraftKeeper::DraftKeeper(const DatabaseFile& database, QTextEdit* area, std::fun
     connect(&save_timer_, &QTimer::timeout, this, [this] { save_now(); });
     try {
         for (Draft& draft : load_drafts(database, std::chrono::system_clock::now())) {
-            known_.insert_or_assign(std::move(draft.key), Known{std::move(draft.text), draft.cleared_at.has_value()});
+            // Two spellings saved before names were folded: the latest typing is the pupil's.
+            const auto [at, added] = known_.try_emplace(folded(draft.key));
+            if (added || at->second.updated_at < draft.updated_at) {
+                at->second = Known{std::move(draft.key), std::move(draft.text), draft.cleared_at.has_value(),
+                                   std::move(draft.updated_at)};
+            }
         }
     } catch (const std::exception& e) {
         // The typing of this session is still kept; only earlier drafts cannot come back.
@@ -41,6 +53,16 @@ void DraftKeeper::typing_changed() {
     }
 }
 
+DraftKeeper::Known* DraftKeeper::find(const DraftKey& key) {
+    const auto known = known_.find(folded(key));
+    return known == known_.end() ? nullptr : &known->second;
+}
+
+DraftKey DraftKeeper::row_of(const DraftKey& key) {
+    const Known* known = find(key);
+    return known != nullptr ? known->stored : key;
+}
+
 void DraftKeeper::save_now() {
     save_timer_.stop();
     const std::optional<DraftKey> key = key_();
@@ -50,16 +72,18 @@ void DraftKeeper::save_now() {
     QElapsedTimer cost;
     cost.start();
     std::string text = area_->toPlainText().toStdString();
-    const auto known = known_.find(*key);
+    const Known* known = find(*key);
+    const DraftKey row = row_of(*key);
     if (blank(text)) {
         // Emptied by the pupil: no draft. An erased draft stays for Ctrl+Z.
-        if (known != known_.end() && !known->second.erased) {
-            known_.erase(known);
-            writer_.remove(*key);
+        if (known != nullptr && !known->erased) {
+            known_.erase(folded(*key));
+            writer_.remove(row);
         }
-    } else if (known == known_.end() || known->second.erased || known->second.text != text) {
-        known_.insert_or_assign(*key, Known{text, false});
-        writer_.save(Draft{*key, std::move(text), draft_time(std::chrono::system_clock::now()), std::nullopt});
+    } else if (known == nullptr || known->erased || known->text != text) {
+        const std::string now = draft_time(std::chrono::system_clock::now());
+        known_.insert_or_assign(folded(*key), Known{row, text, false, now});
+        writer_.save(Draft{row, std::move(text), now, std::nullopt});
     }
     last_save_cost_ = std::chrono::nanoseconds(cost.nsecsElapsed());
 }
@@ -74,9 +98,10 @@ void DraftKeeper::keep_erased() {
     if (blank(text)) {
         return;
     }
-    known_.insert_or_assign(*key, Known{text, true});
+    const DraftKey row = row_of(*key);
     const std::string now = draft_time(std::chrono::system_clock::now());
-    writer_.save(Draft{*key, std::move(text), now, now});
+    known_.insert_or_assign(folded(*key), Known{row, text, true, now});
+    writer_.save(Draft{row, std::move(text), now, now});
 }
 
 void DraftKeeper::put_back(const std::string& text) {
@@ -91,11 +116,11 @@ bool DraftKeeper::restore() {
     if (!key || !blank(area_->toPlainText().toStdString())) {
         return false;
     }
-    const auto known = known_.find(*key);
-    if (known == known_.end() || known->second.erased) {
+    const Known* known = find(*key);
+    if (known == nullptr || known->erased) {
         return false;
     }
-    put_back(known->second.text);
+    put_back(known->text);
     return true;
 }
 
@@ -104,21 +129,22 @@ bool DraftKeeper::restore_erased() {
     if (!key || !blank(area_->toPlainText().toStdString())) {
         return false;
     }
-    const auto known = known_.find(*key);
-    if (known == known_.end() || !known->second.erased) {
+    Known* known = find(*key);
+    if (known == nullptr || !known->erased) {
         return false;
     }
-    known->second.erased = false;
-    put_back(known->second.text);
-    writer_.save(Draft{*key, known->second.text, draft_time(std::chrono::system_clock::now()), std::nullopt});
+    known->erased = false;
+    known->updated_at = draft_time(std::chrono::system_clock::now());
+    put_back(known->text);
+    writer_.save(Draft{known->stored, known->text, known->updated_at, std::nullopt});
     return true;
 }
 
 void DraftKeeper::forget() {
     save_timer_.stop();
     if (const std::optional<DraftKey> key = key_()) {
-        known_.erase(*key);
-        writer_.remove(*key);
+        writer_.remove(row_of(*key));
+        known_.erase(folded(*key));
     }
 }
 

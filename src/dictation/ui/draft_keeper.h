@@ -19,6 +19,8 @@ namespace velora {
 // cut loses nothing: saved at most a second after a change, and when asked (a pick, the close).
 // Only the hand-over to the draft writer runs on the UI thread; the database is its thread's.
 // It knows every draft of its root, read once at start, so finding one never waits for the disk.
+// A draft is the pupil's whatever the case, accents and spaces of the first name typed ("chloe"
+// finds Chloé's, as the teacher's pupil filter does), and stays under the name it was first saved as.
 class DraftKeeper final : public QObject {
     Q_OBJECT
 
@@ -52,15 +54,22 @@ public:
 
 private:
     struct Known {
+        DraftKey stored; // the key of its row, with the first name as first typed
         std::string text;
         bool erased = false;
+        std::string updated_at;
     };
+    // The draft known for `key`'s class, dictation and folded first name, if any.
+    Known* find(const DraftKey& key);
+    // The row `key`'s typing is written to: the known draft's, else its own.
+    DraftKey row_of(const DraftKey& key);
     void put_back(const std::string& text);
 
     QTextEdit* area_;
     std::function<std::optional<DraftKey>()> key_;
     DraftWriter writer_;
-    std::map<DraftKey, Known> known_; // as handed over, so unchanged typing is not written again
+    // As handed over, so unchanged typing is not written again; by class, dictation and folded first name.
+    std::map<DraftKey, Known> known_;
     QTimer save_timer_;
     std::chrono::nanoseconds last_save_cost_{0};
 };

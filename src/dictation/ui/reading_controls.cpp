@@ -10,6 +10,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velora {
 
 namespace {
@@ -21,6 +23,8 @@ QPushButton* control_button(const QString& text, const char* name, const QString
     button->setToolTip(tip);
     button->setMinimumHeight(34);
     button->setFont(verdana(point_size, true));
+    // Reached with Tab, never taken by a click: the pupil's keyboard stays in the text.
+    button->setFocusPolicy(Qt::TabFocus);
     // Two of them share the panel's width: a narrow padding keeps their whole label in view.
     button->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 2px; }"));
     return button;
@@ -103,7 +107,9 @@ void ReadingControls::run_started(std::shared_ptr<ReadingCommands> commands, int
 }
 
 void ReadingControls::listening_started(int sentence_count) {
-    clear();
+    if (mode_ != Mode::stopped) {
+        clear();
+    }
     mode_ = Mode::listening;
     count_ = sentence_count;
     refresh();
@@ -113,6 +119,12 @@ void ReadingControls::show_position(const ReadingPosition& where) {
     where_ = where;
     has_position_ = true;
     heard_ = where.sentence;
+    if (mode_ == Mode::running && !where.extra) {
+        run_at_ = where;
+        furthest_ = std::max(furthest_, where.sentence);
+    }
+    hearing_again_ = mode_ == Mode::stopped && where.extra;
+    asked_ = false;
     show_indicator();
     refresh();
 }
@@ -122,6 +134,7 @@ void ReadingControls::run_completed() {
         mode_ = Mode::ended;
         commands_.reset();
         paused_ = false;
+        run_at_.reset();
         show_indicator();
         refresh();
     }
@@ -130,6 +143,8 @@ void ReadingControls::run_completed() {
 void ReadingControls::reading_finished() {
     if (mode_ == Mode::running || mode_ == Mode::listening) {
         reading_stopped();
+    } else if (mode_ == Mode::stopped) {
+        settle(); // a sentence heard again ended: the indicator says where the run stopped again
     }
 }
 
@@ -137,16 +152,45 @@ void ReadingControls::reading_stopped() {
     if (mode_ == Mode::ended) {
         return; // a sentence heard again was cut: the others may still be heard
     }
-    mode_ = Mode::idle;
+    if (mode_ == Mode::running) {
+        mode_ = Mode::stopped;
+    }
     commands_.reset();
     paused_ = false;
+    asked_ = false;
+    settle();
+}
+
+void ReadingControls::settle() {
+    hearing_again_ = false;
+    if (run_at_) {
+        mode_ = Mode::stopped;
+    } else {
+        mode_ = Mode::idle;
+    }
     show_indicator();
+    refresh();
+}
+
+std::optional<ReadingPosition> ReadingControls::resume_point() const {
+    if (mode_ != Mode::stopped) {
+        return std::nullopt;
+    }
+    return run_at_;
+}
+
+void ReadingControls::forget_stop() {
+    run_at_.reset();
+    if (mode_ == Mode::stopped) {
+        mode_ = Mode::idle;
+    }
     refresh();
 }
 
 void ReadingControls::show_audio_failure() {
     failure_->show();
     mode_ = Mode::idle;
+    run_at_.reset();
     commands_.reset();
     paused_ = false;
     refresh();
@@ -158,7 +202,10 @@ void ReadingControls::clear() {
     count_ = 0;
     heard_ = -1;
     paused_ = false;
+    asked_ = false;
     has_position_ = false;
+    run_at_.reset();
+    furthest_ = -1;
     failure_->hide();
     show_indicator();
     refresh();
@@ -168,11 +215,21 @@ void ReadingControls::refresh() {
     const bool allowed = settings_->review_allowed();
     const bool running = mode_ == Mode::running;
     const bool ended = mode_ == Mode::ended;
-    repeat_btn_->setEnabled(allowed && (running || ended) && heard_ >= 0);
-    previous_btn_->setEnabled(allowed && (running || ended) && heard_ > 0);
-    next_btn_->setEnabled(allowed && ended && heard_ >= 0 && heard_ + 1 < count_);
-    pause_btn_->setEnabled(running);
+    const bool stopped = mode_ == Mode::stopped;
+    // After the end any sentence; once stopped, those the run has read.
+    const int last = ended ? count_ - 1 : (stopped ? furthest_ : -1);
+    set_usable(repeat_btn_, allowed && (running || ended || stopped) && heard_ >= 0);
+    set_usable(previous_btn_, allowed && (running || ended || stopped) && heard_ > 0);
+    set_usable(next_btn_, allowed && heard_ >= 0 && heard_ + 1 <= last);
+    set_usable(pause_btn_, running);
     pause_btn_->setText(paused_ ? RESUME_TEXT : PAUSE_TEXT);
+}
+
+void ReadingControls::set_usable(QPushButton* button, bool usable) {
+    if (!usable && button->hasFocus() && focus_home_) {
+        focus_home_(); // before Qt hands the focus to the next button
+    }
+    button->setEnabled(usable);
 }
 
 QString ReadingControls::indicator_text() const {
@@ -187,9 +244,11 @@ void ReadingControls::showEvent(QShowEvent* event) {
 void ReadingControls::ask(ReadingCommand command) {
     if (mode_ == Mode::running && commands_) {
         commands_->post(command);
+        asked_ = true; // heard between two readings: said at once, so the pupil does not press again
+        show_indicator();
         return;
     }
-    if (mode_ != Mode::ended || heard_ < 0) {
+    if ((mode_ != Mode::ended && mode_ != Mode::stopped) || heard_ < 0) {
         return;
     }
     int target = heard_;
@@ -198,7 +257,7 @@ void ReadingControls::ask(ReadingCommand command) {
     } else if (command == ReadingCommand::next) {
         target = heard_ + 1;
     }
-    if (target < 0 || target >= count_) {
+    if (target < 0 || target >= count_ || (mode_ == Mode::stopped && target > furthest_)) {
         return;
     }
     heard_ = target; // a second click before this reading starts goes on from here
@@ -220,6 +279,11 @@ void ReadingControls::toggle_pause() {
 }
 
 void ReadingControls::show_indicator() {
+    if (mode_ == Mode::stopped && run_at_ && !hearing_again_) {
+        indicator_->setText(
+            QStringLiteral("Arrêtée à la phrase %1 / %2").arg(run_at_->sentence + 1).arg(run_at_->count));
+        return;
+    }
     if (!has_position_) {
         indicator_->clear();
         return;
@@ -229,6 +293,12 @@ void ReadingControls::show_indicator() {
         text += QStringLiteral(" · réécoute");
     } else {
         text += QStringLiteral(" · lecture %1 / %2").arg(where_.reading).arg(where_.readings);
+    }
+    if (mode_ == Mode::running && asked_) {
+        text += QStringLiteral(" · réécoute demandée");
+    }
+    if (mode_ == Mode::running && paused_) {
+        text += QStringLiteral(" · pause demandée");
     }
     indicator_->setText(text);
 }

@@ -90,8 +90,12 @@ void ReadingSession::drop() {
 
 void ReadingSession::start(ReadingKind kind, const std::string& class_name, const std::string& dictation_name,
                            const std::vector<std::string>& sentences, std::shared_ptr<ReadingCommands> commands,
-                           int extra) {
+                           int extra, std::optional<ReadingPosition> from) {
     ReadingCopy copy{token_, class_name, dictation_name, sentences, std::move(commands)};
+    if (from) {
+        copy.first_sentence = from->sentence;
+        copy.first_reading = from->reading;
+    }
     RunnerEnv env{context_->audio_cache, context_->audio_output, context_->live_settings, context_->pause_unit_seconds};
     auto observer = std::make_shared<PostingObserver>(this, context_->poster, token_);
     // Nobody joins a reading: closing the window abandons it, and its posts are dropped. A Stop

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,11 @@ public:
     void new_token();
     // Starts the latest token's reading on a worker: a listening, a dictation (with `commands`),
     // or one more reading of sentence `extra`, of a copy of the sentences of `dictation_name` (the
-    // file name, with its ".txt") in `class_name`.
+    // file name, with its ".txt") in `class_name`. A dictation begins at `from` (a stopped one
+    // going on), else at its first reading.
     void start(ReadingKind kind, const std::string& class_name, const std::string& dictation_name,
                const std::vector<std::string>& sentences, std::shared_ptr<ReadingCommands> commands = nullptr,
-               int extra = -1);
+               int extra = -1, std::optional<ReadingPosition> from = std::nullopt);
     // The Stop: the latest reading stops; what it posts from then on still shows.
     void stop();
     // Another text is shown: the reading under way stops, and all it still posts is dropped.

@@ -25,11 +25,11 @@ void StudentTab::install_display() {
         std::cout << "[AFFICHAGE] " << e.what() << std::endl; // the usual display, then
     }
 
-    // Smaller and larger, beside the heading; they leave the focus in the text.
+    // Smaller and larger, beside the heading; a click leaves the focus in the text, Tab reaches them.
     const auto size_button = [this](const QString& name, const QString& text, const QString& tip, int steps) {
         auto* button = new QPushButton(text, this);
         button->setObjectName(name);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         button->setToolTip(tip);
         button->setFont(verdana(11, true));
         button->setFixedWidth(48);

@@ -119,8 +119,8 @@ StudentKeyboard::StudentKeyboard(const Controls& controls, std::function<bool()>
         });
     }
 
-    add_mnemonic(controls_.listen_btn, QLatin1Char('o'));     // Éc_outer
-    add_mnemonic(controls_.start_btn, QLatin1Char('D'));      // _Démarrer
+    add_mnemonic(controls_.listen_btn, QLatin1Char('o')); // Éc_outer
+    // The start button carries its own (Alt+D), as its text changes to "Reprendre la dictée".
     add_mnemonic(controls_.stop_btn, QLatin1Char('A'));       // _Arrêter
     add_mnemonic(controls_.correct_button, QLatin1Char('C')); // _Correction
 }

@@ -20,6 +20,7 @@ const WorkerHandle& StudentTab::reading_worker() const {
 
 void StudentTab::install_readings() {
     readings_ = new ReadingSession(shared_context(), this);
+    reading_controls_->set_focus_home([this] { focus_for_typing(); });
     reading_controls_->install_shortcuts(this, stop_btn_, [this] {
         // Also a sentence heard again after the end, which runs without the Stop button.
         if (is_running_ || readings_->worker().alive()) {
@@ -43,9 +44,14 @@ void StudentTab::stop_reading_for_new_text() {
     reading_controls_->clear();
 }
 
-void StudentTab::start_reading(ReadingKind kind, std::shared_ptr<ReadingCommands> commands, int extra) {
+void StudentTab::start_reading(ReadingKind kind, std::shared_ptr<ReadingCommands> commands, int extra,
+                               std::optional<ReadingPosition> from) {
     readings_->start(kind, current_class_.value_or(std::string()), current_dictation_name_.value_or(std::string()),
-                     sentences_, std::move(commands), extra);
+                     sentences_, std::move(commands), extra, from);
+}
+
+bool StudentTab::can_resume() const {
+    return !is_running_ && !shows_correction() && reading_controls_->resume_point().has_value();
 }
 
 void StudentTab::start_dictation() {
@@ -57,26 +63,50 @@ void StudentTab::start_dictation() {
         set_status(QStringLiteral("Veuillez saisir votre prénom."), true);
         return;
     }
+    if (can_resume()) {
+        // The pupil's text stays: nothing to ask.
+        const ReadingPosition from = *reading_controls_->resume_point();
+        set_status(QStringLiteral("La dictée reprend à la phrase %1.").arg(from.sentence + 1));
+        run_dictation(from);
+        return;
+    }
     if (!_confirm_clear_typed_text()) {
         return;
     }
     clear_for_typing();
     result_label_->clear();
     set_status(QStringLiteral("Démarrage : %1. Écoutez...").arg(QString::fromStdString(*current_dictation_name_)));
+    run_dictation(std::nullopt);
+}
+
+void StudentTab::restart_dictation() {
+    if (is_running_ || !_confirm_clear_typed_text()) {
+        return;
+    }
+    reading_controls_->clear();
+    clear_for_typing(); // asked once: Démarrer finds nothing more to erase
+    start_dictation();
+}
+
+void StudentTab::run_dictation(std::optional<ReadingPosition> from) {
     readings_->new_token();
     is_running_ = true;
     auto commands = ReadingCommands::create(readings_->token());
     reading_controls_->run_started(commands, static_cast<int>(sentences_.size()));
-    start_reading(ReadingKind::dictate, std::move(commands));
+    start_reading(ReadingKind::dictate, std::move(commands), -1, from);
     update_controls();
     focus_for_typing(); // not on a reading control, where a typed space would pause the run
 }
 
 void StudentTab::stop_dictation() {
+    const bool had_focus = stop_btn_->hasFocus();
     readings_->stop();
     is_running_ = false;
     reading_controls_->reading_stopped();
     update_controls();
+    if (had_focus) {
+        focus_for_typing(); // rather than the next button, which the next space would press
+    }
     set_status(QStringLiteral("Dictée arrêtée par l'utilisateur."));
 }
 

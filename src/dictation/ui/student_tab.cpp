@@ -23,21 +23,18 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <array>
-#include <random>
+#include <iostream>
 
 namespace velora {
 
 namespace {
 
-// The example first names of the name placeholder; one is drawn when the tab is built.
-constexpr std::array<std::string_view, 5> EXAMPLE_FIRST_NAMES = {"Léa", "Hugo", "Chloé", "Lucas", "Manon"};
+// The start button's two faces; Alt+D either way.
+const QString START_TEXT = QStringLiteral("▶️ &Démarrer la dictée");
+const QString RESUME_TEXT = QStringLiteral("▶ Reprendre la &dictée");
 
-QString random_example_first_name() {
-    std::random_device rd;
-    std::uniform_int_distribution<std::size_t> pick(0, EXAMPLE_FIRST_NAMES.size() - 1);
-    return qs(EXAMPLE_FIRST_NAMES[pick(rd)]);
-}
+// The first name's hint: always the same example, never a name a pupil typed.
+const QString NAME_HINT = QStringLiteral("Ex : Hugo");
 
 QLabel* field_label(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -104,6 +101,8 @@ QWidget* StudentTab::build_choices_panel() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click on a button in it would otherwise give the focus to the scroll area.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* content = new QWidget(scroll);
     scroll->setWidget(content);
@@ -132,7 +131,7 @@ QWidget* StudentTab::build_choices_panel() {
     student_name_entry_->setObjectName(QStringLiteral("student_name_entry"));
     student_name_entry_->setFixedWidth(300);
     student_name_entry_->setFont(verdana(12));
-    student_name_entry_->setPlaceholderText(QStringLiteral("Ex : ") + random_example_first_name());
+    student_name_entry_->setPlaceholderText(NAME_HINT);
     connect(student_name_entry_, &QLineEdit::textChanged, this, [this] { update_controls(); });
 
     build_reading_buttons(left);
@@ -148,6 +147,7 @@ QWidget* StudentTab::build_choices_panel() {
     controls->addSpacing(18);
     controls->addWidget(listen_full_btn_);
     controls->addWidget(start_btn_);
+    controls->addWidget(restart_btn_);
     controls->addWidget(stop_btn_);
     // Says why the buttons wait, instead of leaving the pupil with grey buttons.
     name_hint_label_ = new QLabel(QStringLiteral("Écris ton prénom pour commencer."), left);
@@ -170,8 +170,20 @@ QWidget* StudentTab::build_choices_panel() {
 void StudentTab::build_reading_buttons(QWidget* panel) {
     listen_full_btn_ = new QPushButton(QStringLiteral("🎧 Écouter la dictée complète"), panel);
     listen_full_btn_->setObjectName(QStringLiteral("listen_full_btn"));
-    start_btn_ = new QPushButton(QStringLiteral("▶️ Démarrer la dictée"), panel);
+    start_btn_ = new QPushButton(START_TEXT, panel);
     start_btn_->setObjectName(QStringLiteral("start_btn"));
+    // Less prominent than Reprendre: a flat line under it, for the pupil who wants to start over.
+    restart_btn_ = new QPushButton(QStringLiteral("Recommencer depuis le début"), panel);
+    restart_btn_->setObjectName(QStringLiteral("restart_btn"));
+    restart_btn_->setFlat(true);
+    restart_btn_->setFocusPolicy(Qt::TabFocus);
+    restart_btn_->setFont(verdana(10));
+    restart_btn_->setFixedWidth(300);
+    restart_btn_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; "
+                                               "text-decoration: underline; padding: 2px; }")
+                                    .arg(theme_hex(ThemeRole::heading)));
+    restart_btn_->hide();
+    connect(restart_btn_, &QPushButton::clicked, this, [this] { restart_dictation(); });
     stop_btn_ = new QPushButton(QStringLiteral("⏹️ Arrêter"), panel);
     stop_btn_->setObjectName(QStringLiteral("stop_btn"));
     stop_btn_->setStyleSheet(button_style(ThemeRole::danger, ThemeRole::danger_hover, ThemeRole::danger_disabled));
@@ -179,6 +191,8 @@ void StudentTab::build_reading_buttons(QWidget* panel) {
         button->setFixedWidth(300);
         button->setMinimumHeight(40);
         button->setFont(verdana(12, true));
+        // Reached with Tab, never taken by a click: the pupil's keyboard stays in the text.
+        button->setFocusPolicy(Qt::TabFocus);
     }
     connect(listen_full_btn_, &QPushButton::clicked, this, [this] { listen_full(); });
     connect(start_btn_, &QPushButton::clicked, this, [this] { start_dictation(); });
@@ -250,9 +264,43 @@ void StudentTab::load_classes() {
         class_combo_->setCurrentIndex(0);
         return;
     }
-    class_combo_->setCurrentIndex(1);
-    _on_class_selected(values[1]);
+    // The class and dictation picked last on this PC, while they are still there.
+    try {
+        last_choice_ = read_last_choice(context().database);
+    } catch (const std::exception& e) {
+        std::cout << "[DERNIER CHOIX] " << e.what() << std::endl; // the first class, then
+    }
+    const std::optional<LastChoice> last = last_choice_; // the class's first dictation replaces it
+    int class_index = 1;
+    if (last) {
+        const int stored = static_cast<int>(values.indexOf(QString::fromStdString(last->cls)));
+        class_index = stored > 0 ? stored : 1;
+    }
+    class_combo_->setCurrentIndex(class_index);
+    _on_class_selected(values[class_index]);
+    if (last && current_class_ == last->cls && current_dictation_name_ != last->dictation) {
+        const QString shown = QString::fromStdString(dictation_shown_name(last->dictation));
+        if (show_in_menu(dict_combo_, shown)) {
+            _on_dictation_selected(shown);
+        }
+    }
     focus_for_typing();
+}
+
+void StudentTab::remember_choice() {
+    if (!current_class_ || !current_dictation_name_) {
+        return;
+    }
+    LastChoice choice{*current_class_, *current_dictation_name_};
+    if (last_choice_ == choice) {
+        return; // a start, or the same pick again: nothing to write
+    }
+    try {
+        store_last_choice(context().database, choice);
+        last_choice_ = std::move(choice);
+    } catch (const std::exception& e) {
+        std::cout << "[DERNIER CHOIX] " << e.what() << std::endl; // only the next start will not know it
+    }
 }
 
 bool StudentTab::_confirm_clear_typed_text() {
@@ -357,6 +405,7 @@ void StudentTab::_apply_dictation(const QString& shown_name, const std::string& 
     }
     current_text_ = loaded.text;
     sentences_ = loaded.sentences;
+    remember_choice();
     clear_for_typing();
     result_label_->clear();
     set_status(QStringLiteral("Dictée '%1' chargée (%2 phrases).").arg(shown_name, QString::number(sentences_.size())));
@@ -405,6 +454,10 @@ void StudentTab::update_controls() {
     name_hint_label_->setVisible(trim_white_space(student_name_entry_->text().toStdString()).empty());
     listen_full_btn_->setEnabled(chosen && !is_running_);
     start_btn_->setEnabled(chosen && !is_running_);
+    const bool resumable = can_resume();
+    start_btn_->setText(resumable ? RESUME_TEXT : START_TEXT);
+    restart_btn_->setVisible(resumable);
+    restart_btn_->setEnabled(chosen);
     stop_btn_->setEnabled(is_running_);
     reading_controls_->refresh();
     if (!shows_correction()) {
@@ -424,9 +477,11 @@ void StudentTab::connect_correction() {
     connect(correction_, &CorrectionAction::not_stored, correct_button_, [this] { correct_button_->setEnabled(true); });
     connect(correction_, &CorrectionAction::stored, this, [this](const CorrectionReport& report) {
         drafts_->forget(); // corrected and stored: nothing left to bring back
+        reading_controls_->forget_stop();
         CorrectionView& view = correction_view();
         view.show_report(report, current_text_);
         writing_stack_->setCurrentWidget(&view);
+        update_controls();
         // Also after a reading was stopped for the correction: one correction per typing.
         correct_button_->setEnabled(false);
     });

@@ -3,7 +3,9 @@
 #include "base/ui/tab_page.h"
 #include "base/worker.h"
 #include "dictation/catalogue.h"
+#include "dictation/runner.h"
 #include "dictation/stop_token.h"
+#include "store/last_choice.h"
 
 #include <memory>
 #include <optional>
@@ -46,7 +48,14 @@ public:
     void load_classes();
     // The button rule: what may be clicked now.
     void update_controls();
+    // "Démarrer la dictée", or "Reprendre la dictée" once it was stopped part-way: it goes on from
+    // the reading it stopped in, with the pupil's text kept.
     void start_dictation();
+    // "Recommencer depuis le début": a new run from the first sentence (the typing erased, if
+    // the pupil agrees).
+    void restart_dictation();
+    // True while a dictation stopped part-way may go on.
+    bool can_resume() const;
     void stop_dictation();
     void listen_full();
     // After a dictation's end: one more reading of sentence `sentence` (from 0).
@@ -86,6 +95,8 @@ private:
     void _on_dictation_selected(const QString& val);
     void _apply_dictation(const QString& shown_name, const std::string& file_name, const LoadedDictation& loaded);
     void forget_dictation();
+    // The class and dictation now shown, picked again at the next start.
+    void remember_choice();
     // The text area in view again, emptied, for a new typing.
     void clear_for_typing();
     // True when the text area may be emptied: it holds no typing of the pupil, or the pupil
@@ -107,7 +118,10 @@ private:
     // A pick shows another text: the reading under way stops first.
     void stop_reading_for_new_text();
     // Hands the selection's sentences to a new reading of the latest token.
-    void start_reading(ReadingKind kind, std::shared_ptr<ReadingCommands> commands = nullptr, int extra = -1);
+    void start_reading(ReadingKind kind, std::shared_ptr<ReadingCommands> commands = nullptr, int extra = -1,
+                       std::optional<ReadingPosition> from = std::nullopt);
+    // A dictation run from `from`, or from its start.
+    void run_dictation(std::optional<ReadingPosition> from);
     // The correction action's answers shown: the score line, the correction in place of the typing.
     void connect_correction();
 
@@ -117,7 +131,8 @@ private:
     QPushButton* listen_full_btn_ = nullptr;
     QPushButton* start_btn_ = nullptr;
     QPushButton* stop_btn_ = nullptr;
-    QLabel* name_hint_label_ = nullptr; // shown while no first name is typed
+    QPushButton* restart_btn_ = nullptr; // shown while a stopped dictation may go on
+    QLabel* name_hint_label_ = nullptr;  // shown while no first name is typed
     QPushButton* correct_button_ = nullptr;
     DictationTextArea* dictation_text_entry_ = nullptr;
     CorrectionView* correction_view_ = nullptr; // made with the first correction shown
@@ -134,6 +149,7 @@ private:
     std::vector<std::string> classes_;
     std::optional<std::string> current_class_;
     std::optional<std::string> current_dictation_name_;
+    std::optional<LastChoice> last_choice_; // as stored
     std::string current_text_;
     std::vector<std::string> sentences_;
     bool is_running_ = false;

@@ -114,6 +114,74 @@ private Q_SLOTS:
         QCOMPARE(again.area()->toPlainText(), QStringLiteral("Le chat dort")); // the pupil said no
     }
 
+    // The pupil comes back and types the name in another case or without its accent: the draft
+    // is theirs, and stays one row under the name first typed.
+    void the_draft_comes_back_whatever_the_case_and_accents_of_the_name() {
+        Window first;
+        first.name(QStringLiteral("Chloé"));
+        first.type(QStringLiteral("Le chat dort"));
+        first.app().close();
+
+        Window again(restarted_from(first));
+        for (const QString& typed : {QStringLiteral("chloe "), QStringLiteral("CHLOÉ"), QStringLiteral(" Chloe")}) {
+            again.name(QString());
+            again.area()->clear();
+            again.name(typed);
+            QCOMPARE(again.area()->toPlainText(), QStringLiteral("Le chat dort"));
+        }
+        again.type(QStringLiteral(" au soleil."));
+        QCOMPARE(again.stored(DraftKey{"CM1", "Le chat", "Chloé"})->text, std::string("Le chat dort au soleil."));
+        QCOMPARE(load_drafts(again.db(), std::chrono::system_clock::now()).size(), size_t(1));
+        // Another pupil is another draft.
+        again.area()->clear();
+        again.name(QStringLiteral("Chloë-Anne"));
+        QVERIFY(again.area()->toPlainText().isEmpty());
+        // Once corrected it is gone under any spelling.
+        again.name(QStringLiteral("chloe"));
+        QCOMPARE(again.area()->toPlainText(), QStringLiteral("Le chat dort au soleil."));
+        again.tab().correct_student_dictation();
+        QVERIFY(again.tab().shows_correction());
+        again.tab().drafts().flush(5s);
+        QVERIFY(load_drafts(again.db(), std::chrono::system_clock::now()).empty());
+    }
+
+    // The class and dictation picked last come back at the next start; the first name does not,
+    // not even as the field's hint.
+    void the_last_class_and_dictation_are_picked_again_after_a_restart() {
+        const auto three_classes = [](const AppPaths& p) {
+            two_dictations(p);
+            test::write_file(p.dictees_dir / "CM2" / "La mer.txt", "La mer monte.");
+            test::write_file(p.dictees_dir / "CM2" / "Le vent.txt", "Le vent souffle.");
+        };
+        Window first(three_classes);
+        QCOMPARE(first.tab().current_class(), std::optional<std::string>("CM1"));
+        QCOMPARE(test::student_name_entry(first.app())->placeholderText(), QStringLiteral("Ex : Hugo"));
+        test::pick(test::class_combo(first.app()), QStringLiteral("CM2"));
+        test::pick(test::dict_combo(first.app()), QStringLiteral("Le vent"));
+        first.name(QStringLiteral("Chloé"));
+        first.app().close();
+
+        Window again([&](const AppPaths& p) {
+            three_classes(p);
+            fs::copy_file(first.fixture.paths().db_path, p.db_path);
+        });
+        QCOMPARE(again.tab().current_class(), std::optional<std::string>("CM2"));
+        QCOMPARE(again.tab().current_dictation_name(), std::optional<std::string>("Le vent.txt"));
+        QCOMPARE(test::class_combo(again.app())->currentText(), QStringLiteral("CM2"));
+        QCOMPARE(test::dict_combo(again.app())->currentText(), QStringLiteral("Le vent"));
+        QVERIFY(test::student_name_entry(again.app())->text().isEmpty());
+        QCOMPARE(test::student_name_entry(again.app())->placeholderText(), QStringLiteral("Ex : Hugo"));
+
+        // A dictation since removed: its class's first one.
+        Window moved([&](const AppPaths& p) {
+            two_dictations(p);
+            test::write_file(p.dictees_dir / "CM2" / "La mer.txt", "La mer monte.");
+            fs::copy_file(first.fixture.paths().db_path, p.db_path);
+        });
+        QCOMPARE(moved.tab().current_class(), std::optional<std::string>("CM2"));
+        QCOMPARE(moved.tab().current_dictation_name(), std::optional<std::string>("La mer.txt"));
+    }
+
     void a_stored_correction_deletes_its_draft() {
         Window w;
         w.name(QStringLiteral("Léa"));

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QtTest>
 
 using namespace velora;
@@ -21,12 +22,17 @@ void one_dictation(const AppPaths& p) {
     test::write_file(p.dictees_dir / "CM1" / "Le chat.txt", "Le chat dort. Il fait beau.");
 }
 
+void five_sentences(const AppPaths& p) {
+    test::write_file(p.dictees_dir / "CM1" / "Le jardin.txt", "Un. Deux. Trois. Quatre. Cinq.");
+    test::write_file(p.dictees_dir / "CM1" / "Le chat.txt", "Le chat dort. Il fait beau.");
+}
+
 struct Run {
     test::AppFixture fixture;
     QStringList statuses; // every status the student tab said, in order
 
-    Run()
-        : fixture(one_dictation, "", [](AppContext& c) {
+    explicit Run(const std::function<void(const AppPaths&)>& prepare = one_dictation)
+        : fixture(prepare, "", [](AppContext& c) {
               c.speech = std::make_shared<test::ToneSpeech>(0.25);
               c.pause_unit_seconds = 0.02; // the default pause of 12 s lasts a quarter of a second
           }) {
@@ -97,6 +103,7 @@ private Q_SLOTS:
         run.tab().start_dictation();
         QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 1 / 2 · lecture 1 / 2")));
         run.key(Qt::Key_F5);
+        QCOMPARE(run.indicator(), QStringLiteral("Phrase 1 / 2 · lecture 1 / 2 · réécoute demandée")); // at once
         QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 1 / 2 · réécoute")));
         QVERIFY(run.ended());
         const QStringList readings = run.statuses.filter(QRegularExpression(QStringLiteral("^(Lecture|Réécoute)")));
@@ -113,7 +120,8 @@ private Q_SLOTS:
         QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 1 / 2 · lecture 1 / 2")));
         run.key(Qt::Key_F6);
         QCOMPARE(run.button("pause_btn")->text(), QStringLiteral("▶ Reprendre"));
-        QCOMPARE(run.indicator(), QStringLiteral("Phrase 1 / 2 · lecture 1 / 2"));
+        // Said at once, though the pause begins only once the reading heard now ends.
+        QCOMPARE(run.indicator(), QStringLiteral("Phrase 1 / 2 · lecture 1 / 2 · pause demandée"));
         QCOMPARE(run.app().status_bar()->text(), QStringLiteral("Dictée en pause : ▶ Reprendre (F6) pour continuer."));
         QTest::qWait(600); // the reading, its pause and more: the run stays held
         QVERIFY(!run.statuses.contains(QStringLiteral("Lecture phrase 1/2 (Rép 2/2)")));
@@ -166,6 +174,66 @@ private Q_SLOTS:
         QCOMPARE(run.enabled(), (QList<bool>{false, false, false, false}));
     }
 
+    // A pupil clicks with the mouse while typing: the click acts, the keyboard stays in the text,
+    // at the cursor and with its selection, so the next letters and spaces are typing, not clicks.
+    void clicks_on_the_controls_leave_the_keyboard_in_the_text() {
+        Run run;
+        run.app().live_settings().set_read_repetitions(3);
+        QTextEdit* area = test::dictation_text_entry(run.app());
+        run.tab().start_dictation();
+        QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 2 / 2 · lecture 1 / 3")));
+        area->setFocus();
+        QTest::keyClicks(area, QStringLiteral("Le chat dort."));
+        QTextCursor cursor = area->textCursor();
+        cursor.setPosition(3);
+        cursor.setPosition(7, QTextCursor::KeepAnchor); // "chat" selected
+        area->setTextCursor(cursor);
+
+        const char* clicked[] = {"repeat_btn", "previous_btn", "text_larger_btn", "text_smaller_btn", "accent_btn_0"};
+        for (const char* name : clicked) {
+            QPushButton* button = run.button(name);
+            QVERIFY2(button->isEnabled(), name);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY2(area->hasFocus(), name);
+            if (QByteArray(name) != "accent_btn_0") {
+                QCOMPARE(area->textCursor().selectedText(), QStringLiteral("chat"));
+            }
+        }
+        // The palette typed over the selection; the next letters and a space follow it.
+        QCOMPARE(area->toPlainText(), QStringLiteral("Le é dort."));
+        QTest::keyClicks(area, QStringLiteral("t "));
+        QCOMPARE(area->toPlainText(), QStringLiteral("Le ét  dort."));
+        QVERIFY(!run.tab().findChild<ReadingControls*>()->paused());
+        QVERIFY(run.ended());
+        // Each click was heard once, the space none: sentence 2 again, then sentence 1 before it.
+        QCOMPARE(run.statuses.filter(QStringLiteral("Réécoute")),
+                 (QStringList{QStringLiteral("Réécoute phrase 2/2"), QStringLiteral("Réécoute phrase 1/2")}));
+    }
+
+    // Without a mouse, Tab from the first name reaches every reading button usable now.
+    void tab_reaches_the_reading_buttons() {
+        Run run;
+        run.app().live_settings().set_read_repetitions(3);
+        run.tab().start_dictation();
+        QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 2 / 2 · lecture 1 / 3")));
+        test::student_name_entry(run.app())->setFocus();
+        QStringList reached;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget()->objectName();
+        }
+        for (const char* name : {"stop_btn", "repeat_btn", "previous_btn", "pause_btn", "text_smaller_btn"}) {
+            QVERIFY2(reached.contains(QString::fromLatin1(name)), name);
+        }
+        // Space on "Phrase précédente" at sentence 2: once sentence 1 plays the button is off, and
+        // the keyboard goes back to the text, not on to Pause where the next space would pause.
+        run.button("previous_btn")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(run.button("previous_btn"), Qt::Key_Space);
+        QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 1 / 2 · réécoute")));
+        QVERIFY(!run.button("previous_btn")->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), test::dictation_text_entry(run.app()));
+    }
+
     void escape_stops_the_run() {
         Run run;
         run.tab().start_dictation();
@@ -173,8 +241,91 @@ private Q_SLOTS:
         run.key(Qt::Key_Escape);
         QVERIFY(!run.tab().is_running());
         QCOMPARE(run.app().status_bar()->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
-        QCOMPARE(run.enabled(), (QList<bool>{false, false, false, false}));
+        // Stopped part-way: the sentence read so far may be heard again, nothing else.
+        QCOMPARE(run.enabled(), (QList<bool>{true, false, false, false}));
         QVERIFY(!audio_is_playing());
+    }
+
+    // Échap at sentence 3 of 5: the pupil hears the sentences read so far again, then goes on from
+    // sentence 3 with the text kept and no question; "Recommencer" starts over and asks first.
+    void a_stopped_dictation_goes_on_from_where_it_stopped() {
+        Run run(five_sentences);
+        test::pick(test::dict_combo(run.app()), QStringLiteral("Le jardin"));
+        QTextEdit* area = test::dictation_text_entry(run.app());
+        QPushButton* start = run.button("start_btn");
+        QPushButton* restart = run.button("restart_btn");
+        QCOMPARE(start->text(), QStringLiteral("▶️ &Démarrer la dictée"));
+        QVERIFY(restart->isHidden());
+        run.tab().start_dictation();
+        QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 3 / 5 · lecture 1 / 2")));
+        area->setFocus();
+        QTest::keyClicks(area, QStringLiteral("Un. Deux."));
+        run.key(Qt::Key_Escape);
+        QCOMPARE(run.indicator(), QStringLiteral("Arrêtée à la phrase 3 / 5"));
+        QCOMPARE(start->text(), QStringLiteral("▶ Reprendre la &dictée"));
+        QCOMPARE(QKeySequence::mnemonic(start->text()), QKeySequence(Qt::ALT | Qt::Key_D));
+        QVERIFY(start->isEnabled() && restart->isVisible());
+        QCOMPARE(run.enabled(), (QList<bool>{true, true, false, false}));
+
+        // Sentence 2 again, then 3, never ahead of where the run stopped.
+        QTest::mouseClick(run.button("previous_btn"), Qt::LeftButton);
+        QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 2 / 5 · réécoute")));
+        QVERIFY(run.indicator_becomes(QStringLiteral("Arrêtée à la phrase 3 / 5")));
+        QCOMPARE(run.enabled(), (QList<bool>{true, true, true, false}));
+        QTest::mouseClick(run.button("next_btn"), Qt::LeftButton);
+        QVERIFY(run.indicator_becomes(QStringLiteral("Arrêtée à la phrase 3 / 5")));
+        QVERIFY(run.said(QStringLiteral("Réécoute phrase 3/5")));
+        QCOMPARE(run.enabled(), (QList<bool>{true, true, false, false}));
+        QVERIFY(area->hasFocus());
+
+        run.statuses.clear();
+        QTest::mouseClick(start, Qt::LeftButton);
+        QVERIFY(run.tab().is_running());
+        QCOMPARE(start->text(), QStringLiteral("▶️ &Démarrer la dictée"));
+        QVERIFY(restart->isHidden());
+        QVERIFY(run.ended());
+        QVERIFY(run.fixture.dialogs().boxes.empty()); // "Effacer le texte saisi ?" not asked
+        QCOMPARE(area->toPlainText(), QStringLiteral("Un. Deux."));
+        const QStringList readings = run.statuses.filter(QRegularExpression(QStringLiteral("^Lecture")));
+        QCOMPARE(readings.first(), QStringLiteral("Lecture phrase 3/5 (Rép 1/2)"));
+        QCOMPARE(readings.size(), 6); // sentences 3, 4 and 5, twice each
+        QVERIFY(test::AppFixture::wait_until([&] { return !run.tab().is_running(); }));
+        QCOMPARE(start->text(), QStringLiteral("▶️ &Démarrer la dictée")); // read to its end
+
+        // After the end, Démarrer starts over, asking before it erases the text.
+        run.fixture.dialogs().yes_no_answers = {true};
+        run.tab().start_dictation();
+        QCOMPARE(run.fixture.dialogs().boxes.size(), size_t(1));
+        run.fixture.dialogs().boxes.clear();
+        QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 1 / 5 · lecture 1 / 2")));
+    }
+
+    void starting_over_asks_before_erasing_and_reads_from_the_first_sentence() {
+        Run run(five_sentences);
+        test::pick(test::dict_combo(run.app()), QStringLiteral("Le jardin"));
+        QTextEdit* area = test::dictation_text_entry(run.app());
+        run.tab().start_dictation();
+        QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 2 / 5 · lecture 1 / 2")));
+        QTest::keyClicks(area, QStringLiteral("Un."));
+        run.tab().stop_dictation();
+        run.fixture.dialogs().yes_no_answers = {false};
+        run.button("restart_btn")->click(); // "Non": nothing changes
+        QCOMPARE(area->toPlainText(), QStringLiteral("Un."));
+        QCOMPARE(run.indicator(), QStringLiteral("Arrêtée à la phrase 2 / 5"));
+        run.fixture.dialogs().yes_no_answers = {true};
+        run.statuses.clear();
+        run.button("restart_btn")->click();
+        QCOMPARE(run.fixture.dialogs().boxes.size(), size_t(2));
+        QCOMPARE(run.fixture.dialogs().boxes.back().text, QStringLiteral("Effacer le texte saisi ?"));
+        QVERIFY(area->toPlainText().isEmpty());
+        QVERIFY(run.said(QStringLiteral("Lecture phrase 1/5 (Rép 1/2)")));
+
+        // Another dictation picked ends a stopped one.
+        run.tab().stop_dictation();
+        QVERIFY(run.tab().can_resume());
+        test::pick(test::dict_combo(run.app()), QStringLiteral("Le chat"));
+        QVERIFY(!run.tab().can_resume());
+        QCOMPARE(run.button("start_btn")->text(), QStringLiteral("▶️ &Démarrer la dictée"));
     }
 };
 
