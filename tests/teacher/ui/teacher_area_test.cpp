@@ -1,5 +1,6 @@
 #include "base/constants.h"
 #include "base/install_config.h"
+#include "base/ui/qt_text.h"
 #include "base/ui/tab_titles.h"
 #include "correction/ui/correction_view.h"
 #include "store/database.h"
@@ -19,6 +20,7 @@
 #include "teacher/ui/results_panel.h"
 #include "teacher/ui/results_table.h"
 #include "teacher/ui/teacher_tab.h"
+#include "text/french_numbers.h"
 
 #include <QBarSet>
 #include <QChart>
@@ -26,6 +28,8 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFrame>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QImage>
@@ -133,6 +137,31 @@ public:
 private:
     QByteArray saved_;
 };
+
+// The texts Qt draws in a chart once it is laid out: title, tick labels, bar labels.
+QStringList drawn_texts(const QChart* chart) {
+    QStringList texts;
+    std::function<void(const QGraphicsItem*)> walk = [&](const QGraphicsItem* item) {
+        if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item); text && text->isVisible()) {
+            texts << text->toPlainText();
+        } else if (const auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(item);
+                   simple && simple->isVisible()) {
+            texts << simple->text();
+        }
+        for (const QGraphicsItem* child : item->childItems()) {
+            walk(child);
+        }
+    };
+    walk(chart);
+    return texts;
+}
+
+// Whether every text of `wanted` is drawn in the chart, and none of `unwanted`.
+bool draws(const QChart* chart, const QStringList& wanted, const QStringList& unwanted = {}) {
+    const QStringList texts = drawn_texts(chart);
+    return std::all_of(wanted.begin(), wanted.end(), [&](const QString& text) { return texts.contains(text); }) &&
+           std::none_of(unwanted.begin(), unwanted.end(), [&](const QString& text) { return texts.contains(text); });
+}
 
 } // namespace
 
@@ -832,13 +861,29 @@ private Q_SLOTS:
         // Le chat: results 0, 2... 10 (50 + 4i: mean 70); Le loup: 1, 3... 11 and Noé's 20 (mean 66.29).
         QCOMPARE(averages->barSets().at(0)->count(), 2);
         QCOMPARE(averages->barSets().at(0)->at(1), 70.0);
-        QVERIFY(qAbs(averages->barSets().at(0)->at(0) - (464.0 / 7)) < 1e-9);
+        // To the tenth the teacher reads, with a decimal comma.
+        QCOMPARE(averages->barSets().at(0)->at(0), 66.3);
         const auto* top = qobject_cast<const QHorizontalBarSeries*>(classes->categories_chart()->series().at(0));
         QVERIFY(top);
         // Accents 24, Ponctuation 6, then Homophones and Mots oubliés 1 each; drawn from the bottom.
         QCOMPARE(top->barSets().at(0)->count(), 4);
         QCOMPARE(top->barSets().at(0)->at(3), 24.0);
         QCOMPARE(top->barSets().at(0)->at(2), 6.0);
+
+        // As drawn: decimal commas, scores by twenties, counts up to a round 25 by fives.
+        test::show_tab(app, "teacher_tab");
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(test::AppFixture::wait_until([&] {
+            return draws(classes->averages_chart(),
+                         {qs(french_decimal(464.0 / 7)), QStringLiteral("70"), QStringLiteral("0"),
+                          QStringLiteral("20"), QStringLiteral("40"), QStringLiteral("60"), QStringLiteral("80"),
+                          QStringLiteral("100")},
+                         {QStringLiteral("66.3"), QStringLiteral("66,29")});
+        }));
+        QVERIFY(draws(classes->categories_chart(),
+                      {QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("25")},
+                      {QStringLiteral("24,0"), QStringLiteral("4,8")}));
     }
 
     void no_results_gives_an_empty_table_and_a_count_of_zero() {
