@@ -61,7 +61,7 @@ QChartView* make_view(QChart* chart, QWidget* parent, const char* name) {
     auto* view = new QChartView(chart, parent);
     view->setObjectName(QString::fromLatin1(name));
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(200);
+    view->setMinimumHeight(120);
     view->setStyleSheet(QStringLiteral("background: transparent;"));
     return view;
 }

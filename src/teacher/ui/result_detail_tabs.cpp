@@ -74,7 +74,7 @@ QWidget* ResultDetailTabs::build_detail() {
     detail_text_->setObjectName(QStringLiteral("detail_text"));
     detail_text_->setAcceptRichText(false);
     detail_text_->setReadOnly(true);
-    detail_text_->setMinimumHeight(140);
+    detail_text_->setMinimumHeight(80);
     detail_text_->setFont(verdana(16));
     detail_text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     detail_text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

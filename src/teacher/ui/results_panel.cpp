@@ -65,7 +65,6 @@ ResultsPanel::ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget
     panel->addWidget(server_notice_);
     reload_menus();
 
-    // The detail is at least as tall as the table to begin with; the teacher moves the line.
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setObjectName(QStringLiteral("results_splitter"));
     splitter_->setChildrenCollapsible(false);
@@ -82,9 +81,11 @@ ResultsPanel::ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget
     connect(detail_tabs_, &ResultDetailTabs::class_view_opened, this, &ResultsPanel::show_class_view);
     connect(detail_tabs_, &ResultDetailTabs::status_changed, this, &ResultsPanel::status_changed);
     splitter_->addWidget(detail_tabs_);
+    // The table has the larger part to begin with; the line moves both ways.
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({1000, 1500});
+    splitter_->setSizes({1100, 900});
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { splitter_moved_ = true; });
     panel->addWidget(splitter_, 1);
 
     exports_ = new ResultExports(context_, reader_, this);
@@ -115,6 +116,15 @@ void ResultsPanel::build_buttons() {
     logout_btn_ = add(QStringLiteral("\U0001F6AA Déconnexion"), "logout_btn", [this] { Q_EMIT logout_requested(); });
     logout_btn_->setStyleSheet(logout_style());
     static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+}
+
+void ResultsPanel::resizeEvent(QResizeEvent* event) {
+    RoundedFrame::resizeEvent(event);
+    // Until the teacher moves the line, the table keeps the larger part at any height.
+    if (!splitter_moved_) {
+        const int height = splitter_->height() - splitter_->handleWidth();
+        splitter_->setSizes({height * 55 / 100, height - height * 55 / 100});
+    }
 }
 
 const ResultsTableModel& ResultsPanel::model() const {

@@ -15,6 +15,8 @@
 #include "support/ui/qtest_main.h"
 #include "teacher/csv_export.h"
 #include "teacher/teacher_access.h"
+#include "teacher/ui/day_field.h"
+#include "teacher/ui/filter_bar.h"
 #include "teacher/ui/password_change.h"
 #include "teacher/ui/progress_view.h"
 #include "teacher/ui/results_panel.h"
@@ -23,9 +25,9 @@
 #include "text/french_numbers.h"
 
 #include <QBarSet>
+#include <QCalendarWidget>
 #include <QChart>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFrame>
 #include <QGraphicsSimpleTextItem>
@@ -137,6 +139,13 @@ public:
 private:
     QByteArray saved_;
 };
+
+// Types a day into a period field as the teacher does, over what it showed, Entrée last.
+void type_day(DayField* field, const QString& text) {
+    field->edit()->selectAll();
+    QTest::keyClicks(field->edit(), text);
+    QTest::keyClick(field->edit(), Qt::Key_Return);
+}
 
 // The texts Qt draws in a chart once it is laid out: title, tick labels, bar labels.
 QStringList drawn_texts(const QChart* chart) {
@@ -449,8 +458,8 @@ private Q_SLOTS:
             QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
                          Qt::AlignHorizontal_Mask,
                      Qt::AlignLeft);
-            QCOMPARE(test::find<QTableView>(app, "results_tree")->horizontalHeader()->sectionSize(c),
-                     RESULT_COLUMN_WIDTHS[c]);
+            QVERIFY(test::find<QTableView>(app, "results_tree")->horizontalHeader()->sectionSize(c) >=
+                    RESULT_COLUMN_WIDTHS[c]);
             const Qt::Alignment expected = (c == 0 || c == 5 || c == 6) ? Qt::AlignHCenter : Qt::AlignLeft;
             QCOMPARE(model->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
                      expected);
@@ -538,8 +547,8 @@ private Q_SLOTS:
         auto* classes = test::find<QComboBox>(app, "class_filter");
         auto* dictations = test::find<QComboBox>(app, "dictation_filter");
         auto* pupil = test::find<QLineEdit>(app, "pupil_filter");
-        auto* from = test::find<QDateEdit>(app, "from_filter");
-        auto* to = test::find<QDateEdit>(app, "to_filter");
+        auto* from = test::find<DayField>(app, "from_filter");
+        auto* to = test::find<DayField>(app, "to_filter");
         auto* score = test::find<QSpinBox>(app, "score_filter");
         auto* count = test::find<QLabel>(app, "results_count_label");
         QCOMPARE(count->text(), QStringLiteral("Affichage de 3/3 résultats."));
@@ -584,16 +593,25 @@ private Q_SLOTS:
         panel->apply_filters();
 
         // The period is in local days: 23:59:59 UTC on the 26th is the 27th in Paris.
-        from->setDate(QDate(2025, 10, 27));
+        type_day(from, QStringLiteral("27/10/2025"));
         QCOMPARE(column_text(app, 0), QStringLiteral("3"));
-        from->setDate(QDate(2000, 1, 1)); // "—": no limit
-        to->setDate(QDate(2025, 10, 26));
+        from->edit()->clear(); // no limit
+        // Picked in the calendar, which opens on the other limit's day when the field is empty.
+        to->open_calendar();
+        QCOMPARE(to->calendar()->selectedDate(), QDate::currentDate());
+        Q_EMIT to->calendar()->clicked(QDate(2025, 10, 26));
         QCOMPARE(column_text(app, 0), QStringLiteral("2,1"));
-        QCOMPARE(to->text(), QStringLiteral("26/10/2025"));
+        QCOMPARE(to->edit()->text(), QStringLiteral("26/10/2025"));
+        from->open_calendar();
+        QCOMPARE(from->calendar()->selectedDate(), QDate(2025, 10, 26));
+        from->calendar()->hide();
+        // Typed short, the same day.
+        type_day(to, QStringLiteral("26/10/25"));
+        QCOMPARE(column_text(app, 0), QStringLiteral("2,1"));
 
         score->setValue(60);
         QCOMPARE(column_text(app, 0), QStringLiteral("2"));
-        to->setDate(QDate(2000, 1, 1));
+        to->edit()->clear();
         QCOMPARE(column_text(app, 0), QStringLiteral("2"));
         score->setValue(72);
         pick(classes, QStringLiteral("CE2"));
@@ -607,7 +625,49 @@ private Q_SLOTS:
         QCOMPARE(column_text(app, 5), QStringLiteral("50%,71%,100%"));
         QCOMPARE(count->text(), QStringLiteral("Affichage de 3/3 résultats."));
         QCOMPARE(score->text(), QStringLiteral("—"));
-        QCOMPARE(from->text(), QStringLiteral("—"));
+        QCOMPARE(from->edit()->text(), QString());
+        QCOMPARE(from->date(), std::nullopt);
+    }
+
+    // From 1000 px: the filter bar on two rows with nothing drawn over another nor cut, the table
+    // the larger part of the panel, the splitter moving both ways, a six-digit id in full.
+    void at_1000_px_the_bar_wraps_and_the_table_has_room() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::show_tab(app, "teacher_tab");
+        app.resize(1000, 650);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        auto* bar = test::find<QWidget>(app, "results_filter_bar");
+        QList<QWidget*> controls;
+        for (const char* name : {"class_filter", "dictation_filter", "pupil_filter", "from_filter", "to_filter",
+                                 "score_filter", "clear_filters_btn"}) {
+            controls << test::find<QWidget>(app, name);
+        }
+        QVERIFY(test::AppFixture::wait_until([&] { return test::layout_fault(*bar, controls).isEmpty(); }));
+        QVERIFY(!static_cast<ResultFilterBar*>(bar)->is_one_row());
+        // Wide, one row again.
+        app.resize(1600, 900);
+        QVERIFY(test::AppFixture::wait_until([&] { return static_cast<ResultFilterBar*>(bar)->is_one_row(); }));
+        QVERIFY(test::AppFixture::wait_until([&] { return test::layout_fault(*bar, controls).isEmpty(); }));
+
+        app.resize(1150, 760);
+        auto* splitter = test::find<QSplitter>(app, "results_splitter");
+        QVERIFY(test::AppFixture::wait_until([&] { return splitter->height() > 300; }));
+        QVERIFY(test::AppFixture::wait_until([&] { return splitter->sizes().at(0) >= splitter->sizes().at(1); }));
+        const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
+        const int table_height = splitter->sizes().at(0);
+        splitter->setSizes({total - 10, 10});
+        QVERIFY(splitter->sizes().at(0) > table_height);
+        splitter->setSizes({10, total - 10});
+        QVERIFY(splitter->sizes().at(0) < table_height);
+
+        auto* view = test::find<QTableView>(app, "results_tree");
+        QVERIFY(view->horizontalHeader()->sectionSize(0) >=
+                QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("123456")) + 8);
+        QVERIFY(view->horizontalHeader()->sectionSize(4) >=
+                QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("04/01/2027 14:50")) + 8);
     }
 
     void sorting_by_each_heading_orders_the_rows_both_ways() {
@@ -693,7 +753,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         auto* splitter = test::find<QSplitter>(app, "results_splitter");
         QCOMPARE(splitter->orientation(), Qt::Vertical);
-        QVERIFY2(splitter->sizes()[1] >= splitter->sizes()[0],
+        QVERIFY2(splitter->sizes()[0] >= splitter->sizes()[1],
                  qPrintable(QStringLiteral("%1 / %2").arg(splitter->sizes()[0]).arg(splitter->sizes()[1])));
 
         auto* table = test::find<QTableView>(app, "results_tree");
