@@ -43,7 +43,7 @@ QWidget* ResultExports::window() const {
     return owner_->window();
 }
 
-void ResultExports::export_report(const std::string& pupil) {
+void ResultExports::export_report(const std::string& pupil, const ResultFilter& shown) {
     if (pupil.empty()) {
         context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"),
                                      QStringLiteral("Sélectionnez un résultat de l’élève, ou tapez son prénom dans "
@@ -55,8 +55,8 @@ void ResultExports::export_report(const std::string& pupil) {
     }
     reader_->read(
         Channel::report,
-        [this, pupil](const ResultsSource& source) {
-            auto report = std::make_shared<const std::optional<PupilReport>>(build_pupil_report(source, pupil));
+        [this, pupil, shown](const ResultsSource& source) {
+            auto report = std::make_shared<const std::optional<PupilReport>>(build_pupil_report(source, pupil, shown));
             return [this, pupil, report] {
                 if (!*report) {
                     context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"),

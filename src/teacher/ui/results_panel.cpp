@@ -228,9 +228,12 @@ void ResultsPanel::show_rows(bool with_menus, std::function<void()> shown) {
                 show_count(count);
                 detail_tabs_->show_initial_detail();
                 update_delete_button();
-                // A pupil filter that names one pupil shows that pupil's progress.
+                // A pupil filter that names one pupil shows that pupil's progress; a pupil shown
+                // follows the filter, as the table does.
                 if (one_pupil) {
                     show_progress(*one_pupil);
+                } else {
+                    detail_tabs_->follow_filter(asked.filter);
                 }
                 if (detail_tabs_->shows_class_view()) {
                     show_class_view();
@@ -269,7 +272,7 @@ void ResultsPanel::fall_back_to_this_pc(const ResultsServerError& e) {
 }
 
 void ResultsPanel::show_progress(const std::string& pupil) {
-    detail_tabs_->show_progress(pupil);
+    detail_tabs_->show_progress(pupil, query_.filter);
 }
 
 void ResultsPanel::show_class_view() {
@@ -394,7 +397,7 @@ std::string ResultsPanel::chosen_pupil() const {
 }
 
 void ResultsPanel::export_report() {
-    exports_->export_report(chosen_pupil());
+    exports_->export_report(chosen_pupil(), query_.filter);
 }
 
 void ResultsPanel::export_csv() {

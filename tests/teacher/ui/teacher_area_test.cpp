@@ -946,6 +946,61 @@ private Q_SLOTS:
                       {QStringLiteral("24,0"), QStringLiteral("4,8")}));
     }
 
+    // The table, its count and the progress view read one filter; clearing it clears them all.
+    void the_progress_view_and_the_table_count_the_same_rows_under_each_filter() {
+        test::AppFixture f([](const AppPaths& paths) {
+            init_db(paths.db_path);
+            for (int i = 0; i < 5; ++i) {
+                save_result(paths.db_path, "Léa", i < 3 ? "CM1" : "CE2", i % 2 ? "Le loup" : "Le chat", 60 + i, 10, 1,
+                            "texte", at(86400 * i));
+            }
+            save_result(paths.db_path, "Tom", "CM1", "Le loup", 90, 10, 1, "texte", at(50));
+        });
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        auto* panel = test::find<ResultsPanel>(app, "results_panel");
+        auto* progress = test::find<ProgressView>(app, "progress_view");
+        auto* rows = test::find<QTableView>(app, "results_tree")->model();
+        auto* classes = test::find<QComboBox>(app, "class_filter");
+        const auto progress_count = [&] {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral(" : (\\d+) résultat")).match(progress->title());
+            return m.hasMatch() ? m.captured(1).toInt() : -1;
+        };
+        const auto pick_class = [&](const QString& name) {
+            classes->setCurrentIndex(classes->findText(name));
+            Q_EMIT classes->activated(classes->currentIndex());
+        };
+        test::find<QLineEdit>(app, "pupil_filter")->setText(QStringLiteral("Léa"));
+        panel->apply_filters();
+        QCOMPARE(rows->rowCount(), 5);
+        QCOMPARE(progress_count(), 5);
+        pick_class(QStringLiteral("CE2"));
+        QCOMPARE(rows->rowCount(), 2);
+        QCOMPARE(progress_count(), 2);
+        auto* dictations = test::find<QComboBox>(app, "dictation_filter");
+        dictations->setCurrentIndex(dictations->findText(QStringLiteral("Le loup")));
+        Q_EMIT dictations->activated(dictations->currentIndex());
+        QCOMPARE(rows->rowCount(), 1);
+        QCOMPARE(progress_count(), 1);
+        // A pupil chosen by a double-click follows the filters too.
+        test::find<QLineEdit>(app, "pupil_filter")->clear();
+        pick_class(QStringLiteral("CM1"));
+        dictations->setCurrentIndex(0);
+        Q_EMIT dictations->activated(0);
+        QCOMPARE(rows->rowCount(), 4);
+        auto* table = test::find<QTableView>(app, "results_tree");
+        int lea_row = 0;
+        while (cell(app, lea_row, 1) != QStringLiteral("Léa")) {
+            ++lea_row;
+        }
+        Q_EMIT table->doubleClicked(rows->index(lea_row, 1));
+        QCOMPARE(progress_count(), 3);
+        test::find<QPushButton>(app, "clear_filters_btn")->click();
+        QCOMPARE(rows->rowCount(), 6);
+        QVERIFY(progress->title().startsWith(QStringLiteral("Double-cliquez")));
+    }
+
     void no_results_gives_an_empty_table_and_a_count_of_zero() {
         test::AppFixture f;
         QVERIFY(login(f.app(), QString::fromStdString(initial_password())));
