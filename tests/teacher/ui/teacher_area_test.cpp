@@ -29,6 +29,7 @@
 #include <QChart>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
@@ -830,8 +831,17 @@ private Q_SLOTS:
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(nowhere)));
         QTest::mouseClick(report, Qt::LeftButton);
         QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("error"));
-        QCOMPARE(status_of(app), QStringLiteral("Erreur bilan PDF."));
+        QVERIFY2(status_of(app).startsWith(QStringLiteral("Bilan PDF non enregistré : ")), qPrintable(status_of(app)));
+        QCOMPARE(f.dialogs().boxes.back().text, status_of(app));
         QVERIFY(!fs::exists(f.root() / "absent"));
+        // The dialog offers an absolute path in a folder that is there (Documents, else home).
+        const QString proposed = f.dialogs().last_save_request->proposed_path;
+        QVERIFY2(QDir::isAbsolutePath(proposed), qPrintable(proposed));
+        QVERIFY2(QFileInfo(proposed).dir().exists(), qPrintable(proposed));
+        // A later success replaces the stale failure on the status line.
+        f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
+        QTest::mouseClick(report, Qt::LeftButton);
+        QCOMPARE(status_of(app), QStringLiteral("Bilan PDF de Léa enregistré."));
 
         // The pupil filter names the pupil when no row is selected.
         test::find<QTableView>(app, "results_tree")->clearSelection();
@@ -1077,8 +1087,10 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().last_save_request->filter,
                  QStringLiteral("CSV – résultats affichés (*.csv);;CSV – tous les résultats (*.csv)"));
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        // Documents when it is there (it is not on every machine), else home.
+        const bool has_documents = !documents.isEmpty() && QDir(documents).exists();
         QCOMPARE(f.dialogs().last_save_request->proposed_path,
-                 QDir(documents.isEmpty() ? QDir::homePath() : documents)
+                 QDir(has_documents ? documents : QDir::homePath())
                      .filePath(QStringLiteral("resultats_%1.csv").arg(QDate::currentDate().toString(Qt::ISODate))));
         QCOMPARE(status_of(app), before);
     }
@@ -1120,7 +1132,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("info"));
         QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Export"));
         QCOMPARE(f.dialogs().boxes[1].text, QStringLiteral("Exporté: ") + QString::fromStdString(path_to_utf8(target)));
-        QCOMPARE(status_of(app), QStringLiteral("Export CSV réussi."));
+        QCOMPARE(status_of(app), QStringLiteral("Export CSV réussi (heures en UTC)."));
 
         const std::string bytes = test::read_file(target);
         QCOMPARE(bytes, results_csv(query_results(f.paths().db_path)));
@@ -1210,7 +1222,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Erreur export"));
         QVERIFY(!f.dialogs().boxes[1].text.isEmpty());
-        QCOMPARE(status_of(app), QStringLiteral("Erreur export CSV."));
+        QVERIFY(status_of(app).startsWith(QStringLiteral("Export CSV non enregistré : ")));
         QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         QCOMPARE(test::read_file(target), std::string("previous export\r\n"));
         QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
@@ -1223,7 +1235,7 @@ private Q_SLOTS:
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(f.root() / "absent" / "out.csv")));
         test::find<ResultsPanel>(app, "results_panel")->export_csv();
         QCOMPARE(f.dialogs().boxes.back().title, QStringLiteral("Erreur export"));
-        QCOMPARE(status_of(app), QStringLiteral("Erreur export CSV."));
+        QVERIFY(status_of(app).startsWith(QStringLiteral("Export CSV non enregistré : ")));
         QVERIFY(!fs::exists(f.root() / "absent"));
     }
 };
