@@ -194,4 +194,29 @@ void store_reading_setting(const DatabaseFile& database, ReadingSetting setting,
     set_setting(database, std::string(row.key), row.format(settings));
 }
 
+std::optional<int> parse_teacher_lock_minutes(std::string_view text) {
+    const std::optional<int> minutes = read_decimal(text);
+    if (!minutes || *minutes < TEACHER_LOCK_MIN_MINUTES || *minutes > TEACHER_LOCK_MAX_MINUTES) {
+        return std::nullopt;
+    }
+    return minutes;
+}
+
+int read_teacher_lock_minutes(const StoredSettings& stored) {
+    const std::optional<std::string> text = stored.get_stored(std::string(TEACHER_LOCK_KEY));
+    if (!text || text->empty()) {
+        return TEACHER_LOCK_DEFAULT_MINUTES;
+    }
+    return parse_teacher_lock_minutes(*text).value_or(TEACHER_LOCK_DEFAULT_MINUTES);
+}
+
+int read_teacher_lock_minutes(const DatabaseFile& database) {
+    return read_teacher_lock_minutes(StoredSettings::read(database));
+}
+
+void store_teacher_lock_minutes(const DatabaseFile& database, int minutes) {
+    set_setting(database, std::string(TEACHER_LOCK_KEY),
+                std::to_string(std::clamp(minutes, TEACHER_LOCK_MIN_MINUTES, TEACHER_LOCK_MAX_MINUTES)));
+}
+
 } // namespace velora

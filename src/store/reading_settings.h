@@ -100,4 +100,22 @@ ReadingSettings read_reading_settings(const DatabaseFile& database);
 // Stores one setting of `settings` under its key. Throws SQLite::Exception.
 void store_reading_setting(const DatabaseFile& database, ReadingSetting setting, const ReadingSettings& settings);
 
+class StoredSettings;
+
+// "Verrouillage après … min": the teacher area locks itself after that many minutes without the
+// teacher's input. Stored in the settings table beside the others; only the teacher tab reads
+// it, so the live reading settings do not carry it.
+inline constexpr std::string_view TEACHER_LOCK_KEY = "verrouillage";
+inline constexpr int TEACHER_LOCK_DEFAULT_MINUTES = 10;
+inline constexpr int TEACHER_LOCK_MIN_MINUTES = 1;
+inline constexpr int TEACHER_LOCK_MAX_MINUTES = 60;
+
+// The minutes a stored text gives; nullopt when it is not a whole number from 1 to 60.
+std::optional<int> parse_teacher_lock_minutes(std::string_view text);
+// The stored delay; the default when there is none or it does not read. Throws SQLite::Exception.
+int read_teacher_lock_minutes(const StoredSettings& stored);
+int read_teacher_lock_minutes(const DatabaseFile& database);
+// Stores the delay, brought within 1 to 60 minutes. Throws SQLite::Exception.
+void store_teacher_lock_minutes(const DatabaseFile& database, int minutes);
+
 } // namespace velora

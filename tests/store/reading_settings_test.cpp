@@ -118,5 +118,25 @@ TEST(SettingsTableTest, AResetIsSaidInOneFrenchLinePerSetting) {
     EXPECT_EQ(with_setting_text({}, ReadingSetting::pause, "61"), std::nullopt);
 }
 
+TEST(SettingsTableTest, TeacherLockDelayReadsOnlyWholeMinutesFromOneToSixty) {
+    EXPECT_EQ(parse_teacher_lock_minutes("1"), 1);
+    EXPECT_EQ(parse_teacher_lock_minutes("60"), 60);
+    for (const char* text : {"0", "61", "-5", "10.5", "dix", ""}) {
+        EXPECT_EQ(parse_teacher_lock_minutes(text), std::nullopt) << text;
+    }
+    test::TempDir dir;
+    const std::filesystem::path db = dir / "Velora_Q.db";
+    init_db(db);
+    EXPECT_EQ(read_teacher_lock_minutes(db), TEACHER_LOCK_DEFAULT_MINUTES);
+    store_teacher_lock_minutes(db, 25);
+    EXPECT_EQ(read_teacher_lock_minutes(db), 25);
+    EXPECT_EQ(get_setting(db, std::string(TEACHER_LOCK_KEY)), "25");
+    // Out of range is brought within it; a hand-edited text that does not read gives the default.
+    store_teacher_lock_minutes(db, 500);
+    EXPECT_EQ(read_teacher_lock_minutes(db), 60);
+    set_setting(db, std::string(TEACHER_LOCK_KEY), "jamais");
+    EXPECT_EQ(read_teacher_lock_minutes(db), TEACHER_LOCK_DEFAULT_MINUTES);
+}
+
 } // namespace
 } // namespace velora

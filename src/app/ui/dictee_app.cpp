@@ -384,10 +384,23 @@ void DicteeApp::connect_tab(int index, TabPage* page) {
                 settings_tab_->set_teacher_area_open(true);
             }
         });
+        // Locked by itself, the area stays on the tab in front: the teacher tab says why.
+        connect(teacher_tab_, &TeacherTab::auto_locked, this, [this] {
+            if (settings_tab_ != nullptr) {
+                settings_tab_->set_teacher_area_open(false);
+            }
+        });
+        watch_teacher_input();
     }
     if (index != settings_place) {
         return;
     }
+    watch_teacher_input();
+    connect(settings_tab_, &SettingsTab::teacher_lock_changed, this, [this](int minutes) {
+        if (teacher_tab_ != nullptr) {
+            teacher_tab_->set_lock_minutes(minutes);
+        }
+    });
     connect(settings_tab_, &SettingsTab::teacher_login_requested, this, [this] {
         if (TeacherTab* tab = teacher_tab()) {
             tabs_->setCurrentWidget(tab);
@@ -410,6 +423,13 @@ void DicteeApp::connect_tab(int index, TabPage* page) {
     connect(settings_tab_, &SettingsTab::content_updated, this, [this] { refresh_after_update(); });
     connect(settings_tab_->display_options(), &DisplayOptions::dyslexia_font_changed, student_tab_,
             &StudentTab::set_dyslexia_font);
+}
+
+// The teacher's input in the settings tab keeps the teacher area open, as in the teacher tab.
+void DicteeApp::watch_teacher_input() {
+    if (teacher_tab_ != nullptr && settings_tab_ != nullptr) {
+        teacher_tab_->watch_input_of(settings_tab_);
+    }
 }
 
 void DicteeApp::show_pregen_progress_bar() {

@@ -99,6 +99,7 @@ private:
     QWidget* page_parent() const;
     void connect_tab(int index, TabPage* page);
     TeacherTab* teacher_tab();
+    void watch_teacher_input();
     // The update brought new content: the class list, the course list and the support tab reload.
     void refresh_after_update();
     void show_pregen_progress_bar();

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <array>
@@ -284,11 +285,51 @@ QWidget* SettingsTab::build_maintenance_panel() {
     rv->addWidget(new SeparatorBar(right));
     rv->addSpacing(6);
 
+    rv->addLayout(build_lock_delay_row(right));
+    rv->addSpacing(6);
+
     auto* password_form = new PasswordForm(shared_context(), right);
     connect(password_form, &PasswordForm::status_changed, this, &TabPage::status_changed);
     rv->addWidget(password_form);
     rv->addStretch(1);
     return right;
+}
+
+// "Verrouillage après … min": how long the teacher area stays open without the teacher's input.
+QHBoxLayout* SettingsTab::build_lock_delay_row(QWidget* panel) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    row->addWidget(new QLabel(QStringLiteral("Verrouillage après"), panel));
+    lock_delay_spin_ = new QSpinBox(panel);
+    lock_delay_spin_->setObjectName(QStringLiteral("lock_delay_spin"));
+    lock_delay_spin_->setRange(TEACHER_LOCK_MIN_MINUTES, TEACHER_LOCK_MAX_MINUTES);
+    lock_delay_spin_->setSuffix(QStringLiteral(" min"));
+    lock_delay_spin_->setToolTip(QStringLiteral("L'espace professeur se ferme après ce temps sans action de "
+                                                "l'enseignant, et tout de suite quand la fenêtre est réduite."));
+    // A typed number is taken at Entrée or when the field is left, not at each digit.
+    lock_delay_spin_->setKeyboardTracking(false);
+    int minutes = TEACHER_LOCK_DEFAULT_MINUTES;
+    try {
+        minutes = read_teacher_lock_minutes(context().database);
+    } catch (const std::exception&) {
+        // The default is in force; storing a choice says whether the database answers.
+    }
+    lock_delay_spin_->setValue(minutes);
+    connect(lock_delay_spin_, &QSpinBox::valueChanged, this, [this](int value) { _save_lock_delay(value); });
+    row->addWidget(lock_delay_spin_);
+    row->addStretch(1);
+    return row;
+}
+
+void SettingsTab::_save_lock_delay(int minutes) {
+    try {
+        store_teacher_lock_minutes(context().database, minutes);
+    } catch (const std::exception&) {
+        set_status(QStringLiteral("Erreur verrouillage : le délai n'a pas pu être enregistré."), true);
+        return;
+    }
+    set_status(QStringLiteral("Verrouillage après %1 min sans action.").arg(minutes));
+    Q_EMIT teacher_lock_changed(minutes);
 }
 
 void SettingsTab::confirm_predownload() {

@@ -10,8 +10,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QVBoxLayout;
 
 namespace velora {
@@ -70,12 +72,16 @@ Q_SIGNALS:
     void content_updated();
     // The lock banner's button: the window shows the teacher tab's login.
     void teacher_login_requested();
+    // "Verrouillage après … min" was changed and stored.
+    void teacher_lock_changed(int minutes);
 
 private:
     QWidget* build_lock_banner();
     QWidget* build_reading_panel();
     void build_marking_controls(QWidget* panel, QVBoxLayout* layout);
     QWidget* build_maintenance_panel();
+    QHBoxLayout* build_lock_delay_row(QWidget* panel);
+    void _save_lock_delay(int minutes);
     void _save_pause(const QString& val);
     void _save_reps(const QString& val);
     void _save_lang(const QString& selected_name);
@@ -93,6 +99,7 @@ private:
     QCheckBox* slow_check_ = nullptr;
     QComboBox* review_menu_ = nullptr;
     QComboBox* bareme_menu_ = nullptr;
+    QSpinBox* lock_delay_spin_ = nullptr;
     QLabel* lang_label_ = nullptr;
     QLabel* pred_status_ = nullptr; // shared by the pre-generation and the update: the last text wins
     QPushButton* pred_btn_ = nullptr;

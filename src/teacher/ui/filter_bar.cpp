@@ -3,11 +3,12 @@
 #include "base/ui/qt_text.h"
 #include "base/ui/theme.h"
 #include "teacher/result_dates.h"
+#include "teacher/ui/day_field.h"
 #include "teacher/ui/panel_label.h"
 #include "text/utf8.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,27 +20,12 @@ namespace velora {
 
 namespace {
 
-// The date the period filters show for "no limit".
-const QDate NO_DATE(2000, 1, 1);
-
 QComboBox* make_menu(QWidget* parent, const char* name, int minimum_width) {
     auto* menu = new QComboBox(parent);
     menu->setObjectName(QString::fromLatin1(name));
     menu->setMinimumWidth(minimum_width);
     menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return menu;
-}
-
-QDateEdit* make_date(QWidget* parent, const char* name) {
-    auto* edit = new QDateEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    edit->setMinimumDate(NO_DATE);
-    edit->setSpecialValueText(QStringLiteral("—"));
-    edit->setDate(NO_DATE);
-    edit->setFixedWidth(104);
-    return edit;
 }
 
 } // namespace
@@ -50,9 +36,6 @@ QString class_display_name(const std::string& cls) {
 
 ResultFilterBar::ResultFilterBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("results_filter_bar"));
-    auto* bar = new QHBoxLayout(this);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(4);
     class_filter_ = make_menu(this, "class_filter", 150);
     dictation_filter_ = make_menu(this, "dictation_filter", 130);
     // Offered while the results server's rows are shown; the bar then still fits the window's
@@ -64,8 +47,11 @@ ResultFilterBar::ResultFilterBar(QWidget* parent) : QWidget(parent) {
     pupil_filter_->setPlaceholderText(QStringLiteral("Élève"));
     pupil_filter_->setClearButtonEnabled(true);
     pupil_filter_->setFixedWidth(120);
-    from_filter_ = make_date(this, "from_filter");
-    to_filter_ = make_date(this, "to_filter");
+    from_filter_ = new DayField(this, QStringLiteral("from_filter"));
+    to_filter_ = new DayField(this, QStringLiteral("to_filter"));
+    // An empty limit's calendar opens on the other limit's day, else on today.
+    from_filter_->set_calendar_start([this] { return to_filter_->date().value_or(QDate::currentDate()); });
+    to_filter_->set_calendar_start([this] { return from_filter_->date().value_or(QDate::currentDate()); });
     score_filter_ = new QSpinBox(this);
     score_filter_->setObjectName(QStringLiteral("score_filter"));
     score_filter_->setRange(0, 101);
@@ -75,17 +61,43 @@ ResultFilterBar::ResultFilterBar(QWidget* parent) : QWidget(parent) {
     clear_filters_btn_ = new QPushButton(QStringLiteral("Effacer les filtres"), this);
     clear_filters_btn_->setObjectName(QStringLiteral("clear_filters_btn"));
 
-    bar->addWidget(class_filter_);
-    bar->addWidget(dictation_filter_, 1);
-    bar->addWidget(poste_filter_);
-    bar->addWidget(pupil_filter_);
-    bar->addWidget(make_panel_label(this, QStringLiteral("du"), verdana(10)));
-    bar->addWidget(from_filter_);
-    bar->addWidget(make_panel_label(this, QStringLiteral("au"), verdana(10)));
-    bar->addWidget(to_filter_);
-    bar->addWidget(make_panel_label(this, QStringLiteral("score sous"), verdana(10)));
-    bar->addWidget(score_filter_);
-    bar->addWidget(clear_filters_btn_);
+    // Two groups, side by side when the bar is wide enough, else the period and score under
+    // the menus: nothing is drawn over its neighbour nor cut at any width from 1000 px.
+    choices_group_ = new QWidget(this);
+    choices_group_->setObjectName(QStringLiteral("filter_choices"));
+    auto* choices = new QHBoxLayout(choices_group_);
+    choices->setContentsMargins(0, 0, 0, 0);
+    choices->setSpacing(4);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{class_filter_, dictation_filter_, poste_filter_, pupil_filter_}) {
+        control->setParent(choices_group_);
+        choices->addWidget(control, control == dictation_filter_ ? 1 : 0);
+    }
+    period_group_ = new QWidget(this);
+    period_group_->setObjectName(QStringLiteral("filter_period"));
+    auto* period = new QHBoxLayout(period_group_);
+    period->setContentsMargins(0, 0, 0, 0);
+    period->setSpacing(4);
+    const auto add_label = [this, period](const QString& text) {
+        period->addWidget(make_panel_label(period_group_, text, verdana(10)));
+    };
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{from_filter_, to_filter_, score_filter_, clear_filters_btn_}) {
+        control->setParent(period_group_);
+    }
+    add_label(QStringLiteral("du"));
+    period->addWidget(from_filter_);
+    add_label(QStringLiteral("au"));
+    period->addWidget(to_filter_);
+    add_label(QStringLiteral("score sous"));
+    period->addWidget(score_filter_);
+    period->addWidget(clear_filters_btn_);
+    period->addStretch(1);
+    grid_ = new QGridLayout(this);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setHorizontalSpacing(8);
+    grid_->setVerticalSpacing(6);
+    place_groups(true);
 
     pupil_typing_ = new QTimer(this);
     pupil_typing_->setSingleShot(true);
@@ -96,10 +108,33 @@ ResultFilterBar::ResultFilterBar(QWidget* parent) : QWidget(parent) {
     for (QComboBox* menu : {class_filter_, dictation_filter_, poste_filter_}) {
         connect(menu, &QComboBox::activated, this, &ResultFilterBar::apply);
     }
-    connect(from_filter_, &QDateEdit::dateChanged, this, &ResultFilterBar::apply);
-    connect(to_filter_, &QDateEdit::dateChanged, this, &ResultFilterBar::apply);
+    connect(from_filter_, &DayField::day_changed, this, &ResultFilterBar::apply);
+    connect(to_filter_, &DayField::day_changed, this, &ResultFilterBar::apply);
     connect(score_filter_, &QSpinBox::valueChanged, this, &ResultFilterBar::apply);
     connect(clear_filters_btn_, &QPushButton::clicked, this, &ResultFilterBar::clear);
+}
+
+int ResultFilterBar::one_row_width() const {
+    return choices_group_->minimumSizeHint().width() + grid_->horizontalSpacing() +
+           period_group_->minimumSizeHint().width();
+}
+
+void ResultFilterBar::place_groups(bool one_row) {
+    if (one_row == one_row_ && grid_->count() == 2) {
+        return;
+    }
+    one_row_ = one_row;
+    grid_->removeWidget(choices_group_);
+    grid_->removeWidget(period_group_);
+    grid_->addWidget(choices_group_, 0, 0);
+    grid_->addWidget(period_group_, one_row ? 0 : 1, one_row ? 1 : 0);
+    grid_->setColumnStretch(0, 1);
+    grid_->setColumnStretch(1, 0);
+}
+
+void ResultFilterBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place_groups(width() >= one_row_width());
 }
 
 void ResultFilterBar::apply() {
@@ -115,8 +150,8 @@ void ResultFilterBar::clear() {
         dictation_filter_->setCurrentIndex(0);
         poste_filter_->setCurrentIndex(0);
         pupil_filter_->clear();
-        from_filter_->setDate(NO_DATE);
-        to_filter_->setDate(NO_DATE);
+        from_filter_->set_date(std::nullopt);
+        to_filter_->set_date(std::nullopt);
         score_filter_->setValue(0);
     }
     apply();
@@ -146,6 +181,7 @@ void ResultFilterBar::set_shows_poste(bool shown) {
     poste_filter_->setVisible(shown);
     // The PC menu's room comes from the class menu's.
     class_filter_->setMinimumWidth(shown ? 130 : 150);
+    place_groups(width() >= one_row_width());
 }
 
 ResultFilter ResultFilterBar::filter() const {
@@ -160,14 +196,14 @@ ResultFilter ResultFilterBar::filter() const {
         filter.poste = poste_filter_->currentData().toString().toStdString();
     }
     filter.pupil = pupil_filter_->text().trimmed().toStdString();
-    const auto day_of = [](const QDateEdit* edit) {
-        return edit->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    const auto iso = [](QDate day) {
+        return day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     };
-    if (from_filter_->date() > NO_DATE) {
-        filter.since_utc = local_day_start_utc(day_of(from_filter_));
+    if (const std::optional<QDate> from = from_filter_->date()) {
+        filter.since_utc = local_day_start_utc(iso(*from));
     }
-    if (to_filter_->date() > NO_DATE) {
-        filter.before_utc = local_day_start_utc(day_of(to_filter_), 1);
+    if (const std::optional<QDate> to = to_filter_->date()) {
+        filter.before_utc = local_day_start_utc(iso(*to), 1);
     }
     if (score_filter_->value() > 0) {
         filter.score_below = score_filter_->value();

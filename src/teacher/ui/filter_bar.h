@@ -8,13 +8,15 @@
 #include <string>
 
 class QComboBox;
-class QDateEdit;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTimer;
 
 namespace velora {
+
+class DayField;
 
 // How a class is named in the menus and titles: "(sans classe)" for the results without one.
 QString class_display_name(const std::string& cls);
@@ -42,16 +44,30 @@ public:
     // The PC menu is offered, and asked, only with the results server's rows.
     void set_shows_poste(bool shown);
 
+    // True while the bar's controls fit on one row.
+    bool is_one_row() const { return one_row_; }
+
 Q_SIGNALS:
     void filter_changed(const ResultFilter& filter);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The width the whole bar needs on one row.
+    int one_row_width() const;
+    void place_groups(bool one_row);
+
+    QGridLayout* grid_ = nullptr;
+    QWidget* choices_group_ = nullptr;
+    QWidget* period_group_ = nullptr;
+    bool one_row_ = true;
     QComboBox* class_filter_ = nullptr;
     QComboBox* dictation_filter_ = nullptr;
     QComboBox* poste_filter_ = nullptr;
     QLineEdit* pupil_filter_ = nullptr;
-    QDateEdit* from_filter_ = nullptr;
-    QDateEdit* to_filter_ = nullptr;
+    DayField* from_filter_ = nullptr;
+    DayField* to_filter_ = nullptr;
     QSpinBox* score_filter_ = nullptr;
     QPushButton* clear_filters_btn_ = nullptr;
     QTimer* pupil_typing_ = nullptr;

@@ -14,12 +14,14 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
+#include <QLocale>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace velora {
@@ -49,6 +51,9 @@ QChart* make_chart(const QString& title) {
     chart->legend()->setFont(verdana(9));
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setAnimationOptions(QChart::NoAnimation);
+    // The numbers Qt draws (ticks, bar labels) as a French reader reads them: "28,8".
+    chart->setLocale(QLocale(QLocale::French, QLocale::France));
+    chart->setLocalizeNumbers(true);
     return chart;
 }
 
@@ -56,7 +61,7 @@ QChartView* make_view(QChart* chart, QWidget* parent, const char* name) {
     auto* view = new QChartView(chart, parent);
     view->setObjectName(QString::fromLatin1(name));
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(200);
+    view->setMinimumHeight(120);
     view->setStyleSheet(QStringLiteral("background: transparent;"));
     return view;
 }
@@ -85,27 +90,48 @@ QLabel* make_title(QWidget* parent, const char* name) {
     return title;
 }
 
-// A score axis from 0 to 100.
+// A score axis from 0 to 100, a tick every 20.
 QValueAxis* score_axis() {
     auto* axis = new QValueAxis();
     axis->setRange(0, 100);
-    axis->setTickCount(6);
-    axis->setLabelFormat(QStringLiteral("%d"));
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(20);
+    // "%d" draws nothing once the numbers are localised; "%.0f" draws the whole number.
+    axis->setLabelFormat(QStringLiteral("%.0f"));
     style_axis(axis);
     return axis;
 }
 
-// A count axis from 0, its ticks on whole numbers, at most five steps.
+// The step of a count axis that reaches `highest` in at most five steps: 1, 2 or 5 times a
+// power of ten, so the ticks read 0, 20, 40... and never 0, 29, 58.
+int count_step(int highest) {
+    for (int power = 1;; power *= 10) {
+        for (const int factor : {1, 2, 5}) {
+            const int step = factor * power;
+            if ((std::max(1, highest) + step - 1) / step <= 5) {
+                return step;
+            }
+        }
+    }
+}
+
+// A count axis from 0 to `highest` rounded up to a whole step, its ticks on whole numbers.
 QValueAxis* integer_axis(int highest) {
-    const int step = std::max(1, (std::max(1, highest) + 4) / 5);
+    const int step = count_step(highest);
     auto* axis = new QValueAxis();
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
     axis->setTickInterval(step);
     axis->setRange(0, ((std::max(1, highest) + step - 1) / step) * step);
-    axis->setLabelFormat(QStringLiteral("%d"));
+    axis->setLabelFormat(QStringLiteral("%.0f"));
     style_axis(axis);
     return axis;
+}
+
+// An average as the teacher reads it: to the tenth, as french_decimal writes it.
+double to_tenth(double value) {
+    return std::round(value * 10.0) / 10.0;
 }
 
 } // namespace
@@ -264,13 +290,14 @@ void ClassView::show_summary(const ClassSummary& summary, const QString& title) 
     set->setBorderColor(color(CHART_BACKGROUND));
     auto* names = new QBarCategoryAxis();
     for (auto it = summary.dictations.rbegin(); it != summary.dictations.rend(); ++it) {
-        *set << it->average;
+        *set << to_tenth(it->average);
         names->append(QStringLiteral("%1 (%2)").arg(qs(it->dictation)).arg(it->results));
     }
     averages->append(set);
     averages->setLabelsVisible(true);
     averages->setLabelsFormat(QStringLiteral("@value"));
-    averages->setLabelsPrecision(3);
+    // Enough digits for a tenth of 100: the label reads as french_decimal writes the average.
+    averages->setLabelsPrecision(4);
     averages_chart_->addSeries(averages);
     style_axis(names);
     averages_chart_->addAxis(names, Qt::AlignLeft);

@@ -74,7 +74,7 @@ QWidget* ResultDetailTabs::build_detail() {
     detail_text_->setObjectName(QStringLiteral("detail_text"));
     detail_text_->setAcceptRichText(false);
     detail_text_->setReadOnly(true);
-    detail_text_->setMinimumHeight(140);
+    detail_text_->setMinimumHeight(80);
     detail_text_->setFont(verdana(16));
     detail_text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     detail_text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -181,26 +181,47 @@ void ResultDetailTabs::show_detail(const ResultDetail& detail) {
     detail_stack_->setCurrentWidget(detail_correction_page_);
 }
 
-void ResultDetailTabs::show_progress(const std::string& pupil) {
-    if (pupil.empty()) {
+void ResultDetailTabs::show_progress(const std::string& pupil, const ResultFilter& filter) {
+    if (!pupil.empty()) {
+        read_progress(pupil, filter, true);
+    }
+}
+
+void ResultDetailTabs::follow_filter(const ResultFilter& filter) {
+    if (progress_pupil_.empty() || progress_view_ == nullptr) {
         return;
     }
+    if (filter == ResultFilter{}) {
+        reader_->requests().drop(Channel::progress);
+        progress_pupil_.clear();
+        progress_view_->show_message(no_pupil_text());
+        return;
+    }
+    read_progress(progress_pupil_, filter, false);
+}
+
+void ResultDetailTabs::read_progress(const std::string& pupil, const ResultFilter& filter, bool bring_forward) {
     ensure_chart_views();
+    progress_pupil_ = pupil;
     if (reader_->is_server()) {
         progress_view_->show_message(loading_results_text());
-        setCurrentWidget(progress_view_);
+        if (bring_forward) {
+            setCurrentWidget(progress_view_);
+        }
     }
     reader_->read(
         Channel::progress,
-        [this, pupil](const ResultsSource& source) {
-            auto report = std::make_shared<std::optional<PupilReport>>(build_pupil_report(source, pupil));
-            return [this, pupil, report] {
+        [this, pupil, filter, bring_forward](const ResultsSource& source) {
+            auto report = std::make_shared<std::optional<PupilReport>>(build_pupil_report(source, pupil, filter));
+            return [this, pupil, report, bring_forward] {
                 if (*report) {
                     progress_view_->show_pupil(**report);
                 } else {
                     progress_view_->show_message(qs(no_results_for_pupil(pupil)));
                 }
-                setCurrentWidget(progress_view_);
+                if (bring_forward) {
+                    setCurrentWidget(progress_view_);
+                }
             };
         },
         [this](const std::exception& e) {

@@ -36,8 +36,12 @@ public:
     void show_initial_detail();
     // The result of that id, read now; no id: the answer awaited for a row is dropped.
     void show_result(std::optional<long long> id);
-    // The progress of the pupil of that name, in the "Progression" tab brought forward.
-    void show_progress(const std::string& pupil);
+    // The progress of the pupil of that name within `filter` (its pupil part aside), in the
+    // "Progression" tab brought forward.
+    void show_progress(const std::string& pupil, const ResultFilter& filter);
+    // The pupil shown again within `filter`, the tab in front left as it is; the invitation to
+    // choose a pupil once every filter is cleared.
+    void follow_filter(const ResultFilter& filter);
     // The class `filter` names, as the other filters narrow it, in the "Classe" tab.
     void show_class(const ResultFilter& filter);
     // The charts are made at the first load, not with the window: a pupil's start never waits
@@ -55,8 +59,11 @@ private:
     QWidget* build_detail();
     void show_detail(const ResultDetail& detail);
 
+    void read_progress(const std::string& pupil, const ResultFilter& filter, bool bring_forward);
+
     std::shared_ptr<const SharedContext> context_;
     ResultsReader* reader_;
+    std::string progress_pupil_; // "" while the invitation is shown
     ProgressView* progress_view_ = nullptr;
     ClassView* class_view_ = nullptr;
     QStackedWidget* detail_stack_ = nullptr;

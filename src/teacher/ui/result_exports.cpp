@@ -23,10 +23,18 @@ namespace {
 
 using Channel = ResultsReader::Channel;
 
-// Where files for the teacher are offered first: the documents folder, else the home folder.
+// Where every save dialog of the teacher's files opens: the documents folder when it exists,
+// else the home folder; always an absolute path, so a save never lands beside the program.
 QString documents_folder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    if (!documents.isEmpty() && QDir(documents).exists()) {
+        return QDir(documents).absolutePath();
+    }
+    return QDir::home().absolutePath();
+}
+
+QString proposed_file(const QString& name) {
+    return QDir(documents_folder()).absoluteFilePath(name);
 }
 
 // The CSV dialog's two file types: what the table shows, or every result.
@@ -43,7 +51,7 @@ QWidget* ResultExports::window() const {
     return owner_->window();
 }
 
-void ResultExports::export_report(const std::string& pupil) {
+void ResultExports::export_report(const std::string& pupil, const ResultFilter& shown) {
     if (pupil.empty()) {
         context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"),
                                      QStringLiteral("Sélectionnez un résultat de l’élève, ou tapez son prénom dans "
@@ -55,8 +63,8 @@ void ResultExports::export_report(const std::string& pupil) {
     }
     reader_->read(
         Channel::report,
-        [this, pupil](const ResultsSource& source) {
-            auto report = std::make_shared<const std::optional<PupilReport>>(build_pupil_report(source, pupil));
+        [this, pupil, shown](const ResultsSource& source) {
+            auto report = std::make_shared<const std::optional<PupilReport>>(build_pupil_report(source, pupil, shown));
             return [this, pupil, report] {
                 if (!*report) {
                     context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"),
@@ -76,12 +84,11 @@ void ResultExports::export_report(const std::string& pupil) {
 }
 
 void ResultExports::write_report(const PupilReport& report) {
-    const QString proposed =
-        QDir(documents_folder())
-            .filePath(QStringLiteral("bilan_%1_%2.pdf")
-                          .arg(qs(report.name)
-                                   .replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_")),
-                               qs(local_today())));
+    const QString proposed = proposed_file(
+        QStringLiteral("bilan_%1_%2.pdf")
+            .arg(qs(report.name).replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_")),
+                 qs(local_today())));
+
     const std::optional<QString> chosen = context_->dialogs->ask_save_file(
         window(), SaveFileRequest{QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)"), proposed});
     if (!chosen) {
@@ -91,8 +98,9 @@ void ResultExports::write_report(const PupilReport& report) {
         write_pupil_report_pdf(report, path_from_utf8(chosen->toStdString()));
     } catch (const ReportWriteError& e) {
         std::cerr << "[ERREUR BILAN] " << e.what() << std::endl;
-        context_->dialogs->show_error(window(), QStringLiteral("Erreur bilan"), QString::fromUtf8(e.what()));
-        Q_EMIT status_changed(QStringLiteral("Erreur bilan PDF."), true);
+        const QString why = QStringLiteral("Bilan PDF non enregistré : ") + qs(french_failure(e));
+        context_->dialogs->show_error(window(), QStringLiteral("Erreur bilan"), why);
+        Q_EMIT status_changed(why, true);
         return;
     }
     context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"), QStringLiteral("Bilan écrit : ") + *chosen);
@@ -102,9 +110,8 @@ void ResultExports::write_report(const PupilReport& report) {
 void ResultExports::export_csv(const ResultQuery& shown) {
     // The teacher chooses in the dialog: the rows the table shows (filtered, in its order) or all.
     const std::optional<SaveFileChoice> chosen = context_->dialogs->ask_save_file_choice(
-        window(),
-        SaveFileRequest{QStringLiteral("csv"), csv_export_filters(),
-                        QDir(documents_folder()).filePath(QStringLiteral("resultats_%1.csv").arg(qs(local_today())))});
+        window(), SaveFileRequest{QStringLiteral("csv"), csv_export_filters(),
+                                  proposed_file(QStringLiteral("resultats_%1.csv").arg(qs(local_today())))});
     if (!chosen) {
         return;
     }
@@ -126,7 +133,8 @@ void ResultExports::export_csv(const ResultQuery& shown) {
             return [this, path] {
                 context_->dialogs->show_info(window(), QStringLiteral("Export"),
                                              QStringLiteral("Exporté: ") + qs(path));
-                Q_EMIT status_changed(QStringLiteral("Export CSV réussi."), false);
+                // The file's dates are in UTC, as scripts read them; the table shows local time.
+                Q_EMIT status_changed(QStringLiteral("Export CSV réussi (heures en UTC)."), false);
             };
         },
         [this](const std::exception& e) { tell_export_failure(e); }, ResultsReader::AfterFallback::tell);
@@ -135,8 +143,9 @@ void ResultExports::export_csv(const ResultQuery& shown) {
 void ResultExports::tell_export_failure(const std::exception& e) {
     std::cerr << "[ERREUR EXPORT] " << e.what() << std::endl;
     if (dynamic_cast<const CsvExportError*>(&e) != nullptr) {
-        context_->dialogs->show_error(window(), QStringLiteral("Erreur export"), QString::fromUtf8(e.what()));
-        Q_EMIT status_changed(QStringLiteral("Erreur export CSV."), true);
+        const QString why = QStringLiteral("Export CSV non enregistré : ") + qs(french_failure(e));
+        context_->dialogs->show_error(window(), QStringLiteral("Erreur export"), why);
+        Q_EMIT status_changed(why, true);
         return;
     }
     // The results could not be read: the chosen file is as it was, and the teacher is told why.
@@ -146,7 +155,8 @@ void ResultExports::tell_export_failure(const std::exception& e) {
 
 void ResultExports::export_error_details() {
     const std::optional<QString> chosen = context_->dialogs->ask_save_file(
-        window(), SaveFileRequest{QStringLiteral("csv"), QStringLiteral("CSV (*.csv)")});
+        window(), SaveFileRequest{QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"),
+                                  proposed_file(QStringLiteral("erreurs_%1.csv").arg(qs(local_today())))});
     if (!chosen) {
         return;
     }

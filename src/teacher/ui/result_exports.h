@@ -32,8 +32,9 @@ public:
     void export_csv(const ResultQuery& shown);
     // Every stored error, one record per error.
     void export_error_details();
-    // The report of the pupil of that name; "" tells the teacher how to choose one.
-    void export_report(const std::string& pupil);
+    // The report of the pupil of that name within `shown` (the table's filter, its pupil part
+    // aside); "" tells the teacher how to choose one.
+    void export_report(const std::string& pupil, const ResultFilter& shown);
 
 Q_SIGNALS:
     void status_changed(const QString& message, bool is_error);

@@ -65,7 +65,6 @@ ResultsPanel::ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget
     panel->addWidget(server_notice_);
     reload_menus();
 
-    // The detail is at least as tall as the table to begin with; the teacher moves the line.
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setObjectName(QStringLiteral("results_splitter"));
     splitter_->setChildrenCollapsible(false);
@@ -82,9 +81,11 @@ ResultsPanel::ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget
     connect(detail_tabs_, &ResultDetailTabs::class_view_opened, this, &ResultsPanel::show_class_view);
     connect(detail_tabs_, &ResultDetailTabs::status_changed, this, &ResultsPanel::status_changed);
     splitter_->addWidget(detail_tabs_);
+    // The table has the larger part to begin with; the line moves both ways.
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({1000, 1500});
+    splitter_->setSizes({1100, 900});
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { splitter_moved_ = true; });
     panel->addWidget(splitter_, 1);
 
     exports_ = new ResultExports(context_, reader_, this);
@@ -115,6 +116,15 @@ void ResultsPanel::build_buttons() {
     logout_btn_ = add(QStringLiteral("\U0001F6AA Déconnexion"), "logout_btn", [this] { Q_EMIT logout_requested(); });
     logout_btn_->setStyleSheet(logout_style());
     static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+}
+
+void ResultsPanel::resizeEvent(QResizeEvent* event) {
+    RoundedFrame::resizeEvent(event);
+    // Until the teacher moves the line, the table keeps the larger part at any height.
+    if (!splitter_moved_) {
+        const int height = splitter_->height() - splitter_->handleWidth();
+        splitter_->setSizes({height * 55 / 100, height - height * 55 / 100});
+    }
 }
 
 const ResultsTableModel& ResultsPanel::model() const {
@@ -218,9 +228,12 @@ void ResultsPanel::show_rows(bool with_menus, std::function<void()> shown) {
                 show_count(count);
                 detail_tabs_->show_initial_detail();
                 update_delete_button();
-                // A pupil filter that names one pupil shows that pupil's progress.
+                // A pupil filter that names one pupil shows that pupil's progress; a pupil shown
+                // follows the filter, as the table does.
                 if (one_pupil) {
                     show_progress(*one_pupil);
+                } else {
+                    detail_tabs_->follow_filter(asked.filter);
                 }
                 if (detail_tabs_->shows_class_view()) {
                     show_class_view();
@@ -259,7 +272,7 @@ void ResultsPanel::fall_back_to_this_pc(const ResultsServerError& e) {
 }
 
 void ResultsPanel::show_progress(const std::string& pupil) {
-    detail_tabs_->show_progress(pupil);
+    detail_tabs_->show_progress(pupil, query_.filter);
 }
 
 void ResultsPanel::show_class_view() {
@@ -384,7 +397,7 @@ std::string ResultsPanel::chosen_pupil() const {
 }
 
 void ResultsPanel::export_report() {
-    exports_->export_report(chosen_pupil());
+    exports_->export_report(chosen_pupil(), query_.filter);
 }
 
 void ResultsPanel::export_csv() {

@@ -83,6 +83,9 @@ Q_SIGNALS:
     void logout_requested();
     void status_changed(const QString& message, bool is_error);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void build_buttons();
     // The server went away: this PC's results stand in, with the notice.
@@ -117,6 +120,7 @@ private:
     QLabel* count_label_ = nullptr;
     QLabel* server_notice_ = nullptr;
     QSplitter* splitter_ = nullptr;
+    bool splitter_moved_ = false; // by the teacher
     ResultsTable* table_ = nullptr;
     ResultDetailTabs* detail_tabs_ = nullptr;
     ResultExports* exports_ = nullptr;

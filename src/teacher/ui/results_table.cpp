@@ -239,15 +239,27 @@ ResultsTableView::ResultsTableView(QWidget* parent) : QTableView(parent) {
     header->setSortIndicator(-1, Qt::DescendingOrder);
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setMinimumSectionSize(RESULT_COLUMN_WIDTHS[0]);
+    header->setMinimumSectionSize(24);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A column dragged narrower than its own minimum springs back to it.
-    connect(header, &QHeaderView::sectionResized, this, [header](int section, int, int size) {
+    connect(header, &QHeaderView::sectionResized, this, [this, header](int section, int, int size) {
         if (section >= 0 && section < static_cast<int>(std::size(RESULT_COLUMN_WIDTHS)) &&
-            size < RESULT_COLUMN_WIDTHS[section]) {
-            header->resizeSection(section, RESULT_COLUMN_WIDTHS[section]);
+            size < column_width(section)) {
+            header->resizeSection(section, column_width(section));
         }
     });
+}
+
+// Room for the heading beside its sort indicator, and for the widest usual cell: a six-digit
+// id, a local date and time, "100%".
+int ResultsTableView::column_width(int column) const {
+    static const char* const WIDEST[] = {"000000", "", "", "", "00/00/0000 00:00", "100%", "000"};
+    const QFontMetrics heading(horizontalHeader()->font());
+    const QFontMetrics cell(font());
+    int width = RESULT_COLUMN_WIDTHS[column];
+    width = std::max(width, heading.horizontalAdvance(QString::fromUtf8(HEADINGS[column])) + 34);
+    width = std::max(width, cell.horizontalAdvance(QString::fromLatin1(WIDEST[column])) + 20);
+    return width;
 }
 
 void ResultsTableView::mouseMoveEvent(QMouseEvent* event) {
@@ -276,7 +288,7 @@ ResultsTable::ResultsTable(QWidget* parent) : RoundedFrame(parent, 6, theme_colo
     model_ = new ResultsTableModel(view_);
     view_->setModel(model_);
     for (int i = 0; i < static_cast<int>(std::size(RESULT_COLUMN_WIDTHS)); ++i) {
-        view_->horizontalHeader()->resizeSection(i, RESULT_COLUMN_WIDTHS[i]);
+        view_->horizontalHeader()->resizeSection(i, view_->column_width(i));
     }
     // At least five rows in view under the headings.
     const int header_height = view_->horizontalHeader()->sizeHint().height();

@@ -93,6 +93,9 @@ public:
     explicit ResultsTableView(QWidget* parent = nullptr);
     int hovered_row() const { return hovered_row_; }
 
+    // A column's width, also its minimum: sized to its heading and its usual content.
+    int column_width(int column) const;
+
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -102,8 +105,7 @@ private:
     int hovered_row_ = -1;
 };
 
-// Widths of the seven columns, each also the column's minimum: each heading has room for the
-// sort indicator beside its name, and the date for its local time.
+// The least widths of the seven columns; the view widens them to their headings and content.
 inline constexpr int RESULT_COLUMN_WIDTHS[] = {52, 120, 88, 300, 140, 78, 96};
 
 // The "Poste" column, after the seven, while the results server's rows are shown.

@@ -3,10 +3,12 @@
 #include "base/ui/qt_text.h"
 #include "base/ui/theme.h"
 #include "store/outbox.h"
+#include "store/reading_settings.h"
 #include "teacher/teacher_access.h"
 #include "teacher/ui/masked_entry.h"
 #include "teacher/ui/panel_label.h"
 #include "teacher/ui/results_panel.h"
+#include "teacher/ui/teacher_auto_lock.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,11 +17,25 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <iostream>
+
 namespace velora {
 
 TeacherTab::TeacherTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
-    : TabPage(std::move(shared), QStringLiteral("teacher_container"), parent) {
+    : TabPage(std::move(shared), QStringLiteral("teacher_container"), parent),
+      lock_minutes_(TEACHER_LOCK_DEFAULT_MINUTES) {
     setObjectName(QStringLiteral("teacher_tab"));
+    auto_lock_ = new TeacherAutoLock(this);
+    auto_lock_->watch(this);
+    auto_lock_->set_delay(std::chrono::minutes(lock_minutes_));
+    connect(auto_lock_, &TeacherAutoLock::idle, this, [this] {
+        lock_area(QStringLiteral("Session enseignant fermée après %1 min d'inactivité.").arg(lock_minutes_));
+        Q_EMIT auto_locked();
+    });
+    connect(auto_lock_, &TeacherAutoLock::hidden, this, [this] {
+        lock_area(QStringLiteral("Session enseignant fermée : la fenêtre a été réduite ou la session verrouillée."));
+        Q_EMIT auto_locked();
+    });
     auto* row = new QHBoxLayout(container());
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(0);
@@ -108,7 +124,22 @@ void TeacherTab::teacher_login() {
     results_panel_->set_buttons_enabled(true);
     results_panel_->load_results();
     show_conflict_notice();
+    try {
+        set_lock_minutes(read_teacher_lock_minutes(context().database));
+    } catch (const std::exception& e) {
+        std::cerr << "[ERREUR RÉGLAGES] " << e.what() << std::endl; // the delay in force stays
+    }
+    auto_lock_->start();
     Q_EMIT logged_in();
+}
+
+void TeacherTab::set_lock_minutes(int minutes) {
+    lock_minutes_ = std::clamp(minutes, TEACHER_LOCK_MIN_MINUTES, TEACHER_LOCK_MAX_MINUTES);
+    auto_lock_->set_delay(std::chrono::minutes(lock_minutes_));
+}
+
+void TeacherTab::watch_input_of(QWidget* widget) {
+    auto_lock_->watch(widget);
 }
 
 void TeacherTab::focus_login() {
@@ -118,14 +149,20 @@ void TeacherTab::focus_login() {
 }
 
 void TeacherTab::teacher_logout() {
+    lock_area(QString());
+    Q_EMIT logged_out();
+}
+
+void TeacherTab::lock_area(const QString& why) {
+    auto_lock_->stop();
     teacher_password_entry_->clear();
-    teacher_error_label_->clear();
+    teacher_error_label_->setText(why);
+    set_tone(teacher_error_label_, StatusTone::info);
     results_panel_->hide();
     conflict_notice_->hide();
     results_panel_->set_buttons_enabled(false);
     login_panel_->show();
     context().teacher_access->log_out();
-    Q_EMIT logged_out();
 }
 
 } // namespace velora

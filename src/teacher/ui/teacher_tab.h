@@ -10,6 +10,7 @@ class QPushButton;
 namespace velora {
 
 class ResultsPanel;
+class TeacherAutoLock;
 
 // The teacher tab: the login panel while the area is locked, the results panel once a login
 // opened it. It asks the teacher access (shared with the settings tab's password form) whether
@@ -25,15 +26,26 @@ public:
     // Brings the password entry forward for typing.
     void focus_login();
 
+    // "Verrouillage après … min": the open area locks after that many minutes without input in
+    // this tab or the widgets `watch_input_of` names; at once when the window is minimised.
+    void set_lock_minutes(int minutes);
+    int lock_minutes() const { return lock_minutes_; }
+    void watch_input_of(QWidget* widget);
+    TeacherAutoLock& auto_lock() const { return *auto_lock_; }
+
 Q_SIGNALS:
     // After a login that opened the area.
     void logged_in();
     // After a logout: the window shows the student tab again.
     void logged_out();
+    // The area locked itself (no input for the delay, the window minimised): the tab shows why.
+    void auto_locked();
 
 private:
     QFrame* build_login_panel();
     void show_conflict_notice();
+    // Closes the area and shows the login, `why` under it.
+    void lock_area(const QString& why);
 
     QFrame* login_panel_ = nullptr;
     QLineEdit* teacher_password_entry_ = nullptr;
@@ -41,6 +53,8 @@ private:
     QLabel* teacher_error_label_ = nullptr;
     ResultsPanel* results_panel_ = nullptr;
     QLabel* conflict_notice_ = nullptr; // "1 résultat en conflit avec le serveur", while some are
+    TeacherAutoLock* auto_lock_ = nullptr;
+    int lock_minutes_;
 };
 
 } // namespace velora

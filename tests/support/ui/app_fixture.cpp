@@ -31,6 +31,27 @@ bool log_in_teacher(DicteeApp& app) {
     return app.teacher_access().is_open();
 }
 
+QString layout_fault(const QWidget& container, const QList<QWidget*>& widgets) {
+    const auto rect_of = [&container](const QWidget* w) {
+        return QRect(w->mapTo(&container, QPoint(0, 0)), w->size());
+    };
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        const QRect rect = rect_of(widgets[i]);
+        if (!container.rect().contains(rect)) {
+            return widgets[i]->objectName() + QStringLiteral(" cut by its container");
+        }
+        if (widgets[i]->width() < widgets[i]->minimumSizeHint().width()) {
+            return widgets[i]->objectName() + QStringLiteral(" narrower than its minimum");
+        }
+        for (qsizetype j = i + 1; j < widgets.size(); ++j) {
+            if (rect.intersects(rect_of(widgets[j]))) {
+                return widgets[i]->objectName() + QStringLiteral(" over ") + widgets[j]->objectName();
+            }
+        }
+    }
+    return QString();
+}
+
 void log_out_teacher(DicteeApp& app) {
     find<TeacherTab>(app, "teacher_tab")->teacher_logout();
 }

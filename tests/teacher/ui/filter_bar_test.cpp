@@ -2,10 +2,11 @@
 // window, a database or a panel behind it.
 #include "support/ui/qtest_main.h"
 #include "teacher/result_dates.h"
+#include "teacher/ui/day_field.h"
 #include "teacher/ui/filter_bar.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -42,6 +43,14 @@ struct Bar {
         Q_EMIT menu->activated(index);
     }
 
+    // Types a day as the teacher does, over what the field showed, Entrée last.
+    void type_day(const char* field_name, const QString& text) {
+        QLineEdit* edit = find<DayField>(field_name)->edit();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
     ResultFilterBar bar;
     std::vector<ResultFilter> emitted;
 };
@@ -58,8 +67,8 @@ private Q_SLOTS:
         b.pick("class_filter", QStringLiteral("CM1"));
         b.pick("dictation_filter", QStringLiteral("Dictée 1.2"));
         b.find<QSpinBox>("score_filter")->setValue(50);
-        b.find<QDateEdit>("from_filter")->setDate(QDate(2025, 10, 27));
-        b.find<QDateEdit>("to_filter")->setDate(QDate(2025, 10, 28));
+        b.type_day("from_filter", QStringLiteral("27/10/2025"));
+        b.type_day("to_filter", QStringLiteral("28/10/25"));
         QCOMPARE(b.emitted.size(), std::size_t{5});
         ResultFilter expected;
         expected.cls = "CM1";
@@ -134,14 +143,65 @@ private Q_SLOTS:
         Bar b;
         b.pick("class_filter", QStringLiteral("CE2"));
         b.find<QLineEdit>("pupil_filter")->setText(QStringLiteral("Léa"));
-        b.find<QDateEdit>("to_filter")->setDate(QDate(2025, 1, 1));
+        b.type_day("to_filter", QStringLiteral("1/1/2025"));
         b.find<QSpinBox>("score_filter")->setValue(80);
         b.emitted.clear();
         b.find<QPushButton>("clear_filters_btn")->click();
         QCOMPARE(b.emitted.size(), std::size_t{1});
         QVERIFY(b.emitted.back() == ResultFilter{});
         QCOMPARE(b.find<QLineEdit>("pupil_filter")->text(), QString());
-        QCOMPARE(b.find<QDateEdit>("to_filter")->text(), QStringLiteral("—"));
+        QCOMPARE(b.find<DayField>("to_filter")->edit()->text(), QString());
+    }
+
+    void typed_days_read_in_french_order_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("day");
+        QTest::addRow("whole") << QStringLiteral("04/01/2027") << QDate(2027, 1, 4);
+        QTest::addRow("short") << QStringLiteral("4/1/27") << QDate(2027, 1, 4);
+        QTest::addRow("dots") << QStringLiteral("4.1.2027") << QDate(2027, 1, 4);
+        QTest::addRow("blanks") << QStringLiteral(" 31/12/2026 ") << QDate(2026, 12, 31);
+        QTest::addRow("no such day") << QStringLiteral("31/02/2027") << QDate();
+        QTest::addRow("iso") << QStringLiteral("2027-01-04") << QDate();
+        QTest::addRow("no separators") << QStringLiteral("20122026") << QDate();
+        QTest::addRow("words") << QStringLiteral("demain") << QDate();
+    }
+
+    // A day typed reaches the filter; a text that is no day changes nothing and is marked.
+    void typed_days_read_in_french_order() {
+        QFETCH(QString, typed);
+        QFETCH(QDate, day);
+        QCOMPARE(parse_typed_day(typed).value_or(QDate()), day);
+        Bar b;
+        b.type_day("from_filter", typed);
+        if (day.isValid()) {
+            QCOMPARE(b.emitted.size(), std::size_t{1});
+            QCOMPARE(b.emitted.back().since_utc, local_day_start_utc(day.toString(Qt::ISODate).toStdString()));
+            QCOMPARE(b.find<DayField>("from_filter")->edit()->text(), day.toString(QStringLiteral("dd/MM/yyyy")));
+        } else {
+            QVERIFY(b.emitted.empty());
+            QCOMPARE(b.bar.filter().since_utc, std::nullopt);
+            QVERIFY(!b.find<DayField>("from_filter")->edit()->styleSheet().isEmpty());
+        }
+    }
+
+    // The calendar opens on the day shown, else on the other limit's, else on today; a pick filters.
+    void the_calendar_opens_near_the_period_and_a_pick_filters() {
+        Bar b;
+        auto* from = b.find<DayField>("from_filter");
+        auto* to = b.find<DayField>("to_filter");
+        from->open_calendar();
+        QCOMPARE(from->calendar()->selectedDate(), QDate::currentDate());
+        QCOMPARE(from->calendar()->yearShown(), QDate::currentDate().year());
+        from->calendar()->hide();
+        b.type_day("to_filter", QStringLiteral("04/01/2027"));
+        from->open_calendar();
+        QCOMPARE(from->calendar()->selectedDate(), QDate(2027, 1, 4));
+        Q_EMIT from->calendar()->clicked(QDate(2026, 12, 20));
+        QVERIFY(from->calendar()->isHidden());
+        QCOMPARE(from->edit()->text(), QStringLiteral("20/12/2026"));
+        QCOMPARE(b.emitted.back().since_utc, local_day_start_utc("2026-12-20"));
+        to->open_calendar();
+        QCOMPARE(to->calendar()->selectedDate(), QDate(2027, 1, 4));
     }
 };
 

@@ -149,9 +149,8 @@ private Q_SLOTS:
                                      test::find<QWidget>(panel(app), "to_filter"),
                                      test::find<QWidget>(panel(app), "score_filter"),
                                      test::find<QWidget>(panel(app), "clear_filters_btn")};
-        for (qsizetype i = 0; i + 1 < bar.size(); ++i) {
-            QVERIFY2(bar[i]->geometry().right() < bar[i + 1]->geometry().left(), qPrintable(bar[i]->objectName()));
-        }
+        const QString fault = test::layout_fault(*test::find<QWidget>(panel(app), "results_filter_bar"), bar);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QVERIFY(bar.back()->width() >= bar.back()->sizeHint().width());
         poste_filter->setCurrentIndex(poste_filter->findData(QStringLiteral("PC-A")));
         Q_EMIT poste_filter->activated(poste_filter->currentIndex());

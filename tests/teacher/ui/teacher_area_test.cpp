@@ -1,5 +1,6 @@
 #include "base/constants.h"
 #include "base/install_config.h"
+#include "base/ui/qt_text.h"
 #include "base/ui/tab_titles.h"
 #include "correction/ui/correction_view.h"
 #include "store/database.h"
@@ -14,18 +15,24 @@
 #include "support/ui/qtest_main.h"
 #include "teacher/csv_export.h"
 #include "teacher/teacher_access.h"
+#include "teacher/ui/day_field.h"
+#include "teacher/ui/filter_bar.h"
 #include "teacher/ui/password_change.h"
 #include "teacher/ui/progress_view.h"
 #include "teacher/ui/results_panel.h"
 #include "teacher/ui/results_table.h"
 #include "teacher/ui/teacher_tab.h"
+#include "text/french_numbers.h"
 
 #include <QBarSet>
+#include <QCalendarWidget>
 #include <QChart>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QImage>
@@ -134,6 +141,38 @@ public:
 private:
     QByteArray saved_;
 };
+
+// Types a day into a period field as the teacher does, over what it showed, Entrée last.
+void type_day(DayField* field, const QString& text) {
+    field->edit()->selectAll();
+    QTest::keyClicks(field->edit(), text);
+    QTest::keyClick(field->edit(), Qt::Key_Return);
+}
+
+// The texts Qt draws in a chart once it is laid out: title, tick labels, bar labels.
+QStringList drawn_texts(const QChart* chart) {
+    QStringList texts;
+    std::function<void(const QGraphicsItem*)> walk = [&](const QGraphicsItem* item) {
+        if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item); text && text->isVisible()) {
+            texts << text->toPlainText();
+        } else if (const auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(item);
+                   simple && simple->isVisible()) {
+            texts << simple->text();
+        }
+        for (const QGraphicsItem* child : item->childItems()) {
+            walk(child);
+        }
+    };
+    walk(chart);
+    return texts;
+}
+
+// Whether every text of `wanted` is drawn in the chart, and none of `unwanted`.
+bool draws(const QChart* chart, const QStringList& wanted, const QStringList& unwanted = {}) {
+    const QStringList texts = drawn_texts(chart);
+    return std::all_of(wanted.begin(), wanted.end(), [&](const QString& text) { return texts.contains(text); }) &&
+           std::none_of(unwanted.begin(), unwanted.end(), [&](const QString& text) { return texts.contains(text); });
+}
 
 } // namespace
 
@@ -455,8 +494,8 @@ private Q_SLOTS:
             QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
                          Qt::AlignHorizontal_Mask,
                      Qt::AlignLeft);
-            QCOMPARE(test::find<QTableView>(app, "results_tree")->horizontalHeader()->sectionSize(c),
-                     RESULT_COLUMN_WIDTHS[c]);
+            QVERIFY(test::find<QTableView>(app, "results_tree")->horizontalHeader()->sectionSize(c) >=
+                    RESULT_COLUMN_WIDTHS[c]);
             const Qt::Alignment expected = (c == 0 || c == 5 || c == 6) ? Qt::AlignHCenter : Qt::AlignLeft;
             QCOMPARE(model->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
                      expected);
@@ -544,8 +583,8 @@ private Q_SLOTS:
         auto* classes = test::find<QComboBox>(app, "class_filter");
         auto* dictations = test::find<QComboBox>(app, "dictation_filter");
         auto* pupil = test::find<QLineEdit>(app, "pupil_filter");
-        auto* from = test::find<QDateEdit>(app, "from_filter");
-        auto* to = test::find<QDateEdit>(app, "to_filter");
+        auto* from = test::find<DayField>(app, "from_filter");
+        auto* to = test::find<DayField>(app, "to_filter");
         auto* score = test::find<QSpinBox>(app, "score_filter");
         auto* count = test::find<QLabel>(app, "results_count_label");
         QCOMPARE(count->text(), QStringLiteral("Affichage de 3/3 résultats."));
@@ -590,16 +629,25 @@ private Q_SLOTS:
         panel->apply_filters();
 
         // The period is in local days: 23:59:59 UTC on the 26th is the 27th in Paris.
-        from->setDate(QDate(2025, 10, 27));
+        type_day(from, QStringLiteral("27/10/2025"));
         QCOMPARE(column_text(app, 0), QStringLiteral("3"));
-        from->setDate(QDate(2000, 1, 1)); // "—": no limit
-        to->setDate(QDate(2025, 10, 26));
+        from->edit()->clear(); // no limit
+        // Picked in the calendar, which opens on the other limit's day when the field is empty.
+        to->open_calendar();
+        QCOMPARE(to->calendar()->selectedDate(), QDate::currentDate());
+        Q_EMIT to->calendar()->clicked(QDate(2025, 10, 26));
         QCOMPARE(column_text(app, 0), QStringLiteral("2,1"));
-        QCOMPARE(to->text(), QStringLiteral("26/10/2025"));
+        QCOMPARE(to->edit()->text(), QStringLiteral("26/10/2025"));
+        from->open_calendar();
+        QCOMPARE(from->calendar()->selectedDate(), QDate(2025, 10, 26));
+        from->calendar()->hide();
+        // Typed short, the same day.
+        type_day(to, QStringLiteral("26/10/25"));
+        QCOMPARE(column_text(app, 0), QStringLiteral("2,1"));
 
         score->setValue(60);
         QCOMPARE(column_text(app, 0), QStringLiteral("2"));
-        to->setDate(QDate(2000, 1, 1));
+        to->edit()->clear();
         QCOMPARE(column_text(app, 0), QStringLiteral("2"));
         score->setValue(72);
         pick(classes, QStringLiteral("CE2"));
@@ -613,7 +661,49 @@ private Q_SLOTS:
         QCOMPARE(column_text(app, 5), QStringLiteral("50%,71%,100%"));
         QCOMPARE(count->text(), QStringLiteral("Affichage de 3/3 résultats."));
         QCOMPARE(score->text(), QStringLiteral("—"));
-        QCOMPARE(from->text(), QStringLiteral("—"));
+        QCOMPARE(from->edit()->text(), QString());
+        QCOMPARE(from->date(), std::nullopt);
+    }
+
+    // From 1000 px: the filter bar on two rows with nothing drawn over another nor cut, the table
+    // the larger part of the panel, the splitter moving both ways, a six-digit id in full.
+    void at_1000_px_the_bar_wraps_and_the_table_has_room() {
+        test::AppFixture f(seed_results);
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::show_tab(app, "teacher_tab");
+        app.resize(1000, 650);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        auto* bar = test::find<QWidget>(app, "results_filter_bar");
+        QList<QWidget*> controls;
+        for (const char* name : {"class_filter", "dictation_filter", "pupil_filter", "from_filter", "to_filter",
+                                 "score_filter", "clear_filters_btn"}) {
+            controls << test::find<QWidget>(app, name);
+        }
+        QVERIFY(test::AppFixture::wait_until([&] { return test::layout_fault(*bar, controls).isEmpty(); }));
+        QVERIFY(!static_cast<ResultFilterBar*>(bar)->is_one_row());
+        // Wide, one row again.
+        app.resize(1600, 900);
+        QVERIFY(test::AppFixture::wait_until([&] { return static_cast<ResultFilterBar*>(bar)->is_one_row(); }));
+        QVERIFY(test::AppFixture::wait_until([&] { return test::layout_fault(*bar, controls).isEmpty(); }));
+
+        app.resize(1150, 760);
+        auto* splitter = test::find<QSplitter>(app, "results_splitter");
+        QVERIFY(test::AppFixture::wait_until([&] { return splitter->height() > 300; }));
+        QVERIFY(test::AppFixture::wait_until([&] { return splitter->sizes().at(0) >= splitter->sizes().at(1); }));
+        const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
+        const int table_height = splitter->sizes().at(0);
+        splitter->setSizes({total - 10, 10});
+        QVERIFY(splitter->sizes().at(0) > table_height);
+        splitter->setSizes({10, total - 10});
+        QVERIFY(splitter->sizes().at(0) < table_height);
+
+        auto* view = test::find<QTableView>(app, "results_tree");
+        QVERIFY(view->horizontalHeader()->sectionSize(0) >=
+                QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("123456")) + 8);
+        QVERIFY(view->horizontalHeader()->sectionSize(4) >=
+                QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("04/01/2027 14:50")) + 8);
     }
 
     void sorting_by_each_heading_orders_the_rows_both_ways() {
@@ -699,7 +789,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         auto* splitter = test::find<QSplitter>(app, "results_splitter");
         QCOMPARE(splitter->orientation(), Qt::Vertical);
-        QVERIFY2(splitter->sizes()[1] >= splitter->sizes()[0],
+        QVERIFY2(splitter->sizes()[0] >= splitter->sizes()[1],
                  qPrintable(QStringLiteral("%1 / %2").arg(splitter->sizes()[0]).arg(splitter->sizes()[1])));
 
         auto* table = test::find<QTableView>(app, "results_tree");
@@ -776,8 +866,17 @@ private Q_SLOTS:
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(nowhere)));
         QTest::mouseClick(report, Qt::LeftButton);
         QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("error"));
-        QCOMPARE(status_of(app), QStringLiteral("Erreur bilan PDF."));
+        QVERIFY2(status_of(app).startsWith(QStringLiteral("Bilan PDF non enregistré : ")), qPrintable(status_of(app)));
+        QCOMPARE(f.dialogs().boxes.back().text, status_of(app));
         QVERIFY(!fs::exists(f.root() / "absent"));
+        // The dialog offers an absolute path in a folder that is there (Documents, else home).
+        const QString proposed = f.dialogs().last_save_request->proposed_path;
+        QVERIFY2(QDir::isAbsolutePath(proposed), qPrintable(proposed));
+        QVERIFY2(QFileInfo(proposed).dir().exists(), qPrintable(proposed));
+        // A later success replaces the stale failure on the status line.
+        f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
+        QTest::mouseClick(report, Qt::LeftButton);
+        QCOMPARE(status_of(app), QStringLiteral("Bilan PDF de Léa enregistré."));
 
         // The pupil filter names the pupil when no row is selected.
         test::find<QTableView>(app, "results_tree")->clearSelection();
@@ -867,13 +966,84 @@ private Q_SLOTS:
         // Le chat: results 0, 2... 10 (50 + 4i: mean 70); Le loup: 1, 3... 11 and Noé's 20 (mean 66.29).
         QCOMPARE(averages->barSets().at(0)->count(), 2);
         QCOMPARE(averages->barSets().at(0)->at(1), 70.0);
-        QVERIFY(qAbs(averages->barSets().at(0)->at(0) - (464.0 / 7)) < 1e-9);
+        // To the tenth the teacher reads, with a decimal comma.
+        QCOMPARE(averages->barSets().at(0)->at(0), 66.3);
         const auto* top = qobject_cast<const QHorizontalBarSeries*>(classes->categories_chart()->series().at(0));
         QVERIFY(top);
         // Accents 24, Ponctuation 6, then Homophones and Mots oubliés 1 each; drawn from the bottom.
         QCOMPARE(top->barSets().at(0)->count(), 4);
         QCOMPARE(top->barSets().at(0)->at(3), 24.0);
         QCOMPARE(top->barSets().at(0)->at(2), 6.0);
+
+        // As drawn: decimal commas, scores by twenties, counts up to a round 25 by fives.
+        test::show_tab(app, "teacher_tab");
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(test::AppFixture::wait_until([&] {
+            return draws(classes->averages_chart(),
+                         {qs(french_decimal(464.0 / 7)), QStringLiteral("70"), QStringLiteral("0"),
+                          QStringLiteral("20"), QStringLiteral("40"), QStringLiteral("60"), QStringLiteral("80"),
+                          QStringLiteral("100")},
+                         {QStringLiteral("66.3"), QStringLiteral("66,29")});
+        }));
+        QVERIFY(draws(classes->categories_chart(),
+                      {QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("25")},
+                      {QStringLiteral("24,0"), QStringLiteral("4,8")}));
+    }
+
+    // The table, its count and the progress view read one filter; clearing it clears them all.
+    void the_progress_view_and_the_table_count_the_same_rows_under_each_filter() {
+        test::AppFixture f([](const AppPaths& paths) {
+            init_db(paths.db_path);
+            for (int i = 0; i < 5; ++i) {
+                save_result(paths.db_path, "Léa", i < 3 ? "CM1" : "CE2", i % 2 ? "Le loup" : "Le chat", 60 + i, 10, 1,
+                            "texte", at(86400 * i));
+            }
+            save_result(paths.db_path, "Tom", "CM1", "Le loup", 90, 10, 1, "texte", at(50));
+        });
+        DicteeApp& app = f.app();
+        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        auto* panel = test::find<ResultsPanel>(app, "results_panel");
+        auto* progress = test::find<ProgressView>(app, "progress_view");
+        auto* rows = test::find<QTableView>(app, "results_tree")->model();
+        auto* classes = test::find<QComboBox>(app, "class_filter");
+        const auto progress_count = [&] {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral(" : (\\d+) résultat")).match(progress->title());
+            return m.hasMatch() ? m.captured(1).toInt() : -1;
+        };
+        const auto pick_class = [&](const QString& name) {
+            classes->setCurrentIndex(classes->findText(name));
+            Q_EMIT classes->activated(classes->currentIndex());
+        };
+        test::find<QLineEdit>(app, "pupil_filter")->setText(QStringLiteral("Léa"));
+        panel->apply_filters();
+        QCOMPARE(rows->rowCount(), 5);
+        QCOMPARE(progress_count(), 5);
+        pick_class(QStringLiteral("CE2"));
+        QCOMPARE(rows->rowCount(), 2);
+        QCOMPARE(progress_count(), 2);
+        auto* dictations = test::find<QComboBox>(app, "dictation_filter");
+        dictations->setCurrentIndex(dictations->findText(QStringLiteral("Le loup")));
+        Q_EMIT dictations->activated(dictations->currentIndex());
+        QCOMPARE(rows->rowCount(), 1);
+        QCOMPARE(progress_count(), 1);
+        // A pupil chosen by a double-click follows the filters too.
+        test::find<QLineEdit>(app, "pupil_filter")->clear();
+        pick_class(QStringLiteral("CM1"));
+        dictations->setCurrentIndex(0);
+        Q_EMIT dictations->activated(0);
+        QCOMPARE(rows->rowCount(), 4);
+        auto* table = test::find<QTableView>(app, "results_tree");
+        int lea_row = 0;
+        while (cell(app, lea_row, 1) != QStringLiteral("Léa")) {
+            ++lea_row;
+        }
+        Q_EMIT table->doubleClicked(rows->index(lea_row, 1));
+        QCOMPARE(progress_count(), 3);
+        test::find<QPushButton>(app, "clear_filters_btn")->click();
+        QCOMPARE(rows->rowCount(), 6);
+        QVERIFY(progress->title().startsWith(QStringLiteral("Double-cliquez")));
     }
 
     void no_results_gives_an_empty_table_and_a_count_of_zero() {
@@ -952,8 +1122,10 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().last_save_request->filter,
                  QStringLiteral("CSV – résultats affichés (*.csv);;CSV – tous les résultats (*.csv)"));
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        // Documents when it is there (it is not on every machine), else home.
+        const bool has_documents = !documents.isEmpty() && QDir(documents).exists();
         QCOMPARE(f.dialogs().last_save_request->proposed_path,
-                 QDir(documents.isEmpty() ? QDir::homePath() : documents)
+                 QDir(has_documents ? documents : QDir::homePath())
                      .filePath(QStringLiteral("resultats_%1.csv").arg(QDate::currentDate().toString(Qt::ISODate))));
         QCOMPARE(status_of(app), before);
     }
@@ -995,7 +1167,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("info"));
         QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Export"));
         QCOMPARE(f.dialogs().boxes[1].text, QStringLiteral("Exporté: ") + QString::fromStdString(path_to_utf8(target)));
-        QCOMPARE(status_of(app), QStringLiteral("Export CSV réussi."));
+        QCOMPARE(status_of(app), QStringLiteral("Export CSV réussi (heures en UTC)."));
 
         const std::string bytes = test::read_file(target);
         QCOMPARE(bytes, results_csv(query_results(f.paths().db_path)));
@@ -1085,7 +1257,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Erreur export"));
         QVERIFY(!f.dialogs().boxes[1].text.isEmpty());
-        QCOMPARE(status_of(app), QStringLiteral("Erreur export CSV."));
+        QVERIFY(status_of(app).startsWith(QStringLiteral("Export CSV non enregistré : ")));
         QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
         QCOMPARE(test::read_file(target), std::string("previous export\r\n"));
         QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
@@ -1098,7 +1270,7 @@ private Q_SLOTS:
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(f.root() / "absent" / "out.csv")));
         test::find<ResultsPanel>(app, "results_panel")->export_csv();
         QCOMPARE(f.dialogs().boxes.back().title, QStringLiteral("Erreur export"));
-        QCOMPARE(status_of(app), QStringLiteral("Erreur export CSV."));
+        QVERIFY(status_of(app).startsWith(QStringLiteral("Export CSV non enregistré : ")));
         QVERIFY(!fs::exists(f.root() / "absent"));
     }
 };
