@@ -660,22 +660,20 @@ private:
         }
         const std::vector<int> ref_unit = elided_units(ref_kind_);
         const std::vector<int> stu_unit = elided_units(stu_kind_);
-        // Reference token -> pupil token typed the same, through the equal operations.
-        const auto partner_of_ref = [this](int i) {
-            for (const DiffOp& op : result_.diff_ops) {
-                if (op.tag == DiffTag::equal && i >= op.i1 && i < op.i2) {
-                    return op.j1 + (i - op.i1);
-                }
+        // Reference token <-> pupil token typed the same, through the equal operations.
+        std::vector<int> ref_partner(result_.ref_words.size(), -1);
+        std::vector<int> stu_partner(result_.stu_words.size(), -1);
+        for (const DiffOp& op : result_.diff_ops) {
+            for (int k = 0; op.tag == DiffTag::equal && k < op.i2 - op.i1; ++k) {
+                ref_partner[static_cast<std::size_t>(op.i1 + k)] = op.j1 + k;
+                stu_partner[static_cast<std::size_t>(op.j1 + k)] = op.i1 + k;
             }
-            return -1;
+        }
+        const auto partner_of_ref = [&ref_partner](int i) {
+            return ref_partner[static_cast<std::size_t>(i)];
         };
-        const auto partner_of_stu = [this](int j) {
-            for (const DiffOp& op : result_.diff_ops) {
-                if (op.tag == DiffTag::equal && j >= op.j1 && j < op.j2) {
-                    return op.i1 + (j - op.j1);
-                }
-            }
-            return -1;
+        const auto partner_of_stu = [&stu_partner](int j) {
+            return stu_partner[static_cast<std::size_t>(j)];
         };
         struct Merge {
             int ref_first = -1;
@@ -815,13 +813,19 @@ private:
                 }
             }
         }
-        // Errors now inside a merged unit's reach belong to it.
+        // Errors now inside a merged unit's reach belong to it. The errors of one stretch are
+        // consecutive, so only those around the unit's first error are looked at.
         for (std::size_t e = 0; e < errors.size(); ++e) {
             const std::size_t r = find(e);
-            if (merges[r].members.size() < 2 && !merges[r].elided) {
+            if (r != e || (merges[r].members.size() < 2 && !merges[r].elided)) {
                 continue;
             }
-            for (std::size_t o = 0; o < errors.size(); ++o) {
+            const int op = op_of(e);
+            std::size_t lo = merges[r].members.front();
+            while (lo > 0 && op_of(lo - 1) == op) {
+                --lo;
+            }
+            for (std::size_t o = lo; o < errors.size() && op_of(o) == op; ++o) {
                 const std::size_t ro = find(o);
                 if (ro == r) {
                     continue;
@@ -830,7 +834,7 @@ private:
                 const int si = errors[o].stu_index;
                 const bool inside = (ri >= 0 && ri >= merges[r].ref_first && ri <= merges[r].ref_last) ||
                                     (si >= 0 && si >= merges[r].stu_first && si <= merges[r].stu_last);
-                if (inside && merges[ro].members.size() == 1 && !merges[ro].elided && op_of(o) == op_of(e)) {
+                if (inside && merges[ro].members.size() == 1 && !merges[ro].elided) {
                     root[ro] = r;
                     merges[r].members.push_back(o);
                     merges[ro].members.clear();
