@@ -899,10 +899,26 @@ private:
             return ErrorCategory::majuscule;
         }
         const bool same_letters = letters_only(r.folded) == letters_only(t.folded);
-        const bool typed_word =
-            !typed.empty() && typed.find(' ') == std::string::npos && data_.dictionary && lexeme(typed).known;
+        // Only a unit that ends in a grammatical word ("c’est", "l’a", "qu’en") has homophones a
+        // teacher names so; "lange" for "l’ange" is an apostrophe forgotten.
+        const bool grammatical = ends_in_grammatical_word(r.lower) || ends_in_grammatical_word(t.lower);
+        const bool typed_word = grammatical && !typed.empty() && typed.find(' ') == std::string::npos &&
+                                data_.dictionary && lexeme(typed).known;
         sounded = typed_word && data_.pronounce != nullptr;
         return same_letters ? ErrorCategory::segmentation : ErrorCategory::usage;
+    }
+
+    // Whether an elided unit's last word is one of the short grammatical words that follow an
+    // elision: the forms of avoir and être, en, y, où, on and the subject pronouns.
+    static bool ends_in_grammatical_word(const std::string& lower) {
+        static const std::unordered_set<std::string_view> words = {
+            "a",  "ai", "as", "ont", "avait", "est",   "es", "était", "en",  "y",
+            "où", "on", "il", "ils", "elle",  "elles", "un", "une",   "eût", "aurait"};
+        const std::size_t apostrophe = lower.rfind("\u2019");
+        if (apostrophe == std::string::npos) {
+            return false;
+        }
+        return words.count(std::string_view(lower).substr(apostrophe + std::string_view("\u2019").size())) != 0;
     }
 
     // Letters and digits only: what is left of a written group once spaces, apostrophes and
