@@ -120,6 +120,18 @@ bool told_apart_by_accent(const std::string& lower) {
     return words.count(lower) != 0;
 }
 
+// Pronouns that are one word in the singular and the plural: "Il" for "Ils" is an agreement,
+// though it sounds the same.
+bool differ_by_number(const std::string& a, const std::string& b) {
+    static const std::unordered_map<std::string_view, std::string_view> plural = {
+        {"il", "ils"}, {"elle", "elles"}, {"leur", "leurs"}, {"celle", "celles"}, {"celui", "ceux"}};
+    const auto one_way = [&](const std::string& x, const std::string& y) {
+        const auto it = plural.find(x);
+        return it != plural.end() && it->second == y;
+    };
+    return one_way(a, b) || one_way(b, a);
+}
+
 // What is known of one distinct token text.
 struct TokenText {
     std::u32string code_points;
@@ -547,6 +559,9 @@ private:
             // Accent first: the letters are right, only a mark differs.
             return told_apart_by_accent(r.lower) || told_apart_by_accent(t.lower) ? ErrorCategory::homophone
                                                                                   : ErrorCategory::accent;
+        }
+        if (differ_by_number(r.lower, t.lower)) {
+            return ErrorCategory::accord;
         }
         if (!data_.dictionary) {
             return ErrorCategory::usage;

@@ -195,6 +195,10 @@ TEST_F(CompareCommandTest, RealDictationMistakesGetTheirFrenchCategory) {
          "La maitresse écrit au tablo.",
          {{"accent", "maîtresse", "maitresse"}, {"usage", "tableau", "tablo"}}},
         {"Il était une fois.", "Il étais une fois.", {{"accord", "était", "étais"}}},
+        // A pronoun of the other number sounds the same but is an agreement.
+        {"Ils jouent.", "Il jouent.", {{"accord", "Ils", "Il"}}},
+        {"Elles dansent.", "Elle dansent.", {{"accord", "Elles", "Elle"}}},
+        {"Il chante.", "Ils chante.", {{"accord", "Il", "Ils"}}},
         {"Tu as mangé.", "Tu a mangé.", {{"accord", "as", "a"}}},
         {"Elles se sont regardées.",
          "Elles ce sont regardé.",
