@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 namespace velora {
 
@@ -106,11 +107,19 @@ private:
         const auto stu_node = [&](int j) {
             return m + j - op.j1;
         };
-        for (int i = op.i1; i < op.i2; ++i) {
-            const int e = analysis_.ref_error[static_cast<std::size_t>(i)];
-            if (e >= 0 && analysis_.errors[static_cast<std::size_t>(e)].stu_index >= 0) {
-                parts.join(ref_node(i), stu_node(analysis_.errors[static_cast<std::size_t>(e)].stu_index));
+        // The tokens of one error show as one piece (a glued group or an elided unit read whole
+        // is one error over several tokens on both sides).
+        std::unordered_map<int, int> error_node;
+        const auto join_error = [&](int e, int node) {
+            if (e >= 0) {
+                const auto [it, fresh] = error_node.try_emplace(e, node);
+                if (!fresh) {
+                    parts.join(node, it->second);
+                }
             }
+        };
+        for (int i = op.i1; i < op.i2; ++i) {
+            join_error(analysis_.ref_error[static_cast<std::size_t>(i)], ref_node(i));
             if (i + 1 < op.i2 && ((analysis_.ref_in_word[static_cast<std::size_t>(i)] &&
                                    analysis_.ref_in_word[static_cast<std::size_t>(i) + 1] && ref_attached(i)) ||
                                   (analysis_.ref_group[static_cast<std::size_t>(i)] >= 0 &&
@@ -120,6 +129,7 @@ private:
             }
         }
         for (int j = op.j1; j < op.j2; ++j) {
+            join_error(analysis_.stu_error[static_cast<std::size_t>(j)], stu_node(j));
             if (j + 1 < op.j2 && ((analysis_.stu_in_word[static_cast<std::size_t>(j)] &&
                                    analysis_.stu_in_word[static_cast<std::size_t>(j) + 1] && stu_attached(j)) ||
                                   (analysis_.stu_group[static_cast<std::size_t>(j)] >= 0 &&
@@ -320,6 +330,10 @@ CorrectionReport report_for(ComparisonResult comparison, const ErrorAnalysis& an
         report.errors.push_back({e.category, e.ref, e.typed, points, e.ref_index, e.stu_index});
         report.points += points;
     }
+    // A glued or split group, or an elided unit read whole, is one error however many tokens it
+    // has: the count stored is the teacher's count, never above the token edit distance.
+    report.comparison.mistakes = static_cast<int>(report.errors.size());
+    report.comparison.score = score_from_counts(report.comparison.mistakes, report.comparison.total_words);
     report.score = score_from_points(report.points, report.comparison.total_words);
     for (const std::string& token : report.comparison.ref_words) {
         ++(is_word_token(token) ? report.word_count : report.mark_count);

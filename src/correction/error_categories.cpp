@@ -120,6 +120,18 @@ bool told_apart_by_accent(const std::string& lower) {
     return words.count(lower) != 0;
 }
 
+// Pronouns that are one word in the singular and the plural: "Il" for "Ils" is an agreement,
+// though it sounds the same.
+bool differ_by_number(const std::string& a, const std::string& b) {
+    static const std::unordered_map<std::string_view, std::string_view> plural = {
+        {"il", "ils"}, {"elle", "elles"}, {"leur", "leurs"}, {"celle", "celles"}, {"celui", "ceux"}};
+    const auto one_way = [&](const std::string& x, const std::string& y) {
+        const auto it = plural.find(x);
+        return it != plural.end() && it->second == y;
+    };
+    return one_way(a, b) || one_way(b, a);
+}
+
 // What is known of one distinct token text.
 struct TokenText {
     std::u32string code_points;
@@ -134,7 +146,7 @@ class Categoriser {
 public:
     Categoriser(const ComparisonResult& result, std::string_view reference, std::string_view student,
                 const LanguageData& data)
-        : result_(result), data_(data) {
+        : result_(result), data_(data), reference_(reference), student_(student) {
         // The comparison's own spans when these are the texts it compared; else cut again.
         const bool compared = spans_cut(result.ref_spans, result.ref_words, reference) &&
                               spans_cut(result.stu_spans, result.stu_words, student);
@@ -144,6 +156,7 @@ public:
         if (ref_spans_.size() != result.ref_words.size() || stu_spans_.size() != result.stu_words.size()) {
             ref_spans_ = touching_spans(result.ref_words);
             stu_spans_ = touching_spans(result.stu_words);
+            real_spans_ = false;
         }
         for (const std::string& w : result.ref_words) {
             ref_text_.push_back(&text_of(w));
@@ -193,6 +206,7 @@ public:
             e.category = category_of(r, s);
             analysis_.errors.push_back(std::move(e));
         }
+        merge_units();
         settle_homophones();
         return std::move(analysis_);
     }
@@ -546,6 +560,9 @@ private:
             return told_apart_by_accent(r.lower) || told_apart_by_accent(t.lower) ? ErrorCategory::homophone
                                                                                   : ErrorCategory::accent;
         }
+        if (differ_by_number(r.lower, t.lower)) {
+            return ErrorCategory::accord;
+        }
         if (!data_.dictionary) {
             return ErrorCategory::usage;
         }
@@ -595,8 +612,347 @@ private:
         }
     }
 
+    // The text of tokens [first, last] as written, spaces between them included.
+    std::string written(std::string_view text, const std::vector<TokenSpan>& spans,
+                        const std::vector<std::string>& words, int first, int last) const {
+        if (first < 0) {
+            return {};
+        }
+        if (real_spans_) {
+            const std::size_t begin = spans[static_cast<std::size_t>(first)].begin;
+            return std::string(text.substr(begin, spans[static_cast<std::size_t>(last)].end - begin));
+        }
+        std::string out;
+        for (int k = first; k <= last; ++k) {
+            out += words[static_cast<std::size_t>(k)];
+        }
+        return out;
+    }
+
+    // Elided units: runs of words joined by apostrophes written between them ("c’est",
+    // "aujourd’hui"). unit[k] is the first token of k's unit, or -1 outside one.
+    static std::vector<int> elided_units(const std::vector<TokenKind>& kind) {
+        std::vector<int> unit(kind.size(), -1);
+        for (std::size_t k = 1; k + 1 < kind.size(); ++k) {
+            if (kind[k] == TokenKind::apostrophe) {
+                const int first = unit[k - 1] >= 0 ? unit[k - 1] : static_cast<int>(k - 1);
+                unit[k - 1] = unit[k] = unit[k + 1] = first;
+            }
+        }
+        return unit;
+    }
+
+    // Whether a unit is read whole: one of its tokens before its last word (the elided word or
+    // an apostrophe) is wrong otherwise than by its case or a mark, or the unit is glued or split.
+    bool unit_read_whole(const std::vector<int>& unit, const std::vector<int>& error_of, const std::vector<int>& group,
+                         std::size_t first) const {
+        std::size_t last = first;
+        while (last + 1 < unit.size() && unit[last + 1] == static_cast<int>(first)) {
+            ++last;
+        }
+        for (std::size_t k = first; k <= last; ++k) {
+            if (group[k] >= 0) {
+                return true;
+            }
+            const int e = error_of[k];
+            if (k < last && e >= 0) {
+                const ErrorCategory c = analysis_.errors[static_cast<std::size_t>(e)].category;
+                if (c != ErrorCategory::majuscule && c != ErrorCategory::accent) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // One error per written unit: a glued or split group, or an elided unit read whole, becomes
+    // one error over all its tokens, written as the reference and the pupil wrote them. An elided
+    // unit is then compared as a whole ("S’est" for "C’est", "la" for "l’a").
+    void merge_units() {
+        std::vector<CategorisedError>& errors = analysis_.errors;
+        if (errors.empty()) {
+            return;
+        }
+        const std::vector<int> ref_unit = elided_units(ref_kind_);
+        const std::vector<int> stu_unit = elided_units(stu_kind_);
+        // Reference token <-> pupil token typed the same, through the equal operations.
+        std::vector<int> ref_partner(result_.ref_words.size(), -1);
+        std::vector<int> stu_partner(result_.stu_words.size(), -1);
+        for (const DiffOp& op : result_.diff_ops) {
+            for (int k = 0; op.tag == DiffTag::equal && k < op.i2 - op.i1; ++k) {
+                ref_partner[static_cast<std::size_t>(op.i1 + k)] = op.j1 + k;
+                stu_partner[static_cast<std::size_t>(op.j1 + k)] = op.i1 + k;
+            }
+        }
+        const auto partner_of_ref = [&ref_partner](int i) {
+            return ref_partner[static_cast<std::size_t>(i)];
+        };
+        const auto partner_of_stu = [&stu_partner](int j) {
+            return stu_partner[static_cast<std::size_t>(j)];
+        };
+        struct Merge {
+            int ref_first = -1;
+            int ref_last = -1;
+            int stu_first = -1;
+            int stu_last = -1;
+            bool elided = false;
+            int group = -1;
+            std::vector<std::size_t> members;
+        };
+        const auto widen = [](int& first, int& last, int k) {
+            if (k < 0) {
+                return;
+            }
+            first = first < 0 ? k : std::min(first, k);
+            last = std::max(last, k);
+        };
+        // Errors that belong together, by union-find over the error indices.
+        std::vector<std::size_t> root(errors.size());
+        std::iota(root.begin(), root.end(), std::size_t{0});
+        const auto find = [&root](std::size_t x) {
+            while (root[x] != x) {
+                x = root[x] = root[root[x]];
+            }
+            return x;
+        };
+        // Errors join only inside one replaced stretch, so that the view shows each once.
+        std::vector<int> ref_op(result_.ref_words.size(), -1);
+        std::vector<int> stu_op(result_.stu_words.size(), -1);
+        for (std::size_t o = 0; o < result_.diff_ops.size(); ++o) {
+            const DiffOp& op = result_.diff_ops[o];
+            std::fill(ref_op.begin() + op.i1, ref_op.begin() + op.i2, static_cast<int>(o));
+            std::fill(stu_op.begin() + op.j1, stu_op.begin() + op.j2, static_cast<int>(o));
+        }
+        const auto op_of = [&](std::size_t e) {
+            const CategorisedError& error = errors[e];
+            return error.ref_index >= 0 ? ref_op[static_cast<std::size_t>(error.ref_index)]
+                                        : stu_op[static_cast<std::size_t>(error.stu_index)];
+        };
+        const auto join = [&](int x, int y) {
+            if (x >= 0 && y >= 0 && op_of(static_cast<std::size_t>(x)) == op_of(static_cast<std::size_t>(y))) {
+                root[find(static_cast<std::size_t>(x))] = find(static_cast<std::size_t>(y));
+            }
+        };
+        std::vector<int> group_error(static_cast<std::size_t>(group_count_), -1);
+        const auto join_group = [&](int group, int e) {
+            if (group >= 0 && e >= 0) {
+                int& first = group_error[static_cast<std::size_t>(group)];
+                first = first < 0 ? e : first;
+                join(first, e);
+            }
+        };
+        for (std::size_t k = 0; k < result_.ref_words.size(); ++k) {
+            join_group(analysis_.ref_group[k], analysis_.ref_error[k]);
+        }
+        for (std::size_t k = 0; k < result_.stu_words.size(); ++k) {
+            join_group(analysis_.stu_group[k], analysis_.stu_error[k]);
+        }
+        // Elided units read whole: their errors join, and so do the errors of the tokens the
+        // other text has in their place.
+        std::vector<bool> ref_whole(ref_unit.size(), false);
+        std::vector<bool> stu_whole(stu_unit.size(), false);
+        const auto mark_units = [&](const std::vector<int>& unit, const std::vector<int>& error_of,
+                                    const std::vector<int>& group, std::vector<bool>& whole) {
+            for (std::size_t k = 0; k < unit.size(); ++k) {
+                if (unit[k] != static_cast<int>(k) || !unit_read_whole(unit, error_of, group, k)) {
+                    continue;
+                }
+                int op = -1;
+                bool one_stretch = true;
+                for (std::size_t x = k; x < unit.size() && unit[x] == static_cast<int>(k); ++x) {
+                    if (error_of[x] >= 0) {
+                        const int o = op_of(static_cast<std::size_t>(error_of[x]));
+                        one_stretch = one_stretch && (op < 0 || o == op);
+                        op = o;
+                    }
+                }
+                if (!one_stretch) {
+                    continue;
+                }
+                int first_error = -1;
+                for (std::size_t x = k; x < unit.size() && unit[x] == static_cast<int>(k); ++x) {
+                    whole[x] = true;
+                    if (error_of[x] >= 0) {
+                        first_error = first_error < 0 ? error_of[x] : first_error;
+                        join(first_error, error_of[x]);
+                    }
+                }
+            }
+        };
+        mark_units(ref_unit, analysis_.ref_error, analysis_.ref_group, ref_whole);
+        mark_units(stu_unit, analysis_.stu_error, analysis_.stu_group, stu_whole);
+        std::vector<Merge> merges(errors.size());
+        for (std::size_t e = 0; e < errors.size(); ++e) {
+            Merge& m = merges[find(e)];
+            m.members.push_back(e);
+            const int r = errors[e].ref_index;
+            const int s = errors[e].stu_index;
+            widen(m.ref_first, m.ref_last, r);
+            widen(m.stu_first, m.stu_last, s);
+            if (r >= 0) {
+                m.group = std::max(m.group, analysis_.ref_group[static_cast<std::size_t>(r)]);
+                m.elided = m.elided || ref_whole[static_cast<std::size_t>(r)];
+            }
+            if (s >= 0) {
+                m.group = std::max(m.group, analysis_.stu_group[static_cast<std::size_t>(s)]);
+                m.elided = m.elided || stu_whole[static_cast<std::size_t>(s)];
+            }
+        }
+        // A unit read whole reaches over its tokens typed right ("’est" of "S’est" for "C’est").
+        for (Merge& m : merges) {
+            if (!m.elided || m.members.size() == 0) {
+                continue;
+            }
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int i = m.ref_first; i >= 0 && i <= m.ref_last; ++i) {
+                    const int u = ref_unit[static_cast<std::size_t>(i)];
+                    for (int x = u;
+                         u >= 0 && x < static_cast<int>(ref_unit.size()) && ref_unit[static_cast<std::size_t>(x)] == u;
+                         ++x) {
+                        widen(m.ref_first, m.ref_last, x);
+                        if (analysis_.ref_error[static_cast<std::size_t>(x)] < 0) {
+                            widen(m.stu_first, m.stu_last, partner_of_ref(x));
+                        }
+                    }
+                }
+                for (int j = m.stu_first; j >= 0 && j <= m.stu_last; ++j) {
+                    const int u = stu_unit[static_cast<std::size_t>(j)];
+                    for (int x = u;
+                         u >= 0 && x < static_cast<int>(stu_unit.size()) && stu_unit[static_cast<std::size_t>(x)] == u;
+                         ++x) {
+                        widen(m.stu_first, m.stu_last, x);
+                        if (analysis_.stu_error[static_cast<std::size_t>(x)] < 0) {
+                            widen(m.ref_first, m.ref_last, partner_of_stu(x));
+                        }
+                    }
+                }
+            }
+        }
+        // Errors now inside a merged unit's reach belong to it. The errors of one stretch are
+        // consecutive, so only those around the unit's first error are looked at.
+        for (std::size_t e = 0; e < errors.size(); ++e) {
+            const std::size_t r = find(e);
+            if (r != e || (merges[r].members.size() < 2 && !merges[r].elided)) {
+                continue;
+            }
+            const int op = op_of(e);
+            std::size_t lo = merges[r].members.front();
+            while (lo > 0 && op_of(lo - 1) == op) {
+                --lo;
+            }
+            for (std::size_t o = lo; o < errors.size() && op_of(o) == op; ++o) {
+                const std::size_t ro = find(o);
+                if (ro == r) {
+                    continue;
+                }
+                const int ri = errors[o].ref_index;
+                const int si = errors[o].stu_index;
+                const bool inside = (ri >= 0 && ri >= merges[r].ref_first && ri <= merges[r].ref_last) ||
+                                    (si >= 0 && si >= merges[r].stu_first && si <= merges[r].stu_last);
+                if (inside && merges[ro].members.size() == 1 && !merges[ro].elided) {
+                    root[ro] = r;
+                    merges[r].members.push_back(o);
+                    merges[ro].members.clear();
+                }
+            }
+        }
+        std::vector<CategorisedError> merged;
+        std::vector<int> new_index(errors.size(), -1);
+        std::vector<std::size_t> pending;
+        const std::unordered_set<std::size_t> was_pending(pending_homophones_.begin(), pending_homophones_.end());
+        for (std::size_t e = 0; e < errors.size(); ++e) {
+            const std::size_t r = find(e);
+            if (new_index[r] >= 0) {
+                new_index[e] = new_index[r];
+                continue;
+            }
+            new_index[r] = new_index[e] = static_cast<int>(merged.size());
+            Merge& m = merges[r];
+            if (m.members.size() < 2 && !m.elided) {
+                if (was_pending.count(e) != 0) {
+                    pending.push_back(merged.size());
+                }
+                merged.push_back(std::move(errors[e]));
+                continue;
+            }
+            CategorisedError one;
+            one.ref_index = m.ref_first;
+            one.stu_index = m.stu_first;
+            one.ref = written(reference_, ref_spans_, result_.ref_words, m.ref_first, m.ref_last);
+            one.typed = written(student_, stu_spans_, result_.stu_words, m.stu_first, m.stu_last);
+            const ErrorCategory group_category =
+                m.group >= 0 ? group_category_[static_cast<std::size_t>(m.group)] : ErrorCategory::segmentation;
+            if (group_category == ErrorCategory::trait_union || !m.elided) {
+                one.category = group_category;
+            } else {
+                bool sounded = false;
+                one.category = whole_unit_category(one.ref, one.typed, sounded);
+                if (sounded) {
+                    pending.push_back(merged.size());
+                }
+            }
+            merged.push_back(std::move(one));
+        }
+        for (std::size_t k = 0; k < result_.ref_words.size(); ++k) {
+            int& e = analysis_.ref_error[k];
+            e = e >= 0 ? new_index[static_cast<std::size_t>(e)] : -1;
+        }
+        for (std::size_t k = 0; k < result_.stu_words.size(); ++k) {
+            int& e = analysis_.stu_error[k];
+            e = e >= 0 ? new_index[static_cast<std::size_t>(e)] : -1;
+        }
+        errors = std::move(merged);
+        pending_homophones_ = std::move(pending);
+    }
+
+    // An elided unit and what the pupil wrote for it, compared whole. `sounded` is set when a
+    // homophone check is left pending: the pupil wrote another word or elided unit.
+    ErrorCategory whole_unit_category(const std::string& ref, const std::string& typed, bool& sounded) {
+        const TokenText& r = text_of(ref);
+        const TokenText& t = text_of(typed);
+        if (r.lower == t.lower) {
+            return ErrorCategory::majuscule;
+        }
+        const bool same_letters = letters_only(r.folded) == letters_only(t.folded);
+        // Only a unit that ends in a grammatical word ("c’est", "l’a", "qu’en") has homophones a
+        // teacher names so; "lange" for "l’ange" is an apostrophe forgotten.
+        const bool grammatical = ends_in_grammatical_word(r.lower) || ends_in_grammatical_word(t.lower);
+        const bool typed_word = grammatical && !typed.empty() && typed.find(' ') == std::string::npos &&
+                                data_.dictionary && lexeme(typed).known;
+        sounded = typed_word && data_.pronounce != nullptr;
+        return same_letters ? ErrorCategory::segmentation : ErrorCategory::usage;
+    }
+
+    // Whether an elided unit's last word is one of the short grammatical words that follow an
+    // elision: the forms of avoir and être, en, y, où, on and the subject pronouns.
+    static bool ends_in_grammatical_word(const std::string& lower) {
+        static const std::unordered_set<std::string_view> words = {
+            "a",  "ai", "as", "ont", "avait", "est",   "es", "était", "en",  "y",
+            "où", "on", "il", "ils", "elle",  "elles", "un", "une",   "eût", "aurait"};
+        const std::size_t apostrophe = lower.rfind("\u2019");
+        if (apostrophe == std::string::npos) {
+            return false;
+        }
+        return words.count(std::string_view(lower).substr(apostrophe + std::string_view("\u2019").size())) != 0;
+    }
+
+    // Letters and digits only: what is left of a written group once spaces, apostrophes and
+    // hyphens are set aside.
+    static std::string letters_only(const std::string& folded) {
+        std::string out;
+        for (const char32_t c : utf8_to_code_points(folded)) {
+            if (is_word_character(c)) {
+                append_utf8(out, c);
+            }
+        }
+        return out;
+    }
+
     const ComparisonResult& result_;
     const LanguageData& data_;
+    std::string_view reference_;
+    std::string_view student_;
+    bool real_spans_ = true;
     std::vector<TokenSpan> ref_spans_;
     std::vector<TokenSpan> stu_spans_;
     std::vector<const TokenText*> ref_text_; // per token; nodes of texts_ never move

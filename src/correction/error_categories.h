@@ -38,8 +38,9 @@ std::string_view category_id(ErrorCategory category);
 // The name shown to a pupil, in the plural: "Accents", "Traits d’union", "Mots oubliés".
 std::string_view category_label(ErrorCategory category);
 
-// One counted error: the reference token and the pupil's token it concerns, either empty ("" and
-// index -1) for a token left out or added.
+// One counted error: the reference text and the pupil's it concerns (a token, or a whole glued,
+// split or elided group, spaces included), either empty ("" and index -1) for a token left out or
+// added. The indices are of the first token of each.
 struct CategorisedError {
     ErrorCategory category = ErrorCategory::usage;
     std::string ref;
@@ -64,7 +65,10 @@ LanguageData french_language_data(const std::filesystem::path& dic_path, const s
 
 // The errors of a comparison with what ties them together.
 struct ErrorAnalysis {
-    std::vector<CategorisedError> errors; // text order; as many as the comparison's mistakes
+    // Text order. A glued or split group and an elided unit read whole ("S’est" for "C’est") are
+    // one error each, whose ref and typed are the whole groups as written; so there are at most
+    // as many errors as the comparison's token mistakes.
+    std::vector<CategorisedError> errors;
     // For each token, the error that counts it, or -1 for a token typed right.
     std::vector<int> ref_error;
     std::vector<int> stu_error;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -115,6 +116,17 @@ std::vector<Error> errors_of(const nlohmann::json& out) {
     return errors;
 }
 
+// The token errors of the alignment printed: what the count may never exceed.
+int token_edit_count(const nlohmann::json& out) {
+    int count = 0;
+    for (const auto& op : out["diff_ops"]) {
+        const int ref_tokens = op[2].get<int>() - op[1].get<int>();
+        const int typed_tokens = op[4].get<int>() - op[3].get<int>();
+        count += op[0] == "equal" ? 0 : std::max(ref_tokens, typed_tokens);
+    }
+    return count;
+}
+
 TEST_F(CompareCommandTest, RealDictationMistakesGetTheirFrenchCategory) {
     const struct {
         std::string ref;
@@ -125,13 +137,26 @@ TEST_F(CompareCommandTest, RealDictationMistakesGetTheirFrenchCategory) {
         {"Viens ici !", "Viens ici ?", {{"ponctuation", "!", "?"}}},
         {"Il viendra peut-être demain.", "Il viendra peut être demain.", {{"trait-union", "-", ""}}},
         {"Il peut être content.", "Il peut-être content.", {{"trait-union", "", "-"}}},
-        {"Il va à l’école.",
-         "Il va à lécole.",
-         {{"segmentation", "l", ""}, {"segmentation", "’", ""}, {"segmentation", "école", "lécole"}}},
-        {"Il est alors parti.", "Il est a lors parti.", {{"segmentation", "", "a"}, {"segmentation", "alors", "lors"}}},
-        {"Aujourd’hui, il pleut.",
-         "Aujourdhui, il pleut.",
-         {{"segmentation", "Aujourd", "Aujourdhui"}, {"segmentation", "’", ""}, {"segmentation", "hui", ""}}},
+        // A glued or split group is one error over the whole group, as written on each side.
+        {"Il va à l’école.", "Il va à lécole.", {{"segmentation", "l’école", "lécole"}}},
+        {"Il est alors parti.", "Il est a lors parti.", {{"segmentation", "alors", "a lors"}}},
+        {"Aujourd’hui, il pleut.", "Aujourdhui, il pleut.", {{"segmentation", "Aujourd’hui", "Aujourdhui"}}},
+        {"J’ai un chat.", "Jai un chat.", {{"segmentation", "J’ai", "Jai"}}},
+        {"C’est l’hiver.", "Cest l’hiver.", {{"segmentation", "C’est", "Cest"}}},
+        {"Il y a du vent.", "Ilya du vent.", {{"segmentation", "Il y a", "Ilya"}}},
+        {"Tout à coup, il tombe.", "Toutacoup, il tombe.", {{"segmentation", "Tout à coup", "Toutacoup"}}},
+        {"Quelquefois il chante.", "Quelque fois il chante.", {{"segmentation", "Quelquefois", "Quelque fois"}}},
+        {"Ce n’est rien.", "Ce nest rien.", {{"segmentation", "n’est", "nest"}}},
+        {"D’où viens-tu ?", "Doù viens-tu ?", {{"segmentation", "D’où", "Doù"}}},
+        // An elided unit is compared whole with what the pupil wrote for it, by letters and sound.
+        {"C’est beau.", "S’est beau.", {{"homophone", "C’est", "S’est"}}},
+        {"Il s’est levé.", "Il c’est levé.", {{"homophone", "s’est", "c’est"}}},
+        {"Il voit ses amis.", "Il voit c’est amis.", {{"homophone", "ses", "c’est"}}},
+        {"Viens quand tu veux.", "Viens qu’en tu veux.", {{"homophone", "quand", "qu’en"}}},
+        {"Il l’a vu.", "Il la vu.", {{"homophone", "l’a", "la"}}},
+        // Only a case or a mark wrong in the elided word: each word keeps its own error.
+        {"L’été est chaud.", "l’ete est chaud.", {{"majuscule", "L", "l"}, {"accent", "été", "ete"}}},
+        {"Il aime l’école.", "Il aime l’écol.", {{"usage", "école", "écol"}}},
         {"Le train part pour Paris.",
          "le train part pour paris.",
          {{"majuscule", "Le", "le"}, {"majuscule", "Paris", "paris"}}},
@@ -178,14 +203,16 @@ TEST_F(CompareCommandTest, RealDictationMistakesGetTheirFrenchCategory) {
          {{"homophone", "Quand", "Quant"}, {"ponctuation", ",", ""}}},
         {"Ce sont des enfants.", "Se sont des enfants.", {{"homophone", "Ce", "Se"}}},
         {"Elle est très gentille.", "Elle est trés gentille.", {{"accent", "très", "trés"}}},
-        {"C’est quelque chose.",
-         "C’est quelquechose.",
-         {{"segmentation", "quelque", "quelquechose"}, {"segmentation", "chose", ""}}},
+        {"C’est quelque chose.", "C’est quelquechose.", {{"segmentation", "quelque chose", "quelquechose"}}},
         {"Je suis allée à la plage.", "Je suis allé à la plage.", {{"accord", "allée", "allé"}}},
         {"La maîtresse écrit au tableau.",
          "La maitresse écrit au tablo.",
          {{"accent", "maîtresse", "maitresse"}, {"usage", "tableau", "tablo"}}},
         {"Il était une fois.", "Il étais une fois.", {{"accord", "était", "étais"}}},
+        // A pronoun of the other number sounds the same but is an agreement.
+        {"Ils jouent.", "Il jouent.", {{"accord", "Ils", "Il"}}},
+        {"Elles dansent.", "Elle dansent.", {{"accord", "Elles", "Elle"}}},
+        {"Il chante.", "Ils chante.", {{"accord", "Il", "Ils"}}},
         {"Tu as mangé.", "Tu a mangé.", {{"accord", "as", "a"}}},
         {"Elles se sont regardées.",
          "Elles ce sont regardé.",
@@ -208,6 +235,23 @@ TEST_F(CompareCommandTest, RealDictationMistakesGetTheirFrenchCategory) {
         const auto out = nlohmann::json::parse(runs[k]->stdout_text());
         EXPECT_EQ(errors_of(out), cases[k].errors);
         EXPECT_EQ(out["mistakes"], cases[k].errors.size());
+        EXPECT_LE(out["mistakes"].get<int>(), token_edit_count(out));
+    }
+}
+
+TEST_F(CompareCommandTest, AForgottenApostropheIsOneFaultInTheCountAndTheScore) {
+    test::write_file(ref, "J’ai un chat.");
+    test::write_file(stu, "Jai un chat.");
+    for (const std::string bareme : {"standard", "demi-fautes"}) {
+        SCOPED_TRACE(bareme);
+        const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string(), "--bareme", bareme});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto out = nlohmann::json::parse(r.out);
+        EXPECT_EQ(out["total_words"], 6);
+        EXPECT_EQ(token_edit_count(out), 3); // "J", "’" and "ai" against "Jai"
+        EXPECT_EQ(out["mistakes"], 1);
+        EXPECT_EQ(out["points"], 1);
+        EXPECT_EQ(out["score"], 83); // 100 x (1 - 1 / 6)
     }
 }
 
@@ -328,10 +372,8 @@ TEST_F(CompareCommandTest, AMissingOrDamagedDictionaryLeavesTheLetterBasedCatego
     test::write_file(damaged / "without_affixes.dic", "2\nmaison\nécole\n");
     // "à" for "a" needs no dictionary: the accent tells two short words apart.
     const std::vector<Error> letter_based = {
-        {"accent", "Noël", "noel"},     {"ponctuation", ",", ""},
-        {"usage", "enfants", "enfant"}, {"usage", "sont", "son"},
-        {"homophone", "à", "a"},        {"segmentation", "l", ""},
-        {"segmentation", "’", ""},      {"segmentation", "école", "lécole"},
+        {"accent", "Noël", "noel"}, {"ponctuation", ",", ""}, {"usage", "enfants", "enfant"},
+        {"usage", "sont", "son"},   {"homophone", "à", "a"},  {"segmentation", "l’école", "lécole"},
     };
     for (const std::filesystem::path& dictionary :
          {dir / "absent.dic", damaged / "noise.dic", damaged / "truncated.dic", damaged / "huge_count.dic",

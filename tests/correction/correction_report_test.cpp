@@ -182,8 +182,8 @@ TEST(CorrectionReportTest, DemiFautesWeighHalfForAccentsCapitalsPunctuationAndHy
         double demi_points;
         int demi_score;
     } cases[] = {
-        // 3 segmentation + 1 punctuation of 8 tokens: 100 x (1 - 3.5 / 8) = 56.25.
-        {"Aujourd’hui, il fait beau.", "Aujourdhui il fait beau.", 4, 3.5, 56},
+        // One glued word (one segmentation, whole) + 1 punctuation of 8 tokens: 100 x (1 - 1.5 / 8).
+        {"Aujourd’hui, il fait beau.", "Aujourdhui il fait beau.", 2, 1.5, 81},
         // Capital, accent, hyphen, punctuation: four halves of 7 tokens.
         {"Le garçon viendra peut-être.", "le garcon viendra peut être", 4, 2, 71},
         // Accord and homophone weigh a whole error under both schemes.

@@ -241,7 +241,7 @@ private Q_SLOTS:
             << QStringLiteral("L’école est fermée.") << QStringLiteral("L’école est fermée.") << 0
             << QStringLiteral("L’école est fermée.");
         QTest::addRow("apostrophe left out")
-            << QStringLiteral("L'école est fermée.") << QStringLiteral("Lécole est fermée.") << 3
+            << QStringLiteral("L'école est fermée.") << QStringLiteral("Lécole est fermée.") << 1
             << QStringLiteral("Lécole est fermée.");
     }
     void apostrophes() {
