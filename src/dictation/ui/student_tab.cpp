@@ -76,8 +76,8 @@ struct PanelMetrics {
     int buttons_gap; // added between the fields and the buttons
     int button_height;
 };
-constexpr PanelMetrics ROOMY{20, 10, 6, 18, 40};
-constexpr PanelMetrics COMPACT{10, 5, 0, 6, 34};
+constexpr PanelMetrics ROOMY{16, 9, 6, 14, 40};
+constexpr PanelMetrics COMPACT{12, 6, 4, 8, 36};
 
 // A gap added between the controls, and whether it is the one before the buttons.
 struct PanelGap {
@@ -117,17 +117,18 @@ private:
         return height;
     }
 
+    // The roomy layout's need is measured while it is on show: measured just after a switch, the
+    // reading buttons' own layout would still have its former rows.
     void fit() {
         const int room = scroll_->viewport()->height();
         if (!compact_) {
-            const int roomy = needed_height();
-            if (roomy > room) {
+            roomy_needed_ = needed_height();
+            if (roomy_needed_ > room) {
                 compact_ = true;
                 apply(COMPACT);
-                saved_ = roomy - needed_height();
             }
-        } else if (needed_height() + saved_ <= room) {
-            compact_ = false; // if it does not fit after all, the next layout closes it up again
+        } else if (roomy_needed_ <= room) {
+            compact_ = false; // should it need more by now, the next pass closes it up again
             apply(ROOMY);
         }
     }
@@ -152,7 +153,7 @@ private:
     ReadingControls* reading_;
     std::vector<QPushButton*> buttons_;
     bool compact_ = false;
-    int saved_ = 0; // the pixels the compact layout saves
+    int roomy_needed_ = 0; // the height the roomy layout needed when last on show
 };
 
 } // namespace

@@ -125,7 +125,7 @@ QWidget* RevisionTab::build_page_column() {
     auto* right_layout = new QVBoxLayout(right);
     right_layout->setContentsMargins(8, 8, 8, 8);
     QFrame* holder = make_rounded_frame(right, 0, theme_hex(ThemeRole::panel));
-    // The column's message lies over the canvas while there is no page, outside the column of pages.
+    // The column's message lies over the canvas, in its middle, while there is no page.
     auto* holder_layout = new QGridLayout(holder);
     holder_layout->setContentsMargins(0, 0, 0, 0);
     right_layout->addWidget(holder);
@@ -151,9 +151,8 @@ QWidget* RevisionTab::build_page_column() {
     column_message_->setWordWrap(true);
     column_message_->setAlignment(Qt::AlignCenter);
     column_message_->setFont(verdana(14));
-    column_message_->setContentsMargins(24, 60, 24, 24);
     set_text_color(column_message_, ThemeRole::muted);
-    holder_layout->addWidget(column_message_, 0, 0, Qt::AlignTop);
+    holder_layout->addWidget(column_message_, 0, 0);
     connect(pdf_canvas_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { update_pages_in_view(); });
     pdf_canvas_->set_on_resized([this] { width_changed(); });
     return right;

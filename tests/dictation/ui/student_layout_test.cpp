@@ -77,6 +77,17 @@ struct Window {
         }
     }
 
+    // The panel keeps one layout from one pass of the event loop to the next.
+    void verify_settled() {
+        QPushButton* start = test::button(app(), "start_btn");
+        const int settled = start->height();
+        for (int pass = 0; pass < 4; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QCOMPARE(start->height(), settled);
+        }
+    }
+
     // Every reading button on show lies whole inside the left panel's visible part, unscrolled,
     // with its whole label.
     void verify_reading_buttons_in_view(const QString& when) {
@@ -127,7 +138,10 @@ private Q_SLOTS:
     void every_reading_button_is_in_view_at_each_window_size() {
         QFETCH(QSize, size);
         Window window;
+        Window::settle();
+        window.verify_settled(); // as the window first shows
         window.resize(size);
+        window.verify_settled();
         // No first name yet: the hint under the buttons is on show.
         QVERIFY(test::find<QLabel>(window.app(), "name_hint_label")->isVisibleTo(&window.app()));
         window.verify_reading_buttons_in_view(QStringLiteral("sans prénom"));
@@ -142,6 +156,7 @@ private Q_SLOTS:
         window.tab().stop_dictation();
         QTRY_VERIFY(test::button(window.app(), "restart_btn")->isVisibleTo(&window.app()));
         window.settle();
+        window.verify_settled();
         window.verify_reading_buttons_in_view(QStringLiteral("arrêtée"));
 
         // Where there is room, Répéter has a row of its own, the widest button of the four.
@@ -150,16 +165,22 @@ private Q_SLOTS:
         QCOMPARE(repeat_width > previous_width, size.height() >= 760);
     }
 
-    // Down to the smallest window and back: the roomy layout comes back once there is room.
+    // Down to the smallest window and back: the roomy layout comes back once there is room. At
+    // every height in between the panel settles on one layout (it does not flip between the two on
+    // each layout pass) and keeps every button in view.
     void a_taller_window_gets_the_roomy_layout_back() {
         Window window;
+        QPushButton* start = test::button(window.app(), "start_btn");
         window.resize(QSize(1400, 900));
-        const int roomy_start_height = test::button(window.app(), "start_btn")->height();
+        const int roomy_start_height = start->height();
         window.resize(QSize(1000, 650));
-        QVERIFY(test::button(window.app(), "start_btn")->height() < roomy_start_height);
-        window.resize(QSize(1400, 900));
-        QCOMPARE(test::button(window.app(), "start_btn")->height(), roomy_start_height);
-        window.verify_reading_buttons_in_view(QStringLiteral("agrandie"));
+        QVERIFY(start->height() < roomy_start_height);
+        for (int height = 650; height <= 900; height += 4) {
+            window.resize(QSize(1000, height));
+            window.verify_settled();
+            window.verify_reading_buttons_in_view(QStringLiteral("hauteur %1").arg(height));
+        }
+        QCOMPARE(start->height(), roomy_start_height);
     }
 
     void the_menus_open_whole_without_scroll_arrows() {
