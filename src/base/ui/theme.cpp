@@ -21,7 +21,9 @@ QString c(const char* color) {
 }
 
 // The keyboard focus shows as a 2-pixel ring in the accent colour on every control; on the
-// accent-coloured buttons and menus the ring stands 2 pixels off their face, so it still shows.
+// accent-coloured buttons and menus the ring stands 2 pixels off their face, so it still shows;
+// the current tab keeps its accent fill and takes a ring in the text colour around it. A menu
+// opens as a list below its button, without the scroll arrows of a menu-like popup.
 const char* const STYLE_SHEET = R"(
 QPushButton {
     background-color: #1F6AA5; color: #DCE4EE; border: none; border-radius: 6px;
@@ -31,7 +33,7 @@ QPushButton:hover { background-color: #144870; }
 QPushButton:disabled { background-color: #3A5A78; color: #8A9099; }
 QComboBox {
     background-color: #1F6AA5; color: #DCE4EE; border: none; border-radius: 6px; padding: 4px 10px;
-    min-height: 20px;
+    min-height: 20px; combobox-popup: 0;
 }
 QComboBox:hover { background-color: #144870; }
 QComboBox:disabled { background-color: #3A5A78; color: #8A9099; }
@@ -62,7 +64,7 @@ QPushButton:focus, QComboBox:focus {
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractItemView:focus, QCheckBox:focus {
     border: 2px solid #1F6AA5;
 }
-QTabBar::tab:focus { border: 2px solid #1F6AA5; padding: 5px 12px; background: #2B2B2B; }
+QTabBar::tab:focus { border: 2px solid #DCE4EE; padding: 5px 12px; }
 QScrollBar::handle:vertical { background: #5F6367; border-radius: 6px; min-height: 24px; margin: 2px; }
 QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }
 QFrame#dictation_text_frame { background-color: #2B2B2B; border: 2px solid #565B5E; border-radius: 8px; }

@@ -16,12 +16,14 @@ namespace velora {
 
 namespace {
 
+constexpr int BUTTON_HEIGHT = 34;
+constexpr int COMPACT_BUTTON_HEIGHT = 30;
+
 QPushButton* control_button(const QString& text, const char* name, const QString& tip, QWidget* parent,
                             int point_size = 10) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(tip);
-    button->setMinimumHeight(34);
     button->setFont(verdana(point_size, true));
     // Reached with Tab, never taken by a click: the pupil's keyboard stays in the text.
     button->setFocusPolicy(Qt::TabFocus);
@@ -72,17 +74,42 @@ ReadingControls::ReadingControls(std::shared_ptr<const LiveReadingSettings> sett
     connect(next_btn_, &QPushButton::clicked, this, [this] { ask(ReadingCommand::next); });
     connect(pause_btn_, &QPushButton::clicked, this, [this] { toggle_pause(); });
 
-    auto* grid = new QGridLayout();
-    grid->setSpacing(6);
-    grid->addWidget(repeat_btn_, 0, 0, 1, 2);
-    grid->addWidget(previous_btn_, 1, 0);
-    grid->addWidget(next_btn_, 1, 1);
-    grid->addWidget(pause_btn_, 2, 0, 1, 2);
-
+    buttons_ = new QGridLayout();
     column->addWidget(indicator_);
     column->addWidget(failure_);
-    column->addLayout(grid);
+    column->addLayout(buttons_);
+    place_buttons();
     refresh();
+}
+
+void ReadingControls::set_compact(bool compact) {
+    if (compact == compact_) {
+        return;
+    }
+    compact_ = compact;
+    place_buttons();
+}
+
+void ReadingControls::place_buttons() {
+    for (QPushButton* button : {repeat_btn_, previous_btn_, next_btn_, pause_btn_}) {
+        buttons_->removeWidget(button);
+        button->setMinimumHeight(compact_ ? COMPACT_BUTTON_HEIGHT : BUTTON_HEIGHT);
+    }
+    buttons_->setSpacing(compact_ ? 4 : 6);
+    layout()->setSpacing(compact_ ? 2 : 6);
+    layout()->setContentsMargins(0, compact_ ? 2 : 6, 0, 0);
+    indicator_->setMinimumHeight(compact_ ? 24 : 30);
+    if (compact_) {
+        buttons_->addWidget(repeat_btn_, 0, 0);
+        buttons_->addWidget(pause_btn_, 0, 1);
+        buttons_->addWidget(previous_btn_, 1, 0);
+        buttons_->addWidget(next_btn_, 1, 1);
+    } else {
+        buttons_->addWidget(repeat_btn_, 0, 0, 1, 2);
+        buttons_->addWidget(previous_btn_, 1, 0);
+        buttons_->addWidget(next_btn_, 1, 1);
+        buttons_->addWidget(pause_btn_, 2, 0, 1, 2);
+    }
 }
 
 void ReadingControls::install_shortcuts(QWidget* scope, QPushButton* stop_button, std::function<void()> stop) {

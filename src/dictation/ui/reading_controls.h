@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -58,6 +59,10 @@ public:
     // The buttons as the state and the teacher's "Réécoute à la demande" allow now.
     void refresh();
 
+    // On a short screen the four buttons take two rows (Répéter and Pause, then Précédente and
+    // Suivante) instead of three, closer together; the default is the roomier three rows.
+    void set_compact(bool compact);
+
     QString indicator_text() const;
     bool paused() const { return paused_; }
 
@@ -78,6 +83,7 @@ private:
     void toggle_pause();
     void show_indicator();
     void set_usable(QPushButton* button, bool usable);
+    void place_buttons();
 
     std::shared_ptr<const LiveReadingSettings> settings_;
     std::function<void()> focus_home_;
@@ -87,6 +93,8 @@ private:
     QPushButton* previous_btn_ = nullptr;
     QPushButton* next_btn_ = nullptr;
     QPushButton* pause_btn_ = nullptr;
+    QGridLayout* buttons_ = nullptr;
+    bool compact_ = false;
 
     Mode mode_ = Mode::idle;
     std::shared_ptr<ReadingCommands> commands_;
@@ -97,9 +105,8 @@ private:
     bool has_position_ = false;
     std::optional<ReadingPosition> run_at_; // the run's own reading last heard (not one asked for)
     int furthest_ = -1;                     // the furthest sentence the run has read
-    bool hearing_again_ = false;
-    bool asked_ = false; // a sentence asked for during the run, not heard yet            // once stopped, a sentence
-                         // asked for is being heard
+    bool hearing_again_ = false;            // once stopped, a sentence asked for is being heard
+    bool asked_ = false;                    // a sentence asked for during the run, not heard yet
 };
 
 } // namespace velora

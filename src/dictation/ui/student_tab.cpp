@@ -14,6 +14,7 @@
 #include "text/utf8.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +24,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 namespace velora {
 
@@ -64,6 +68,94 @@ void set_menu_values(QComboBox* combo, const QStringList& values) {
     combo->addItems(values);
 }
 
+// The choices panel's gaps and button heights, roomy or compact.
+struct PanelMetrics {
+    int margin;      // above and below the controls
+    int spacing;     // between two controls
+    int field_gap;   // added between two fields
+    int buttons_gap; // added between the fields and the buttons
+    int button_height;
+};
+constexpr PanelMetrics ROOMY{16, 9, 6, 14, 40};
+constexpr PanelMetrics COMPACT{12, 6, 4, 8, 36};
+
+// A gap added between the controls, and whether it is the one before the buttons.
+struct PanelGap {
+    QSpacerItem* gap;
+    bool before_buttons;
+};
+
+// On a short screen (1000 × 650 and the like) the choices panel closes up, below the height its
+// roomy layout needs: smaller gaps and buttons, the reading buttons on two rows. Every button then
+// stays in view without scrolling; a taller window gets the roomy layout back.
+class CompactWhenShort final : public QObject {
+public:
+    CompactWhenShort(QScrollArea* scroll, QVBoxLayout* controls, std::vector<PanelGap> gaps, ReadingControls* reading,
+                     std::vector<QPushButton*> buttons)
+        : QObject(scroll), scroll_(scroll), controls_(controls), gaps_(std::move(gaps)), reading_(reading),
+          buttons_(std::move(buttons)) {
+        apply(ROOMY);
+        scroll_->viewport()->installEventFilter(this);
+        scroll_->widget()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            fit();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The height the controls need, as the scroll area measures it before it scrolls.
+    int needed_height() const {
+        QWidget* content = scroll_->widget();
+        int height = content->minimumSizeHint().height();
+        if (content->layout()->hasHeightForWidth()) {
+            height = std::max(height, content->layout()->totalHeightForWidth(content->width()));
+        }
+        return height;
+    }
+
+    // The roomy layout's need is measured while it is on show: measured just after a switch, the
+    // reading buttons' own layout would still have its former rows.
+    void fit() {
+        const int room = scroll_->viewport()->height();
+        if (!compact_) {
+            roomy_needed_ = needed_height();
+            if (roomy_needed_ > room) {
+                compact_ = true;
+                apply(COMPACT);
+            }
+        } else if (roomy_needed_ <= room) {
+            compact_ = false; // should it need more by now, the next pass closes it up again
+            apply(ROOMY);
+        }
+    }
+
+    void apply(const PanelMetrics& m) {
+        controls_->setContentsMargins(20, m.margin, 20, m.margin);
+        controls_->setSpacing(m.spacing);
+        for (const PanelGap& gap : gaps_) {
+            gap.gap->changeSize(0, gap.before_buttons ? m.buttons_gap : m.field_gap, QSizePolicy::Minimum,
+                                QSizePolicy::Fixed);
+        }
+        for (QPushButton* button : buttons_) {
+            button->setMinimumHeight(m.button_height);
+        }
+        reading_->set_compact(compact_);
+        controls_->invalidate();
+    }
+
+    QScrollArea* scroll_;
+    QVBoxLayout* controls_;
+    std::vector<PanelGap> gaps_;
+    ReadingControls* reading_;
+    std::vector<QPushButton*> buttons_;
+    bool compact_ = false;
+    int roomy_needed_ = 0; // the height the roomy layout needed when last on show
+};
+
 } // namespace
 
 StudentTab::StudentTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
@@ -93,7 +185,8 @@ QWidget* StudentTab::build_choices_panel() {
     QFrame* left = make_rounded_frame(container(), 10, theme_hex(ThemeRole::panel));
     left->setObjectName(QStringLiteral("student_left_panel"));
     left->setFixedWidth(340);
-    // On a short screen the panel scrolls rather than squeezing its buttons into each other.
+    // Should even the compact layout not fit, the panel scrolls rather than squeezing its buttons
+    // into each other.
     auto* frame_layout = new QVBoxLayout(left);
     frame_layout->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(left);
@@ -108,8 +201,6 @@ QWidget* StudentTab::build_choices_panel() {
     scroll->setWidget(content);
     frame_layout->addWidget(scroll);
     auto* controls = new QVBoxLayout(content);
-    controls->setContentsMargins(20, 20, 20, 20);
-    controls->setSpacing(10);
     controls->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
     class_combo_ = new QComboBox(left);
@@ -120,6 +211,8 @@ QWidget* StudentTab::build_choices_panel() {
     for (QComboBox* combo : {class_combo_, dict_combo_}) {
         combo->setFixedWidth(300);
         combo->setFont(verdana(12));
+        // A class of dictations all in view when the menu opens, without a scroll bar.
+        combo->setMaxVisibleItems(15);
     }
     // activated fires on every pick, also of the value already shown.
     connect(class_combo_, &QComboBox::activated, this,
@@ -136,15 +229,20 @@ QWidget* StudentTab::build_choices_panel() {
 
     build_reading_buttons(left);
 
+    std::vector<PanelGap> gaps;
+    const auto add_gap = [&](bool before_buttons) {
+        controls->addSpacing(before_buttons ? ROOMY.buttons_gap : ROOMY.field_gap);
+        gaps.push_back({controls->itemAt(controls->count() - 1)->spacerItem(), before_buttons});
+    };
     controls->addWidget(field_label(QStringLiteral("Classe :"), left));
     controls->addWidget(class_combo_);
-    controls->addSpacing(6);
+    add_gap(false);
     controls->addWidget(field_label(QStringLiteral("Dictée :"), left));
     controls->addWidget(dict_combo_);
-    controls->addSpacing(6);
+    add_gap(false);
     controls->addWidget(field_label(QStringLiteral("Ton prénom :"), left));
     controls->addWidget(student_name_entry_);
-    controls->addSpacing(18);
+    add_gap(true);
     controls->addWidget(listen_full_btn_);
     controls->addWidget(start_btn_);
     controls->addWidget(restart_btn_);
@@ -164,6 +262,8 @@ QWidget* StudentTab::build_choices_panel() {
     connect(reading_controls_, &ReadingControls::status_changed, this, &TabPage::status_changed);
     controls->addWidget(reading_controls_);
     controls->addStretch(1);
+    new CompactWhenShort(scroll, controls, std::move(gaps), reading_controls_,
+                         {listen_full_btn_, start_btn_, stop_btn_});
     return left;
 }
 
@@ -189,7 +289,6 @@ void StudentTab::build_reading_buttons(QWidget* panel) {
     stop_btn_->setStyleSheet(button_style(ThemeRole::danger, ThemeRole::danger_hover, ThemeRole::danger_disabled));
     for (QPushButton* button : {listen_full_btn_, start_btn_, stop_btn_}) {
         button->setFixedWidth(300);
-        button->setMinimumHeight(40);
         button->setFont(verdana(12, true));
         // Reached with Tab, never taken by a click: the pupil's keyboard stays in the text.
         button->setFocusPolicy(Qt::TabFocus);

@@ -1,5 +1,6 @@
 #include "revision/ui/pdf_canvas.h"
 
+#include "base/ui/theme.h"
 #include "revision/course_list.h"
 
 #include <QPaintEvent>
@@ -13,12 +14,21 @@ namespace velora {
 
 namespace {
 
-void paint_white(QWidget* widget) {
+void paint(QWidget* widget, const QColor& colour) {
     QPalette p = widget->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Window, colour);
+    p.setColor(QPalette::Base, colour);
     widget->setPalette(p);
     widget->setAutoFillBackground(true);
+}
+
+void paint_white(QWidget* widget) {
+    paint(widget, Qt::white);
+}
+
+// The theme's colour between the pages, and where there is no page yet.
+void paint_column_colour(QWidget* widget) {
+    paint(widget, theme_color(ThemeRole::text_box));
 }
 
 } // namespace
@@ -30,8 +40,8 @@ PdfCanvas::PdfCanvas(QWidget* parent) : QScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The column follows the view's width, and the scroll range follows the column's height.
     setWidgetResizable(true);
-    paint_white(this);
-    paint_white(viewport());
+    paint_column_colour(this);
+    paint_column_colour(viewport());
 }
 
 int PdfCanvas::unit_height() const {

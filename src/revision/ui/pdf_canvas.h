@@ -8,8 +8,8 @@
 
 namespace velora {
 
-// The page area of the revision tab: a white, vertically scrolled view whose column is always as
-// wide as the view (the scroll area resizes it), with no horizontal bar.
+// The page area of the revision tab: a vertically scrolled view in the theme's colour whose
+// column is always as wide as the view (the scroll area resizes it), with no horizontal bar.
 class PdfCanvas final : public QScrollArea {
 public:
     explicit PdfCanvas(QWidget* parent);

@@ -11,12 +11,15 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,6 +48,10 @@ constexpr int VIEWS_DRAWN_AROUND = 1;
 constexpr int VIEWS_HELD_AROUND = 2;
 // The column's margins, above the first page and between pages.
 constexpr int PAGE_GAP = 10;
+
+bool is_course(const QString& entry) {
+    return !entry.isEmpty() && entry != qs(PDF_PLACEHOLDER);
+}
 
 void fill_menu(QComboBox* combo, const std::vector<std::string>& entries) {
     const QSignalBlocker blocker(combo);
@@ -118,7 +125,8 @@ QWidget* RevisionTab::build_page_column() {
     auto* right_layout = new QVBoxLayout(right);
     right_layout->setContentsMargins(8, 8, 8, 8);
     QFrame* holder = make_rounded_frame(right, 0, theme_hex(ThemeRole::panel));
-    auto* holder_layout = new QVBoxLayout(holder);
+    // The column's message lies over the canvas, in its middle, while there is no page.
+    auto* holder_layout = new QGridLayout(holder);
     holder_layout->setContentsMargins(0, 0, 0, 0);
     right_layout->addWidget(holder);
 
@@ -126,16 +134,25 @@ QWidget* RevisionTab::build_page_column() {
     pdf_canvas_->setObjectName(QStringLiteral("pdf_canvas"));
     pdf_frame_ = new QWidget();
     pdf_frame_->setObjectName(QStringLiteral("pdf_frame"));
-    QPalette white = pdf_frame_->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    pdf_frame_->setPalette(white);
+    // The theme's colour around the white pages, and where there is no page yet.
+    QPalette column = pdf_frame_->palette();
+    column.setColor(QPalette::Window, theme_color(ThemeRole::text_box));
+    pdf_frame_->setPalette(column);
     pdf_frame_->setAutoFillBackground(true);
     pages_layout_ = new QVBoxLayout(pdf_frame_);
     pages_layout_->setContentsMargins(0, PAGE_GAP, 0, PAGE_GAP);
     pages_layout_->setSpacing(PAGE_GAP);
     pages_layout_->addStretch(1);
     pdf_canvas_->setWidget(pdf_frame_);
-    holder_layout->addWidget(pdf_canvas_);
+    holder_layout->addWidget(pdf_canvas_, 0, 0);
+    column_message_ = new QLabel(holder);
+    column_message_->setObjectName(QStringLiteral("revision_column_message"));
+    column_message_->setTextFormat(Qt::PlainText);
+    column_message_->setWordWrap(true);
+    column_message_->setAlignment(Qt::AlignCenter);
+    column_message_->setFont(verdana(14));
+    set_text_color(column_message_, ThemeRole::muted);
+    holder_layout->addWidget(column_message_, 0, 0);
     connect(pdf_canvas_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { update_pages_in_view(); });
     pdf_canvas_->set_on_resized([this] { width_changed(); });
     return right;
@@ -166,6 +183,38 @@ void RevisionTab::list_courses_at_start() {
     fill_menu(pdf_combo_, entries);
     pdf_combo_->setCurrentIndex(0);
     pdf_var_ = qs(entries.front());
+    show_column_message();
+}
+
+void RevisionTab::showEvent(QShowEvent* event) {
+    TabPage::showEvent(event);
+    if (shown_) {
+        return;
+    }
+    shown_ = true;
+    // Once the column has its width on screen: the pages are drawn at it.
+    QTimer::singleShot(0, this, [this] {
+        if (generation_ == 0 && is_course(pdf_var_) && !COURS_DIR_.isEmpty()) {
+            display_pdf_in_tab();
+        }
+    });
+}
+
+QString RevisionTab::column_message() const {
+    return column_message_->isHidden() ? QString() : column_message_->text();
+}
+
+void RevisionTab::show_column_message() {
+    if (generation_ > 0) {
+        return; // a course was opened: its pages, or what went wrong, are on show
+    }
+    bool any_course = false;
+    for (int i = 0; i < pdf_combo_->count(); ++i) {
+        any_course = any_course || is_course(pdf_combo_->itemText(i));
+    }
+    column_message_->setText(any_course ? QStringLiteral("Choisis un cours, puis clique sur « Ouvrir ».")
+                                        : QStringLiteral("Aucun cours pour l'instant.\nLes cours PDF de ton "
+                                                         "enseignant apparaîtront ici."));
 }
 
 void RevisionTab::load_pdf_list() {
@@ -187,6 +236,7 @@ void RevisionTab::load_pdf_list() {
     pdf_var_ = qs(entry_kept_after_reload(entries, pdf_var_.toStdString()));
     const QSignalBlocker blocker(pdf_combo_);
     pdf_combo_->setCurrentIndex(pdf_combo_->findText(pdf_var_));
+    show_column_message();
 }
 
 void RevisionTab::display_pdf_in_tab() {
@@ -194,7 +244,7 @@ void RevisionTab::display_pdf_in_tab() {
         return;
     }
     const QString pdf_name = pdf_var_;
-    if (pdf_name.isEmpty() || pdf_name == qs(PDF_PLACEHOLDER)) {
+    if (!is_course(pdf_name)) {
         set_revision_text(revision_status_, QStringLiteral("Aucun PDF sélectionné."), true);
         return;
     }
@@ -212,6 +262,7 @@ void RevisionTab::display_pdf_in_tab() {
     }
 
     pdf_display_running_ = true;
+    column_message_->hide();
     set_revision_text(revision_status_, QStringLiteral("Chargement de %1...").arg(pdf_name), false);
     // The previous document's pages go first, so two documents are never held at once.
     clear_pages();

@@ -22,9 +22,9 @@ class PdfCanvas;
 class PdfPageLabel;
 
 // The revision tab: a course menu and an open button at the left, the chosen course's pages in
-// a white scrolled column at the right. Opening a course lays out every page at the width of the
-// column; only the pages near the visible part are drawn (on a worker, so the window stays
-// responsive) and held, far ones are dropped, and a new width draws them again at that width.
+// a scrolled column at the right. Its first show opens the first course, or says there is none. Opening a course lays
+// out every page at the width of the column; only the pages near the visible part are drawn (on a worker, so the window
+// stays responsive) and held, far ones are dropped, and a new width draws them again at that width.
 class RevisionTab final : public TabPage {
     Q_OBJECT
 
@@ -48,12 +48,20 @@ public:
     int display_width() const { return display_width_; }
     // True from a click on the open button until the pages in view (or the failure) are on show.
     bool display_under_way() const { return pdf_display_running_; }
+    // What the column says while it shows no page ("Aucun cours pour l'instant." ...); empty once a
+    // course was opened.
+    QString column_message() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* build_left_panel();
     QWidget* build_page_column();
     void list_courses_at_start();
     void clear_pages();
+    // The column's message while no course is open: how to open one, or that there is none.
+    void show_column_message();
     // The renderer's answers; `generation` tells which opening they belong to.
     void pages_known(int generation, const std::vector<PageBounds>& pages, const std::string& failure);
     void page_drawn(int generation, int index, int width, const QImage& image, const std::string& failure);
@@ -70,6 +78,7 @@ private:
     PdfCanvas* pdf_canvas_ = nullptr; // the page area, scrolled vertically
     QWidget* pdf_frame_ = nullptr;    // the white column inside it, one label per page
     QVBoxLayout* pages_layout_ = nullptr;
+    QLabel* column_message_ = nullptr; // in the column while it shows no page
 
     QString pdf_var_;
     QString shown_course_; // the course of the display under way or last made
@@ -84,6 +93,7 @@ private:
     int display_width_ = 0;
     std::string display_failure_; // of the display under way
     bool pdf_display_running_ = false;
+    bool shown_ = false; // the tab was on screen once
 };
 
 } // namespace velora

@@ -1,4 +1,5 @@
 #include "base/ui/tab_titles.h"
+#include "base/ui/theme.h"
 #include "revision/pdf_builder.h"
 #include "revision/ui/pdf_canvas.h"
 #include "revision/ui/revision_tab.h"
@@ -62,11 +63,15 @@ QStringList menu_entries(const QComboBox* combo) {
     return entries;
 }
 
-// The window on screen with the revision tab in front, as a pupil sees it.
+// The window on screen with the revision tab in front, as a pupil sees it, once the first course
+// it opens on its first show is on show.
 void show_revision_tab(DicteeApp& app) {
     app.show();
     test::show_tab(app, "revision_tab");
     QVERIFY(QTest::qWaitForWindowExposed(&app));
+    QCoreApplication::processEvents();
+    QVERIFY(test::AppFixture::wait_until([&] { return !revision(app).display_under_way(); }));
+    QCoreApplication::sendPostedEvents();
 }
 
 void choose(DicteeApp& app, const QString& entry) {
@@ -118,6 +123,56 @@ private Q_SLOTS:
         open_chosen(app);
         QCOMPARE(revision_status(app)->text(), QStringLiteral("Aucun PDF sélectionné."));
         QCOMPARE(color_of(revision_status(app)), ERROR_COLOR);
+    }
+
+    // The revision tab is never a blank page: its first show opens the first course, on the theme's
+    // colour around the white pages; without a course it says so, in the theme's colours.
+    void the_first_show_opens_the_first_course() {
+        test::AppFixture f([](const AppPaths& p) {
+            write_mixed_course(p, "accords.pdf");
+            test::write_file(p.cours_dir / "une.pdf", build_pdf({{420, 595, 0, SQUARE}}));
+        });
+        DicteeApp& app = f.app();
+        const QString first = revision(app).chosen_course();
+        QCOMPARE(revision(app).column_message(), QStringLiteral("Choisis un cours, puis clique sur « Ouvrir »."));
+        app.show();
+        test::show_tab(app, "revision_tab");
+        QVERIFY(test::AppFixture::wait_until(
+            [&] { return revision_status(app)->text() == first + QStringLiteral(" affiché avec succès ✅"); }));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(page_labels(app) > 0);
+        QVERIFY(!pdf_images(app).front().isNull());
+        QCOMPARE(revision(app).column_message(), QString());
+        const QImage shot = pdf_canvas(app)->viewport()->grab().toImage();
+        QCOMPARE(shot.pixelColor(3, 3), theme_color(ThemeRole::text_box));  // beside the first page
+        QCOMPARE(shot.pixelColor(shot.width() / 2, 40), QColor(Qt::white)); // on its white paper
+
+        // Shown again later, it keeps the course the pupil chose.
+        choose(app, first == QStringLiteral("une.pdf") ? QStringLiteral("accords.pdf") : QStringLiteral("une.pdf"));
+        open_chosen(app);
+        const QString chosen = revision(app).chosen_course();
+        test::show_tab(app, "student_tab");
+        test::show_tab(app, "revision_tab");
+        QCoreApplication::processEvents();
+        QVERIFY(!revision(app).display_under_way());
+        QCOMPARE(revision_status(app)->text(), chosen + QStringLiteral(" affiché avec succès ✅"));
+    }
+
+    void without_a_course_the_first_show_says_so() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        show_revision_tab(app);
+        QCOMPARE(revision(app).column_message(),
+                 QStringLiteral("Aucun cours pour l'instant.\nLes cours PDF de ton enseignant apparaîtront ici."));
+        QCOMPARE(revision_status(app)->text(), QString()); // nothing was opened, so nothing failed
+        QCOMPARE(color_of(test::find<QLabel>(app, "revision_column_message")), theme_color(ThemeRole::muted));
+        const QImage shot = pdf_canvas(app)->viewport()->grab().toImage();
+        QCOMPARE(shot.pixelColor(3, shot.height() - 3), theme_color(ThemeRole::text_box));
+
+        // The first course arrives with a reload: the column says how to open it.
+        test::write_file(f.paths().cours_dir / "une.pdf", build_pdf({{420, 595, 0, SQUARE}}));
+        app.load_pdf_list();
+        QCOMPARE(revision(app).column_message(), QStringLiteral("Choisis un cours, puis clique sur « Ouvrir »."));
     }
 
     void the_build_time_list_has_no_placeholder_and_picks_the_first_course() {
