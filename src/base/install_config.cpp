@@ -1,8 +1,10 @@
 #include "base/install_config.h"
 
+#include "base/constants.h"
 #include "base/host_name.h"
 #include "base/paths.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -184,6 +186,11 @@ LoadedConfig parse_install_config(std::string_view toml_text, const fs::path& or
     c.conf_url = r.required_string("conf_url");
     c.developer = r.required_string("developer");
     c.support_email = r.required_string("support_email");
+    // Relative to the configuration's folder, as the other paths of the file are.
+    if (const std::string data_root = r.optional_string(root, "data_root", ""); !data_root.empty()) {
+        const fs::path data_path = path_from_utf8(data_root);
+        c.data_root = data_path.is_relative() ? origin.parent_path() / data_path : data_path;
+    }
 
     check_urls(c, origin_text);
     if (const auto* network = r.optional_table("network")) {
@@ -212,8 +219,8 @@ LoadedConfig parse_install_config(std::string_view toml_text, const fs::path& or
     }
 
     warn_unknown_keys(root,
-                      {"default_password", "data_server_url", "conf_url", "developer", "support_email", "network",
-                       "speech", "results"},
+                      {"default_password", "data_root", "data_server_url", "conf_url", "developer", "support_email",
+                       "network", "speech", "results"},
                       "", origin_text, loaded.warnings);
     return loaded;
 }
@@ -230,6 +237,36 @@ LoadedConfig load_install_config(const fs::path& file) {
 
 fs::path default_config_path(const fs::path& executable_dir) {
     return executable_dir / "velora.toml";
+}
+
+fs::path choose_config_file(const ConfigCandidates& c, const std::function<bool(const fs::path&)>& exists) {
+    if (!c.command_line.empty()) {
+        return c.command_line;
+    }
+    for (const fs::path* file : {&c.environment, &c.beside_program}) {
+        if (!file->empty() && exists(*file)) {
+            return *file;
+        }
+    }
+    return c.system_file;
+}
+
+ConfigCandidates config_candidates(const fs::path& command_line_file) {
+    ConfigCandidates c;
+    c.command_line = command_line_file;
+    if (const char* env = std::getenv("VELORA_CONFIG"); env != nullptr && *env != '\0') {
+        c.environment = path_from_utf8(env);
+    }
+    c.beside_program = default_config_path(get_app_root());
+    c.system_file = fs::path("/etc") / std::string(PACKAGE_NAME) / "velora.toml";
+    return c;
+}
+
+fs::path find_config_file(const fs::path& command_line_file) {
+    return choose_config_file(config_candidates(command_line_file), [](const fs::path& file) {
+        std::error_code ec;
+        return fs::is_regular_file(file, ec);
+    });
 }
 
 } // namespace velora
