@@ -8,7 +8,9 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -166,6 +168,24 @@ bool can_write_folder(const fs::path& folder) {
     return true;
 #else
     return ::access(probe.c_str(), W_OK | X_OK) == 0;
+#endif
+}
+
+void share_new_files_with_group(const fs::path& root) {
+#if !defined(_WIN32)
+    struct stat info {};
+    if (::stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & S_ISGID) != 0) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask & ~static_cast<mode_t>(S_IWGRP));
+        // SQLite makes a database 0644 whatever the mask, and its journals take the database's
+        // mode: an empty file made here first, which SQLite takes as a new database, sets it.
+        const int fd = ::open(AppPaths::from_root(root).db_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+#else
+    (void)root;
 #endif
 }
 

@@ -68,6 +68,12 @@ DataRootCandidates data_root_candidates(const std::filesystem::path& command_lin
 // parent, is writable and searchable.
 bool can_write_folder(const std::filesystem::path& folder);
 
+// In a data root shared through its group (a set-group-ID folder, as the package makes
+// /var/lib/velora-zivov), the files and folders this process makes are writable by the group too,
+// so the next pupil's account can add its results to the same database (made here, empty, when
+// there is none yet). Elsewhere nothing changes.
+void share_new_files_with_group(const std::filesystem::path& root);
+
 // Full path of a shipped resource for `installation` (the folder of the executable,
 // get_app_root(), whatever the data root): its resources/ folder when it has one, else
 // ../share/velora-zivov/ as installed by the package, otherwise the folder itself.

@@ -25,6 +25,7 @@ Installation load_installation(const GlobalOptions& options) {
     if (!root.notice.empty()) {
         std::cerr << root.notice << '\n';
     }
+    share_new_files_with_group(root.root);
     inst.paths = AppPaths::from_root(root.root);
     return inst;
 }

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velora {
@@ -160,6 +161,27 @@ TEST(DataRootTest, ResourcesBesideTheProgramOrInThePackagesShareFolder) {
               dir / "usr" / "share" / "velora-zivov" / "Velora_Zivov.ico");
     test::write_file(dir / "portable" / "resources" / "Velora_Zivov.ico", "ico");
     EXPECT_EQ(resource_path(dir / "portable", "Velora_Zivov.ico"), dir / "portable" / "resources" / "Velora_Zivov.ico");
+}
+
+TEST(DataRootTest, FilesMadeInAGroupSharedRootAreWritableByTheGroup) {
+    const mode_t before = ::umask(022);
+    test::TempDir dir;
+    fs::create_directory(dir / "own");
+    share_new_files_with_group(dir / "own");
+    EXPECT_EQ(::umask(022), 022u) << "a folder of one account changes nothing";
+
+    fs::create_directory(dir / "shared");
+    fs::permissions(dir / "shared", fs::perms::set_gid, fs::perm_options::add);
+    share_new_files_with_group(dir / "shared");
+    EXPECT_FALSE(fs::exists(dir / "own" / "Velora_Q.db"));
+    // SQLite would make the database 0644 whatever the mask: it is made beforehand.
+    ASSERT_TRUE(fs::exists(dir / "shared" / "Velora_Q.db"));
+    EXPECT_NE(fs::status(dir / "shared" / "Velora_Q.db").permissions() & fs::perms::group_write, fs::perms::none);
+    test::write_file(dir / "shared" / "VL_CacheAudio" / "son.mp3", "");
+    EXPECT_NE(fs::status(dir / "shared" / "VL_CacheAudio").permissions() & fs::perms::group_write, fs::perms::none);
+    EXPECT_NE(fs::status(dir / "shared" / "VL_CacheAudio" / "son.mp3").permissions() & fs::perms::group_write,
+              fs::perms::none);
+    ::umask(before);
 }
 
 } // namespace

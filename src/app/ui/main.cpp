@@ -158,6 +158,7 @@ EarlyStart start_prefetch(int argc, char** argv) {
     } catch (const ConfigError&) {
         return {};
     }
+    share_new_files_with_group(early.root.root);
     early.prefetch = std::make_shared<StartupPrefetch>(config_file, AppPaths::from_root(early.root.root));
     return early;
 }
@@ -187,6 +188,7 @@ AppContext context_from_command_line(const QApplication& app, std::shared_ptr<Di
     }
     if (!context.prefetch) {
         early.root = command_line.root(&context.config);
+        share_new_files_with_group(early.root.root);
     }
     context.paths = AppPaths::from_root(early.root.root);
     return context;
