@@ -13,7 +13,7 @@ made_group=0
 made_data=0
 cleanup() {
     if [ "$installed_here" = 1 ]; then
-        dpkg --purge velora-zivov >/dev/null 2>&1 || true
+        run_dpkg --purge velora-zivov || cat "$work/dpkg.log" >&2
     fi
     [ "$made_data" = 1 ] && rm -rf /var/lib/velora-zivov
     [ "$made_group" = 1 ] && groupdel velora 2>/dev/null || true
@@ -22,6 +22,19 @@ cleanup() {
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# dpkg, waiting (up to five minutes) while another installation holds its lock.
+run_dpkg() {
+    local tries=0 status=0
+    while :; do
+        status=0
+        DEBIAN_FRONTEND=noninteractive dpkg "$@" >"$work/dpkg.log" 2>&1 || status=$?
+        if [ "$status" = 0 ] || ! grep -q "lock" "$work/dpkg.log" || [ "$tries" -ge 300 ]; then
+            return "$status"
+        fi
+        tries=$((tries + 1))
+        sleep 1
+    done
+}
 expect_in() { # text pattern what
     grep -qE -- "$2" <<<"$1" || fail "$3: « $2 » absent de :
 $1"
@@ -74,7 +87,7 @@ fi
 getent group velora >/dev/null || made_group=1
 [ -e /var/lib/velora-zivov ] || made_data=1
 installed_here=1
-DEBIAN_FRONTEND=noninteractive dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i"; }
+run_dpkg -i "$deb" || { cat "$work/dpkg.log"; fail "dpkg -i"; }
 
 [ "$(stat -c '%G %a' /var/lib/velora-zivov)" = "velora 2775" ] || fail "/var/lib/velora-zivov: $(stat -c '%U:%G %a' /var/lib/velora-zivov)"
 [ "$(velora-cli --version)" = "$(dpkg-deb -f "$deb" Version | sed 's/^/velora-cli /')" ] || fail "velora-cli --version"
@@ -92,6 +105,23 @@ own="$work/nobody-data"
 mkdir "$own" && chown nobody "$own"
 out="$(cd / && runuser -u nobody -- env XDG_DATA_HOME="$own" velora-cli results 2>&1)" || fail "results outside the group: $out"
 expect_in "$out" "Vos données sont dans « $own/velora-zivov » : le dossier commun « /var/lib/velora-zivov » n'est pas accessible en écriture" "notice"
+
+# The window starts for that account too, and says where its data are (setpriv execs the program,
+# so $window is its own process id).
+(cd / && exec setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME=/nonexistent \
+     XDG_DATA_HOME="$own" QT_QPA_PLATFORM=offscreen VELORA_HEADLESS_DIALOGS=1 VELORA_TRACE_STARTUP=1 \
+     velora-zivov >"$work/window.log" 2>&1) &
+window=$!
+for _ in $(seq 600); do
+    grep -q "fenêtre affichée" "$work/window.log" 2>/dev/null && break
+    kill -0 "$window" 2>/dev/null || break
+    sleep 0.1
+done
+kill -TERM "$window" 2>/dev/null || true
+wait "$window" || true
+expect_in "$(cat "$work/window.log")" "fenêtre affichée" "window as nobody"
+expect_in "$(cat "$work/window.log")" "\[DONNÉES\] Vos données sont dans « $own/velora-zivov »" "window's notice"
+[ -f "$own/velora-zivov/Velora_Q.db" ] || fail "the window made no database in $own/velora-zivov"
 
 # A pupil of the group: the shared folder, silently; the result lands in its database.
 out="$(cd / && runuser -u nobody -g velora -- velora-cli correct --class CM1 --dictation "Le chat" --name Léa \
@@ -113,9 +143,9 @@ expect_in "$out" "Module velora-cli-commands.so introuvable : réinstallez le pa
 
 # An admin's edit survives a reinstall; purge leaves the results.
 echo '# édité par l’administrateur' >>/etc/velora-zivov/velora.toml
-DEBIAN_FRONTEND=noninteractive dpkg --force-confold -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "reinstall"; }
+run_dpkg --force-confold -i "$deb" || { cat "$work/dpkg.log"; fail "reinstall"; }
 grep -q "édité par l’administrateur" /etc/velora-zivov/velora.toml || fail "reinstall overwrote the configuration"
-dpkg --purge velora-zivov >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "purge"; }
+run_dpkg --purge velora-zivov || { cat "$work/dpkg.log"; fail "purge"; }
 installed_here=0
 [ ! -e /usr/bin/velora-cli ] && [ ! -e /etc/velora-zivov/velora.toml ] || fail "purge left the programs or the configuration"
 [ -f /var/lib/velora-zivov/Velora_Q.db ] || fail "purge removed the results"
