@@ -17,6 +17,8 @@ inline constexpr std::string_view LOCK_FILE = "VLrun.lock";
 
 inline constexpr std::string_view APP_NAME = "Velora Zivov - Pro";
 inline constexpr std::string_view APP_ICON = "Velora_Zivov.ico";
+// The Debian package, and the name of its folders under /usr/lib, /usr/share, /etc and /var/lib.
+inline constexpr std::string_view PACKAGE_NAME = "velora-zivov";
 // The project's version, from CMakeLists.txt's project(VERSION): the one place it is written.
 inline constexpr std::string_view VERSION = VELORA_VERSION;
 inline constexpr std::string_view LAST_UPDATE = "26/10/2025";

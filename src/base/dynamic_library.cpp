@@ -1,5 +1,8 @@
 #include "base/dynamic_library.h"
 
+#include "base/constants.h"
+#include "base/paths.h"
+
 #include <dlfcn.h>
 
 #include <system_error>
@@ -10,6 +13,19 @@ DynamicLibrary::DynamicLibrary(const char* soname) : handle_(::dlopen(soname, RT
     if (handle_ == nullptr) {
         const char* why = ::dlerror();
         error_ = why != nullptr ? why : soname;
+    }
+}
+
+DynamicLibrary::DynamicLibrary(ProgramModule module) {
+    const std::optional<std::filesystem::path> file = find_program_module(get_app_root(), module.file_name);
+    if (!file) {
+        error_ = missing_module_message(module.file_name);
+        return;
+    }
+    handle_ = ::dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        const char* why = ::dlerror();
+        error_ = why != nullptr ? why : path_to_utf8(*file);
     }
 }
 
@@ -26,13 +42,22 @@ void* DynamicLibrary::symbol(const char* name) {
     return found;
 }
 
-std::filesystem::path program_module(const char* file_name) {
+std::optional<std::filesystem::path> find_program_module(const std::filesystem::path& program_folder,
+                                                         const char* file_name) {
     std::error_code ec;
-    const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / file_name;
-    if (!ec && std::filesystem::exists(beside, ec)) {
-        return beside;
+    for (const std::filesystem::path& folder :
+         {program_folder, program_folder / ".." / "lib" / std::string(PACKAGE_NAME)}) {
+        const std::filesystem::path file = (folder / file_name).lexically_normal();
+        if (std::filesystem::is_regular_file(file, ec)) {
+            return file;
+        }
     }
-    return std::filesystem::path(VELORA_MODULE_DIR) / file_name;
+    return std::nullopt;
+}
+
+std::string missing_module_message(const char* file_name) {
+    return "Module " + std::string(file_name) + " introuvable : réinstallez le paquet " + std::string(PACKAGE_NAME) +
+           ".";
 }
 
 } // namespace velora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace velora {
@@ -8,10 +9,18 @@ namespace velora {
 // A shared library opened when a subsystem first needs it (the audio output, the network), not
 // when the program starts: the window and velora-cli start with fewer libraries to load and
 // relocate. The library stays loaded for the life of the process.
+// A module of this installation, by its file name (velora-pdf.so): see find_program_module().
+struct ProgramModule {
+    const char* file_name;
+};
+
 class DynamicLibrary {
 public:
     // Opens `soname` (resolving every symbol now); loaded() tells whether that worked.
     explicit DynamicLibrary(const char* soname);
+    // Opens a module of ours where find_program_module() finds it; when it is nowhere, error()
+    // says so in French and names the package to reinstall.
+    explicit DynamicLibrary(ProgramModule module);
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
@@ -32,9 +41,14 @@ private:
     std::string error_;
 };
 
-// A module of this installation (a library of ours opened on first use): beside the running
-// program, as installed; else in the build's own program folder, for the tests and benchmarks
-// that run from folders of their own.
-std::filesystem::path program_module(const char* file_name);
+// A module of this installation (a library of ours opened on first use), looked for only where
+// the running program is: beside it (a build, a portable copy), or in ../lib/velora-zivov/ (the
+// package). Never a folder named at build time, which others may be able to write into. The test
+// and benchmark folders of a build hold links to the modules for the same reason.
+std::optional<std::filesystem::path> find_program_module(const std::filesystem::path& program_folder,
+                                                         const char* file_name);
+
+// "Module velora-pdf.so introuvable : réinstallez le paquet velora-zivov."
+std::string missing_module_message(const char* file_name);
 
 } // namespace velora

@@ -1,8 +1,10 @@
 #include "base/install_config.h"
 
+#include "base/constants.h"
 #include "base/host_name.h"
 #include "base/paths.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -100,8 +102,13 @@ void warn_unknown_keys(const toml::table& table, const std::set<std::string>& kn
 }
 
 void check_urls(InstallConfig& c, const std::string& origin_text) {
-    if (c.default_password.empty()) {
-        throw ConfigError("Configuration " + origin_text + " : « default_password » ne doit pas être vide.");
+    if (c.default_password.empty() && c.teacher_password_hash.empty()) {
+        throw ConfigError("Configuration " + origin_text +
+                          " : « default_password » ou « teacher_password_hash » doit être donné (non vide).");
+    }
+    if (!c.teacher_password_hash.empty() && !c.teacher_password_hash.starts_with("$argon2id$")) {
+        throw ConfigError("Configuration " + origin_text +
+                          " : « teacher_password_hash » doit être une empreinte écrite par velora-cli hash-password.");
     }
     UrlParts url;
     if (!split_url(c.data_server_url, url) || url.scheme != "https" || !url.path.ends_with("/updates/")) {
@@ -179,11 +186,18 @@ LoadedConfig parse_install_config(std::string_view toml_text, const fs::path& or
     InstallConfig& c = loaded.config;
     Reader r(root, origin_text);
 
-    c.default_password = r.required_string("default_password");
+    c.teacher_password_hash = r.optional_string(root, "teacher_password_hash", "");
+    c.default_password = c.teacher_password_hash.empty() ? r.required_string("default_password")
+                                                         : r.optional_string(root, "default_password", "");
     c.data_server_url = r.required_string("data_server_url");
     c.conf_url = r.required_string("conf_url");
     c.developer = r.required_string("developer");
     c.support_email = r.required_string("support_email");
+    // Relative to the configuration's folder, as the other paths of the file are.
+    if (const std::string data_root = r.optional_string(root, "data_root", ""); !data_root.empty()) {
+        const fs::path data_path = path_from_utf8(data_root);
+        c.data_root = data_path.is_relative() ? origin.parent_path() / data_path : data_path;
+    }
 
     check_urls(c, origin_text);
     if (const auto* network = r.optional_table("network")) {
@@ -212,8 +226,8 @@ LoadedConfig parse_install_config(std::string_view toml_text, const fs::path& or
     }
 
     warn_unknown_keys(root,
-                      {"default_password", "data_server_url", "conf_url", "developer", "support_email", "network",
-                       "speech", "results"},
+                      {"default_password", "teacher_password_hash", "data_root", "data_server_url", "conf_url",
+                       "developer", "support_email", "network", "speech", "results"},
                       "", origin_text, loaded.warnings);
     return loaded;
 }
@@ -230,6 +244,36 @@ LoadedConfig load_install_config(const fs::path& file) {
 
 fs::path default_config_path(const fs::path& executable_dir) {
     return executable_dir / "velora.toml";
+}
+
+fs::path choose_config_file(const ConfigCandidates& c, const std::function<bool(const fs::path&)>& exists) {
+    if (!c.command_line.empty()) {
+        return c.command_line;
+    }
+    for (const fs::path* file : {&c.environment, &c.beside_program}) {
+        if (!file->empty() && exists(*file)) {
+            return *file;
+        }
+    }
+    return c.system_file;
+}
+
+ConfigCandidates config_candidates(const fs::path& command_line_file) {
+    ConfigCandidates c;
+    c.command_line = command_line_file;
+    if (const char* env = std::getenv("VELORA_CONFIG"); env != nullptr && *env != '\0') {
+        c.environment = path_from_utf8(env);
+    }
+    c.beside_program = default_config_path(get_app_root());
+    c.system_file = fs::path("/etc") / std::string(PACKAGE_NAME) / "velora.toml";
+    return c;
+}
+
+fs::path find_config_file(const fs::path& command_line_file) {
+    return choose_config_file(config_candidates(command_line_file), [](const fs::path& file) {
+        std::error_code ec;
+        return fs::is_regular_file(file, ec);
+    });
 }
 
 } // namespace velora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,9 +35,11 @@ struct ResultsConfig {
     std::string poste;                   // this PC's name on the server; the host name unless configured
 };
 
-// The installation's configuration (velora.toml beside the executable).
+// The installation's configuration (choose_config_file() says which file).
 struct InstallConfig {
-    std::string default_password;
+    std::string default_password;      // in clear: empty when teacher_password_hash is given
+    std::string teacher_password_hash; // Argon2id string (velora-cli hash-password); wins over it
+    std::filesystem::path data_root;   // empty: the data go where choose_data_root() finds room
     std::string data_server_url;
     std::string manifest_url; // data_server_url + "manifest.json"
     std::string conf_url;
@@ -67,5 +70,26 @@ LoadedConfig parse_install_config(std::string_view toml_text, const std::filesys
 
 // The configuration file an executable uses when none is named: velora.toml beside it.
 std::filesystem::path default_config_path(const std::filesystem::path& executable_dir);
+
+// The places the configuration may come from, in order of precedence; empty: a step that does
+// not apply.
+struct ConfigCandidates {
+    std::filesystem::path command_line;   // --config: taken as given
+    std::filesystem::path environment;    // VELORA_CONFIG
+    std::filesystem::path beside_program; // velora.toml beside the executable: a portable copy
+    std::filesystem::path system_file;    // /etc/velora-zivov/velora.toml, the package's conffile
+};
+
+// --config, else the first candidate that `exists`; the system file when none does (reading it
+// then fails with the usual message naming it).
+std::filesystem::path choose_config_file(const ConfigCandidates& candidates,
+                                         const std::function<bool(const std::filesystem::path&)>& exists);
+
+// The candidates of this process: `command_line_file` (--config, may be empty), VELORA_CONFIG,
+// velora.toml beside the executable, /etc/velora-zivov/velora.toml.
+ConfigCandidates config_candidates(const std::filesystem::path& command_line_file);
+
+// The configuration file of this process, by choose_config_file().
+std::filesystem::path find_config_file(const std::filesystem::path& command_line_file);
 
 } // namespace velora

@@ -8,13 +8,8 @@
 namespace velora::cli {
 
 Installation load_installation(const GlobalOptions& options) {
-    const std::filesystem::path exe_dir = get_app_root();
     Installation inst;
-    const std::filesystem::path root =
-        options.root.empty() ? exe_dir : std::filesystem::absolute(path_from_utf8(options.root));
-    inst.paths = AppPaths::from_root(root);
-    const std::filesystem::path config_file =
-        options.config.empty() ? default_config_path(exe_dir) : path_from_utf8(options.config);
+    const std::filesystem::path config_file = find_config_file(path_from_utf8(options.config));
     try {
         LoadedConfig loaded = load_install_config(config_file);
         for (const std::string& warning : loaded.warnings) {
@@ -25,6 +20,13 @@ Installation load_installation(const GlobalOptions& options) {
         std::cerr << e.what() << '\n';
         throw CommandFailed{};
     }
+    const DataRootChoice root =
+        choose_data_root(data_root_candidates(path_from_utf8(options.root), inst.config.data_root), can_write_folder);
+    if (!root.notice.empty()) {
+        std::cerr << root.notice << '\n';
+    }
+    share_new_files_with_group(root.root);
+    inst.paths = AppPaths::from_root(root.root);
     return inst;
 }
 

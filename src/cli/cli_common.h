@@ -21,8 +21,8 @@ inline constexpr int EXIT_USAGE = 2;
 
 // The two global options, accepted before or after the command.
 struct GlobalOptions {
-    std::string root;   // empty: the folder of the executable
-    std::string config; // empty: velora.toml beside the executable
+    std::string root;   // empty: choose_data_root() decides
+    std::string config; // empty: find_config_file() decides
 };
 
 // What a command works on once the global options are resolved.

@@ -7,6 +7,7 @@ void register_commands(CommandRegistry& registry) {
     add_compare_command(registry);
     add_correct_command(registry);
     add_reset_password_command(registry);
+    add_password_commands(registry);
     add_say_command(registry);
     add_dictate_command(registry);
     add_export_csv_command(registry);

@@ -10,6 +10,8 @@ void register_commands(CommandRegistry& registry);
 void add_sentences_command(CommandRegistry& r);
 void add_compare_command(CommandRegistry& r);
 void add_reset_password_command(CommandRegistry& registry);
+// set-teacher-password and hash-password.
+void add_password_commands(CommandRegistry& registry);
 void add_say_command(CommandRegistry& registry);
 void add_dictate_command(CommandRegistry& registry);
 void add_export_csv_command(CommandRegistry& registry);

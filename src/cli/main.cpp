@@ -1,6 +1,7 @@
 // velora-cli: the dictation trainer's core from the terminal. This launcher links nothing but the
 // C++ runtime: the commands, with the libraries of every subsystem, are in the module
-// velora-cli-commands.so beside it, loaded once a command needs them.
+// velora-cli-commands.so where the executable is (beside it, or in ../lib/velora-zivov/), loaded once
+// a command needs them.
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
@@ -13,14 +14,27 @@ namespace {
 
 constexpr int EXIT_FAILURE_CODE = 1;
 
-// The module beside the executable, wherever that was started from.
-std::string module_path() {
+constexpr const char* MODULE_NAME = "velora-cli-commands.so";
+
+// The folder of the executable, wherever that was started from.
+std::string program_folder() {
     char exe[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     std::string dir = n > 0 ? std::string(exe, static_cast<std::size_t>(n)) : std::string();
     const std::size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
-    return dir + "/velora-cli-commands.so";
+    return slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+}
+
+// The module where the executable is: beside it (a build, a portable copy), or in
+// ../lib/velora-zivov/ (the package); never elsewhere. Empty when it is in neither.
+std::string module_path() {
+    const std::string folder = program_folder();
+    for (const std::string& candidate : {folder + "/" + MODULE_NAME, folder + "/../lib/velora-zivov/" + MODULE_NAME}) {
+        if (::access(candidate.c_str(), R_OK) == 0) {
+            return candidate;
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -32,6 +46,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string path = module_path();
+    if (path.empty()) {
+        std::fprintf(stderr, "Module %s introuvable : réinstallez le paquet velora-zivov.\n", MODULE_NAME);
+        return EXIT_FAILURE_CODE;
+    }
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         std::fprintf(stderr, "Erreur : installation incomplète, module « %s » illisible (%s).\n", path.c_str(),

@@ -15,10 +15,14 @@ extern "C" __attribute__((visibility("default"))) int velora_cli_run(int argc, c
     app.fallthrough();
 
     GlobalOptions globals;
-    app.add_option("--root", globals.root, "Dossier des données (par défaut : celui du programme)")->type_name("DIR");
-    app.add_option("--config", globals.config,
-                   "Fichier de configuration (par défaut : velora.toml à côté du programme)")
-        ->type_name("FILE");
+    app.add_option("--root", globals.root, "Dossier des données (voir plus bas)")->type_name("DIR");
+    app.add_option("--config", globals.config, "Fichier de configuration (voir plus bas)")->type_name("FILE");
+    app.footer("Données : --root, sinon VELORA_ROOT, sinon data_root de la configuration, sinon le dossier du\n"
+               "programme s'il contient velora.toml, sinon /var/lib/velora-zivov, sinon\n"
+               "$XDG_DATA_HOME/velora-zivov (~/.local/share/velora-zivov) ; un dossier où ce compte ne peut\n"
+               "pas écrire est passé, et un message le dit.\n"
+               "Configuration : --config, sinon VELORA_CONFIG, sinon velora.toml à côté du programme, sinon\n"
+               "/etc/velora-zivov/velora.toml.");
 
     CommandAction action;
     CommandRegistry registry{app, globals, action};

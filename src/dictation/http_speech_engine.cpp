@@ -33,16 +33,12 @@ std::string transfer_failure(const HttpError& e, int timeout_s) {
     return std::string("Échec de la requête au serveur de synthèse : ") + e.what();
 }
 
-// The message with the request's address cut before its query and its first field: the spoken
-// text travels in the address, and a failure on the pupil's status line must show neither the
-// dictation nor a key that the query may carry.
-std::string without_request_fields(std::string message, const std::string& url, const std::string& url_template) {
-    const std::string shown = url_template.substr(0, url_template.find_first_of("?{")) + "…";
-    for (std::size_t at = message.find(url); !url.empty() && at != std::string::npos;
-         at = message.find(url, at + shown.size())) {
-        message.replace(at, url.size(), shown);
-    }
-    return message;
+// How failures name the server: the template cut before its query and its first field, without
+// user and password. The spoken text travels in the address, and a failure on the pupil's status
+// line or in the diagnostics must show neither the dictation nor a key that the query may carry.
+std::string shown_address(const std::string& url_template) {
+    std::string shown = url_for_messages(url_template.substr(0, url_template.find_first_of("?{")));
+    return shown.ends_with("…") ? shown : shown + "…";
 }
 
 } // namespace
@@ -86,9 +82,11 @@ SpeechResult HttpSpeechService::synthesize_to_file(const std::string& spoken_tex
         const std::string url = build_url(spoken_text, lang_code, slow);
         try {
             HttpSession session;
-            body = session.get_text(url, HttpOptions{network_.ca_bundle, timeout_s_, MAX_BODY_BYTES});
+            HttpOptions options{network_.ca_bundle, timeout_s_, MAX_BODY_BYTES};
+            options.shown_address = shown_address(url_template_);
+            body = session.get_text(url, options);
         } catch (const HttpError& e) {
-            return {false, without_request_fields(transfer_failure(e, timeout_s_), url, url_template_)};
+            return {false, transfer_failure(e, timeout_s_)};
         }
         const std::vector<unsigned char> bytes(body.begin(), body.end());
         if (looks_like_mp3(bytes)) {

@@ -154,8 +154,8 @@ bool is_https_url(std::string_view url) {
     return head == "https://";
 }
 
-std::string status_message(long status, const std::string& url) {
-    return "le serveur a répondu " + std::to_string(status) + " pour " + url;
+std::string status_message(long status, const std::string& shown_url) {
+    return "le serveur a répondu " + std::to_string(status) + " pour " + shown_url;
 }
 
 } // namespace
@@ -175,6 +175,25 @@ std::string url_encode(std::string_view text) {
     return encoded.get();
 }
 
+std::string url_for_messages(std::string_view url) {
+    const std::size_t scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos) {
+        const std::size_t cut = url.find_first_of("?#");
+        return cut == std::string_view::npos ? std::string(url) : std::string(url.substr(0, cut)) + "…";
+    }
+    const std::size_t authority = scheme_end + 3;
+    const std::size_t authority_end = std::min(url.find_first_of("/?#", authority), url.size());
+    const std::size_t at = url.substr(authority, authority_end - authority).rfind('@');
+    std::string shown(url.substr(0, authority));
+    shown += url.substr(at == std::string_view::npos ? authority : authority + at + 1);
+    const std::size_t cut = shown.find_first_of("?#", authority);
+    if (cut != std::string::npos) {
+        shown.resize(cut);
+        shown += "…";
+    }
+    return shown;
+}
+
 bool is_http_url(std::string_view url) {
     std::string head(url.substr(0, 8));
     std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -186,8 +205,9 @@ struct HttpSession::Handle {
     char error[CURL_ERROR_SIZE] = {};
 
     void perform(const std::string& url, const HttpOptions& options, Transfer& transfer) {
+        const std::string shown = options.shown_address.empty() ? url_for_messages(url) : options.shown_address;
         if (!is_http_url(url)) {
-            throw HttpError("adresse non prise en charge (http ou https attendu) : " + url);
+            throw HttpError("adresse non prise en charge (http ou https attendu) : " + shown);
         }
         CURL* c = curl.get();
         // A reset keeps the connection cache, so the next request to the same server reuses it.
@@ -237,14 +257,14 @@ struct HttpSession::Handle {
             std::rethrow_exception(transfer.failure);
         }
         if (transfer.refused_status != 0) {
-            throw HttpError(status_message(transfer.refused_status, url), transfer.refused_status);
+            throw HttpError(status_message(transfer.refused_status, shown), transfer.refused_status);
         }
         if (code == CURLE_HTTP_RETURNED_ERROR) {
             const long status = response_status(c);
-            throw HttpError(status_message(status, url), status);
+            throw HttpError(status_message(status, shown), status);
         }
         if (transfer.idle_timeout) {
-            throw HttpError("délai dépassé pour " + url + " (aucune donnée depuis " + std::to_string(timeout) + " s)",
+            throw HttpError("délai dépassé pour " + shown + " (aucune donnée depuis " + std::to_string(timeout) + " s)",
                             HttpError::Kind::timeout);
         }
         if (code == CURLE_UNSUPPORTED_PROTOCOL && !options.follow_redirects_to_http) {
@@ -253,7 +273,8 @@ struct HttpSession::Handle {
             libcurl().easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &target);
             const std::string where = target != nullptr ? std::string(target) : std::string();
             if (is_http_url(where) && !is_https_url(where)) {
-                throw HttpError("redirection refusée vers une adresse non sécurisée (http) : " + where,
+                throw HttpError("redirection refusée vers une adresse non sécurisée (http) : " +
+                                    url_for_messages(where),
                                 HttpError::Kind::insecure_redirect);
             }
         }
@@ -264,27 +285,28 @@ struct HttpSession::Handle {
             // own go to the diagnostic output; the rarer ones keep libcurl's words on screen too.
             const std::optional<std::string> french = french_curl_error(code);
             if (french) {
-                print_original_error("libcurl", url + " : " + curl_detail);
+                print_original_error("libcurl", shown + " : " + curl_detail);
             }
             const std::string detail = french.value_or(curl_detail);
             switch (code) {
             case CURLE_OPERATION_TIMEDOUT:
-                throw HttpError("délai dépassé pour " + url + " (" + detail + ")", HttpError::Kind::timeout);
+                throw HttpError("délai dépassé pour " + shown + " (" + detail + ")", HttpError::Kind::timeout);
             case CURLE_PEER_FAILED_VERIFICATION:
             case CURLE_SSL_CACERT_BADFILE:
             case CURLE_SSL_CONNECT_ERROR:
-                throw HttpError("connexion sécurisée refusée pour " + url + " (" + detail + ")", HttpError::Kind::tls);
+                throw HttpError("connexion sécurisée refusée pour " + shown + " (" + detail + ")",
+                                HttpError::Kind::tls);
             case CURLE_COULDNT_CONNECT:
             case CURLE_COULDNT_RESOLVE_HOST:
             case CURLE_COULDNT_RESOLVE_PROXY:
-                throw HttpError("échec de la connexion à " + url + " (" + detail + ")", HttpError::Kind::connection);
+                throw HttpError("échec de la connexion à " + shown + " (" + detail + ")", HttpError::Kind::connection);
             default:
-                throw HttpError("échec de la connexion à " + url + " (" + detail + ")");
+                throw HttpError("échec de la connexion à " + shown + " (" + detail + ")");
             }
         }
         const long status = response_status(c);
         if (status >= 400) {
-            throw HttpError(status_message(status, url), status);
+            throw HttpError(status_message(status, shown), status);
         }
         if (!transfer.started) {
             transfer.started = true;

@@ -33,6 +33,9 @@ struct HttpOptions {
     std::size_t max_body_bytes = 0;  // get_text only: a longer body fails (Kind::too_large); 0 = no limit
     // Redirects go to https only, unless this is set: for archives, whose SHA-256 protects them.
     bool follow_redirects_to_http = false;
+    // How messages and diagnostics name the address; empty: url_for_messages(url). For an address
+    // whose path carries private text (a sentence to speak).
+    std::string shown_address{};
 };
 
 // The largest piece a streamed body is handed over in.
@@ -70,5 +73,10 @@ std::string url_encode(std::string_view text);
 
 // True when the URL names http or https (in any letter case).
 bool is_http_url(std::string_view url);
+
+// An address as every message shows it: without the user and password of its authority
+// (user:pw@) and without its query and fragment, which may carry a key; "…" marks the cut
+// (https://tts.example/v1/say?key=abc → https://tts.example/v1/say…).
+std::string url_for_messages(std::string_view url);
 
 } // namespace velora

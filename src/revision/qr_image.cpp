@@ -62,7 +62,7 @@ RgbaImage load_image_fitted(const std::filesystem::path& file, int box) {
         throw ImageError("format d'image non reconnu");
     }
     using FitImage = bool (*)(const std::string&, const char*, int, RgbaImage&, std::string&);
-    static DynamicLibrary module(program_module("velora-images.so").c_str());
+    static DynamicLibrary module(ProgramModule{"velora-images.so"});
     static FitImage fit = nullptr;
     static std::once_flag bound;
     std::call_once(bound, [] { module.bind(fit, "velora_fit_image"); });

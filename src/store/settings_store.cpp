@@ -94,17 +94,37 @@ StartupSettings read_startup_settings(const DatabaseFile& database, const std::s
     return read_startup_settings(StoredSettings::read(database), default_password);
 }
 
-StartupSettings read_startup_settings(const StoredSettings& stored, const std::string& default_password) {
+namespace {
+
+StartupSettings read_with_initial_verifier(const StoredSettings& stored, std::string initial_verifier) {
     StartupSettings s;
     CheckedReadingSettings checked = check_reading_settings(stored);
     static_cast<ReadingSettings&>(s) = checked.settings;
     s.setting_resets = std::move(checked.resets);
     // The salted form when there is one, else an older database's digest (replaced at the next
-    // login), else the initial password's digest, held in memory only.
+    // login), else the initial password's verifier, held in memory only.
     const auto argon2id = stored.get(std::string(TEACHER_PASSWORD_ARGON2_KEY));
     const auto hash = argon2id ? argon2id : stored.get(std::string(TEACHER_PASSWORD_KEY));
-    s.teacher_password_hash = hash ? *hash : hash_password(default_password);
+    s.teacher_password_hash = hash ? *hash : std::move(initial_verifier);
     return s;
+}
+
+} // namespace
+
+StartupSettings read_startup_settings(const StoredSettings& stored, const std::string& default_password) {
+    return read_with_initial_verifier(stored, hash_password(default_password));
+}
+
+std::string initial_password_verifier(const InstallConfig& config) {
+    return config.teacher_password_hash.empty() ? hash_password(config.default_password) : config.teacher_password_hash;
+}
+
+StartupSettings read_startup_settings(const StoredSettings& stored, const InstallConfig& config) {
+    return read_with_initial_verifier(stored, initial_password_verifier(config));
+}
+
+StartupSettings read_startup_settings(const DatabaseFile& database, const InstallConfig& config) {
+    return read_startup_settings(StoredSettings::read(database), config);
 }
 
 } // namespace velora

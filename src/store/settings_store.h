@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/install_config.h"
+
 #include "store/database.h"
 
 #include "store/reading_settings.h"
@@ -60,5 +62,13 @@ struct StartupSettings : ReadingSettings {
 StartupSettings read_startup_settings(const DatabaseFile& database, const std::string& default_password);
 // The same from settings already read.
 StartupSettings read_startup_settings(const StoredSettings& stored, const std::string& default_password);
+
+// The verifier of the installation's initial password: its teacher_password_hash when it has one
+// (an Argon2id string, so no clear password need be written where pupils can read it), else the
+// digest of default_password.
+std::string initial_password_verifier(const InstallConfig& config);
+// The settings read at start, with the configuration's initial password.
+StartupSettings read_startup_settings(const StoredSettings& stored, const InstallConfig& config);
+StartupSettings read_startup_settings(const DatabaseFile& database, const InstallConfig& config);
 
 } // namespace velora

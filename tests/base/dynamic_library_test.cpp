@@ -1,5 +1,7 @@
 #include "base/dynamic_library.h"
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 namespace velora {
@@ -20,6 +22,25 @@ TEST(DynamicLibraryTest, BindsFunctionsOfALibraryAndSaysWhyWhenItCannot) {
     EXPECT_FALSE(absent.loaded());
     EXPECT_NE(absent.error().find("libvelora-no-such-library.so.0"), std::string::npos) << absent.error();
     EXPECT_FALSE(absent.bind(cosine, "cos"));
+}
+
+TEST(DynamicLibraryTest, ModulesAreFoundOnlyWhereTheProgramIs) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const fs::path bin = dir / "usr" / "bin";
+    fs::create_directories(bin);
+    EXPECT_EQ(find_program_module(bin, "velora-pdf.so"), std::nullopt);
+    test::write_file(dir / "usr" / "lib" / "velora-zivov" / "velora-pdf.so", "");
+    EXPECT_EQ(find_program_module(bin, "velora-pdf.so"), dir / "usr" / "lib" / "velora-zivov" / "velora-pdf.so");
+    test::write_file(bin / "velora-pdf.so", "");
+    EXPECT_EQ(find_program_module(bin, "velora-pdf.so"), bin / "velora-pdf.so");
+
+    DynamicLibrary missing(ProgramModule{"velora-no-such-module.so"});
+    EXPECT_FALSE(missing.loaded());
+    EXPECT_EQ(missing.error(), "Module velora-no-such-module.so introuvable : réinstallez le paquet velora-zivov.");
+    // The test programs' folder holds links to the build's modules, as a program's folder holds them.
+    DynamicLibrary images(ProgramModule{"velora-images.so"});
+    EXPECT_TRUE(images.loaded()) << images.error();
 }
 
 } // namespace

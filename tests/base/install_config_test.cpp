@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace velora {
 namespace {
 
@@ -110,6 +112,54 @@ TEST(InstallConfigTest, UnknownKeysAreWarningsAndRelativeCaBundleFollowsTheFile)
     EXPECT_NE(loaded.warnings[1].find("colour"), std::string::npos);
     EXPECT_EQ(loaded.config.network.ca_bundle, std::filesystem::path("/opt/velora/certs/school.pem"));
     EXPECT_EQ(loaded.config.network.manifest_timeout_s, 2);
+}
+
+TEST(InstallConfigTest, ConfigurationComesFromTheFirstCandidateThatExists) {
+    const ConfigCandidates all{"/home/prof/essai.toml", "/srv/velora.toml", "/opt/velora/velora.toml",
+                               "/etc/velora-zivov/velora.toml"};
+    struct Case {
+        const char* name;
+        ConfigCandidates candidates;
+        std::set<std::filesystem::path> existing;
+        std::filesystem::path chosen;
+    } cases[] = {
+        {"--config first, even when missing (its reading says so)", all, {}, "/home/prof/essai.toml"},
+        {"VELORA_CONFIG",
+         {"", all.environment, all.beside_program, all.system_file},
+         {all.environment, all.beside_program, all.system_file},
+         all.environment},
+        {"VELORA_CONFIG missing: beside the program",
+         {"", all.environment, all.beside_program, all.system_file},
+         {all.beside_program, all.system_file},
+         all.beside_program},
+        {"beside the program (portable)",
+         {"", "", all.beside_program, all.system_file},
+         {all.beside_program, all.system_file},
+         all.beside_program},
+        {"installed: /etc", {"", "", all.beside_program, all.system_file}, {all.system_file}, all.system_file},
+        {"none exists: /etc, whose reading names it",
+         {"", "", all.beside_program, all.system_file},
+         {},
+         all.system_file},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            choose_config_file(c.candidates, [&](const std::filesystem::path& f) { return c.existing.contains(f); }),
+            c.chosen)
+            << c.name;
+    }
+}
+
+TEST(InstallConfigTest, DataRootIsOptionalAndRelativeToTheFile) {
+    EXPECT_TRUE(
+        parse_install_config(test::test_config_toml(), "/etc/velora-zivov/velora.toml").config.data_root.empty());
+    const LoadedConfig absolute = parse_install_config(
+        "data_root = \"/var/lib/velora-zivov\"\n" + test::test_config_toml(), "/etc/velora-zivov/velora.toml");
+    EXPECT_TRUE(absolute.warnings.empty());
+    EXPECT_EQ(absolute.config.data_root, std::filesystem::path("/var/lib/velora-zivov"));
+    const LoadedConfig relative =
+        parse_install_config("data_root = \"donnees\"\n" + test::test_config_toml(), "/opt/velora/velora.toml");
+    EXPECT_EQ(relative.config.data_root, std::filesystem::path("/opt/velora/donnees"));
 }
 
 } // namespace

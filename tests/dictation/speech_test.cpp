@@ -253,6 +253,28 @@ TEST(HttpSpeechTest, FailuresNameTheirCause) {
     }
 }
 
+TEST(HttpSpeechTest, CredentialsAndKeysOfTheAddressAppearNeitherOnTheStatusLineNorInTheDiagnostics) {
+    int closed_port = 0;
+    {
+        FakeTtsServer gone;
+        closed_port = gone.port();
+    }
+    test::TempDir dir;
+    for (const std::string& url :
+         {"http://eleve:pw123@127.0.0.1:" + std::to_string(closed_port) + "/mp3?key=SECRET&t={text}",
+          "http://eleve:pw123@127.0.0.1:" + std::to_string(closed_port) + "/say/{text}?key=SECRET"}) {
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const SpeechResult r = http_engine(url).synthesize_to_file("Bonjour", "fr", false, dir / "x.mp3");
+        const std::string diagnostics = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(r.ok);
+        for (const char* secret : {"pw123", "eleve", "SECRET", "Bonjour"}) {
+            EXPECT_EQ(r.message.find(secret), std::string::npos) << r.message;
+            EXPECT_EQ(diagnostics.find(secret), std::string::npos) << diagnostics;
+        }
+    }
+}
+
 TEST(HttpSpeechTest, ServerThatNeverAnswersTimesOut) {
     FakeTtsServer server;
     test::TempDir dir;

@@ -182,6 +182,25 @@ TEST(HttpSession, EverydayConnectionFailuresAreExplainedInFrench) {
     }
 }
 
+TEST(HttpSession, AddressesInMessagesLoseTheirUserPasswordAndQuery) {
+    const struct {
+        const char* url;
+        const char* shown;
+    } cases[] = {
+        {"https://tts.example/v1/say?key=abc&t=Bonjour", "https://tts.example/v1/say…"},
+        {"https://eleve:pw123@tts.example:8443/v1/say", "https://tts.example:8443/v1/say"},
+        {"https://eleve:p@ss@tts.example/?key=abc", "https://tts.example/…"},
+        {"https://eleve@tts.example#frag", "https://tts.example…"},
+        {"https://contenu.velora.example/updates/manifest.json",
+         "https://contenu.velora.example/updates/manifest.json"},
+        {"https://tts.example/a@b/c", "https://tts.example/a@b/c"}, // an @ of the path is no user
+        {"a.zip?x=1", "a.zip…"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(url_for_messages(c.url), c.shown) << c.url;
+    }
+}
+
 TEST(HttpSession, OnlyHttpAndHttpsAreFetched) {
     HttpSession session;
     for (const char* url : {"ftp://127.0.0.1/a.zip", "file:///etc/passwd", "gopher://x/", "a.zip", ""}) {

@@ -117,8 +117,8 @@ void DicteeApp::build_after_lock() {
 void DicteeApp::make_shared_context() {
     const DatabaseFile database(paths().db_path, context_.db_busy_timeout);
     const std::optional<StoredSettings> stored = context_.prefetch ? context_.prefetch->take_settings() : std::nullopt;
-    const StartupSettings settings = stored ? read_startup_settings(*stored, config().default_password)
-                                            : read_startup_settings(database, config().default_password);
+    const StartupSettings settings =
+        stored ? read_startup_settings(*stored, config()) : read_startup_settings(database, config());
     std::shared_ptr<SpeechService> speech =
         context_.speech ? context_.speech : make_speech_service(config().speech, config().network);
     shared_ = std::make_shared<SharedContext>(SharedContext{

@@ -93,39 +93,54 @@ void read_font_configuration_meanwhile() {}
 class CommandLine {
 public:
     CommandLine() {
-        parser.setApplicationDescription(QStringLiteral("Velora Zivov, entraîneur de dictées"));
+        parser.setApplicationDescription(
+            QStringLiteral("Velora Zivov, entraîneur de dictées\n\n"
+                           "Données : --root, sinon VELORA_ROOT, sinon data_root de la configuration, sinon le "
+                           "dossier du programme s'il contient velora.toml, sinon /var/lib/velora-zivov, sinon "
+                           "~/.local/share/velora-zivov (un dossier où ce compte ne peut pas écrire est passé).\n"
+                           "Configuration : --config, sinon VELORA_CONFIG, sinon velora.toml à côté du programme, "
+                           "sinon /etc/velora-zivov/velora.toml."));
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOption(root_option_);
         parser.addOption(config_option_);
     }
 
-    std::filesystem::path root() const {
-        return parser.isSet(root_option_)
-                   ? std::filesystem::absolute(path_from_utf8(parser.value(root_option_).toStdString()))
-                   : get_app_root();
+    // Where the data go, once the configuration (and its data_root) is known.
+    DataRootChoice root(const InstallConfig* config) const {
+        const std::filesystem::path given = parser.isSet(root_option_)
+                                                ? path_from_utf8(parser.value(root_option_).toStdString())
+                                                : std::filesystem::path();
+        return choose_data_root(
+            data_root_candidates(given, config != nullptr ? config->data_root : std::filesystem::path()),
+            can_write_folder);
     }
     std::filesystem::path config_file() const {
-        return parser.isSet(config_option_) ? path_from_utf8(parser.value(config_option_).toStdString())
-                                            : default_config_path(get_app_root());
+        return find_config_file(parser.isSet(config_option_)
+                                    ? path_from_utf8(parser.value(config_option_).toStdString())
+                                    : std::filesystem::path());
     }
 
     QCommandLineParser parser;
 
 private:
-    const QCommandLineOption root_option_{QStringLiteral("root"),
-                                          QStringLiteral("Dossier des données (par défaut : celui du programme)."),
+    const QCommandLineOption root_option_{QStringLiteral("root"), QStringLiteral("Dossier des données."),
                                           QStringLiteral("DIR")};
-    const QCommandLineOption config_option_{
-        QStringLiteral("config"),
-        QStringLiteral("Fichier de configuration (par défaut : velora.toml à côté du programme)."),
-        QStringLiteral("FILE")};
+    const QCommandLineOption config_option_{QStringLiteral("config"), QStringLiteral("Fichier de configuration."),
+                                            QStringLiteral("FILE")};
+};
+
+// What is known before Qt starts: the read-ahead, and the data root it works in.
+struct EarlyStart {
+    std::shared_ptr<StartupPrefetch> prefetch;
+    DataRootChoice root;
 };
 
 // The window's first disk work, begun before Qt so that it runs while Qt connects to the display.
-// nullptr when the command line asks for help or the version, or cannot be read: the window's own
-// reading of it answers that.
-std::shared_ptr<StartupPrefetch> start_prefetch(int argc, char** argv) {
+// No read-ahead when the command line asks for help or the version, or cannot be read, or the
+// configuration cannot be: the window's own reading of them answers that. The configuration is
+// read here once more, for its data_root: a few hundred microseconds.
+EarlyStart start_prefetch(int argc, char** argv) {
     QStringList arguments;
     for (int k = 0; k < argc; ++k) {
         arguments << QString::fromLocal8Bit(argv[k]);
@@ -133,22 +148,30 @@ std::shared_ptr<StartupPrefetch> start_prefetch(int argc, char** argv) {
     CommandLine command_line;
     if (!command_line.parser.parse(arguments) || command_line.parser.isSet(QStringLiteral("help")) ||
         command_line.parser.isSet(QStringLiteral("version"))) {
-        return nullptr;
+        return {};
     }
-    return std::make_shared<StartupPrefetch>(command_line.config_file(), AppPaths::from_root(command_line.root()));
+    const std::filesystem::path config_file = command_line.config_file();
+    EarlyStart early;
+    try {
+        const LoadedConfig loaded = load_install_config(config_file);
+        early.root = command_line.root(&loaded.config);
+    } catch (const ConfigError&) {
+        return {};
+    }
+    share_new_files_with_group(early.root.root);
+    early.prefetch = std::make_shared<StartupPrefetch>(config_file, AppPaths::from_root(early.root.root));
+    return early;
 }
 
 // The root and the configuration from the command line, and the configuration read (by the
 // read-ahead when it could); an invalid one is an error box and the end of the process.
-AppContext context_from_command_line(const QApplication& app, std::shared_ptr<Dialogs> dialogs,
-                                     std::shared_ptr<StartupPrefetch> prefetch) {
+AppContext context_from_command_line(const QApplication& app, std::shared_ptr<Dialogs> dialogs, EarlyStart& early) {
     CommandLine command_line;
     command_line.parser.process(app);
 
     AppContext context;
-    context.paths = AppPaths::from_root(command_line.root());
     context.dialogs = std::move(dialogs);
-    context.prefetch = std::move(prefetch); // read from the same arguments, so for the same files
+    context.prefetch = std::move(early.prefetch); // read from the same arguments, so for the same files
     try {
         std::optional<LoadedConfig> loaded = context.prefetch ? context.prefetch->take_config() : std::nullopt;
         if (!loaded) {
@@ -163,6 +186,11 @@ AppContext context_from_command_line(const QApplication& app, std::shared_ptr<Di
                                     QString::fromStdString(e.what()));
         end_process(1);
     }
+    if (!context.prefetch) {
+        early.root = command_line.root(&context.config);
+        share_new_files_with_group(early.root.root);
+    }
+    context.paths = AppPaths::from_root(early.root.root);
     return context;
 }
 
@@ -199,7 +227,7 @@ int main(int argc, char** argv) {
     since_start.start();
     catch_termination_signals();
     read_font_configuration_meanwhile();
-    std::shared_ptr<StartupPrefetch> prefetch = start_prefetch(argc, argv);
+    EarlyStart early = start_prefetch(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velora Zivov"));
@@ -213,12 +241,16 @@ int main(int argc, char** argv) {
 
     const bool headless = qEnvironmentVariableIntValue("VELORA_HEADLESS_DIALOGS") == 1;
     AppContext context =
-        context_from_command_line(app, headless ? make_console_dialogs() : make_widget_dialogs(), std::move(prefetch));
+        context_from_command_line(app, headless ? make_console_dialogs() : make_widget_dialogs(), early);
     context.window_icon_images = std::move(icon_images);
     const std::unique_ptr<DicteeApp> window = start_window(std::move(context));
 
     close_window_on_termination(window.get());
     window->show();
+    if (!early.root.notice.empty()) {
+        std::cout << "[DONNÉES] " << early.root.notice << std::endl;
+        window->set_status(qs(early.root.notice));
+    }
     if (qEnvironmentVariableIntValue("VELORA_TRACE_STARTUP") == 1) {
         QTimer::singleShot(0, window.get(), [&since_start] {
             std::cout << "[DÉMARRAGE] fenêtre affichée après " << since_start.elapsed() << " ms" << std::endl;
