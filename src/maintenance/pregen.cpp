@@ -33,7 +33,7 @@ std::vector<PregenTask> build_pregen_tasks(const fs::path& dictees_dir, const st
         for (const std::string& file_name : files) {
             std::vector<std::string> sentences;
             try {
-                sentences = split_into_sentences(read_dictation_file(class_dir / path_from_utf8(file_name)));
+                sentences = dictation_sentences(read_dictation_file(class_dir / path_from_utf8(file_name)));
             } catch (const std::exception& e) {
                 observer.diagnostic("Erreur chargement dictée " + file_name + " " + e.what());
                 continue;

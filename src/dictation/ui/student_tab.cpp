@@ -12,6 +12,7 @@
 #include "dictation/ui/reading_controls.h"
 #include "dictation/ui/student_keyboard.h"
 #include "text/utf8.h"
+#include "text/variant_markup.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -425,7 +426,7 @@ void StudentTab::connect_correction() {
     connect(correction_, &CorrectionAction::stored, this, [this](const CorrectionReport& report) {
         drafts_->forget(); // corrected and stored: nothing left to bring back
         CorrectionView& view = correction_view();
-        view.show_report(report, current_text_);
+        view.show_report(report, text_with_variants_shown(current_text_));
         writing_stack_->setCurrentWidget(&view);
         // Also after a reading was stopped for the correction: one correction per typing.
         correct_button_->setEnabled(false);

@@ -6,9 +6,11 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 
 namespace velora {
 
+class DictationEditor;
 class ResultsPanel;
 
 // The teacher tab: the login panel while the area is locked, the results panel once a login
@@ -30,6 +32,8 @@ Q_SIGNALS:
     void logged_in();
     // After a logout: the window shows the student tab again.
     void logged_out();
+    // The teacher's editor changed the dictation folder: the pupils' lists are out of date.
+    void dictations_changed();
 
 private:
     QFrame* build_login_panel();
@@ -40,6 +44,8 @@ private:
     QPushButton* teacher_login_btn_ = nullptr;
     QLabel* teacher_error_label_ = nullptr;
     ResultsPanel* results_panel_ = nullptr;
+    QTabWidget* teacher_pages_ = nullptr; // "Résultats" and "Mes dictées"
+    DictationEditor* dictation_editor_ = nullptr;
     QLabel* conflict_notice_ = nullptr; // "1 résultat en conflit avec le serveur", while some are
 };
 
