@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -46,6 +47,7 @@ TeacherTab::TeacherTab(std::shared_ptr<const SharedContext> shared, QWidget* par
     teacher_pages_ = new QTabWidget(container());
     teacher_pages_->setObjectName(QStringLiteral("teacher_pages"));
     teacher_pages_->setDocumentMode(true); // no frame: the results keep the tab's whole width
+    teacher_pages_->tabBar()->setDrawBase(false);
     results_column->setContentsMargins(0, 0, 0, 0);
     auto* results_page = new QWidget(teacher_pages_);
     results_page->setLayout(results_column);
