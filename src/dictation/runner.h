@@ -21,6 +21,8 @@ struct ReadingCopy {
     std::vector<std::string> sentences;
     // The pupil's repeat, previous and pause during a dictation reading; none from velora-cli.
     std::shared_ptr<ReadingCommands> commands;
+    // The teacher's recordings of this dictation (teacher_voice.h); empty: every sentence synthesised.
+    std::filesystem::path voice_dir = {};
 };
 
 // Which reading is heard: sentence `sentence` (from 0) of `count`, reading `reading` of

@@ -2,6 +2,8 @@
 
 #include "base/ui/ui_poster.h"
 #include "dictation/audio_output.h"
+#include "dictation/catalogue.h"
+#include "dictation/dictation_files.h"
 
 #include <QPointer>
 
@@ -91,7 +93,15 @@ void ReadingSession::drop() {
 void ReadingSession::start(ReadingKind kind, const std::string& class_name, const std::string& dictation_name,
                            const std::vector<std::string>& sentences, std::shared_ptr<ReadingCommands> commands,
                            int extra) {
-    ReadingCopy copy{token_, class_name, dictation_name, sentences, std::move(commands)};
+    // The teacher's recordings, when the class folder holds some for this dictation.
+    ReadingCopy copy{token_,
+                     class_name,
+                     dictation_name,
+                     sentences,
+                     std::move(commands),
+                     class_name.empty()
+                         ? std::filesystem::path()
+                         : voice_folder(context_->paths.dictees_dir, class_name, dictation_shown_name(dictation_name))};
     RunnerEnv env{context_->audio_cache, context_->audio_output, context_->live_settings, context_->pause_unit_seconds};
     auto observer = std::make_shared<PostingObserver>(this, context_->poster, token_);
     // Nobody joins a reading: closing the window abandons it, and its posts are dropped. A Stop
