@@ -7,6 +7,7 @@
 #include "dictation/catalogue.h"
 #include "dictation/dictation_files.h"
 #include "dictation/sentences.h"
+#include "dictation/teacher_voice.h"
 #include "teacher/ui/panel_label.h"
 #include "text/variant_markup.h"
 
@@ -284,13 +285,24 @@ void DictationEditor::open_dictation(const std::optional<std::string>& title) {
 void DictationEditor::refresh_preview() {
     preview_timer_->stop();
     const std::vector<std::string> sentences = dictation_sentences(text_area_->toPlainText().toStdString());
+    // Whether each sentence will be heard in the teacher's voice, as the text stands now.
+    const std::vector<VoiceState> voices =
+        open_class_ && open_title_
+            ? voice_states(voice_folder(context_->paths.dictees_dir, *open_class_, *open_title_), sentences)
+            : std::vector<VoiceState>(sentences.size(), VoiceState::synthesis);
     preview_->clear();
     int number = 0;
     for (const std::string& sentence : sentences) {
         ++number;
         const QString spoken = qs(prepare_spoken_text(sentence)).simplified();
-        auto* item = new QListWidgetItem(QString::number(number) + QStringLiteral(". ") + qs(sentence) +
-                                         QStringLiteral("\n🔊 ") + spoken);
+        const VoiceState voice = voices[static_cast<std::size_t>(number - 1)];
+        const QString heard = voice == VoiceState::recorded  ? QStringLiteral("🎙 voix de l’enseignant")
+                              : voice == VoiceState::to_redo ? QStringLiteral("⚠ enregistrement à refaire : 🔊 ")
+                                                             : QStringLiteral("🔊 ");
+        auto* item =
+            new QListWidgetItem(QString::number(number) + QStringLiteral(". ") + qs(sentence) + QStringLiteral("\n") +
+                                (voice == VoiceState::recorded ? heard : heard + spoken));
+        item->setData(Qt::UserRole + 2, qs(voice_state_name(voice)));
         item->setData(Qt::UserRole, qs(sentence));
         item->setData(Qt::UserRole + 1, spoken);
         preview_->addItem(item);

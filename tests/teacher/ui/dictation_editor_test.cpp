@@ -3,6 +3,7 @@
 #include "base/paths.h"
 #include "base/ui/qt_text.h"
 #include "dictation/catalogue.h"
+#include "dictation/teacher_voice.h"
 #include "support/temp_dir.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
@@ -119,6 +120,7 @@ private Q_SLOTS:
                  qPrintable(spoken[0]));
         QVERIFY2(spoken[3].startsWith(QStringLiteral("La clé était perdue")), qPrintable(spoken[3]));
         QVERIFY(preview->item(0)->text().contains(QStringLiteral("🔊 monsieur Seguin")));
+        QCOMPARE(texts(preview, Qt::UserRole + 2), QStringList(4, QStringLiteral("synthèse")));
         QCOMPARE(test::find<QLabel>(app, "editor_preview_title")->text(),
                  QStringLiteral("Aperçu de la lecture : 4 phrases"));
 
@@ -207,6 +209,22 @@ private Q_SLOTS:
         QVERIFY(fs::is_directory(f.root() / "Corbeille" / "CM2 (2)"));
         QVERIFY(!texts(classes).contains(QStringLiteral("CM2")));
         QVERIFY(!combo_items(test::find<QComboBox>(app, "class_combo")).contains(QStringLiteral("CM2")));
+    }
+    void the_preview_says_which_sentences_the_teachers_voice_reads() {
+        test::AppFixture f([](const AppPaths& paths) {
+            test::write_file(paths.dictees_dir / "CE2" / "Le loup.txt", "Le loup court. Il fait nuit. La lune brille.");
+            const fs::path voices = paths.dictees_dir / "CE2" / "Le loup.voix";
+            test::write_file(voices / recording_file_name("Le loup court."), "ID3");
+            test::write_file(voices / recording_file_name("Il fait noir."), "ID3");
+            test::write_file(voices / "index.json", R"([{"phrase":1,"texte":"Le loup court.","fichier":"a.mp3"},)"
+                                                    R"({"phrase":2,"texte":"Il fait noir.","fichier":"b.mp3"}])");
+        });
+        QVERIFY(test::log_in_teacher(f.app()));
+        auto* preview = test::find<QListWidget>(f.app(), "editor_preview");
+        QCOMPARE(texts(preview, Qt::UserRole + 2),
+                 (QStringList{QStringLiteral("enregistrée"), QStringLiteral("à refaire"), QStringLiteral("synthèse")}));
+        QVERIFY(preview->item(0)->text().endsWith(QStringLiteral("🎙 voix de l’enseignant")));
+        QVERIFY(preview->item(1)->text().contains(QStringLiteral("enregistrement à refaire")));
     }
 };
 
