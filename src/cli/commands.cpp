@@ -15,6 +15,7 @@ void register_commands(CommandRegistry& registry) {
     add_update_command(registry);
     add_results_command(registry);
     add_report_command(registry);
+    add_voice_command(registry);
 }
 
 } // namespace velora::cli

@@ -17,6 +17,7 @@ void add_dictate_command(CommandRegistry& registry);
 void add_export_csv_command(CommandRegistry& registry);
 void add_pregen_command(CommandRegistry& registry);
 void add_update_command(CommandRegistry& registry);
+void add_voice_command(CommandRegistry& registry);
 void add_results_command(CommandRegistry& registry);
 // The listing of `results` itself, added by add_results_command.
 void add_results_listing(CLI::App& results, CommandRegistry& registry);

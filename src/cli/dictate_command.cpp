@@ -3,6 +3,7 @@
 #include "base/constants.h"
 #include "cli/commands.h"
 #include "dictation/catalogue.h"
+#include "dictation/dictation_files.h"
 #include "dictation/playback.h"
 #include "dictation/runner.h"
 #include "store/reading_settings.h"
@@ -100,7 +101,8 @@ int run_dictate(const GlobalOptions& globals, const DictateOptions& options) {
     const RunnerEnv env{std::make_shared<AudioCache>(inst.paths.cache_dir,
                                                      make_speech_service(inst.config.speech, inst.config.network)),
                         sdl_audio_output(), reading_settings(inst, options), 1.0};
-    const ReadingCopy copy{std::make_shared<StopToken>(), options.class_name, file_name, loaded.sentences, nullptr};
+    ReadingCopy copy{std::make_shared<StopToken>(), options.class_name, file_name, loaded.sentences, nullptr};
+    copy.voice_dir = voice_folder(inst.paths.dictees_dir, options.class_name, dictation_shown_name(file_name));
     if (!options.listen) {
         std::cout << "Démarrage : " << file_name << ". Écoutez..." << std::endl;
     }

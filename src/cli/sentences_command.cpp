@@ -24,7 +24,7 @@ int run_sentences(const std::string& file) {
         return EXIT_FAILURE_CODE;
     }
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (const std::string& sentence : split_into_sentences(text)) {
+    for (const std::string& sentence : dictation_sentences(text)) {
         out.push_back({{"sentence", sentence}, {"spoken", prepare_spoken_text(sentence)}});
     }
     std::cout << out.dump() << '\n';

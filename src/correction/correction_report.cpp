@@ -1,6 +1,7 @@
 #include "correction/correction_report.h"
 
 #include "correction/error_points.h"
+#include "correction/variant_acceptance.h"
 #include "store/results_store.h"
 #include "text/utf8.h"
 
@@ -417,9 +418,19 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
         refused.refusal = std::string(STUDENT_TEXT_TOO_LONG);
         return refused;
     }
-    const std::string ref = prepare_for_comparison(reference);
+    // The braces of accepted spellings survive the preparation as they are, so the groups are read
+    // from the prepared text and their spellings are in the compared form.
+    const VariantText variants = parse_variants(prepare_for_comparison(reference));
     const std::string stu = prepare_for_comparison(student);
+    std::string ref = variants.reading;
     ComparisonResult comparison = compare_texts(ref, stu);
+    if (!variants.slots.empty()) {
+        std::string accepted = accepted_reference(variants, comparison);
+        if (accepted != ref) {
+            ref = std::move(accepted);
+            comparison = compare_texts(ref, stu);
+        }
+    }
     const ErrorAnalysis analysis = analyse_errors(comparison, ref, stu, data);
     return report_for(std::move(comparison), analysis, ref, stu, bareme);
 }

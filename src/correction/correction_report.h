@@ -92,7 +92,8 @@ struct CorrectionReport {
 };
 
 // The correction of a copy: `reference` is the dictation text as loaded, `student` the pupil's
-// text as prepare_student_text gives it; both are compared as compare_for_correction does. The
+// text as prepare_student_text gives it; both are compared as compare_for_correction does, each
+// group of accepted spellings of the reference ("{clé|clef}") counting right in any of them. The
 // pieces are cut from the pupil's text in its compared form (NFC, typographic apostrophes), which
 // looks the same as what was typed. Never fails: without the dictionary the categories are the
 // letter-based ones, and a pupil's text longer than MAX_STUDENT_TEXT_BYTES gives a report whose

@@ -138,7 +138,7 @@ LoadedDictation read_dictation(const fs::path& dictees_dir, const std::string& c
                                 " » n’est pas un fichier du dossier des dictées (c’est un lien) ; il n’est pas lu.");
         }
         loaded.text = read_dictation_file(path);
-        loaded.sentences = split_into_sentences(loaded.text);
+        loaded.sentences = dictation_sentences(loaded.text);
         loaded.ok = true;
     } catch (const std::exception& e) {
         loaded = LoadedDictation{};

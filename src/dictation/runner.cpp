@@ -2,6 +2,7 @@
 
 #include "base/constants.h"
 #include "base/paths.h"
+#include "dictation/teacher_voice.h"
 
 #include <algorithm>
 #include <exception>
@@ -72,6 +73,14 @@ public:
         const std::string lang = env_.settings->lang_code();
         const bool slow = env_.settings->slow();
         const std::string& sentence = copy_.sentences.at(static_cast<std::size_t>(where.sentence));
+        // The teacher's voice, as recorded, whatever the speed and accent set.
+        if (const std::optional<std::filesystem::path> recorded = recording_for(copy_.voice_dir, sentence)) {
+            const PlayResult played = env_.output->play(*recorded, copy_.token);
+            if (!played.ok && !stopped(copy_)) {
+                return fail(played.error);
+            }
+            return true;
+        }
         const AudioResult audio = env_.cache->ensure_audio_for_sentence(sentence, lang, slow);
         if (!audio.ok) {
             return fail(audio.message);
@@ -198,7 +207,10 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
                 }
                 const int readings = env.settings->read_repetitions();
                 observer.status("Lecture phrase " + std::to_string(i + 1) + "/" + std::to_string(n) + " (Rép " +
-                                    std::to_string(r) + "/" + std::to_string(readings) + ")",
+                                    std::to_string(r) + "/" + std::to_string(readings) + ")" +
+                                    (recording_for(copy.voice_dir, copy.sentences[static_cast<std::size_t>(i)])
+                                         ? " (voix de l’enseignant)"
+                                         : ""),
                                 false);
                 if (!reader.read({i, n, r, std::max(readings, r), false})) {
                     return ReadingEnd::failed;

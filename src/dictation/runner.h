@@ -25,6 +25,8 @@ struct ReadingCopy {
     // on from the reading it stopped in, with the readings left of that sentence.
     int first_sentence = 0;
     int first_reading = 1;
+    // The teacher's recordings of this dictation (teacher_voice.h); empty: every sentence synthesised.
+    std::filesystem::path voice_dir = {};
 };
 
 // Which reading is heard: sentence `sentence` (from 0) of `count`, reading `reading` of

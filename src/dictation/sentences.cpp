@@ -1,6 +1,7 @@
 #include "dictation/sentences.h"
 
 #include "text/utf8.h"
+#include "text/variant_markup.h"
 
 #include <array>
 #include <optional>
@@ -318,6 +319,10 @@ std::string prepare_spoken_text(std::string_view sentence) {
         spoken.append(TAIL);
     }
     return code_points_to_utf8(spoken);
+}
+
+std::vector<std::string> dictation_sentences(std::string_view marked_text) {
+    return split_into_sentences(reading_text(marked_text));
 }
 
 } // namespace velora

@@ -3,7 +3,9 @@
 #include "base/constants.h"
 #include "base/paths.h"
 #include "dictation/catalogue.h"
+#include "dictation/dictation_files.h"
 #include "dictation/sentences.h"
+#include "dictation/teacher_voice.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -33,12 +35,17 @@ std::vector<PregenTask> build_pregen_tasks(const fs::path& dictees_dir, const st
         for (const std::string& file_name : files) {
             std::vector<std::string> sentences;
             try {
-                sentences = split_into_sentences(read_dictation_file(class_dir / path_from_utf8(file_name)));
+                sentences = dictation_sentences(read_dictation_file(class_dir / path_from_utf8(file_name)));
             } catch (const std::exception& e) {
                 observer.diagnostic("Erreur chargement dictée " + file_name + " " + e.what());
                 continue;
             }
+            // A sentence the teacher recorded is never synthesised for the reading.
+            const fs::path voices = voice_folder(dictees_dir, class_name, dictation_shown_name(file_name));
             for (size_t i = 0; i < sentences.size(); ++i) {
+                if (recording_for(voices, sentences[i])) {
+                    continue;
+                }
                 tasks.push_back(
                     {SentenceOrigin::sentence(class_name, file_name, static_cast<int>(i)), std::move(sentences[i])});
             }

@@ -394,5 +394,56 @@ TEST_F(CompareCommandTest, AMissingOrDamagedDictionaryLeavesTheLetterBasedCatego
     EXPECT_EQ(errors[4], (Error{"homophone", "à", "a"}));
 }
 
+// Dictations that accept several spellings of a word: any of them counts right and the
+// correction takes the one the pupil wrote; the first is the one read, and the others still fail
+// as before.
+TEST_F(CompareCommandTest, AcceptedSpellingsCountRightAsThePupilWroteThem) {
+    const struct {
+        const char* name;
+        std::string ref;
+        std::string typed;
+        std::vector<std::string> ref_words; // as the correction took the dictation
+        std::vector<Error> errors;
+    } cases[] = {
+        {"première graphie", "La {clé|clef} tourne.", "La clé tourne.", {"La", "clé", "tourne", "."}, {}},
+        {"seconde graphie", "La {clé|clef} tourne.", "La clef tourne.", {"La", "clef", "tourne", "."}, {}},
+        {"troisième graphie", "Un {cuissot|cuisseau|cuissaut}.", "Un cuissaut.", {"Un", "cuissaut", "."}, {}},
+        {"aucune graphie",
+         "La {clé|clef} tourne.",
+         "La cle tourne.",
+         {"La", "clé", "tourne", "."},
+         {{"accent", "clé", "cle"}}},
+        {"graphie de plusieurs mots",
+         "Il dit {au revoir|au-revoir}.",
+         "Il dit au-revoir.",
+         {"Il", "dit", "au", "-", "revoir", "."},
+         {}},
+        {"graphie en un mot", "Le {week-end|weekend} finit.", "Le weekend finit.", {"Le", "weekend", "finit", "."}, {}},
+        {"deux groupes",
+         "{Événement|Évènement} et {clé|clef}.",
+         "Évènement et clé.",
+         {"Évènement", "et", "clé", "."},
+         {}},
+        {"mot oublié", "La {clé|clef} tourne.", "La tourne.", {"La", "clé", "tourne", "."}, {{"omission", "clé", ""}}},
+        {"accolade doublée", "Un {{ seul.", "Un { seul.", {"Un", "{", "seul", "."}, {}},
+        {"la majuscule compte",
+         "La {clé|clef} tourne.",
+         "La Clef tourne.",
+         {"La", "clé", "tourne", "."},
+         {{"homophone", "clé", "Clef"}}},
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        test::write_file(ref, cases[k].ref);
+        test::write_file(stu, cases[k].typed);
+        const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string()});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto out = nlohmann::json::parse(r.out);
+        EXPECT_EQ(out["ref_words"], cases[k].ref_words);
+        EXPECT_EQ(errors_of(out), cases[k].errors);
+        EXPECT_EQ(out["mistakes"], cases[k].errors.size());
+    }
+}
+
 } // namespace
 } // namespace velora

@@ -4,9 +4,12 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <thread>
 
@@ -165,6 +168,83 @@ TEST(CliCommandsTest, DictateOfAMissingClassOrDictationFails) {
     EXPECT_EQ(no_file.code, 1);
     EXPECT_NE(no_file.err.find("Erreur lecture dictée: "), std::string::npos);
     EXPECT_EQ(test::run_cli(rig.args({"dictate", "CE1", "Le chat", "--repetitions", "9"})).code, 2);
+}
+
+// A WAV file of one second of a 440 Hz tone, as a teacher's recording stands in for a voice.
+std::string tone_wav() {
+    constexpr int rate = 22050;
+    std::string pcm;
+    for (int i = 0; i < rate; ++i) {
+        const auto v = static_cast<std::int16_t>(12000 * std::sin(2.0 * 3.14159265358979 * 440.0 * i / rate));
+        pcm.push_back(static_cast<char>(v & 0xFF));
+        pcm.push_back(static_cast<char>((v >> 8) & 0xFF));
+    }
+    const auto u32 = [](std::uint32_t x) {
+        return std::string{static_cast<char>(x & 0xFF), static_cast<char>((x >> 8) & 0xFF),
+                           static_cast<char>((x >> 16) & 0xFF), static_cast<char>((x >> 24) & 0xFF)};
+    };
+    const auto u16 = [](std::uint16_t x) {
+        return std::string{static_cast<char>(x & 0xFF), static_cast<char>(x >> 8)};
+    };
+    return "RIFF" + u32(static_cast<std::uint32_t>(36 + pcm.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) +
+           u32(rate) + u32(rate * 2) + u16(2) + u16(16) + "data" + u32(static_cast<std::uint32_t>(pcm.size())) + pcm;
+}
+
+std::vector<std::string> voice_list_states(const CliRig& rig) {
+    const test::ProgramRun r =
+        test::run_cli(rig.args({"voice", "list", "--class", "CE1", "--dictation", "Deux phrases"}));
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> states;
+    for (const auto& s : nlohmann::json::parse(r.out)) {
+        states.push_back(s["etat"]);
+    }
+    return states;
+}
+
+// A sentence the teacher recorded is read in the teacher's voice; once its text changes, it is
+// to be recorded again and the synthetic voice reads it meanwhile.
+TEST(CliCommandsTest, ARecordedSentenceIsReadInTheTeachersVoiceUntilItsTextChanges) {
+    CliRig rig;
+    const fs::path dictation = rig.root / "VL_Dictées" / "CE1" / "Deux phrases.txt";
+    test::write_file(dictation, "Le chat dort. Il fait beau.");
+    const fs::path wav = rig.conf / "ma voix.wav";
+    test::write_file(wav, tone_wav());
+    const test::ProgramRun imported = test::run_cli(rig.args(
+        {"voice", "import", "--class", "CE1", "--dictation", "Deux phrases", "--sentence", "1", wav.string()}));
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    const fs::path voices = rig.root / "VL_Dictées" / "CE1" / "Deux phrases.voix";
+    const auto index = nlohmann::json::parse(test::read_file(voices / "index.json"));
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(index[0]["phrase"], 1);
+    EXPECT_EQ(index[0]["texte"], "Le chat dort.");
+    EXPECT_GT(fs::file_size(voices / std::string(index[0]["fichier"])), 1000u);
+    EXPECT_EQ(voice_list_states(rig), (std::vector<std::string>{"enregistrée", "synthèse"}));
+
+    const test::ProgramRun read =
+        test::run_cli(rig.args({"dictate", "CE1", "Deux phrases", "--repetitions", "1", "--pause", "0"}), rig.env());
+    ASSERT_EQ(read.code, 0) << read.err;
+    EXPECT_NE(read.out.find("Lecture phrase 1/2 (Rép 1/1) (voix de l’enseignant)\n"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("Lecture phrase 2/2 (Rép 1/1)\n"), std::string::npos) << read.out;
+    EXPECT_GT(loud_samples(rig.audio), 10000u);
+
+    test::write_file(dictation, "Le chien dort. Il fait beau.");
+    EXPECT_EQ(voice_list_states(rig), (std::vector<std::string>{"à refaire", "synthèse"}));
+    const test::ProgramRun again =
+        test::run_cli(rig.args({"dictate", "CE1", "Deux phrases", "--repetitions", "1", "--pause", "0"}), rig.env());
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out.find("voix de l’enseignant"), std::string::npos) << again.out;
+
+    // Neither a sentence that is not there nor a file that is not audio is stored.
+    const fs::path text = rig.conf / "notes.txt";
+    test::write_file(text, "pas du son");
+    for (const auto& [sentence, file] : {std::pair{"3", wav}, std::pair{"1", text}}) {
+        const test::ProgramRun refused =
+            test::run_cli(rig.args({"voice", "import", "--class", "CE1", "--dictation", "Deux phrases", "--sentence",
+                                    sentence, file.string()}));
+        EXPECT_EQ(refused.code, 1) << sentence;
+        EXPECT_NE(refused.err.find("Erreur : "), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(voice_list_states(rig), (std::vector<std::string>{"à refaire", "synthèse"}));
 }
 
 } // namespace

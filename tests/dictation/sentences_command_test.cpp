@@ -164,5 +164,44 @@ TEST(SentencesCommandTest, UnreadableFilesFailWithAFrenchMessageAndNoOutput) {
     EXPECT_EQ(test::run_cli({"sentences"}).code, 2);
 }
 
+// The reading hears the first of the accepted spellings only: the spoken text and the cut
+// never see the braces, nor a full stop inside a group.
+TEST(SentencesCommandTest, AcceptedSpellingsAreReadAsTheirFirst) {
+    test::TempDir dir;
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> sentences;
+        std::vector<std::string> spoken;
+    } cases[] = {
+        {"deux graphies",
+         "La {clé|clef} tourne. Il entre.",
+         {"La clé tourne.", "Il entre."},
+         {"La clé tourne point. ", "Il entre point. "}},
+        {"point dans une graphie",
+         "Il voit {M. Seguin|Monsieur Seguin} arriver.",
+         {"Il voit M. Seguin arriver."},
+         {"Il voit monsieur  Seguin arriver point. "}},
+        {"accolade doublée", "Écris {{ ici.", {"Écris { ici."}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_file(dir / "dictée.txt", c.text);
+        const test::ProgramRun r = test::run_cli({"sentences", (dir / "dictée.txt").string()});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto out = nlohmann::json::parse(r.out);
+        std::vector<std::string> sentences;
+        std::vector<std::string> spoken;
+        for (const auto& s : out) {
+            sentences.push_back(s["sentence"]);
+            spoken.push_back(s["spoken"]);
+        }
+        EXPECT_EQ(sentences, c.sentences);
+        if (!c.spoken.empty()) {
+            EXPECT_EQ(spoken, c.spoken);
+        }
+    }
+}
+
 } // namespace
 } // namespace velora

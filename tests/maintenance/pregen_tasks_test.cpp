@@ -1,5 +1,6 @@
 #include "base/constants.h"
 #include "base/paths.h"
+#include "dictation/teacher_voice.h"
 #include "maintenance/pregen.h"
 #include "support/temp_dir.h"
 
@@ -86,6 +87,18 @@ TEST_F(PregenTasksTest, UnreadableFilesAndClassesAreSkippedWithOneLineEach) {
     EXPECT_EQ(observer.lines[0].rfind("Erreur chargement classe Disparue ", 0), 0u) << observer.lines[0];
     EXPECT_EQ(observer.lines[1].rfind("Erreur chargement dictée Latin1.txt ", 0), 0u) << observer.lines[1];
     EXPECT_NE(observer.lines[1].find("UTF-8"), std::string::npos);
+}
+
+// The reading plays the teacher's recording of a sentence: nothing to synthesise for it, while
+// an accepted-spelling group is synthesised as its first spelling.
+TEST_F(PregenTasksTest, RecordedSentencesAreLeftOutAndVariantsReadAsTheirFirst) {
+    put("CM1", "Le loup.txt", "Le loup court. La {clé|clef} tourne.");
+    put("CM1", "Le loup.voix/" + recording_file_name("Le loup court."), "ID3");
+    const std::vector<PregenTask> tasks = build({"CM1"});
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].text, "La clé tourne.");
+    EXPECT_EQ(tasks[0].origin.sentence_index, 1);
+    expect_end_task(tasks[1]);
 }
 
 } // namespace

@@ -379,6 +379,7 @@ void DicteeApp::connect_tab(int index, TabPage* page) {
             }
             tabs_->setCurrentWidget(student_tab_);
         });
+        connect(teacher_tab_, &TeacherTab::dictations_changed, this, [this] { load_classes(); });
         connect(teacher_tab_, &TeacherTab::logged_in, this, [this] {
             if (settings_tab_ != nullptr) {
                 settings_tab_->set_teacher_area_open(true);

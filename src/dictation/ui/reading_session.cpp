@@ -2,6 +2,8 @@
 
 #include "base/ui/ui_poster.h"
 #include "dictation/audio_output.h"
+#include "dictation/catalogue.h"
+#include "dictation/dictation_files.h"
 
 #include <QPointer>
 
@@ -95,6 +97,10 @@ void ReadingSession::start(ReadingKind kind, const std::string& class_name, cons
     if (from) {
         copy.first_sentence = from->sentence;
         copy.first_reading = from->reading;
+    }
+    // The teacher's recordings, when the class folder holds some for this dictation.
+    if (!class_name.empty()) {
+        copy.voice_dir = voice_folder(context_->paths.dictees_dir, class_name, dictation_shown_name(dictation_name));
     }
     RunnerEnv env{context_->audio_cache, context_->audio_output, context_->live_settings, context_->pause_unit_seconds};
     auto observer = std::make_shared<PostingObserver>(this, context_->poster, token_);

@@ -12,6 +12,7 @@
 #include "dictation/ui/reading_controls.h"
 #include "dictation/ui/student_keyboard.h"
 #include "text/utf8.h"
+#include "text/variant_markup.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -578,7 +579,7 @@ void StudentTab::connect_correction() {
         drafts_->forget(); // corrected and stored: nothing left to bring back
         reading_controls_->forget_stop();
         CorrectionView& view = correction_view();
-        view.show_report(report, current_text_);
+        view.show_report(report, text_with_variants_shown(current_text_));
         writing_stack_->setCurrentWidget(&view);
         update_controls();
         // Also after a reading was stopped for the correction: one correction per typing.

@@ -61,7 +61,8 @@ QChartView* make_view(QChart* chart, QWidget* parent, const char* name) {
     auto* view = new QChartView(chart, parent);
     view->setObjectName(QString::fromLatin1(name));
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(120);
+    // Small enough that the teacher can give the table most of the panel; the splitter gives it back.
+    view->setMinimumHeight(80);
     view->setStyleSheet(QStringLiteral("background: transparent;"));
     return view;
 }

@@ -13,6 +13,7 @@
 #include "teacher/ui/progress_view.h"
 #include "teacher/ui/results_reader.h"
 #include "text/utf8.h"
+#include "text/variant_markup.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -177,7 +178,8 @@ void ResultDetailTabs::show_detail(const ResultDetail& detail) {
         header += "Erreurs enregistrées : " + categories_line(count_categories(detail.errors));
     }
     detail_header_->setText(qs(trim_white_space(header)));
-    detail_correction_->show_report(*report, *reference_of(detail, context_->paths.dictees_dir));
+    detail_correction_->show_report(*report,
+                                    text_with_variants_shown(*reference_of(detail, context_->paths.dictees_dir)));
     detail_stack_->setCurrentWidget(detail_correction_page_);
 }
 

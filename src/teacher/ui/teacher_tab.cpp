@@ -5,6 +5,7 @@
 #include "store/outbox.h"
 #include "store/reading_settings.h"
 #include "teacher/teacher_access.h"
+#include "teacher/ui/dictation_editor.h"
 #include "teacher/ui/masked_entry.h"
 #include "teacher/ui/panel_label.h"
 #include "teacher/ui/results_panel.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <iostream>
@@ -56,7 +59,20 @@ TeacherTab::TeacherTab(std::shared_ptr<const SharedContext> shared, QWidget* par
     conflict_notice_->hide();
     results_column->addWidget(conflict_notice_);
     results_column->addWidget(results_panel_, 1);
-    row->addLayout(results_column, 1);
+    // The results and the teacher's own dictations, side by side as two pages, shown once logged in.
+    teacher_pages_ = new QTabWidget(container());
+    teacher_pages_->setObjectName(QStringLiteral("teacher_pages"));
+    teacher_pages_->setDocumentMode(true); // no frame: the results keep the tab's whole width
+    teacher_pages_->tabBar()->setDrawBase(false);
+    results_column->setContentsMargins(0, 0, 0, 0);
+    auto* results_page = new QWidget(teacher_pages_);
+    results_page->setLayout(results_column);
+    teacher_pages_->addTab(results_page, QStringLiteral("Résultats"));
+    dictation_editor_ = new DictationEditor(shared_context(), teacher_pages_);
+    connect(dictation_editor_, &DictationEditor::dictations_changed, this, &TeacherTab::dictations_changed);
+    teacher_pages_->addTab(dictation_editor_, QStringLiteral("Mes dictées"));
+    teacher_pages_->hide();
+    row->addWidget(teacher_pages_, 1);
 }
 
 // Read at each login; a database that cannot be read shows nothing here (the results panel says why).
@@ -121,6 +137,8 @@ void TeacherTab::teacher_login() {
     set_text_color(teacher_error_label_, ThemeRole::notice);
     login_panel_->hide();
     results_panel_->show();
+    teacher_pages_->show();
+    dictation_editor_->reload();
     results_panel_->set_buttons_enabled(true);
     results_panel_->load_results();
     show_conflict_notice();
@@ -159,6 +177,7 @@ void TeacherTab::lock_area(const QString& why) {
     teacher_error_label_->setText(why);
     set_tone(teacher_error_label_, StatusTone::info);
     results_panel_->hide();
+    teacher_pages_->hide();
     conflict_notice_->hide();
     results_panel_->set_buttons_enabled(false);
     login_panel_->show();

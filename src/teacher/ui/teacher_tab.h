@@ -6,9 +6,11 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 
 namespace velora {
 
+class DictationEditor;
 class ResultsPanel;
 class TeacherAutoLock;
 
@@ -40,6 +42,8 @@ Q_SIGNALS:
     void logged_out();
     // The area locked itself (no input for the delay, the window minimised): the tab shows why.
     void auto_locked();
+    // The teacher's editor changed the dictation folder: the pupils' lists are out of date.
+    void dictations_changed();
 
 private:
     QFrame* build_login_panel();
@@ -52,6 +56,8 @@ private:
     QPushButton* teacher_login_btn_ = nullptr;
     QLabel* teacher_error_label_ = nullptr;
     ResultsPanel* results_panel_ = nullptr;
+    QTabWidget* teacher_pages_ = nullptr; // "Résultats" and "Mes dictées"
+    DictationEditor* dictation_editor_ = nullptr;
     QLabel* conflict_notice_ = nullptr; // "1 résultat en conflit avec le serveur", while some are
     TeacherAutoLock* auto_lock_ = nullptr;
     int lock_minutes_;
