@@ -139,7 +139,7 @@ private:
     std::condition_variable ready_;
     std::vector<std::optional<AudioResult>> results_;
     std::size_t handed_out_ = 0;
-    bool closed_ = false; // no task is handed out any more
+    bool closed_ = false;               // no task is handed out any more
     std::vector<ScopedWorker> workers_; // last: waited for before anything above goes
 };
 

@@ -58,7 +58,8 @@ std::shared_ptr<SharedContext> make_shared_context(const AppContext& context, co
     std::shared_ptr<SpeechService> speech =
         context.speech ? context.speech : make_speech_service(context.config.speech, context.config.network);
     return std::make_shared<SharedContext>(SharedContext{
-        context.paths, context.config, database, context.dialogs, poster, std::make_shared<LiveReadingSettings>(settings),
+        context.paths, context.config, database, context.dialogs, poster,
+        std::make_shared<LiveReadingSettings>(settings),
         std::make_shared<AudioCache>(context.paths.cache_dir, std::move(speech)),
         context.audio_output ? context.audio_output : sdl_audio_output(),
         std::make_shared<TeacherAccess>(database, settings.teacher_password_hash), context.result_clock,
