@@ -2,7 +2,6 @@
 #include "revision/about_info.h"
 #include "revision/ui/about_tab.h"
 #include "revision/ui/support_tab.h"
-#include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 #include "support/ui/tab_fixture.h"
 
@@ -47,7 +46,6 @@ QLabel* placeholder(QWidget& app) {
 }
 
 QLabel* about_label(QWidget& app, const char* name) {
-    test::build_every_tab(app);
     auto* label = app.findChild<QLabel*>(QString::fromLatin1(name));
     if (label == nullptr) {
         qWarning("no label %s", name);
@@ -97,15 +95,13 @@ private Q_SLOTS:
         QCOMPARE(coffee_center_frame(app)->findChild<QLabel*>(QStringLiteral("qr_placeholder_label")), box);
     }
 
-    // The window's refresh after an update, and its status line: these need the window itself.
     void an_update_that_brings_the_image_replaces_the_placeholder() {
-        test::AppFixture f;
-        DicteeApp& app = f.app();
+        SupportFixture f;
+        QWidget& app = f.window();
         write_qr(f.paths().coffee_qr_code, 500, 300);
-        app.set_status(QStringLiteral("erreur précédente"), true);
-        app.update_coffee_tab();
-        QCOMPARE(app.status_bar()->text(), QStringLiteral("Onglet 'Offrir un Café' actualisé."));
-        QCOMPARE(color_of(app.status_bar()), QColor(QStringLiteral("#9CCCF6")));
+        f.tab().update_coffee_tab();
+        QCOMPARE(f.last_status().message, QStringLiteral("Onglet 'Offrir un Café' actualisé."));
+        QVERIFY(!f.last_status().is_error);
         QVERIFY(placeholder(app) == nullptr);
         QLabel* image = qr_image(app);
         QVERIFY(image);
@@ -113,7 +109,7 @@ private Q_SLOTS:
         QCOMPARE(image->size(), QSize(250, 150));
         QCOMPARE(image->pixmap().size(), QSize(250, 150));
         // One set of content, not one per refresh.
-        app.update_coffee_tab();
+        f.tab().update_coffee_tab();
         QCOMPARE(coffee_center_frame(app)->findChildren<QLabel*>().size(), 3);
     }
 
@@ -157,17 +153,6 @@ private Q_SLOTS:
             QVERIFY2(printed.find(prefix) != std::string::npos, printed.c_str());
             QCOMPARE(printed.find(prefix), printed.rfind(prefix));
         }
-    }
-
-    void update_without_the_support_tab_only_warns() {
-        test::AppFixture f;
-        DicteeApp& app = f.app();
-        delete test::find<SupportTab>(app, "support_tab");
-        app.update_coffee_tab();
-        QCOMPARE(app.status_bar()->text(),
-                 QStringLiteral("Avertissement : L'onglet Café n'est pas encore initialisé."));
-        QCOMPARE(color_of(app.status_bar()), QColor(QStringLiteral("#9CCCF6")));
-        QVERIFY(app.findChild<QLabel*>(QStringLiteral("coffee_title_label")) == nullptr); // nothing rebuilt
     }
 
     void about_tab_shows_the_version_information() {

@@ -3,8 +3,8 @@
 #include "base/ui/shared_context.h"
 #include "base/ui/tab_page.h"
 #include "support/temp_dir.h"
-#include "support/ui/app_fixture.h"
 #include "support/ui/fake_dialogs.h"
+#include "support/ui/widget_lookup.h"
 
 #include <QString>
 #include <QWidget>
@@ -46,7 +46,7 @@ public:
 
     // Runs posted calls until `done` holds or the time-out passes; false on time-out.
     static bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000) {
-        return AppFixture::wait_until(done, timeout_ms);
+        return test::wait_until(done, timeout_ms);
     }
 
 protected:
