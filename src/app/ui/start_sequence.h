@@ -41,7 +41,8 @@ public:
     LockAcquisition take_lock();
     void make_database();
     const StoredSettings& settings();
-    // No step begins any more; waits for the one under way (the catalogue's listing, say).
+    // No step begins ahead any more; waits for the one under way (the catalogue's listing, say).
+    // A step the window asks for afterwards runs then.
     void finish();
 
     // The read-ahead's side: every step not yet begun, in order, until one fails, finds the lock
@@ -59,7 +60,7 @@ private:
 
     // What each step does; true when the steps after it may run.
     bool run_step(Step step);
-    // Begins `step` if no one has; true when this caller begun it.
+    // Begins `step` if no one has; true when this caller began it.
     bool begin(Step step);
     void run_begun(Step step);
     // Runs `step` here unless it was begun elsewhere, waits for it, rethrows its failure.
