@@ -8,9 +8,13 @@ WorkerHandle WorkerHandle::start(std::function<void(const std::atomic<bool>& sto
     WorkerHandle worker;
     worker.state_ = std::make_shared<State>();
     try {
-        std::thread([state = worker.state_, body = std::move(body)] {
+        std::thread([state = worker.state_, body = std::move(body)]() mutable {
             body(state->stop);
+            // The body's captures go before the worker says it is done: a waiter may then
+            // destroy what they pointed to.
+            body = nullptr;
             state->alive.store(false);
+            state->alive.notify_all();
         }).detach();
     } catch (...) {
         worker.state_->alive.store(false);
@@ -26,6 +30,12 @@ bool WorkerHandle::alive() const {
 void WorkerHandle::request_stop() const {
     if (state_) {
         state_->stop.store(true);
+    }
+}
+
+void WorkerHandle::wait() const {
+    if (state_) {
+        state_->alive.wait(true);
     }
 }
 

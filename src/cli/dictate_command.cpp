@@ -1,6 +1,7 @@
 // velora-cli dictate: reads a dictation of the catalogue aloud with the window's own runner,
 // printing each status line; Ctrl+C stops it as the Stop button does.
 #include "base/constants.h"
+#include "base/worker.h"
 #include "cli/commands.h"
 #include "dictation/catalogue.h"
 #include "dictation/dictation_files.h"
@@ -61,8 +62,7 @@ ReadingEnd read_aloud(const ReadingCopy& copy, const RunnerEnv& env, bool listen
     // Ctrl+C only raises a flag; this watcher turns it into a Stop (token set, music halted).
     interrupted.store(false);
     std::signal(SIGINT, on_interrupt);
-    std::atomic<bool> done{false};
-    std::thread watcher([&] {
+    const ScopedWorker watcher(WorkerHandle::start([&](const std::atomic<bool>& done) {
         while (!done.load()) {
             if (interrupted.load()) {
                 env.output->stop(copy.token, false);
@@ -70,11 +70,11 @@ ReadingEnd read_aloud(const ReadingCopy& copy, const RunnerEnv& env, bool listen
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-    });
+    }));
     PrintingObserver observer;
     const ReadingEnd end = listen ? run_listen_worker(copy, env, observer) : run_dictation_thread(copy, env, observer);
-    done = true;
-    watcher.join();
+    watcher.handle().request_stop();
+    watcher.handle().wait();
     std::signal(SIGINT, SIG_DFL);
     return end;
 }

@@ -1,5 +1,6 @@
 #include "correction/fair_alignment.h"
 
+#include "base/worker.h"
 #include "correction/alignment.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <limits>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 namespace velora {
 
@@ -365,18 +365,20 @@ private:
         const int m = bhi - blo;
         std::vector<int> forward;
         std::vector<int> backward;
-        // The two halves are independent: on large texts the second runs on another thread.
-        std::thread other;
+        // The two halves are independent: on large texts the second runs on a worker, waited for
+        // before its row is read (and, should this thread's row fail, before the rows go).
+        std::optional<ScopedWorker> other;
         if (static_cast<std::int64_t>(ahi - alo) * m >= PARALLEL_CELLS) {
             try {
-                other = std::thread([&] { last_row(mid, ahi, blo, bhi, true, backward, rows_[1]); });
+                other.emplace(WorkerHandle::start(
+                    [&](const std::atomic<bool>&) { last_row(mid, ahi, blo, bhi, true, backward, rows_[1]); }));
             } catch (const std::system_error&) {
-                // no thread to be had: both rows here
+                // no worker to be had: both rows here
             }
         }
-        if (other.joinable()) {
+        if (other) {
             last_row(alo, mid, blo, bhi, false, forward, rows_[0]);
-            other.join();
+            other.reset();
         } else {
             last_row(alo, mid, blo, bhi, false, forward, rows_[0]);
             last_row(mid, ahi, blo, bhi, true, backward, rows_[0]);

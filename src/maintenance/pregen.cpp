@@ -2,6 +2,7 @@
 
 #include "base/constants.h"
 #include "base/paths.h"
+#include "base/worker.h"
 #include "dictation/catalogue.h"
 #include "dictation/dictation_files.h"
 #include "dictation/sentences.h"
@@ -13,7 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 namespace velora {
 
@@ -73,15 +73,23 @@ bool stop_asked(const std::atomic<bool>* stop) {
     return stop != nullptr && stop->load();
 }
 
-// Tasks handed out in order to a few threads; their results come back in that same order.
+// Tasks handed out in order to a few workers; their results come back in that same order.
 class TaskPool {
 public:
+    // Goes on with the workers it could start; throws std::system_error when it could start none.
     TaskPool(const std::vector<PregenTask>& tasks, const LiveReadingSettings& settings, const EnsureTaskAudio& ensure,
              const std::atomic<bool>* stop, int workers)
         : tasks_(tasks), settings_(settings), ensure_(ensure), stop_(stop), results_(tasks.size()) {
-        threads_.reserve(static_cast<std::size_t>(workers));
+        workers_.reserve(static_cast<std::size_t>(workers));
         for (int k = 0; k < workers; ++k) {
-            threads_.emplace_back([this] { work(); });
+            try {
+                workers_.emplace_back(WorkerHandle::start([this](const std::atomic<bool>&) { work(); }));
+            } catch (const std::system_error&) {
+                if (workers_.empty()) {
+                    throw;
+                }
+                break;
+            }
         }
     }
 
@@ -91,9 +99,7 @@ public:
             std::lock_guard lock(mutex_);
             closed_ = true;
         }
-        for (std::thread& t : threads_) {
-            t.join();
-        }
+        workers_.clear();
     }
     TaskPool(const TaskPool&) = delete;
     TaskPool& operator=(const TaskPool&) = delete;
@@ -140,8 +146,8 @@ private:
     std::condition_variable ready_;
     std::vector<std::optional<AudioResult>> results_;
     std::size_t handed_out_ = 0;
-    bool closed_ = false; // no task is handed out any more
-    std::vector<std::thread> threads_;
+    bool closed_ = false;               // no task is handed out any more
+    std::vector<ScopedWorker> workers_; // last: waited for before anything above goes
 };
 
 void count(PregenOutcome& outcome, PregenProgress& progress, const AudioResult& result) {

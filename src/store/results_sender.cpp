@@ -117,15 +117,16 @@ SyncOutcome sync_outbox(const DatabaseFile& database, const PgResultsServer& ser
 ResultsSender::ResultsSender(DatabaseFile database, PgResultsServer server, std::string poste,
                              std::chrono::milliseconds retry_interval, Listener listener)
     : database_(std::move(database)), server_(std::move(server)), poste_(std::move(poste)),
-      retry_interval_(retry_interval), listener_(std::move(listener)), thread_([this] { run(); }) {}
+      retry_interval_(retry_interval), listener_(std::move(listener)),
+      worker_(WorkerHandle::start([this](const std::atomic<bool>& stop) { run(stop); })) {}
 
 ResultsSender::~ResultsSender() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        stop_.store(true);
+        worker_.handle().request_stop();
     }
     wake_.notify_all();
-    thread_.join();
+    // worker_, the last member, is waited for before any other goes.
 }
 
 void ResultsSender::result_saved() {
@@ -136,19 +137,19 @@ void ResultsSender::result_saved() {
     wake_.notify_all();
 }
 
-void ResultsSender::run() {
+void ResultsSender::run(const std::atomic<bool>& stop) {
     bool after_save = false;
-    while (!stop_.load()) {
-        Report report{sync_outbox(database_, server_, poste_, SYNC_BATCH_SIZE, &stop_), after_save};
-        if (stop_.load()) {
+    while (!stop.load()) {
+        Report report{sync_outbox(database_, server_, poste_, SYNC_BATCH_SIZE, &stop), after_save};
+        if (stop.load()) {
             break;
         }
         if (listener_) {
             listener_(report);
         }
         std::unique_lock<std::mutex> lock(mutex_);
-        const auto woken = [this] {
-            return stop_.load() || save_waiting_;
+        const auto woken = [this, &stop] {
+            return stop.load() || save_waiting_;
         };
         // Results in conflict wait for someone to settle them on the server, not for a retry.
         if (report.outcome.pending > report.outcome.conflicts) {

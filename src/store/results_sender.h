@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/constants.h"
+#include "base/worker.h"
 
 #include "store/database.h"
 #include "store/pg_results_server.h"
@@ -13,7 +14,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace velora {
 
@@ -66,7 +66,7 @@ public:
     void result_saved();
 
 private:
-    void run();
+    void run(const std::atomic<bool>& stop);
 
     const DatabaseFile database_;
     const PgResultsServer server_;
@@ -76,9 +76,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool save_waiting_ = false; // under mutex_
-    std::atomic<bool> stop_{false};
-    std::thread thread_; // last: it starts once everything above is made
+    bool save_waiting_ = false; // under mutex_; so is the worker's stop request
+    ScopedWorker worker_;       // last: it starts once everything above is made, and ends before any of it goes
 };
 
 } // namespace velora

@@ -2,6 +2,8 @@
 // what the tabs tell each other through it.
 #include "app/ui/dictee_app.h"
 
+#include "app/ui/shared_context_factory.h"
+#include "app/ui/start_sequence.h"
 #include "app/ui/startup_prefetch.h"
 #include "app/ui/window_icon.h"
 #include "base/constants.h"
@@ -11,10 +13,8 @@
 #include "base/ui/tab_titles.h"
 #include "base/ui/theme.h"
 #include "base/ui/ui_poster.h"
-#include "dictation/audio_cache.h"
 #include "dictation/live_settings.h"
 #include "dictation/playback.h"
-#include "dictation/speech_service.h"
 #include "dictation/ui/student_tab.h"
 #include "maintenance/ui/display_options.h"
 #include "maintenance/ui/settings_tab.h"
@@ -22,8 +22,6 @@
 #include "revision/ui/revision_tab.h"
 #include "revision/ui/support_tab.h"
 #include "store/database.h"
-#include "store/pg_results_server.h"
-#include "store/results_sender.h"
 #include "store/settings_store.h"
 #include "teacher/teacher_access.h"
 #include "teacher/ui/teacher_tab.h"
@@ -47,15 +45,13 @@ namespace velora {
 
 namespace {
 
-// init_db (unless the read-ahead did it), offering to set a damaged file aside (default No) and
-// start with a new one. The damaged file is renamed, never deleted or changed; on No nothing
-// changes and start-up ends. Any other failure ends start-up with a French text naming the file.
-void init_db_at_start(const DatabaseFile& database, Dialogs& dialogs, StartupPrefetch* prefetch) {
+// The start's init_db, offering to set a damaged file aside (default No) and start with a new
+// one. The damaged file is renamed, never deleted or changed; on No nothing changes and start-up
+// ends. Any other failure ends start-up with a French text naming the file.
+void init_db_at_start(StartSequence& steps, const DatabaseFile& database, Dialogs& dialogs) {
     const std::filesystem::path& db_path = database.path;
     try {
-        if (prefetch == nullptr || !prefetch->made_database()) {
-            init_db(database);
-        }
+        steps.make_database();
         return;
     } catch (const std::exception& e) {
         print_original_error("SQLite", path_to_utf8(db_path) + " : " + e.what());
@@ -84,9 +80,10 @@ void init_db_at_start(const DatabaseFile& database, Dialogs& dialogs, StartupPre
 } // namespace
 
 DicteeApp::DicteeApp(AppContext context) : context_(std::move(context)), poster_(std::make_shared<UiPoster>(this)) {
-    acquire_lock();
+    const std::shared_ptr<StartSequence> steps = start_steps(context_);
+    acquire_lock(*steps);
     try {
-        build_after_lock();
+        build_after_lock(*steps);
     } catch (...) {
         // A start-up that cannot go on gives the lock back before the failure reaches main.
         release_lock();
@@ -94,16 +91,18 @@ DicteeApp::DicteeApp(AppContext context) : context_(std::move(context)), poster_
     }
 }
 
-void DicteeApp::build_after_lock() {
-    init_db_at_start(DatabaseFile(paths().db_path, context_.db_busy_timeout), *context_.dialogs,
-                     context_.prefetch.get());
+void DicteeApp::build_after_lock(StartSequence& steps) {
+    init_db_at_start(steps, DatabaseFile(paths().db_path, context_.db_busy_timeout), *context_.dialogs);
 
     setWindowTitle(qs(APP_NAME));
     resize(1150, 760);
     setMinimumSize(1000, 650);
 
-    make_shared_context();
-    context_.prefetch.reset(); // all it read is in use now
+    shared_ = make_shared_context(context_, steps.settings(), poster_,
+                                  [this](const QString& message, bool is_error) { set_status(message, is_error); });
+    // The rest is the window's own: the read-ahead ends here (with the catalogue listed, if it had begun).
+    steps.finish();
+    context_.prefetch.reset();
     _build_ui();
     load_classes();
     // Last, so that an icon decoded meanwhile is ready.
@@ -112,64 +111,13 @@ void DicteeApp::build_after_lock() {
     context_.window_icon_images = {};
 }
 
-// Everything the tabs share, made once before any of them: the settings as stored, the teacher
-// access with the password hash in force, the speech engine and the audio output.
-void DicteeApp::make_shared_context() {
-    const DatabaseFile database(paths().db_path, context_.db_busy_timeout);
-    const std::optional<StoredSettings> stored = context_.prefetch ? context_.prefetch->take_settings() : std::nullopt;
-    const StartupSettings settings =
-        stored ? read_startup_settings(*stored, config()) : read_startup_settings(database, config());
-    std::shared_ptr<SpeechService> speech =
-        context_.speech ? context_.speech : make_speech_service(config().speech, config().network);
-    shared_ = std::make_shared<SharedContext>(SharedContext{
-        paths(), config(), database, context_.dialogs, poster_, std::make_shared<LiveReadingSettings>(settings),
-        std::make_shared<AudioCache>(paths().cache_dir, std::move(speech)),
-        context_.audio_output ? context_.audio_output : sdl_audio_output(),
-        std::make_shared<TeacherAccess>(database, settings.teacher_password_hash), context_.result_clock,
-        context_.pause_unit_seconds, make_results_sender(database), context_.results_server_timeout});
-    if (!settings.setting_resets.empty()) {
-        // Posted, so it follows the status the class list writes at start.
-        poster_->post([this, text = setting_resets_text(settings.setting_resets)] { set_status(qs(text), true); });
-    }
-}
-
-// Without a results server nothing is sent: the results wait in the outbox for one to be set.
-std::shared_ptr<ResultsSender> DicteeApp::make_results_sender(const DatabaseFile& database) {
-    const ResultsConfig& results = config().results;
-    if (results.server.empty()) {
-        return nullptr;
-    }
-    ResultsServerSettings server = results_server_settings(results);
-    server.timeout = context_.results_server_timeout;
-    // On the sender's thread: the failure goes to the diagnostic output once until it changes,
-    // and the pupil who just saved reads that the result is safe here.
-    auto last_diagnostic = std::make_shared<std::string>();
-    auto listener = [poster = poster_, last_diagnostic, this](const ResultsSender::Report& report) {
-        const SyncOutcome& outcome = report.outcome;
-        if (!outcome.failed) {
-            last_diagnostic->clear();
-            return;
-        }
-        if (outcome.diagnostic != *last_diagnostic) {
-            *last_diagnostic = outcome.diagnostic;
-            std::cerr << outcome.diagnostic << std::endl;
-        }
-        if (report.after_save && outcome.pending > 0) {
-            poster->post([this] { set_status(qs(std::string(RESULT_KEPT_ON_THIS_PC))); });
-        }
-    };
-    return std::make_shared<ResultsSender>(database, PgResultsServer(std::move(server)), results.poste,
-                                           context_.results_retry_interval, std::move(listener));
-}
-
 DicteeApp::~DicteeApp() {
     poster_->detach();
     release_lock();
 }
 
-void DicteeApp::acquire_lock() {
-    std::optional<LockAcquisition> taken = context_.prefetch ? context_.prefetch->take_lock() : std::nullopt;
-    LockAcquisition result = taken ? std::move(*taken) : acquire_instance_lock(paths().lock_file);
+void DicteeApp::acquire_lock(StartSequence& steps) {
+    LockAcquisition result = steps.take_lock();
     switch (result.outcome) {
     case LockAcquisition::Outcome::acquired:
         lock_file = std::move(result.lock);

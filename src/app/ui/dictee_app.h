@@ -20,6 +20,7 @@ namespace velora {
 class AboutTab;
 class RevisionTab;
 class SettingsTab;
+class StartSequence;
 class StudentTab;
 class SupportTab;
 class TabPage;
@@ -85,10 +86,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void acquire_lock();
-    void build_after_lock();
-    void make_shared_context();
-    std::shared_ptr<ResultsSender> make_results_sender(const DatabaseFile& database);
+    void acquire_lock(StartSequence& steps);
+    void build_after_lock(StartSequence& steps);
     void _build_ui();
     void _build_header(QVBoxLayout* layout);
     void _build_tabs();

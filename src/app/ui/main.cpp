@@ -9,6 +9,7 @@
 #include "base/ui/french_words.h"
 #include "base/ui/qt_text.h"
 #include "base/ui/theme.h"
+#include "base/worker.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,7 +22,7 @@
 #include <cstdlib>
 #include <future>
 #include <iostream>
-#include <thread>
+#include <system_error>
 
 #if !defined(_WIN32)
 #include <fontconfig/fontconfig.h>
@@ -73,11 +74,15 @@ void close_window_on_termination(QWidget*) {}
 
 #if !defined(_WIN32)
 // Fontconfig reads its configuration (a few milliseconds of XML) the first time any text is
-// measured. Read now on a thread of its own, it is ready by the time the window measures its first
-// label, instead of being read then on the window's thread. The library takes concurrent first
-// calls: Qt's own call finds the configuration loaded, or loads one itself if it comes first.
+// measured. Read now on a worker, it is ready by the time the window measures its first label,
+// instead of being read then on the window's thread. The library takes concurrent first calls:
+// Qt's own call finds the configuration loaded, or loads one itself if it comes first.
 void read_font_configuration_meanwhile() {
-    std::thread([] { FcInit(); }).detach();
+    try {
+        WorkerHandle::start([](const std::atomic<bool>&) { FcInit(); });
+    } catch (const std::system_error&) {
+        // Qt reads it when it needs it
+    }
 }
 #else
 void read_font_configuration_meanwhile() {}
@@ -171,24 +176,32 @@ AppContext context_from_command_line(const QApplication& app, std::shared_ptr<Di
 
     AppContext context;
     context.dialogs = std::move(dialogs);
-    context.prefetch = std::move(early.prefetch); // read from the same arguments, so for the same files
     try {
-        std::optional<LoadedConfig> loaded = context.prefetch ? context.prefetch->take_config() : std::nullopt;
-        if (!loaded) {
-            loaded = load_install_config(command_line.config_file());
+        if (!early.prefetch) {
+            // No read-ahead began before Qt: the data root needs the configuration's data_root, so
+            // it is read here first, then the steps begin in that root.
+            const LoadedConfig first = load_install_config(command_line.config_file());
+            early.root = command_line.root(&first.config);
+            share_new_files_with_group(early.root.root);
+            early.prefetch =
+                std::make_shared<StartupPrefetch>(command_line.config_file(), AppPaths::from_root(early.root.root));
         }
-        for (const std::string& warning : loaded->warnings) {
-            std::cout << warning << std::endl;
-        }
-        context.config = std::move(loaded->config);
     } catch (const ConfigError& e) {
         context.dialogs->show_error(nullptr, QStringLiteral("Erreur de configuration"),
                                     QString::fromStdString(e.what()));
         end_process(1);
     }
-    if (!context.prefetch) {
-        early.root = command_line.root(&context.config);
-        share_new_files_with_group(early.root.root);
+    context.prefetch = std::move(early.prefetch); // made from the same arguments, so for the same files
+    try {
+        const LoadedConfig& loaded = context.prefetch->steps().config();
+        for (const std::string& warning : loaded.warnings) {
+            std::cout << warning << std::endl;
+        }
+        context.config = loaded.config;
+    } catch (const ConfigError& e) {
+        context.dialogs->show_error(nullptr, QStringLiteral("Erreur de configuration"),
+                                    QString::fromStdString(e.what()));
+        end_process(1);
     }
     context.paths = AppPaths::from_root(early.root.root);
     return context;
@@ -198,9 +211,7 @@ AppContext context_from_command_line(const QApplication& app, std::shared_ptr<Di
 std::unique_ptr<DicteeApp> start_window(AppContext context) {
     const std::shared_ptr<Dialogs> dialogs = context.dialogs;
     try {
-        if (!context.prefetch || !context.prefetch->made_data_folders()) {
-            create_data_folders(context.paths);
-        }
+        context.prefetch->steps().make_data_folders();
     } catch (const std::exception& e) {
         print_original_error("démarrage", e.what());
         dialogs->show_error(nullptr, QStringLiteral("Erreur"),
@@ -235,9 +246,13 @@ int main(int argc, char** argv) {
     apply_dark_theme(app);
     use_french_words(app);
 
-    // Decoded meanwhile on a thread of its own: the window only makes its pixmaps.
-    std::shared_future<QList<QImage>> icon_images =
-        std::async(std::launch::async, [] { return read_icon_images(window_icon_file()); }).share();
+    // Decoded meanwhile on a worker: the window only makes its pixmaps.
+    std::shared_future<QList<QImage>> icon_images;
+    try {
+        icon_images = WorkerHandle::start_for_result([] { return read_icon_images(window_icon_file()); }).share();
+    } catch (const std::system_error&) {
+        // the window reads the file itself
+    }
 
     const bool headless = qEnvironmentVariableIntValue("VELORA_HEADLESS_DIALOGS") == 1;
     AppContext context =

@@ -1,53 +1,36 @@
 #pragma once
 
-#include "base/install_config.h"
-#include "base/paths.h"
-#include "base/single_instance_lock.h"
-#include "store/settings_store.h"
+#include "app/ui/start_sequence.h"
+#include "base/worker.h"
 
-#include <exception>
 #include <filesystem>
-#include <optional>
-#include <thread>
+#include <memory>
 
 namespace velora {
 
-// The window's first work on disk, done ahead on a thread of its own while Qt connects to the
-// display: the configuration read, the data folders made, the instance lock taken, the database's
-// tables made or checked, the settings read, and the catalogue listed (the welcome class made in
-// an empty one, the French collation loaded). Each step runs only when the one before it did, in
-// the window's own order. A step not reached, or one that failed, stays the window's to do: it
-// then does it as it would without this, and meets the same failure with its usual messages.
+struct AppContext;
+
+// The start's steps, run ahead on a worker from the moment this is made (main makes it before Qt,
+// so that they run while Qt connects to the display); the window asks the same steps for their
+// outcomes. Without a thread to be had, nothing runs ahead and the window runs every step itself.
 class StartupPrefetch {
 public:
     StartupPrefetch(std::filesystem::path config_file, AppPaths paths);
-    ~StartupPrefetch(); // waits for the thread
+    // No step begins any more; waits for the one under way.
+    ~StartupPrefetch();
     StartupPrefetch(const StartupPrefetch&) = delete;
     StartupPrefetch& operator=(const StartupPrefetch&) = delete;
 
-    // Each waits for the thread first.
-    std::optional<LoadedConfig> take_config();
-    bool made_data_folders();
-    // The attempt's outcome, whatever it was; nullopt when it was not reached.
-    std::optional<LockAcquisition> take_lock();
-    // Whether the database's tables were made or checked; rethrows the attempt's failure; false
-    // when it was not reached.
-    bool made_database();
-    std::optional<StoredSettings> take_settings();
+    StartSequence& steps() { return *steps_; }
+    const std::shared_ptr<StartSequence>& shared_steps() const { return steps_; }
 
 private:
-    void run();
-    void wait();
-
-    std::filesystem::path config_file_;
-    AppPaths paths_;
-    std::optional<LoadedConfig> config_;
-    bool folders_made_ = false;
-    std::optional<LockAcquisition> lock_;
-    bool database_made_ = false;
-    std::exception_ptr database_failure_;
-    std::optional<StoredSettings> settings_;
-    std::thread thread_;
+    std::shared_ptr<StartSequence> steps_;
+    WorkerHandle worker_;
 };
+
+// The steps the window's start goes through: those that main began reading ahead, or else a
+// sequence of the window's own, not begun (its configuration is given, its folders made).
+std::shared_ptr<StartSequence> start_steps(const AppContext& context);
 
 } // namespace velora

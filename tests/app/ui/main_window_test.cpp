@@ -161,6 +161,18 @@ private Q_SLOTS:
         QCOMPARE(icon_from_images(images).availableSizes(), QIcon(window_icon_file()).availableSizes());
     }
 
+    // The window's refresh of the support tab once that tab is gone: a warning, nothing rebuilt.
+    void update_without_the_support_tab_only_warns() {
+        test::AppFixture f;
+        DicteeApp& app = f.app();
+        delete test::find<QWidget>(app, "support_tab");
+        app.update_coffee_tab();
+        QCOMPARE(app.status_bar()->text(),
+                 QStringLiteral("Avertissement : L'onglet Café n'est pas encore initialisé."));
+        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#9CCCF6")));
+        QVERIFY(app.findChild<QLabel*>(QStringLiteral("coffee_title_label")) == nullptr); // nothing rebuilt
+    }
+
     void header_shows_title_and_subtitle() {
         test::AppFixture f;
         auto* title = f.app().findChild<QLabel*>(QStringLiteral("header_title"));

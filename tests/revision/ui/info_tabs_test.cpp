@@ -1,8 +1,9 @@
 #include "base/ui/separator_bar.h"
 #include "revision/about_info.h"
+#include "revision/ui/about_tab.h"
 #include "revision/ui/support_tab.h"
-#include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
+#include "support/ui/tab_fixture.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -23,27 +24,28 @@ void write_qr(const std::filesystem::path& file, int w, int h, const char* forma
     QVERIFY(image.save(QString::fromStdString(path_to_utf8(file)), format));
 }
 
+using SupportFixture = test::TabFixture<SupportTab>;
+using AboutFixture = test::TabFixture<AboutTab>;
+
 // The support tab builds its content when first shown.
-void show_support_tab(DicteeApp& app) {
-    test::show_tab(app, "support_tab");
-    app.show();
+void show_support_tab(SupportFixture& f) {
+    f.show();
     QCoreApplication::processEvents();
 }
 
-QFrame* coffee_center_frame(DicteeApp& app) {
+QFrame* coffee_center_frame(QWidget& app) {
     return test::find<QFrame>(app, "coffee_center_frame");
 }
 
-QLabel* qr_image(DicteeApp& app) {
+QLabel* qr_image(QWidget& app) {
     return coffee_center_frame(app)->findChild<QLabel*>(QStringLiteral("qr_image_label"));
 }
 
-QLabel* placeholder(DicteeApp& app) {
+QLabel* placeholder(QWidget& app) {
     return coffee_center_frame(app)->findChild<QLabel*>(QStringLiteral("qr_placeholder_label"));
 }
 
-QLabel* about_label(DicteeApp& app, const char* name) {
-    test::build_every_tab(app);
+QLabel* about_label(QWidget& app, const char* name) {
     auto* label = app.findChild<QLabel*>(QString::fromLatin1(name));
     if (label == nullptr) {
         qWarning("no label %s", name);
@@ -62,13 +64,13 @@ class InfoTabsTest : public QObject {
 
 private Q_SLOTS:
     void without_support_folder_the_placeholder_shows() {
-        test::AppFixture f;
-        DicteeApp& app = f.app();
+        SupportFixture f;
+        QWidget& app = f.window();
         QVERIFY(!std::filesystem::exists(f.paths().coffee_dir));
         QVERIFY(coffee_center_frame(app) != nullptr);
         // Nothing is built, nor any image read, before the tab is shown.
         QVERIFY(coffee_center_frame(app)->findChild<QLabel*>() == nullptr);
-        show_support_tab(app);
+        show_support_tab(f);
         QLabel* title = coffee_center_frame(app)->findChild<QLabel*>(QStringLiteral("coffee_title_label"));
         QVERIFY(title);
         QCOMPARE(title->text(), QStringLiteral("\U0001F496 Soutenez Velora Zivov \U0001F496"));
@@ -87,19 +89,19 @@ private Q_SLOTS:
         QVERIFY(qr_image(app) == nullptr);
 
         // Shown again later: the content built the first time stays.
-        test::show_tab(app, "about_tab");
-        show_support_tab(app);
+        f.tab().hide();
+        f.tab().show();
+        QCoreApplication::processEvents();
         QCOMPARE(coffee_center_frame(app)->findChild<QLabel*>(QStringLiteral("qr_placeholder_label")), box);
     }
 
     void an_update_that_brings_the_image_replaces_the_placeholder() {
-        test::AppFixture f;
-        DicteeApp& app = f.app();
+        SupportFixture f;
+        QWidget& app = f.window();
         write_qr(f.paths().coffee_qr_code, 500, 300);
-        app.set_status(QStringLiteral("erreur précédente"), true);
-        app.update_coffee_tab();
-        QCOMPARE(app.status_bar()->text(), QStringLiteral("Onglet 'Offrir un Café' actualisé."));
-        QCOMPARE(color_of(app.status_bar()), QColor(QStringLiteral("#9CCCF6")));
+        f.tab().update_coffee_tab();
+        QCOMPARE(f.last_status().message, QStringLiteral("Onglet 'Offrir un Café' actualisé."));
+        QVERIFY(!f.last_status().is_error);
         QVERIFY(placeholder(app) == nullptr);
         QLabel* image = qr_image(app);
         QVERIFY(image);
@@ -107,7 +109,7 @@ private Q_SLOTS:
         QCOMPARE(image->size(), QSize(250, 150));
         QCOMPARE(image->pixmap().size(), QSize(250, 150));
         // One set of content, not one per refresh.
-        app.update_coffee_tab();
+        f.tab().update_coffee_tab();
         QCOMPARE(coffee_center_frame(app)->findChildren<QLabel*>().size(), 3);
     }
 
@@ -124,10 +126,10 @@ private Q_SLOTS:
         QFETCH(int, w);
         QFETCH(int, h);
         QFETCH(QSize, shown);
-        test::AppFixture f([&](const AppPaths& p) { write_qr(p.coffee_qr_code, w, h, "PNG"); });
-        QVERIFY(qr_image(f.app()) == nullptr);
-        show_support_tab(f.app());
-        QLabel* image = qr_image(f.app());
+        SupportFixture f([&](const AppPaths& p) { write_qr(p.coffee_qr_code, w, h, "PNG"); });
+        QVERIFY(qr_image(f.window()) == nullptr);
+        show_support_tab(f);
+        QLabel* image = qr_image(f.window());
         QVERIFY(image);
         QCOMPARE(image->size(), shown);
         QCOMPARE(image->pixmap().size(), shown);
@@ -136,39 +138,28 @@ private Q_SLOTS:
     void an_image_that_cannot_be_shown_gives_the_placeholder_and_one_line() {
         for (const char* kind : {"text", "thin"}) {
             testing::internal::CaptureStdout();
-            test::AppFixture f([&](const AppPaths& p) {
+            SupportFixture f([&](const AppPaths& p) {
                 if (std::string(kind) == "text") {
                     test::write_file(p.coffee_qr_code, "pas une image");
                 } else {
                     write_qr(p.coffee_qr_code, 1, 1000, "PNG");
                 }
             });
-            show_support_tab(f.app());
+            show_support_tab(f);
             const std::string printed = testing::internal::GetCapturedStdout();
-            QVERIFY2(placeholder(f.app()) != nullptr, kind);
-            QVERIFY(qr_image(f.app()) == nullptr);
+            QVERIFY2(placeholder(f.window()) != nullptr, kind);
+            QVERIFY(qr_image(f.window()) == nullptr);
             const std::string prefix = "[⚠️] Image QR non affichée (";
             QVERIFY2(printed.find(prefix) != std::string::npos, printed.c_str());
             QCOMPARE(printed.find(prefix), printed.rfind(prefix));
         }
     }
 
-    void update_without_the_support_tab_only_warns() {
-        test::AppFixture f;
-        DicteeApp& app = f.app();
-        delete test::find<SupportTab>(app, "support_tab");
-        app.update_coffee_tab();
-        QCOMPARE(app.status_bar()->text(),
-                 QStringLiteral("Avertissement : L'onglet Café n'est pas encore initialisé."));
-        QCOMPARE(color_of(app.status_bar()), QColor(QStringLiteral("#9CCCF6")));
-        QVERIFY(app.findChild<QLabel*>(QStringLiteral("coffee_title_label")) == nullptr); // nothing rebuilt
-    }
-
     void about_tab_shows_the_version_information() {
         const int year_before = local_year_now();
-        test::AppFixture f;
+        AboutFixture f;
         const int year_after = local_year_now();
-        DicteeApp& app = f.app();
+        QWidget& app = f.window();
         const struct {
             const char* name;
             QString text;
@@ -183,13 +174,13 @@ private Q_SLOTS:
             {"about_key_1", QStringLiteral("Dernière Mise à Jour :"), 12, true},
             {"about_value_1", QStringLiteral("26/10/2025"), 12, false},
             {"about_key_2", QStringLiteral("Développé par :"), 12, true},
-            {"about_value_2", QString::fromStdString(app.config().developer), 12, false},
+            {"about_value_2", QString::fromStdString(f.config().developer), 12, false},
             {"about_support_title_label", QStringLiteral("\U0001F4AC Support & Questions"), 16, true},
             {"about_email_label",
-             QStringLiteral("E-mail de Support : ") + QString::fromStdString(app.config().support_email), 12, false},
+             QStringLiteral("E-mail de Support : ") + QString::fromStdString(f.config().support_email), 12, false},
             {"about_legal_title_label", QStringLiteral("\u2696\uFE0F Informations Légales"), 16, true},
             {"about_privacy_label",
-             QStringLiteral("Politique de Confidentialité : ") + QString::fromStdString(app.config().conf_url), 12,
+             QStringLiteral("Politique de Confidentialité : ") + QString::fromStdString(f.config().conf_url), 12,
              false},
         };
         for (const auto& c : cases) {
@@ -199,19 +190,18 @@ private Q_SLOTS:
             QCOMPARE(label->font().pointSize(), c.size);
             QCOMPARE(label->font().bold(), c.bold);
         }
-        QVERIFY(!app.config().developer.empty());
+        QVERIFY(!f.config().developer.empty());
         QCOMPARE(color_of(about_label(app, "about_title_label")), QColor(QStringLiteral("#BFE1FF")));
         QLabel* privacy = about_label(app, "about_privacy_label");
         QVERIFY(privacy->font().underline());
         QCOMPARE(color_of(privacy), QColor(QStringLiteral("#1F75FE")));
 
         const QString copyright = about_label(app, "about_copyright_label")->text();
-        QVERIFY2(
-            copyright ==
-                    QStringLiteral("© %1 %2").arg(year_before).arg(QString::fromStdString(app.config().developer)) ||
-                copyright ==
-                    QStringLiteral("© %1 %2").arg(year_after).arg(QString::fromStdString(app.config().developer)),
-            qPrintable(copyright));
+        QVERIFY2(copyright ==
+                         QStringLiteral("© %1 %2").arg(year_before).arg(QString::fromStdString(f.config().developer)) ||
+                     copyright ==
+                         QStringLiteral("© %1 %2").arg(year_after).arg(QString::fromStdString(f.config().developer)),
+                 qPrintable(copyright));
 
         auto* info = test::find<QFrame>(app, "about_info_frame");
         auto* grid = qobject_cast<QGridLayout*>(info->layout());
@@ -237,18 +227,17 @@ private Q_SLOTS:
     }
 
     void the_privacy_label_does_nothing_on_click() {
-        test::AppFixture f;
-        DicteeApp& app = f.app();
-        app.show();
+        AboutFixture f;
+        QWidget& app = f.window();
+        f.show();
         QLabel* privacy = about_label(app, "about_privacy_label");
         QCOMPARE(privacy->textInteractionFlags(), Qt::NoTextInteraction);
         QCOMPARE(privacy->textFormat(), Qt::PlainText);
         QCOMPARE(privacy->openExternalLinks(), false);
         QSignalSpy links(privacy, &QLabel::linkActivated);
-        const QString before = app.status_bar()->text();
         QTest::mouseClick(privacy, Qt::LeftButton);
         QCOMPARE(links.count(), 0);
-        QCOMPARE(app.status_bar()->text(), before);
+        QVERIFY(f.statuses().empty());
         QVERIFY(f.dialogs().boxes.empty());
     }
 };

@@ -3,8 +3,8 @@
 #include "revision/pdf_builder.h"
 #include "revision/ui/pdf_canvas.h"
 #include "revision/ui/revision_tab.h"
-#include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
+#include "support/ui/tab_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -29,25 +29,25 @@ const QColor ERROR_COLOR(QStringLiteral("#FF6B6B"));
 const QColor NORMAL_COLOR(QStringLiteral("#9CCCF6"));
 const std::string SQUARE = "0 0 1 rg 50 50 100 100 re f";
 
-RevisionTab& revision(DicteeApp& app) {
+RevisionTab& revision(QWidget& app) {
     return *test::find<RevisionTab>(app, "revision_tab");
 }
-QComboBox* pdf_combo(DicteeApp& app) {
+QComboBox* pdf_combo(QWidget& app) {
     return test::find<QComboBox>(app, "pdf_combo");
 }
-QPushButton* pdf_open_btn(DicteeApp& app) {
+QPushButton* pdf_open_btn(QWidget& app) {
     return test::find<QPushButton>(app, "pdf_open_btn");
 }
-QLabel* revision_status(DicteeApp& app) {
+QLabel* revision_status(QWidget& app) {
     return test::find<QLabel>(app, "revision_status");
 }
-QScrollArea* pdf_canvas(DicteeApp& app) {
+QScrollArea* pdf_canvas(QWidget& app) {
     return test::find<QScrollArea>(app, "pdf_canvas");
 }
-QWidget* pdf_frame(DicteeApp& app) {
+QWidget* pdf_frame(QWidget& app) {
     return test::find<QWidget>(app, "pdf_frame");
 }
-const std::vector<QImage>& pdf_images(DicteeApp& app) {
+const std::vector<QImage>& pdf_images(QWidget& app) {
     return revision(app).page_images();
 }
 
@@ -63,18 +63,16 @@ QStringList menu_entries(const QComboBox* combo) {
     return entries;
 }
 
-// The window on screen with the revision tab in front, as a pupil sees it, once the first course
-// it opens on its first show is on show.
-void show_revision_tab(DicteeApp& app) {
+// The tab on screen, as a pupil sees it, once the first course it opens on its first show is on show.
+void show_revision_tab(QWidget& app) {
     app.show();
-    test::show_tab(app, "revision_tab");
     QVERIFY(QTest::qWaitForWindowExposed(&app));
     QCoreApplication::processEvents();
-    QVERIFY(test::AppFixture::wait_until([&] { return !revision(app).display_under_way(); }));
+    QVERIFY(test::wait_until([&] { return !revision(app).display_under_way(); }));
     QCoreApplication::sendPostedEvents();
 }
 
-void choose(DicteeApp& app, const QString& entry) {
+void choose(QWidget& app, const QString& entry) {
     const int index = pdf_combo(app)->findText(entry);
     QVERIFY2(index >= 0, qPrintable(entry));
     pdf_combo(app)->setCurrentIndex(index);
@@ -83,13 +81,13 @@ void choose(DicteeApp& app, const QString& entry) {
 
 // A click on the open button, then the wait until the pages (or the failure) are on show, laid
 // out in the column (the layout follows through events of its own).
-void open_chosen(DicteeApp& app) {
+void open_chosen(QWidget& app) {
     QTest::mouseClick(pdf_open_btn(app), Qt::LeftButton);
-    QVERIFY(test::AppFixture::wait_until([&] { return !revision(app).display_under_way(); }));
+    QVERIFY(test::TabContext::wait_until([&] { return !revision(app).display_under_way(); }));
     QCoreApplication::sendPostedEvents();
 }
 
-int page_labels(DicteeApp& app) {
+int page_labels(QWidget& app) {
     int count = 0;
     for (QLabel* label : pdf_frame(app)->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
         count += label->isVisibleTo(pdf_frame(app)) ? 1 : 0;
@@ -110,8 +108,8 @@ class RevisionTabTest : public QObject {
 
 private Q_SLOTS:
     void with_no_course_the_menu_holds_one_empty_entry() {
-        test::AppFixture f;
-        DicteeApp& app = f.app();
+        test::TabFixture<RevisionTab> f;
+        QWidget& app = f.window();
         QCOMPARE(menu_entries(pdf_combo(app)), QStringList{QString()});
         QCOMPARE(revision(app).chosen_course(), QString());
         QCOMPARE(revision(app).course_folder(), QString::fromStdString(path_to_utf8(f.paths().cours_dir)));
@@ -128,16 +126,15 @@ private Q_SLOTS:
     // The revision tab is never a blank page: its first show opens the first course, on the theme's
     // colour around the white pages; without a course it says so, in the theme's colours.
     void the_first_show_opens_the_first_course() {
-        test::AppFixture f([](const AppPaths& p) {
+        test::TabFixture<RevisionTab> f([](const AppPaths& p) {
             write_mixed_course(p, "accords.pdf");
             test::write_file(p.cours_dir / "une.pdf", build_pdf({{420, 595, 0, SQUARE}}));
         });
-        DicteeApp& app = f.app();
+        QWidget& app = f.window();
         const QString first = revision(app).chosen_course();
         QCOMPARE(revision(app).column_message(), QStringLiteral("Choisis un cours, puis clique sur « Ouvrir »."));
         app.show();
-        test::show_tab(app, "revision_tab");
-        QVERIFY(test::AppFixture::wait_until(
+        QVERIFY(test::wait_until(
             [&] { return revision_status(app)->text() == first + QStringLiteral(" affiché avec succès ✅"); }));
         QCoreApplication::sendPostedEvents();
         QVERIFY(page_labels(app) > 0);
@@ -151,16 +148,16 @@ private Q_SLOTS:
         choose(app, first == QStringLiteral("une.pdf") ? QStringLiteral("accords.pdf") : QStringLiteral("une.pdf"));
         open_chosen(app);
         const QString chosen = revision(app).chosen_course();
-        test::show_tab(app, "student_tab");
-        test::show_tab(app, "revision_tab");
+        f.tab().hide(); // the pupil goes to another tab, and comes back
+        f.tab().show();
         QCoreApplication::processEvents();
         QVERIFY(!revision(app).display_under_way());
         QCOMPARE(revision_status(app)->text(), chosen + QStringLiteral(" affiché avec succès ✅"));
     }
 
     void without_a_course_the_first_show_says_so() {
-        test::AppFixture f;
-        DicteeApp& app = f.app();
+        test::TabFixture<RevisionTab> f;
+        QWidget& app = f.window();
         show_revision_tab(app);
         QCOMPARE(revision(app).column_message(),
                  QStringLiteral("Aucun cours pour l'instant.\nLes cours PDF de ton enseignant apparaîtront ici."));
@@ -171,31 +168,31 @@ private Q_SLOTS:
 
         // The first course arrives with a reload: the column says how to open it.
         test::write_file(f.paths().cours_dir / "une.pdf", build_pdf({{420, 595, 0, SQUARE}}));
-        app.load_pdf_list();
+        f.tab().load_pdf_list();
         QCOMPARE(revision(app).column_message(), QStringLiteral("Choisis un cours, puis clique sur « Ouvrir »."));
     }
 
     void the_build_time_list_has_no_placeholder_and_picks_the_first_course() {
-        test::AppFixture f([](const AppPaths& p) {
+        test::TabFixture<RevisionTab> f([](const AppPaths& p) {
             test::write_file(p.cours_dir / "Homophones.PDF", "x");
             test::write_file(p.cours_dir / "notes.txt", "x");
             std::filesystem::create_directories(p.cours_dir / "Anciens.pdf");
         });
-        QCOMPARE(menu_entries(pdf_combo(f.app())), QStringList{QStringLiteral("Homophones.PDF")});
-        QCOMPARE(revision(f.app()).chosen_course(), QStringLiteral("Homophones.PDF"));
+        QCOMPARE(menu_entries(pdf_combo(f.window())), QStringList{QStringLiteral("Homophones.PDF")});
+        QCOMPARE(revision(f.window()).chosen_course(), QStringLiteral("Homophones.PDF"));
     }
 
     void reloads_follow_the_placeholder_rules() {
-        test::AppFixture f;
-        DicteeApp& app = f.app();
-        app.load_pdf_list(); // still no course
+        test::TabFixture<RevisionTab> f;
+        QWidget& app = f.window();
+        f.tab().load_pdf_list(); // still no course
         QCOMPARE(menu_entries(pdf_combo(app)), QStringList{QStringLiteral("(Aucun PDF)")});
         QCOMPARE(revision(app).chosen_course(), QStringLiteral("(Aucun PDF)"));
         QCOMPARE(pdf_combo(app)->currentText(), QStringLiteral("(Aucun PDF)"));
 
         // The placeholder stays chosen when courses arrive: it is still an entry.
         test::write_file(f.paths().cours_dir / "accords.pdf", "x");
-        app.load_pdf_list();
+        f.tab().load_pdf_list();
         QCOMPARE(menu_entries(pdf_combo(app)),
                  (QStringList{QStringLiteral("(Aucun PDF)"), QStringLiteral("accords.pdf")}));
         QCOMPARE(revision(app).chosen_course(), QStringLiteral("(Aucun PDF)"));
@@ -204,44 +201,43 @@ private Q_SLOTS:
 
         choose(app, QStringLiteral("accords.pdf"));
         test::write_file(f.paths().cours_dir / "zèbre.pdf", "x");
-        app.load_pdf_list();
+        f.tab().load_pdf_list();
         QCOMPARE(revision(app).chosen_course(), QStringLiteral("accords.pdf")); // still listed: kept
         QCOMPARE(pdf_combo(app)->currentText(), QStringLiteral("accords.pdf"));
 
         std::filesystem::remove(f.paths().cours_dir / "accords.pdf");
-        app.load_pdf_list();
+        f.tab().load_pdf_list();
         QCOMPARE(revision(app).chosen_course(), QStringLiteral("zèbre.pdf")); // gone: the first course
 
         // The course folder itself disappears: the placeholder alone, and no error.
         std::filesystem::remove_all(f.paths().cours_dir);
-        app.set_status(QStringLiteral("avant"));
-        app.load_pdf_list();
+        const std::size_t statuses_before = f.statuses().size();
+        f.tab().load_pdf_list();
         QCOMPARE(menu_entries(pdf_combo(app)), QStringList{QStringLiteral("(Aucun PDF)")});
         QCOMPARE(revision(app).chosen_course(), QStringLiteral("(Aucun PDF)"));
-        QCOMPARE(app.status_bar()->text(), QStringLiteral("avant"));
+        QCOMPARE(f.statuses().size(), statuses_before); // nothing on the status line
     }
 
     void after_the_first_courses_arrive_the_first_one_is_chosen() {
-        test::AppFixture f;
+        test::TabFixture<RevisionTab> f;
         test::write_file(f.paths().cours_dir / "Fiche.pdf", "x");
-        f.app().load_pdf_list();
-        QCOMPARE(menu_entries(pdf_combo(f.app())),
+        f.tab().load_pdf_list();
+        QCOMPARE(menu_entries(pdf_combo(f.window())),
                  (QStringList{QStringLiteral("(Aucun PDF)"), QStringLiteral("Fiche.pdf")}));
-        QCOMPARE(revision(f.app()).chosen_course(), QStringLiteral("Fiche.pdf"));
+        QCOMPARE(revision(f.window()).chosen_course(), QStringLiteral("Fiche.pdf"));
     }
 
     void a_viewer_built_without_its_folder_says_so_once_a_course_is_chosen() {
-        test::AppFixture f([](const AppPaths& p) { std::filesystem::remove_all(p.cours_dir); });
         testing::internal::CaptureStdout();
-        test::show_tab(f.app(), "revision_tab"); // the viewer is built when its tab is first shown
+        test::TabFixture<RevisionTab> f([](const AppPaths& p) { std::filesystem::remove_all(p.cours_dir); });
         const std::string printed = testing::internal::GetCapturedStdout();
         QVERIFY(printed.find("ERREUR : Dossier de cours non défini, introuvable ou inaccessible.\n"
                              "-----------------------------------\n\n") != std::string::npos);
-        DicteeApp& app = f.app();
+        QWidget& app = f.window();
         QCOMPARE(revision(app).course_folder(), QString());
 
         write_mixed_course(f.paths(), "cours.pdf");
-        app.load_pdf_list();
+        f.tab().load_pdf_list();
         QCOMPARE(revision(app).chosen_course(), QStringLiteral("cours.pdf"));
         open_chosen(app);
         QCOMPARE(revision_status(app)->text(),
@@ -251,8 +247,8 @@ private Q_SLOTS:
     }
 
     void every_page_comes_out_at_the_display_width_and_the_column_follows_the_canvas() {
-        test::AppFixture f([](const AppPaths& p) { write_mixed_course(p, "Participe passé.pdf"); });
-        DicteeApp& app = f.app();
+        test::TabFixture<RevisionTab> f([](const AppPaths& p) { write_mixed_course(p, "Participe passé.pdf"); });
+        QWidget& app = f.window();
         show_revision_tab(app);
 
         // The loading text is on screen before the pages are drawn.
@@ -300,8 +296,9 @@ private Q_SLOTS:
     // A long course holds only the pages near the view, whatever the scroll: far ones are dropped
     // and drawn again when the view comes back.
     void a_long_course_holds_only_the_pages_near_the_view() {
-        test::AppFixture f([](const AppPaths& p) { test::write_file(p.cours_dir / "long.pdf", build_course_pdf(40)); });
-        DicteeApp& app = f.app();
+        test::TabFixture<RevisionTab> f(
+            [](const AppPaths& p) { test::write_file(p.cours_dir / "long.pdf", build_course_pdf(40)); });
+        QWidget& app = f.window();
         show_revision_tab(app);
         open_chosen(app);
         QCOMPARE(pdf_images(app).size(), size_t(40));
@@ -328,21 +325,21 @@ private Q_SLOTS:
     // The click returns before any page is drawn: the pages come from a worker, through posts
     // that only the event loop applies, so the window answers meanwhile.
     void pages_are_drawn_while_the_window_goes_on() {
-        test::AppFixture f([](const AppPaths& p) { write_mixed_course(p, "cours.pdf"); });
-        DicteeApp& app = f.app();
+        test::TabFixture<RevisionTab> f([](const AppPaths& p) { write_mixed_course(p, "cours.pdf"); });
+        QWidget& app = f.window();
         show_revision_tab(app);
         QTest::mouseClick(pdf_open_btn(app), Qt::LeftButton);
         QVERIFY(revision(app).display_under_way());
         QCOMPARE(page_labels(app), 0);
         QTest::mouseClick(pdf_open_btn(app), Qt::LeftButton); // a second click meanwhile changes nothing
-        QVERIFY(test::AppFixture::wait_until([&] { return !revision(app).display_under_way(); }));
+        QVERIFY(test::TabContext::wait_until([&] { return !revision(app).display_under_way(); }));
         QCOMPARE(page_labels(app), 3);
         QCOMPARE(revision_status(app)->text(), QStringLiteral("cours.pdf affiché avec succès ✅"));
     }
 
     void a_course_name_that_looks_like_markup_is_shown_as_it_is() {
-        test::AppFixture f([](const AppPaths& p) { write_mixed_course(p, "Les <b>accords.pdf"); });
-        DicteeApp& app = f.app();
+        test::TabFixture<RevisionTab> f([](const AppPaths& p) { write_mixed_course(p, "Les <b>accords.pdf"); });
+        QWidget& app = f.window();
         show_revision_tab(app);
         open_chosen(app);
         QLabel* status = revision_status(app);
@@ -354,10 +351,10 @@ private Q_SLOTS:
     }
 
     void a_page_that_fails_leaves_the_pages_before_it_on_show() {
-        test::AppFixture f([](const AppPaths& p) {
+        test::TabFixture<RevisionTab> f([](const AppPaths& p) {
             test::write_file(p.cours_dir / "cassé.pdf", build_pdf({{595, 842, 0, SQUARE}, {595, 842, 0, SQUARE}}, 3));
         });
-        DicteeApp& app = f.app();
+        QWidget& app = f.window();
         show_revision_tab(app);
         open_chosen(app);
         QCOMPARE(revision_status(app)->text(),
@@ -368,8 +365,9 @@ private Q_SLOTS:
     }
 
     void a_document_without_pages_says_so() {
-        test::AppFixture f([](const AppPaths& p) { test::write_file(p.cours_dir / "vide.pdf", build_pdf({})); });
-        DicteeApp& app = f.app();
+        test::TabFixture<RevisionTab> f(
+            [](const AppPaths& p) { test::write_file(p.cours_dir / "vide.pdf", build_pdf({})); });
+        QWidget& app = f.window();
         show_revision_tab(app);
         open_chosen(app);
         QCOMPARE(revision_status(app)->text(), QStringLiteral("vide.pdf ne contient aucune page."));
@@ -378,7 +376,7 @@ private Q_SLOTS:
     }
 
     void unreadable_files_report_the_reason_and_show_no_page() {
-        test::AppFixture f([](const AppPaths& p) {
+        test::TabFixture<RevisionTab> f([](const AppPaths& p) {
             test::write_file(p.cours_dir / "vide.pdf", "");
             test::write_file(p.cours_dir / ".pdf", "Ceci n'est pas un PDF.");
             std::filesystem::copy_file(std::filesystem::path(VELORA_FIXTURES_DIR) / "revision" /
@@ -386,7 +384,7 @@ private Q_SLOTS:
                                        p.cours_dir / "protégé.pdf");
             write_mixed_course(p, "bon.pdf");
         });
-        DicteeApp& app = f.app();
+        QWidget& app = f.window();
         show_revision_tab(app);
         for (const QString& name :
              {QStringLiteral("vide.pdf"), QStringLiteral(".pdf"), QStringLiteral("protégé.pdf")}) {
@@ -406,11 +404,11 @@ private Q_SLOTS:
     }
 
     void a_file_gone_since_the_listing_leaves_the_pages_on_show() {
-        test::AppFixture f([](const AppPaths& p) {
+        test::TabFixture<RevisionTab> f([](const AppPaths& p) {
             write_mixed_course(p, "a.pdf");
             write_mixed_course(p, "b.pdf");
         });
-        DicteeApp& app = f.app();
+        QWidget& app = f.window();
         show_revision_tab(app);
         choose(app, QStringLiteral("a.pdf"));
         open_chosen(app);
@@ -428,11 +426,11 @@ private Q_SLOTS:
     }
 
     void the_next_document_replaces_the_pages_of_the_last() {
-        test::AppFixture f([](const AppPaths& p) {
+        test::TabFixture<RevisionTab> f([](const AppPaths& p) {
             write_mixed_course(p, "trois.pdf");
             test::write_file(p.cours_dir / "une.pdf", build_pdf({{420, 595, 0, SQUARE}}));
         });
-        DicteeApp& app = f.app();
+        QWidget& app = f.window();
         show_revision_tab(app);
         choose(app, QStringLiteral("trois.pdf"));
         open_chosen(app);
@@ -445,8 +443,8 @@ private Q_SLOTS:
     }
 
     void wheel_notches_scroll_whole_units_of_a_tenth_of_the_view() {
-        test::AppFixture f([](const AppPaths& p) { write_mixed_course(p, "long.pdf"); });
-        DicteeApp& app = f.app();
+        test::TabFixture<RevisionTab> f([](const AppPaths& p) { write_mixed_course(p, "long.pdf"); });
+        QWidget& app = f.window();
         show_revision_tab(app);
         open_chosen(app);
         QScrollBar* bar = pdf_canvas(app)->verticalScrollBar();

@@ -77,7 +77,7 @@ AppFixture::~AppFixture() {
     app_.reset();
 }
 
-bool AppFixture::wait_until(const std::function<bool()>& done, int timeout_ms) {
+bool wait_until(const std::function<bool()>& done, int timeout_ms) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

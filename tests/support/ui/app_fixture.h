@@ -3,6 +3,7 @@
 #include "app/ui/dictee_app.h"
 #include "support/temp_dir.h"
 #include "support/ui/fake_dialogs.h"
+#include "support/ui/widget_lookup.h"
 
 #include <QTabWidget>
 
@@ -10,21 +11,6 @@
 #include <memory>
 
 namespace velora::test {
-
-// The window builds a tab's page when the tab is first shown: builds every page still missing in
-// the window that holds `root` (if any), so that a search finds the widgets of any tab.
-void build_every_tab(const QObject& root);
-
-// The widget of `root` named `object_name` (its objectName), as tests find the widgets they drive,
-// in whichever tab it is; a widget that is not there ends the test program at once, naming it.
-template <typename T> T* find(const QObject& root, const char* object_name) {
-    build_every_tab(root);
-    T* found = root.findChild<T*>(QString::fromLatin1(object_name));
-    if (found == nullptr) {
-        qFatal("no widget named %s", object_name);
-    }
-    return found;
-}
 
 // Brings the tab whose page is named `page_name` to the front.
 void show_tab(DicteeApp& app, const char* page_name);
@@ -54,7 +40,9 @@ public:
     const std::filesystem::path& root() const { return dir_.path(); }
 
     // Runs posted calls until `done` holds or the time-out passes; false on time-out.
-    static bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000);
+    static bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000) {
+        return test::wait_until(done, timeout_ms);
+    }
 
 private:
     TempDir dir_;
