@@ -25,6 +25,7 @@ class CorrectionAction;
 class DraftKeeper;
 class CorrectionView;
 class DictationTextArea;
+class GapTextView;
 class ReadingCommands;
 class ReadingControls;
 class ReadingSession;
@@ -120,6 +121,8 @@ private:
     QLabel* name_hint_label_ = nullptr; // shown while no first name is typed
     QPushButton* correct_button_ = nullptr;
     DictationTextArea* dictation_text_entry_ = nullptr;
+    GapTextView* gap_view_ = nullptr;           // in the text area's place for a dictation with gaps
+    GapDictation gap_dictation_;                // the loaded dictation's gaps, none for a whole dictation
     CorrectionView* correction_view_ = nullptr; // made with the first correction shown
     AccentPalette* accent_palette_ = nullptr;
     QStackedWidget* writing_stack_ = nullptr; // the text area, or the correction in its place
