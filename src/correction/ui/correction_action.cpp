@@ -45,7 +45,9 @@ void CorrectionAction::correct(const TypedCopy& copy) {
         Q_EMIT not_stored();
         return;
     }
-    store({student, copy.cls, copy.dictation, student_text, copy.reference}, report, QStringLiteral("mots"));
+    CorrectedCopy stored_copy{student, copy.cls, copy.dictation, student_text, copy.reference};
+    stored_copy.mode = copy.mode;
+    store(stored_copy, report, QStringLiteral("mots"));
 }
 
 void CorrectionAction::correct_gaps(const TypedCopy& copy, const std::string& student) {

@@ -3,6 +3,7 @@
 #include "base/ui/shared_context.h"
 #include "correction/correction_report.h"
 #include "dictation/gap_text.h"
+#include "store/results_store.h"
 
 #include <QObject>
 #include <QString>
@@ -26,6 +27,8 @@ struct TypedCopy {
     // Then only the gaps are scored, and `typed` is not read.
     std::vector<DictationGap> gaps = {};
     std::vector<std::string> gap_answers = {};
+    // What the result is stored as (RESULT_MODE_...); a copy with gaps is always "trous".
+    std::string mode = std::string(RESULT_MODE_DICTATION);
 };
 
 // The correction button's work: the pupil's typing against the dictation, with the marking scheme

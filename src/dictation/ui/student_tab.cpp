@@ -150,6 +150,7 @@ QWidget* StudentTab::build_choices_panel() {
     controls->addWidget(listen_full_btn_);
     controls->addWidget(start_btn_);
     controls->addWidget(stop_btn_);
+    controls->addWidget(build_review_button(left));
     // Says why the buttons wait, instead of leaving the pupil with grey buttons.
     name_hint_label_ = new QLabel(QStringLiteral("Écris ton prénom pour commencer."), left);
     name_hint_label_->setObjectName(QStringLiteral("name_hint_label"));
@@ -362,6 +363,7 @@ void StudentTab::_apply_dictation(const QString& shown_name, const std::string& 
     current_text_ = loaded.text;
     sentences_ = loaded.sentences;
     gap_dictation_ = {loaded.text, loaded.gaps};
+    is_review_ = false;
     clear_for_typing();
     result_label_->clear();
     set_status(QStringLiteral("Dictée '%1' chargée (%2 phrases).").arg(shown_name, QString::number(sentences_.size())));
@@ -374,6 +376,7 @@ void StudentTab::forget_dictation() {
     current_text_.clear();
     sentences_.clear();
     gap_dictation_ = {};
+    is_review_ = false;
 }
 
 bool StudentTab::shows_correction() const {
@@ -450,7 +453,8 @@ void StudentTab::correct_student_dictation() {
     correction_->correct(
         {student_name_entry_->text().toStdString(), current_class_.value_or(std::string()),
          current_dictation_name_ ? strip_extension(*current_dictation_name_, DICTATION_EXTENSION) : std::string(),
-         current_text_, dictation_text_entry_->toPlainText().toStdString(), gap_dictation_.gaps, gap_view_->answers()});
+         current_text_, dictation_text_entry_->toPlainText().toStdString(), gap_dictation_.gaps, gap_view_->answers(),
+         std::string(is_review_ ? RESULT_MODE_REVIEW : RESULT_MODE_DICTATION)});
 }
 
 } // namespace velora
