@@ -7,6 +7,7 @@
 #include "dictation/ui/student_tab.h"
 #include "text/utf8.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +59,8 @@ void StudentTab::start_review() {
     sentences_ = review.sentences;
     gap_dictation_ = {};
     is_review_ = true;
+    // The menu no longer names what is on view; a pick in it brings a dictation back.
+    dict_combo_->setCurrentIndex(0);
     clear_for_typing();
     result_label_->clear();
     std::string words;
@@ -67,8 +70,10 @@ void StudentTab::start_review() {
         }
         words += word;
     }
-    set_status(QStringLiteral("Ma révision : %1 phrases pour revoir %2.")
-                   .arg(QString::number(review.sentences.size()), qs(words)));
+    const std::size_t count = review.sentences.size();
+    set_status(
+        QStringLiteral("Ma révision : %1 %2 pour revoir %3.")
+            .arg(QString::number(count), count >= 2 ? QStringLiteral("phrases") : QStringLiteral("phrase"), qs(words)));
     update_controls();
     focus_for_typing();
 }
