@@ -16,6 +16,7 @@ void register_commands(CommandRegistry& registry) {
     add_results_command(registry);
     add_report_command(registry);
     add_voice_command(registry);
+    add_review_command(registry);
 }
 
 } // namespace velora::cli

@@ -23,5 +23,6 @@ void add_results_command(CommandRegistry& registry);
 void add_results_listing(CLI::App& results, CommandRegistry& registry);
 void add_correct_command(CommandRegistry& registry);
 void add_report_command(CommandRegistry& registry);
+void add_review_command(CommandRegistry& registry);
 
 } // namespace velora::cli

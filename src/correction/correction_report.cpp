@@ -339,6 +339,22 @@ CorrectionReport report_for(ComparisonResult comparison, const ErrorAnalysis& an
     for (const std::string& token : report.comparison.ref_words) {
         ++(is_word_token(token) ? report.word_count : report.mark_count);
     }
+    tally_by_category(report);
+    report.count_line = counted(static_cast<int>(report.errors.size()), "erreur", "erreurs") + " sur " +
+                        counted(report.word_count, "mot", "mots");
+    if (report.mark_count > 0) {
+        report.count_line += " et " + counted(report.mark_count, "signe", "signes");
+    }
+    report.encouragement = std::string(encouragement_for(report.score));
+    report.pieces = PieceBuilder(report, analysis, reference, student).build();
+    return report;
+}
+
+} // namespace
+
+void tally_by_category(CorrectionReport& report) {
+    report.by_category.clear();
+    report.category_line.clear();
     for (const ErrorCategory category : ALL_ERROR_CATEGORIES) {
         CategoryTally tally{category, 0, 0.0};
         for (const ReportedError& e : report.errors) {
@@ -360,17 +376,7 @@ CorrectionReport report_for(ComparisonResult comparison, const ErrorAnalysis& an
         }
         report.category_line += std::string(category_label(tally.category)) + " : " + std::to_string(tally.errors);
     }
-    report.count_line = counted(static_cast<int>(report.errors.size()), "erreur", "erreurs") + " sur " +
-                        counted(report.word_count, "mot", "mots");
-    if (report.mark_count > 0) {
-        report.count_line += " et " + counted(report.mark_count, "signe", "signes");
-    }
-    report.encouragement = std::string(encouragement_for(report.score));
-    report.pieces = PieceBuilder(report, analysis, reference, student).build();
-    return report;
 }
-
-} // namespace
 
 std::string_view correction_tag_name(CorrectionTag tag) {
     switch (tag) {

@@ -69,6 +69,7 @@ struct TextPiece {
     bool space_before = false;
     bool space_after = false;
     std::vector<int> errors; // indices into CorrectionReport::errors
+    bool gap = false;        // a gap's answer in a dictation with gaps (shown apart when right)
 };
 
 // Everything the correction of one copy shows and stores.
@@ -104,6 +105,9 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
 // The same with the language data given (tests give a damaged dictionary or none).
 CorrectionReport correct_dictation(std::string_view reference, std::string_view student, MarkingScheme bareme,
                                    const LanguageData& data);
+
+// Fills the report's by_category and category_line from its errors.
+void tally_by_category(CorrectionReport& report);
 
 // What is stored with the result of a correction: its scheme's id and its errors, in text order.
 ResultMarking result_marking(const CorrectionReport& report);

@@ -10,8 +10,10 @@ long long save_correction(const DatabaseFile& database, const CorrectedCopy& cop
         throw std::invalid_argument(report.refusal); // no score to store
     }
     const ComparisonResult& counts = report.comparison;
+    ResultMarking marking = result_marking(report);
+    marking.mode = copy.mode;
     return save_result(database, copy.student, copy.cls, copy.dictation, report.score, counts.total_words,
-                       counts.mistakes, copy.student_text, clock, result_marking(report), poste,
+                       counts.mistakes, copy.student_text, clock, marking, poste,
                        copy.reference.empty() ? std::nullopt : std::optional<std::string>(copy.reference));
 }
 

@@ -15,6 +15,7 @@ struct CorrectedCopy {
     std::string dictation;    // the dictation's name as the menu shows it (no ".txt")
     std::string student_text; // as prepare_student_text gave it, as it was compared
     std::string reference;    // the dictation text it was compared with, stored with the result
+    std::string mode = std::string(RESULT_MODE_DICTATION); // what the pupil did (RESULT_MODE_...)
 };
 
 // Stores the result of `report` for `copy`: its score and counts, its marking, a new uid and

@@ -4,6 +4,7 @@
 #include "base/french_errors.h"
 #include "base/inside_root.h"
 #include "base/paths.h"
+#include "dictation/gap_text.h"
 #include "dictation/sentences.h"
 #include "text/text_file.h"
 #include "text/utf8.h"
@@ -116,7 +117,10 @@ std::vector<std::string> list_dictations(const fs::path& class_dir) {
     return names;
 }
 
-std::string read_dictation_file(const fs::path& path) {
+namespace {
+
+// The file's text as written, gap markup included.
+std::string read_marked_dictation_file(const fs::path& path) {
     std::error_code ec;
     const fs::file_type type = fs::status(path, ec).type();
     // A pipe would block the reading for ever and a device never ends: dictations are files.
@@ -124,6 +128,12 @@ std::string read_dictation_file(const fs::path& path) {
         throw TextFileError("« " + path_to_utf8(path.filename()) + " » n’est pas un fichier ordinaire");
     }
     return trim_white_space(read_utf8_text_file(path, MAX_DICTATION_BYTES));
+}
+
+} // namespace
+
+std::string read_dictation_file(const fs::path& path) {
+    return parse_gap_dictation(read_marked_dictation_file(path)).text;
 }
 
 LoadedDictation read_dictation(const fs::path& dictees_dir, const std::string& class_name,
@@ -137,7 +147,9 @@ LoadedDictation read_dictation(const fs::path& dictees_dir, const std::string& c
             throw TextFileError("« " + file_name +
                                 " » n’est pas un fichier du dossier des dictées (c’est un lien) ; il n’est pas lu.");
         }
-        loaded.text = read_dictation_file(path);
+        GapDictation parsed = parse_gap_dictation(read_marked_dictation_file(path));
+        loaded.text = std::move(parsed.text);
+        loaded.gaps = std::move(parsed.gaps);
         loaded.sentences = dictation_sentences(loaded.text);
         loaded.ok = true;
     } catch (const std::exception& e) {

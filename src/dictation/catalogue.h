@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/file_names.h"
+#include "dictation/gap_text.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -51,7 +52,8 @@ inline std::string dictation_shown_name(const std::string& file_name) {
 inline constexpr std::uintmax_t MAX_DICTATION_BYTES = std::uintmax_t{1} << 20;
 
 // A dictation file as the student tab reads it: a regular file of at most MAX_DICTATION_BYTES,
-// read with read_utf8_text_file, then trimmed. Throws TextFileError.
+// read with read_utf8_text_file, then trimmed, its gap markup resolved (the answers in their
+// place). Throws TextFileError.
 std::string read_dictation_file(const std::filesystem::path& path);
 
 // A dictation file read ahead of the change of selection, so the pupil can still say no.
@@ -59,6 +61,7 @@ struct LoadedDictation {
     bool ok = false;
     std::string text;                   // trimmed; empty on failure
     std::vector<std::string> sentences; // empty on failure
+    std::vector<DictationGap> gaps;     // a dictation with gaps: where they are in `text`
     std::string error;                  // French description when !ok
 };
 

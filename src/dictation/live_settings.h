@@ -8,25 +8,28 @@
 
 namespace velora {
 
-// The settings in use: the four reading settings, the marking scheme and "Réécoute à la demande". Only the UI thread
+// The settings in use: the four reading settings, the marking scheme, "Réécoute à la demande" and
+// "Lecture par groupes de mots". Only the UI thread
 // writes them; reading and pre-generation workers read them at each use, so a change applies from its next use.
 class LiveReadingSettings {
 public:
     explicit LiveReadingSettings(const ReadingSettings& initial = {})
         : pause_seconds_(initial.pause_seconds), read_repetitions_(initial.read_repetitions), slow_(initial.slow),
-          bareme_(initial.bareme), review_allowed_(initial.review_allowed), lang_code_(initial.lang_code) {}
+          bareme_(initial.bareme), review_allowed_(initial.review_allowed), phrase_groups_(initial.phrase_groups),
+          lang_code_(initial.lang_code) {}
 
     int pause_seconds() const { return pause_seconds_.load(); }
     int read_repetitions() const { return read_repetitions_.load(); }
     bool slow() const { return slow_.load(); }
     MarkingScheme bareme() const { return bareme_.load(); }
     bool review_allowed() const { return review_allowed_.load(); }
+    bool phrase_groups() const { return phrase_groups_.load(); }
     std::string lang_code() const {
         std::lock_guard lock(lang_mutex_);
         return lang_code_;
     }
     ReadingSettings snapshot() const {
-        return {pause_seconds(), read_repetitions(), lang_code(), slow(), bareme(), review_allowed()};
+        return {pause_seconds(), read_repetitions(), lang_code(), slow(), bareme(), review_allowed(), phrase_groups()};
     }
 
     void set_pause_seconds(int v) { pause_seconds_.store(v); }
@@ -34,6 +37,7 @@ public:
     void set_slow(bool v) { slow_.store(v); }
     void set_bareme(MarkingScheme v) { bareme_.store(v); }
     void set_review_allowed(bool v) { review_allowed_.store(v); }
+    void set_phrase_groups(bool v) { phrase_groups_.store(v); }
     void set_lang_code(std::string v) {
         std::lock_guard lock(lang_mutex_);
         lang_code_ = std::move(v);
@@ -44,6 +48,7 @@ public:
         set_slow(s.slow);
         set_bareme(s.bareme);
         set_review_allowed(s.review_allowed);
+        set_phrase_groups(s.phrase_groups);
         set_lang_code(s.lang_code);
     }
 
@@ -53,6 +58,7 @@ private:
     std::atomic<bool> slow_;
     std::atomic<MarkingScheme> bareme_;
     std::atomic<bool> review_allowed_;
+    std::atomic<bool> phrase_groups_;
     mutable std::mutex lang_mutex_;
     std::string lang_code_;
 };

@@ -2,6 +2,7 @@
 
 #include "base/constants.h"
 #include "base/paths.h"
+#include "dictation/phrase_groups.h"
 #include "dictation/teacher_voice.h"
 
 #include <algorithm>
@@ -55,8 +56,10 @@ struct FinishOnExit {
 // Reads sentences of one reading's copy, each as one reading heard, and reports where it is.
 class SentenceReader {
 public:
-    SentenceReader(const ReadingCopy& copy, const RunnerEnv& env, RunnerObserver& observer)
-        : copy_(copy), env_(env), observer_(observer), playback_(copy, env) {}
+    // `by_groups`: the dictation's own readings follow "Lecture par groupes de mots" (the pupil's
+    // extra readings and the listening read whole sentences).
+    SentenceReader(const ReadingCopy& copy, const RunnerEnv& env, RunnerObserver& observer, bool by_groups = false)
+        : copy_(copy), env_(env), observer_(observer), playback_(copy, env), by_groups_(by_groups) {}
 
     // One reading of a sentence with the settings in use now. False when its audio could not be
     // made or played: then the failure has been said and the reading must stop.
@@ -73,7 +76,7 @@ public:
         const std::string lang = env_.settings->lang_code();
         const bool slow = env_.settings->slow();
         const std::string& sentence = copy_.sentences.at(static_cast<std::size_t>(where.sentence));
-        // The teacher's voice, as recorded, whatever the speed and accent set.
+        // The teacher's voice, as recorded, whatever the speed, accent and groups set.
         if (const std::optional<std::filesystem::path> recorded = recording_for(copy_.voice_dir, sentence)) {
             const PlayResult played = env_.output->play(*recorded, copy_.token);
             if (!played.ok && !stopped(copy_)) {
@@ -81,13 +84,24 @@ public:
             }
             return true;
         }
-        const AudioResult audio = env_.cache->ensure_audio_for_sentence(sentence, lang, slow);
-        if (!audio.ok) {
-            return fail(audio.message);
+        if (!by_groups_ || where.extra || !env_.settings->phrase_groups()) {
+            return play_text(sentence, lang, slow);
         }
-        const PlayResult played = playback_.play(audio.path, sentence, lang, slow);
-        if (!played.ok && !stopped(copy_)) {
-            return fail(played.error);
+        // Group by group, each its own spoken text and cache file, the pause between two.
+        const std::vector<std::string> groups = phrase_groups(sentence);
+        for (std::size_t g = 0; g < groups.size() && !stopped(copy_); ++g) {
+            if (g > 0) {
+                const int pause = env_.settings->pause_seconds();
+                observer_.pause_started(pause);
+                const StopToken never_set;
+                (copy_.token ? *copy_.token : never_set).wait_for(pause * env_.pause_unit_seconds);
+                if (stopped(copy_)) {
+                    break;
+                }
+            }
+            if (!play_text(groups[g], lang, slow)) {
+                return false;
+            }
         }
         return true;
     }
@@ -105,6 +119,18 @@ public:
     int count() const { return static_cast<int>(copy_.sentences.size()); }
 
 private:
+    bool play_text(const std::string& text, const std::string& lang, bool slow) {
+        const AudioResult audio = env_.cache->ensure_audio_for_sentence(text, lang, slow);
+        if (!audio.ok) {
+            return fail(audio.message);
+        }
+        const PlayResult played = playback_.play(audio.path, text, lang, slow);
+        if (!played.ok && !stopped(copy_)) {
+            return fail(played.error);
+        }
+        return true;
+    }
+
     bool fail(const std::string& cause) {
         observer_.status(audio_failure_status(cause), true);
         observer_.audio_failed(cause);
@@ -117,6 +143,7 @@ private:
     CachedPlayback playback_;
     int heard_ = -1; // the sentence last read, -1 before the first
     int furthest_ = -1;
+    bool by_groups_ = false;
 };
 
 // The sentence a command asks for, or -1 when there is none: nothing heard yet, or before the
@@ -194,7 +221,7 @@ ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, R
             observer.status("Erreur: Aucune phrase à dicter.", true);
             return ReadingEnd::failed;
         }
-        SentenceReader reader(copy, env, observer);
+        SentenceReader reader(copy, env, observer, true);
         const int n = reader.count();
         for (int i = std::max(copy.first_sentence, 0); i < n && !stopped(copy); ++i) {
             const int reps = env.settings->read_repetitions();

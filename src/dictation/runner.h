@@ -73,8 +73,9 @@ enum class ReadingEnd { completed, stopped, failed };
 std::string audio_failure_status(const std::string& cause);
 
 // The dictation reading: every sentence read_repetitions times with pauses, then the end
-// announcement. Between two readings it holds while paused and plays the sentences the pupil
-// asks for (copy.commands). Synchronous: the window runs it on a worker thread of its own.
+// announcement. With "Lecture par groupes de mots", each reading of a sentence is its phrase
+// groups one after the other, the pause between two. Between two readings it holds while paused and plays the sentences
+// the pupil asks for (copy.commands). Synchronous: the window runs it on a worker thread of its own.
 ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, RunnerObserver& observer);
 
 // The listening: every sentence once, no pause, no announcement.

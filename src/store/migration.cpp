@@ -21,7 +21,7 @@ constexpr std::array<ColumnDefinition, 2> SETTINGS_COLUMNS = {{
     {"value", "TEXT"},
 }};
 
-constexpr std::array<ColumnDefinition, 13> RESULTS_COLUMNS = {{
+constexpr std::array<ColumnDefinition, 14> RESULTS_COLUMNS = {{
     {"id", "INTEGER PRIMARY KEY AUTOINCREMENT"},
     {"student", "TEXT"},
     {"class", "TEXT"},
@@ -35,6 +35,9 @@ constexpr std::array<ColumnDefinition, 13> RESULTS_COLUMNS = {{
     {"uid", "TEXT"},            // UUID made on this PC, the result's identity on the results server (unique)
     {"poste", "TEXT"},          // the PC that stored it; NULL (rows of older versions) is this PC
     {"reference_text", "TEXT"}, // the dictation text it was corrected against; NULL in rows of older versions
+    // What the pupil did: a whole dictation ('dictée', also every row of older versions), one with
+    // gaps ('trous') or a review of their own mistakes ('révision').
+    {"mode", "TEXT NOT NULL DEFAULT 'dictée'"},
 }};
 
 // One row per counted error of a result, in text order (ord from 0); ref or typed is "" for a

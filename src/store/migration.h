@@ -27,7 +27,7 @@ inline constexpr int SCHEMA_VERSION = 3;
 std::span<const TableDefinition> current_schema();
 
 // Brings the database to the current schema inside one transaction: creates the missing tables
-// and adds their missing columns (ALTER TABLE ... ADD COLUMN, existing rows get NULL), runs the
+// and adds their missing columns (ALTER TABLE ... ADD COLUMN, existing rows get NULL or the column's default), runs the
 // steps of the versions the file has not seen yet (version 2: every result gets its uid and waits
 // in the outbox; version 3: uids in lower case), then records SCHEMA_VERSION. Existing rows are never dropped, and a
 // step only fills the columns it brought; a database that is already current is not written at all. A database of a

@@ -87,7 +87,15 @@ SettingText parse_reecoute(std::string_view text, ReadingSettings& into) {
     return SettingText::read;
 }
 
-const std::array<SettingRow, 6> TABLE = {{
+SettingText parse_groupes(std::string_view text, ReadingSettings& into) {
+    if (text != "1" && text != "0") {
+        return SettingText::unreadable;
+    }
+    into.phrase_groups = text == "1";
+    return SettingText::read;
+}
+
+const std::array<SettingRow, 7> TABLE = {{
     {ReadingSetting::pause, "pause", "Pause", true, parse_pause,
      [](const ReadingSettings& s) {
          return std::to_string(s.pause_seconds);
@@ -112,6 +120,10 @@ const std::array<SettingRow, 6> TABLE = {{
      [](const ReadingSettings& s) {
          return std::string(s.review_allowed ? REVIEW_ALLOWED : REVIEW_FORBIDDEN);
      }},
+    {ReadingSetting::groupes, "groupes", "Lecture par groupes de mots", true, parse_groupes,
+     [](const ReadingSettings& s) {
+         return std::string(s.phrase_groups ? "1" : "0");
+     }},
 }};
 
 // A stored text as a message shows it: at most 40 bytes, cut between two UTF-8 characters.
@@ -129,7 +141,7 @@ std::string shown_text(const std::string& text) {
 
 } // namespace
 
-const std::array<SettingRow, 6>& reading_setting_table() {
+const std::array<SettingRow, 7>& reading_setting_table() {
     return TABLE;
 }
 

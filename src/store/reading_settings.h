@@ -25,11 +25,13 @@ struct ReadingSettings {
     MarkingScheme bareme = DEFAULT_MARKING_SCHEME;
     // "Réécoute à la demande": the pupil may hear a sentence again (repeat, previous, next).
     bool review_allowed = true;
+    // "Lecture par groupes de mots": each sentence read in phrase groups, the pause between them.
+    bool phrase_groups = false;
 
     bool operator==(const ReadingSettings&) const = default;
 };
 
-enum class ReadingSetting { pause, reps, lang, slow, bareme, reecoute };
+enum class ReadingSetting { pause, reps, lang, slow, bareme, reecoute, groupes };
 
 // The range a hand-edited file cannot take a setting out of: more readings or a longer pause would
 // make a dictation that never ends or stalls.
@@ -61,7 +63,7 @@ struct SettingRow {
 };
 
 // The settings table, in ReadingSetting order.
-const std::array<SettingRow, 6>& reading_setting_table();
+const std::array<SettingRow, 7>& reading_setting_table();
 const SettingRow& setting_row(ReadingSetting setting);
 
 // `current` with one setting read from `text` as the table reads it; nullopt when it does not read

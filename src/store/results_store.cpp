@@ -50,7 +50,7 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
     SQLite::Statement insert(db,
                              "INSERT INTO results "
                              "(student, class, dictation, date, score, total_words, mistakes, student_text, bareme, "
-                             "uid, poste, reference_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                             "uid, poste, reference_text, mode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, student);
     insert.bind(2, cls);
     insert.bind(3, dict_name);
@@ -71,6 +71,7 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
     } else {
         insert.bind(12);
     }
+    insert.bind(13, marking.mode);
     insert.exec();
     const long long id = db.getLastInsertRowid();
     SQLite::Statement queue(db, "INSERT INTO outbox (result_id) VALUES (?)");
@@ -93,6 +94,13 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
     }
     tx.commit();
     return id;
+}
+
+std::string result_mode(const DatabaseFile& database, long long id) {
+    SQLite::Database db = open_database(database);
+    SQLite::Statement query(db, "SELECT mode FROM results WHERE id = ?");
+    query.bind(1, static_cast<std::int64_t>(id));
+    return query.executeStep() ? text_of(query.getColumn(0)) : std::string();
 }
 
 std::vector<ResultRow> query_results(const DatabaseFile& database) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velora {
@@ -42,12 +43,21 @@ struct ResultError {
     bool operator==(const ResultError&) const = default;
 };
 
-// How a result was marked: the marking scheme's id and the errors, in text order. The empty one
-// is what older versions stored: no scheme (the default one) and no error list.
+// The `mode` of a result: what the pupil did.
+inline constexpr std::string_view RESULT_MODE_DICTATION = "dictée"; // a whole dictation typed
+inline constexpr std::string_view RESULT_MODE_GAPS = "trous";       // a dictation with gaps, only they scored
+inline constexpr std::string_view RESULT_MODE_REVIEW = "révision";  // a review of the pupil's own mistakes
+
+// How a result was marked: the marking scheme's id, the errors, in text order, and the mode. The
+// empty one is what older versions stored: no scheme (the default one), no error list, a dictation.
 struct ResultMarking {
     std::optional<std::string> bareme;
     std::vector<ResultError> errors;
+    std::string mode = std::string(RESULT_MODE_DICTATION);
 };
+
+// The mode of the stored result `id` ("" when there is no such result). Throws SQLite::Exception.
+std::string result_mode(const DatabaseFile& database, long long id);
 
 // A stored count as the teacher's views show it: its decimal digits, or nothing when unknown.
 std::string count_text(const std::optional<std::int64_t>& count);

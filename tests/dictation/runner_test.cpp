@@ -110,6 +110,38 @@ TEST(RunnerTest, AResumedDictationBeginsWithTheReadingItStoppedIn) {
     EXPECT_EQ(rig.log.events(), expected);
 }
 
+TEST(RunnerTest, PhraseGroupsAreReadOneByOneWithThePauseBetweenThem) {
+    RunnerRig rig({"Le petit chat de la voisine dort sur le canapé du salon."}, 2, 3);
+    rig.settings->set_phrase_groups(true);
+    const std::vector<std::string> groups = {"Le petit chat", "de la voisine dort", "sur le canapé du salon."};
+    rig.player->label = [&](const std::filesystem::path& path) {
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (path == rig.env.cache->get_audio_path(groups[g], rig.settings->lang_code(), rig.settings->slow())) {
+                return "groupe_" + std::to_string(g) + ".mp3";
+            }
+        }
+        return rig.label(path);
+    };
+    EXPECT_EQ(rig.dictate(), ReadingEnd::completed);
+    const Events reading = {"play groupe_0.mp3", "pause 3", "play groupe_1.mp3", "pause 3", "play groupe_2.mp3"};
+    Events expected = {"status Lecture phrase 1/1 (Rép 1/2)"};
+    expected.insert(expected.end(), reading.begin(), reading.end());
+    expected.push_back("pause 3");
+    expected.push_back("status Lecture phrase 1/1 (Rép 2/2)");
+    expected.insert(expected.end(), reading.begin(), reading.end());
+    expected.push_back("play Fin de la dictée.mp3");
+    expected.push_back("status Dictée terminée. Relisez et corrigez.");
+    expected.push_back("finished");
+    EXPECT_EQ(rig.log.events(), expected);
+
+    // The listening and a sentence heard again read whole sentences.
+    EXPECT_EQ(rig.listen(), ReadingEnd::completed);
+    const Events after = rig.log.events();
+    const Events heard(after.begin() + static_cast<std::ptrdiff_t>(expected.size()), after.end());
+    EXPECT_EQ(heard, (Events{"status Lecture complète...", "play phrase_00.mp3", "status Lecture complète terminée.",
+                             "finished"}));
+}
+
 TEST(RunnerTest, OneRepetitionHasNoPauseAtAll) {
     RunnerRig rig({"Un.", "Deux.", "Trois."}, 1, 12);
     rig.dictate();

@@ -42,9 +42,10 @@ TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
 
     init_db(db);
 
-    EXPECT_EQ(columns_of(db, "results"),
-              (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "mistakes",
-                                        "student_text", "total_words", "bareme", "uid", "poste", "reference_text"}));
+    EXPECT_EQ(
+        columns_of(db, "results"),
+        (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "mistakes", "student_text",
+                                  "total_words", "bareme", "uid", "poste", "reference_text", "mode"}));
     EXPECT_EQ(columns_of(db, "result_errors"),
               (std::vector<std::string>{"result_id", "ord", "category", "ref", "typed", "points"}));
     EXPECT_EQ(columns_of(db, "settings"), (std::vector<std::string>{"key", "value"}));
@@ -58,6 +59,7 @@ TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
     EXPECT_EQ(rows[1].mistakes, 2);
     EXPECT_EQ(rows[1].total_words, std::nullopt) << "left NULL";
     EXPECT_EQ(rows[1].student_text, "Le chat dort.");
+    EXPECT_EQ(result_mode(db, rows[1].id), RESULT_MODE_DICTATION) << "an older result was a whole dictation";
 
     // Saving, the teacher's table and the export all work again; the unknown count stays empty.
     save_result(db, "Chloé", "CM1", "Dictée 2", 90, 10, 1, "Le soleil brille.", {},

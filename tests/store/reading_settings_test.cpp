@@ -13,7 +13,7 @@ TEST(SettingsTableTest, EveryRowReadsBackWhatItStored) {
     test::TempDir dir;
     const std::filesystem::path db = dir / "Velora_Q.db";
     init_db(db);
-    const ReadingSettings changed{20, 1, "fr-be", false, MarkingScheme::demi_fautes, false};
+    const ReadingSettings changed{20, 1, "fr-be", false, MarkingScheme::demi_fautes, false, true};
     for (const SettingRow& row : reading_setting_table()) {
         store_reading_setting(db, row.setting, changed);
     }
@@ -22,6 +22,7 @@ TEST(SettingsTableTest, EveryRowReadsBackWhatItStored) {
     EXPECT_EQ(get_setting(db, "slow"), "0");
     EXPECT_EQ(get_setting(db, "bareme"), "demi-fautes");
     EXPECT_EQ(get_setting(db, "reecoute"), "interdite");
+    EXPECT_EQ(get_setting(db, "groupes"), "1");
 }
 
 TEST(SettingsTableTest, TextsThatDoNotReadChangeNothing) {

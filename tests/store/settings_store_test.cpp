@@ -38,9 +38,9 @@ TEST_F(SettingsStoreTest, ResultsTableHasItsColumnsInOrder) {
     while (info.executeStep()) {
         names.push_back(info.getColumn(1).getString());
     }
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "total_words",
-                                        "mistakes", "student_text", "bareme", "uid", "poste", "reference_text"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "total_words",
+                                               "mistakes", "student_text", "bareme", "uid", "poste", "reference_text",
+                                               "mode"}));
 }
 
 TEST_F(SettingsStoreTest, InitDbKeepsExistingRows) {

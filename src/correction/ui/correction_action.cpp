@@ -3,11 +3,13 @@
 #include "base/french_errors.h"
 #include "base/ui/qt_text.h"
 #include "correction/comparison.h"
+#include "correction/gap_correction.h"
 #include "correction/result_recording.h"
 #include "dictation/live_settings.h"
 #include "store/results_sender.h"
 #include "text/utf8.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace velora {
@@ -19,6 +21,10 @@ void CorrectionAction::correct(const TypedCopy& copy) {
     const std::string student = trim_white_space(copy.student);
     if (copy.reference.empty() || student.empty()) {
         Q_EMIT status_changed(QStringLiteral("Sélectionnez une dictée et saisissez le prénom."), true);
+        return;
+    }
+    if (!copy.gaps.empty()) {
+        correct_gaps(copy, student);
         return;
     }
     // Trimmed, apostrophes made typographic: this is also the text stored with the result.
@@ -39,17 +45,42 @@ void CorrectionAction::correct(const TypedCopy& copy) {
         Q_EMIT not_stored();
         return;
     }
+    CorrectedCopy stored_copy{student, copy.cls, copy.dictation, student_text, copy.reference};
+    stored_copy.mode = copy.mode;
+    store(stored_copy, report, QStringLiteral("mots"));
+}
+
+void CorrectionAction::correct_gaps(const TypedCopy& copy, const std::string& student) {
+    const GapDictation dictation{copy.reference, copy.gaps};
+    const bool answered = std::any_of(copy.gap_answers.begin(), copy.gap_answers.end(),
+                                      [](const std::string& a) { return !trim_white_space(a).empty(); });
+    if (!answered) {
+        Q_EMIT status_changed(QStringLiteral("Complète au moins un trou avant de corriger."), true);
+        return;
+    }
+    Q_EMIT accepted();
+    CorrectionOptions options;
+    options.bareme = context_->live_settings->bareme();
+    options.lang_code = context_->live_settings->lang_code();
+    const GapCorrection corrected = velora::correct_gaps(dictation, copy.gap_answers, options);
+    CorrectedCopy stored_copy{student, copy.cls, copy.dictation, filled_gap_text(dictation, copy.gap_answers),
+                              copy.reference};
+    stored_copy.mode = std::string(RESULT_MODE_GAPS);
+    store(stored_copy, corrected.report, QStringLiteral("mots à écrire"));
+}
+
+void CorrectionAction::store(const CorrectedCopy& copy, const CorrectionReport& report, const QString& counted) {
     const ComparisonResult& results = report.comparison;
-    Q_EMIT scored(QStringLiteral("Score : %1% | Erreurs : %2/%3 mots")
+    Q_EMIT scored(QStringLiteral("Score : %1% | Erreurs : %2/%3 %4")
                       .arg(report.score)
                       .arg(results.mistakes)
-                      .arg(results.total_words));
+                      .arg(results.total_words)
+                      .arg(counted));
     Q_EMIT status_changed(QStringLiteral("Correction terminée. Score : %1%").arg(report.score), false);
     // The reference goes with the result, so the teacher sees this correction again whatever
     // becomes of the dictation file.
     try {
-        save_correction(context_->database, {student, copy.cls, copy.dictation, student_text, copy.reference}, report,
-                        context_->config.results.poste, context_->result_clock);
+        save_correction(context_->database, copy, report, context_->config.results.poste, context_->result_clock);
     } catch (const std::exception& e) {
         // Not stored, so not reported as done: the pupil's typing stays and the button lets them retry.
         std::cerr << "[ERREUR RÉSULTAT] " << e.what() << std::endl;

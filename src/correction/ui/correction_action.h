@@ -2,14 +2,19 @@
 
 #include "base/ui/shared_context.h"
 #include "correction/correction_report.h"
+#include "dictation/gap_text.h"
+#include "store/results_store.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velora {
+
+struct CorrectedCopy;
 
 // A pupil's copy as the student tab hands it to the correction.
 struct TypedCopy {
@@ -18,6 +23,12 @@ struct TypedCopy {
     std::string dictation; // the dictation's name as the menu shows it (no ".txt"), "" when none
     std::string reference; // the dictation text as loaded, "" when none
     std::string typed;     // the text area's content
+    // A dictation with gaps: where they are in `reference`, and the pupil's answers, one per gap.
+    // Then only the gaps are scored, and `typed` is not read.
+    std::vector<DictationGap> gaps = {};
+    std::vector<std::string> gap_answers = {};
+    // What the result is stored as (RESULT_MODE_...); a copy with gaps is always "trous".
+    std::string mode = std::string(RESULT_MODE_DICTATION);
 };
 
 // The correction button's work: the pupil's typing against the dictation, with the marking scheme
@@ -45,6 +56,11 @@ Q_SIGNALS:
     void not_stored();
 
 private:
+    // The copy with gaps: only they are scored, and the result is of mode "trous".
+    void correct_gaps(const TypedCopy& copy, const std::string& student);
+    // Shows the score of `report` and stores it for `copy`; then `stored`, or `not_stored`.
+    void store(const CorrectedCopy& copy, const CorrectionReport& report, const QString& counted);
+
     std::shared_ptr<const SharedContext> context_;
 };
 

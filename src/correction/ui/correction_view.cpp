@@ -218,7 +218,14 @@ void CorrectionView::write_pupil_text(const CorrectionReport& report) {
         if (piece.tag == CorrectionTag::missing && piece.space_before) {
             cursor.insertText(QStringLiteral(" "), space);
         }
-        cursor.insertText(QString::fromStdString(piece.text), correction_format(piece.tag));
+        QTextCharFormat format = correction_format(piece.tag);
+        if (piece.gap && piece.tag == CorrectionTag::equal) {
+            // A gap filled right: in the colour of right forms, underlined like the field it was.
+            format = correction_beside_format();
+            format.setFontUnderline(true);
+            format.setProperty(CORRECTION_TAG_PROPERTY, qs(correction_tag_name(piece.tag)));
+        }
+        cursor.insertText(QString::fromStdString(piece.text), format);
         if (piece.tag == CorrectionTag::missing && piece.space_after) {
             cursor.insertText(QStringLiteral(" "), space);
         }

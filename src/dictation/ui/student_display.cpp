@@ -5,6 +5,7 @@
 #include "base/ui/theme.h"
 #include "correction/ui/correction_view.h"
 #include "dictation/ui/dictation_text_area.h"
+#include "dictation/ui/gap_text_view.h"
 #include "dictation/ui/student_tab.h"
 #include "store/display_settings.h"
 
@@ -84,6 +85,7 @@ void StudentTab::set_dyslexia_font(bool on) {
 void StudentTab::apply_display() {
     dictation_text_entry_->set_reading_font(reading_font(text_size_, dyslexia_font_),
                                             dyslexia_font_ ? DYSLEXIA_LINE_HEIGHT : 100);
+    gap_view_->set_reading_font(reading_font(text_size_, dyslexia_font_));
     if (correction_view_ != nullptr) {
         correction_view_->set_reading_font(text_size_, dyslexia_font_);
     }

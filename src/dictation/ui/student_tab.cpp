@@ -9,6 +9,7 @@
 #include "dictation/ui/accent_palette.h"
 #include "dictation/ui/dictation_text_area.h"
 #include "dictation/ui/draft_keeper.h"
+#include "dictation/ui/gap_text_view.h"
 #include "dictation/ui/reading_controls.h"
 #include "dictation/ui/student_keyboard.h"
 #include "text/utf8.h"
@@ -321,6 +322,9 @@ QWidget* StudentTab::build_writing_panel() {
     dictation_text_entry_ = new DictationTextArea(writing_stack_);
     connect(dictation_text_entry_, &QTextEdit::textChanged, this, [this] { update_controls(); });
     writing_stack_->addWidget(dictation_text_entry_);
+    gap_view_ = new GapTextView(writing_stack_);
+    connect(gap_view_, &GapTextView::answers_changed, this, [this] { update_controls(); });
+    writing_stack_->addWidget(gap_view_);
     text_layout->addWidget(writing_stack_);
     accent_palette_ = new AccentPalette(dictation_text_entry_, right);
     accent_palette_->also_type_into(student_name_entry_);
@@ -348,7 +352,13 @@ QWidget* StudentTab::build_writing_panel() {
     column->addLayout(heading_row_);
     column->addWidget(text_frame, 1);
     column->addWidget(accent_palette_);
-    column->addWidget(correct_button_, 0, Qt::AlignRight);
+    // "Ma révision" under the text, beside the correction: the left panel keeps its room for the
+    // reading buttons at the smallest window size.
+    auto* actions_row = new QHBoxLayout();
+    actions_row->addWidget(build_review_button(right), 0, Qt::AlignLeft);
+    actions_row->addStretch(1);
+    actions_row->addWidget(correct_button_, 0, Qt::AlignRight);
+    column->addLayout(actions_row);
     column->addWidget(result_label_, 0, Qt::AlignRight);
     return right;
 }
@@ -404,7 +414,7 @@ void StudentTab::remember_choice() {
 }
 
 bool StudentTab::_confirm_clear_typed_text() {
-    if (dictation_text_entry_->typed_text().isEmpty() || shows_correction()) {
+    if ((dictation_text_entry_->typed_text().isEmpty() && !gap_view_->has_answer()) || shows_correction()) {
         return true;
     }
     if (!dialogs().ask_yes_no(window(), QStringLiteral("Confirmer"), QStringLiteral("Effacer le texte saisi ?"))) {
@@ -505,6 +515,8 @@ void StudentTab::_apply_dictation(const QString& shown_name, const std::string& 
     }
     current_text_ = loaded.text;
     sentences_ = loaded.sentences;
+    gap_dictation_ = {loaded.text, loaded.gaps};
+    is_review_ = false;
     remember_choice();
     clear_for_typing();
     result_label_->clear();
@@ -517,6 +529,8 @@ void StudentTab::forget_dictation() {
     current_dictation_name_.reset();
     current_text_.clear();
     sentences_.clear();
+    gap_dictation_ = {};
+    is_review_ = false;
 }
 
 bool StudentTab::shows_correction() const {
@@ -534,7 +548,9 @@ CorrectionView& StudentTab::correction_view() {
 }
 
 void StudentTab::clear_for_typing() {
-    writing_stack_->setCurrentWidget(dictation_text_entry_);
+    gap_view_->show_dictation(gap_dictation_);
+    writing_stack_->setCurrentWidget(gap_dictation_.has_gaps() ? static_cast<QWidget*>(gap_view_)
+                                                               : dictation_text_entry_);
     if (correction_view_ != nullptr) {
         correction_view_->clear();
     }
@@ -543,6 +559,9 @@ void StudentTab::clear_for_typing() {
 
 void StudentTab::focus_for_typing() {
     keyboard_->focus_for_typing();
+    if (gap_dictation_.has_gaps() && !trim_white_space(student_name_entry_->text().toStdString()).empty()) {
+        gap_view_->focus_first_gap();
+    }
 }
 
 void StudentTab::update_controls() {
@@ -561,7 +580,9 @@ void StudentTab::update_controls() {
     stop_btn_->setEnabled(is_running_);
     reading_controls_->refresh();
     if (!shows_correction()) {
-        correct_button_->setEnabled(chosen && !is_running_ && !dictation_text_entry_->typed_text().isEmpty());
+        const bool typed =
+            gap_dictation_.has_gaps() ? gap_view_->has_answer() : !dictation_text_entry_->typed_text().isEmpty();
+        correct_button_->setEnabled(chosen && !is_running_ && typed);
     }
 }
 
@@ -592,7 +613,8 @@ void StudentTab::correct_student_dictation() {
     correction_->correct(
         {student_name_entry_->text().toStdString(), current_class_.value_or(std::string()),
          current_dictation_name_ ? strip_extension(*current_dictation_name_, DICTATION_EXTENSION) : std::string(),
-         current_text_, dictation_text_entry_->toPlainText().toStdString()});
+         current_text_, dictation_text_entry_->toPlainText().toStdString(), gap_dictation_.gaps, gap_view_->answers(),
+         std::string(is_review_ ? RESULT_MODE_REVIEW : RESULT_MODE_DICTATION)});
 }
 
 } // namespace velora

@@ -27,6 +27,7 @@ class CorrectionAction;
 class DraftKeeper;
 class CorrectionView;
 class DictationTextArea;
+class GapTextView;
 class ReadingCommands;
 class ReadingControls;
 class ReadingSession;
@@ -63,6 +64,9 @@ public:
     // The correction button: the copy goes to the CorrectionAction, which compares it and stores one
     // result; the tab shows the score and, once stored, the correction in place of the typing.
     void correct_student_dictation();
+    // "Ma révision": a short dictation of the sentences where the pupil whose first name is typed
+    // missed words, in place of the chosen one, its result stored as a review.
+    void start_review();
     // True while the correction of the last typing is on view in place of the text area.
     bool shows_correction() const;
     // The close of the window: the typing is written before the process ends.
@@ -90,6 +94,7 @@ public:
 private:
     QWidget* build_choices_panel();
     void build_reading_buttons(QWidget* panel);
+    QPushButton* build_review_button(QWidget* panel);
     QWidget* build_writing_panel();
     void _on_class_selected(const QString& val);
     void _on_dictation_selected(const QString& val);
@@ -135,6 +140,9 @@ private:
     QLabel* name_hint_label_ = nullptr;  // shown while no first name is typed
     QPushButton* correct_button_ = nullptr;
     DictationTextArea* dictation_text_entry_ = nullptr;
+    GapTextView* gap_view_ = nullptr;           // in the text area's place for a dictation with gaps
+    GapDictation gap_dictation_;                // the loaded dictation's gaps, none for a whole dictation
+    bool is_review_ = false;                    // the text is the pupil's review ("Ma révision")
     CorrectionView* correction_view_ = nullptr; // made with the first correction shown
     AccentPalette* accent_palette_ = nullptr;
     QStackedWidget* writing_stack_ = nullptr; // the text area, or the correction in its place

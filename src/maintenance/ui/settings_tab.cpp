@@ -210,6 +210,13 @@ QWidget* SettingsTab::build_reading_panel() {
     // clicked, not toggled: only the teacher's own toggles are saved, not the reset after a failure.
     connect(slow_check_, &QCheckBox::clicked, this, [this] { _save_slow(); });
     lv->addWidget(slow_check_);
+    groups_check_ = new QCheckBox(QStringLiteral("Lecture par groupes de mots"), left);
+    groups_check_->setObjectName(QStringLiteral("groups_check"));
+    groups_check_->setToolTip(
+        QStringLiteral("Chaque phrase est lue par morceaux de 2 à 5 mots, avec la pause entre eux."));
+    groups_check_->setChecked(live.phrase_groups());
+    connect(groups_check_, &QCheckBox::clicked, this, [this] { _save_phrase_groups(); });
+    lv->addWidget(groups_check_);
 
     lv->addSpacing(6);
     add_label(left, lv, QStringLiteral("Réécoute à la demande :"));
@@ -493,6 +500,20 @@ void SettingsTab::_save_slow() {
     } else {
         set_status(QStringLiteral("Erreur lecture lente."), true);
         slow_check_->setChecked(context().live_settings->slow());
+    }
+}
+
+void SettingsTab::_save_phrase_groups() {
+    const bool ticked = groups_check_->isChecked();
+    ReadingSettings next = context().live_settings->snapshot();
+    next.phrase_groups = ticked;
+    if (store_and_use(context().database, *context().live_settings, ReadingSetting::groupes,
+                      setting_row(ReadingSetting::groupes).format(next))) {
+        set_status(QStringLiteral("Lecture par groupes de mots : %1.")
+                       .arg(ticked ? QStringLiteral("Activée") : QStringLiteral("Désactivée")));
+    } else {
+        set_status(QStringLiteral("Erreur lecture par groupes de mots."), true);
+        groups_check_->setChecked(context().live_settings->phrase_groups());
     }
 }
 

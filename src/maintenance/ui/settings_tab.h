@@ -86,6 +86,7 @@ private:
     void _save_reps(const QString& val);
     void _save_lang(const QString& selected_name);
     void _save_slow();
+    void _save_phrase_groups();
     void _save_bareme(const QString& label);
     void _save_review(const QString& label);
     void _predownload_started();
@@ -97,6 +98,7 @@ private:
     QComboBox* reps_menu_ = nullptr;
     QComboBox* lang_menu_ = nullptr;
     QCheckBox* slow_check_ = nullptr;
+    QCheckBox* groups_check_ = nullptr;
     QComboBox* review_menu_ = nullptr;
     QComboBox* bareme_menu_ = nullptr;
     QSpinBox* lock_delay_spin_ = nullptr;

@@ -1,0 +1,40 @@
+#include "store/database.h"
+#include "store/results_store.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace velora {
+namespace {
+
+TEST(ReviewCommandTest, PrintsThePupilsReviewAndStoresNothing) {
+    test::TempDir root;
+    test::TempDir conf;
+    const auto config = test::write_test_config(conf.path());
+    const auto db = root / "Velora_Q.db";
+    init_db(db);
+    save_result(db, "Léa", "CM1", "Le loup", 80, 10, 2, "…", {},
+                ResultMarking{"standard", {{0, "accent", "forêt", "foret", 1.0}, {1, "ponctuation", ".", "", 1.0}}}, "",
+                std::string("Le loup court dans la forêt. Il fait nuit."));
+
+    const test::ProgramRun r =
+        test::run_cli({"--root", root.path().string(), "--config", config.string(), "review", "--pupil", "LEA"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json out = nlohmann::json::parse(r.out);
+    EXPECT_EQ(out["sentences"], nlohmann::json::array({"Le loup court dans la forêt."}));
+    EXPECT_EQ(out["words"], nlohmann::json::array({"forêt"}));
+    EXPECT_EQ(query_results(db).size(), 1u) << "nothing stored";
+
+    const test::ProgramRun none =
+        test::run_cli({"--root", root.path().string(), "--config", config.string(), "review", "--pupil", "Hugo"});
+    ASSERT_EQ(none.code, 0) << none.err;
+    EXPECT_EQ(nlohmann::json::parse(none.out)["sentences"], nlohmann::json::array());
+    EXPECT_EQ(none.err, "Aucun mot à revoir pour « Hugo ».\n");
+
+    EXPECT_EQ(test::run_cli({"--root", root.path().string(), "--config", config.string(), "review"}).code, 2);
+}
+
+} // namespace
+} // namespace velora
