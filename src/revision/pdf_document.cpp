@@ -21,7 +21,7 @@ struct PdfModule {
 };
 
 const PdfModule& pdf_module() {
-    static DynamicLibrary library(program_module("velora-pdf.so").c_str());
+    static DynamicLibrary library(path_to_utf8(program_module("velora-pdf.so")).c_str());
     static PdfModule module;
     static bool bound = false;
     static std::once_flag once;

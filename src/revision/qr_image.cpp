@@ -1,6 +1,7 @@
 #include "revision/qr_image.h"
 
 #include "base/dynamic_library.h"
+#include "base/paths.h"
 
 #include <algorithm>
 #include <fstream>
@@ -62,7 +63,7 @@ RgbaImage load_image_fitted(const std::filesystem::path& file, int box) {
         throw ImageError("format d'image non reconnu");
     }
     using FitImage = bool (*)(const std::string&, const char*, int, RgbaImage&, std::string&);
-    static DynamicLibrary module(program_module("velora-images.so").c_str());
+    static DynamicLibrary module(path_to_utf8(program_module("velora-images.so")).c_str());
     static FitImage fit = nullptr;
     static std::once_flag bound;
     std::call_once(bound, [] { module.bind(fit, "velora_fit_image"); });

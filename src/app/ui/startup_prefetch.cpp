@@ -3,6 +3,8 @@
 #include "dictation/catalogue.h"
 #include "store/database.h"
 
+#include <utility>
+
 namespace velora {
 
 StartupPrefetch::StartupPrefetch(std::filesystem::path config_file, AppPaths paths)
