@@ -7,8 +7,8 @@
 
 namespace velora {
 
-// A SHA-256 digest fed piece by piece. On Linux OpenSSL's (its SHA-NI code digests files about
-// twice as fast as libsodium's portable one); on Windows libsodium's, already linked for the
+// A SHA-256 digest fed piece by piece. On Linux OpenSSL's (its SHA-NI code digests files several
+// times as fast as libsodium's portable one); on Windows libsodium's, already linked for the
 // password, so that OpenSSL need not be built and shipped there. Throws std::runtime_error when
 // the library fails.
 class Sha256 {
