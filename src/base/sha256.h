@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
-struct evp_md_ctx_st;
-
 namespace velora {
 
-// A SHA-256 digest fed piece by piece (OpenSSL). Throws std::runtime_error when OpenSSL fails.
+// A SHA-256 digest fed piece by piece. On Linux OpenSSL's (its SHA-NI code digests files several
+// times as fast as libsodium's portable one); on Windows libsodium's, already linked for the
+// password, so that OpenSSL need not be built and shipped there. Throws std::runtime_error when
+// the library fails.
 class Sha256 {
 public:
     Sha256();
@@ -22,10 +23,8 @@ public:
     std::string hex_upper();
 
 private:
-    struct Free {
-        void operator()(evp_md_ctx_st* ctx) const;
-    };
-    std::unique_ptr<evp_md_ctx_st, Free> ctx_;
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // SHA-256 of a whole file, as 64 upper-case hexadecimal digits. Throws std::runtime_error when the

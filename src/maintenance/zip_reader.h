@@ -42,7 +42,10 @@ private:
     locale_t previous_ = nullptr;
 };
 #else
-struct Utf8ThreadLocale {};
+// A holder of nothing, with a constructor of its own so that a holder is not an unused variable.
+struct Utf8ThreadLocale {
+    Utf8ThreadLocale() {}
+};
 #endif
 
 // Opens a ZIP archive for reading, following its central directory; names are read as UTF-8 when

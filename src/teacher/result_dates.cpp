@@ -17,10 +17,25 @@ std::int64_t utc_seconds_of(const CalendarDay& d, int h, int mi, int s) {
     return duration_cast<seconds>(day.time_since_epoch()).count() + h * 3600 + mi * 60 + s;
 }
 
+// The thread-safe conversions: POSIX's *_r, the C runtime's *_s on Windows (arguments swapped).
 std::tm local_tm(std::int64_t utc_seconds) {
     const std::time_t t = static_cast<std::time_t>(utc_seconds);
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &t);
+#else
     localtime_r(&t, &tm);
+#endif
+    return tm;
+}
+
+std::tm utc_tm_of(std::time_t t) {
+    std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &t);
+#else
+    gmtime_r(&t, &tm);
+#endif
     return tm;
 }
 
@@ -100,9 +115,7 @@ std::optional<std::string> local_day_start_utc(std::string_view text, int days_l
     if (start == static_cast<std::time_t>(-1)) {
         return std::nullopt;
     }
-    std::tm utc{};
-    gmtime_r(&start, &utc);
-    return format_tm(utc, "%Y-%m-%dT%H:%M:%S");
+    return format_tm(utc_tm_of(start), "%Y-%m-%dT%H:%M:%S");
 }
 
 std::string local_today() {

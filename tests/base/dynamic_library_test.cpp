@@ -7,8 +7,15 @@
 namespace velora {
 namespace {
 
+// A library of the system that has cos(): the C library's mathematics.
+#ifdef _WIN32
+constexpr const char* MATH_LIBRARY = "msvcrt.dll";
+#else
+constexpr const char* MATH_LIBRARY = "libm.so.6";
+#endif
+
 TEST(DynamicLibraryTest, BindsFunctionsOfALibraryAndSaysWhyWhenItCannot) {
-    DynamicLibrary libm("libm.so.6");
+    DynamicLibrary libm(MATH_LIBRARY);
     ASSERT_TRUE(libm.loaded()) << libm.error();
     double (*cosine)(double) = nullptr;
     ASSERT_TRUE(libm.bind(cosine, "cos"));

@@ -1,5 +1,6 @@
 #include "store/database.h"
 
+#include "base/paths.h"
 #include "support/damaged_database.h"
 #include "support/temp_dir.h"
 
@@ -63,9 +64,9 @@ TEST(DamagedDatabase, IsSetAsideWholeWithItsJournalUnderADatedName) {
     local.tm_isdst = -1;
     const auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
     const fs::path aside = damaged_database_name(db, when);
-    EXPECT_EQ(aside, dir / "Velora_Q.db.endommagé-20250102-080509");
+    EXPECT_EQ(aside, dir / path_from_utf8("Velora_Q.db.endommagé-20250102-080509"));
     test::write_file(aside, "déjà là");
-    EXPECT_EQ(damaged_database_name(db, when), dir / "Velora_Q.db.endommagé-20250102-080509-2")
+    EXPECT_EQ(damaged_database_name(db, when), dir / path_from_utf8("Velora_Q.db.endommagé-20250102-080509-2"))
         << "an earlier file set aside is never replaced";
 
     const fs::path second = damaged_database_name(db, when);

@@ -1,5 +1,6 @@
 #include "text/text_file.h"
 
+#include "base/paths.h"
 #include "dictation/catalogue.h"
 #include "support/temp_dir.h"
 
@@ -14,7 +15,8 @@ namespace {
 class TextFileTest : public ::testing::Test {
 protected:
     test::TempDir dir;
-    std::filesystem::path file = dir / "conte d’été.txt";
+    // From UTF-8: a narrow literal would be read in the ANSI code page on Windows.
+    std::filesystem::path file = dir / path_from_utf8("conte d’été.txt");
 };
 
 TEST_F(TextFileTest, LineEndsBecomeLineFeedsAndTheByteOrderMarkStays) {

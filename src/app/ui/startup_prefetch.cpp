@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include <utility>
+
 namespace velora {
 
 StartupPrefetch::StartupPrefetch(std::filesystem::path config_file, AppPaths paths)
