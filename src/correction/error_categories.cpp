@@ -195,7 +195,7 @@ private:
         }
         const Lexeme& typed_lexeme = lexeme(typed);
         if (!typed_lexeme.known) {
-            return ErrorCategory::usage;
+            return wrong_inflection(r, t, ref) ? ErrorCategory::accord : ErrorCategory::usage;
         }
         const Lexeme& ref_lexeme = lexeme(ref);
         for (const std::string& lemma : typed_lexeme.lemmas) {
@@ -206,6 +206,16 @@ private:
         // Another French word: a homophone if it sounds the same, otherwise a misspelling.
         pending_homophones_.push_back(analysis_.errors.size());
         return ErrorCategory::usage;
+    }
+
+    // A non-word made of the reference word's stem and another inflection ending: "chevals" for
+    // "chevaux", "chanton" for "chantons".
+    bool wrong_inflection(const TokenText& r, const TokenText& t, const std::string& ref) {
+        // Cheap first: a wrong ending leaves the word's beginning as it is.
+        if (t.lower.size() < 4 || r.lower.compare(0, 3, t.lower, 0, 3) != 0) {
+            return false;
+        }
+        return inflected_alike(t.lower, r.lower, lexeme(ref).lemmas);
     }
 
     void settle_homophones() {

@@ -7,6 +7,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 namespace velora {
@@ -114,6 +116,48 @@ bool differ_by_number(const std::string& a, const std::string& b) {
         return it != plural.end() && it->second == y;
     };
     return one_way(a, b) || one_way(b, a);
+}
+
+namespace {
+
+// Endings of number, gender, person and tense. "t", "i", "is", "it", "ir" and "re" are left out:
+// they end too many stems ("enfans" is no agreement of "enfant").
+constexpr std::string_view INFLECTION_ENDINGS[] = {"aient", "èrent", "ions", "iez", "ent", "ons", "ont", "ais", "ait",
+                                                   "ant",   "ées",   "aux",  "es",  "ez",  "ai",  "as",  "er",  "on",
+                                                   "ée",    "és",    "s",    "x",   "e",   "é",   "a"};
+constexpr std::size_t MIN_STEM_BYTES = 3;
+
+} // namespace
+
+bool inflected_alike(const std::string& typed, const std::string& word, const std::vector<std::string>& lemmas) {
+    const auto is_ending = [](std::string_view rest) {
+        return std::find(std::begin(INFLECTION_ENDINGS), std::end(INFLECTION_ENDINGS), rest) !=
+               std::end(INFLECTION_ENDINGS);
+    };
+    // Whether base is stem followed by nothing (when allowed) or by an ending.
+    const auto ends_stem = [&](std::string_view base, std::string_view stem, bool bare) {
+        if (base == typed || !base.starts_with(stem)) {
+            return false;
+        }
+        const std::string_view rest = base.substr(stem.size());
+        return rest.empty() ? bare : is_ending(rest);
+    };
+    const std::string_view t = typed;
+    for (const std::string_view ending : INFLECTION_ENDINGS) {
+        if (t.size() < ending.size() + MIN_STEM_BYTES || !t.ends_with(ending)) {
+            continue;
+        }
+        const std::string_view stem = t.substr(0, t.size() - ending.size());
+        if (ends_stem(word, stem, false)) {
+            return true;
+        }
+        for (const std::string& lemma : lemmas) {
+            if (ends_stem(lemma, stem, lemma != word)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 const TokenText& TokenTexts::text_of(const std::string& token) {
