@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <unordered_map>
 
 namespace velora {
@@ -118,23 +118,33 @@ bool space_at(std::string_view text, std::size_t at) {
 // double quotes as « and » in turn, "..." as "…", and a dash typed "--" or "–" between spaces, or
 // "-" where a line of dialogue begins, as "—". Apostrophes are done apart. The text is valid UTF-8.
 std::string with_keyboard_stand_ins_replaced(std::string text) {
-    if (text.find_first_of("\".-") == std::string::npos && text.find("\u2013") == std::string::npos) {
-        return text;
-    }
     constexpr std::string_view EN_DASH = "\u2013";
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    bool quote_open = false;
     const std::string_view t = text;
+    std::string out; // made only once a stand-in is found
+    std::size_t copied = 0;
+    const auto replace = [&](std::size_t at, std::size_t length, std::string_view with) {
+        out.append(t.substr(copied, at - copied));
+        out.append(with);
+        copied = at + length;
+    };
+    // The bytes a stand-in begins with: '"', '.', '-', and the lead byte of "–".
+    const auto may_begin = [](char c) {
+        return c == '"' || c == '.' || c == '-' || c == '\xE2';
+    };
+    bool quote_open = false;
     for (std::size_t k = 0; k < t.size();) {
+        if (!may_begin(t[k])) {
+            ++k;
+            continue;
+        }
         if (t[k] == '"') {
-            out.append(quote_open ? "\u00BB" : "\u00AB");
+            replace(k, 1, quote_open ? "\u00BB" : "\u00AB");
             quote_open = !quote_open;
             ++k;
             continue;
         }
         if (t.substr(k, 3) == "...") {
-            out.append("\u2026");
+            replace(k, 3, "\u2026");
             k += 3;
             continue;
         }
@@ -142,19 +152,22 @@ std::string with_keyboard_stand_ins_replaced(std::string text) {
         const bool hyphen = t[k] == '-' && t.substr(k, 2) != "--";
         const std::size_t dash = hyphen ? 1 : t.substr(k, 2) == "--" ? 2 : t.substr(k, 3) == EN_DASH ? 3 : 0;
         if (dash != 0 && (hyphen ? line_start_before(t, k) : space_before(t, k)) && space_at(t, k + dash)) {
-            out.append("\u2014");
+            replace(k, dash, "\u2014");
             k += dash;
             continue;
         }
-        out.push_back(t[k]);
         ++k;
     }
+    if (copied == 0) {
+        return text;
+    }
+    out.append(t.substr(copied));
     return out;
 }
 
 // The text a token is compared by: the ligatures œ and æ spelt oe and ae, as a keyboard types
 // them ("cœur" and "coeur" are one word). Spelt keys are kept in `spelt`, whose strings never move.
-std::string_view comparison_key(std::string_view token, std::deque<std::string>& spelt) {
+std::string_view comparison_key(std::string_view token, std::forward_list<std::string>& spelt) {
     const auto ligature = [&token](std::size_t at) {
         const auto b = static_cast<unsigned char>(token[at]);
         const auto n = static_cast<unsigned char>(token[at + 1]);
@@ -182,7 +195,7 @@ std::string_view comparison_key(std::string_view token, std::deque<std::string>&
         key.push_back(shouting ? 'E' : 'e');
         ++at;
     }
-    return spelt.emplace_back(std::move(key));
+    return spelt.emplace_front(std::move(key));
 }
 
 // An upper bound-ish first guess of a text's token count, so the vectors rarely grow.
@@ -259,7 +272,7 @@ ComparisonResult compare_texts(std::string_view reference, std::string_view stud
     static constexpr std::string_view REPLACEMENT = "\uFFFD";
     std::unordered_map<std::string_view, int> ids;
     ids.reserve(expected_tokens(reference) + expected_tokens(student));
-    std::deque<std::string> spelt;
+    std::forward_list<std::string> spelt; // allocates nothing while empty
     const auto tokenise = [&ids, &spelt](std::string_view text, std::vector<std::string>& words,
                                          std::vector<TokenSpan>& spans, std::vector<int>& out) {
         const std::size_t guess = expected_tokens(text);

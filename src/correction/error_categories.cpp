@@ -195,7 +195,7 @@ private:
         }
         const Lexeme& typed_lexeme = lexeme(typed);
         if (!typed_lexeme.known) {
-            return wrong_inflection(r, t, ref) ? ErrorCategory::accord : ErrorCategory::usage;
+            return wrong_inflection(r, t) ? ErrorCategory::accord : ErrorCategory::usage;
         }
         const Lexeme& ref_lexeme = lexeme(ref);
         for (const std::string& lemma : typed_lexeme.lemmas) {
@@ -209,13 +209,20 @@ private:
     }
 
     // A non-word made of the reference word's stem and another inflection ending: "chevals" for
-    // "chevaux", "chanton" for "chantons".
-    bool wrong_inflection(const TokenText& r, const TokenText& t, const std::string& ref) {
+    // "chevaux", "chanton" for "chantons". Read from the letters alone: the dictionary's lemmas of
+    // every misspelt word would cost a look-up each, and the stems that differ from their word's,
+    // past the verbs whose pupils' forms the word itself shows, are those of the plurals in -aux.
+    static bool wrong_inflection(const TokenText& r, const TokenText& t) {
         // Cheap first: a wrong ending leaves the word's beginning as it is.
         if (t.lower.size() < 4 || r.lower.compare(0, 3, t.lower, 0, 3) != 0) {
             return false;
         }
-        return inflected_alike(t.lower, r.lower, lexeme(ref).lemmas);
+        std::vector<std::string> singulars;
+        if (r.lower.ends_with("aux")) {
+            const std::string cheva = r.lower.substr(0, r.lower.size() - 2);
+            singulars = {cheva + "l", cheva + "il"}; // "cheval", "travail"
+        }
+        return inflected_alike(t.lower, r.lower, singulars);
     }
 
     void settle_homophones() {

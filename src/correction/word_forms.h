@@ -40,7 +40,7 @@ bool told_apart_by_accent(const std::string& lower);
 // though it sounds the same.
 bool differ_by_number(const std::string& a, const std::string& b);
 
-// Whether `typed` (lower case) is a wrong inflection of the word `word` whose lemmas are `lemmas`:
+// Whether `typed` (lower case) is a wrong inflection of the word `word` of lemmas `lemmas`:
 // the stem of one of them followed by another French inflection ending, as "chevals" by "cheval"
 // for "chevaux" and "chanton" by "chanter" or "chantons". An ending added to the word itself when
 // it is its own lemma ("coucoux" for "coucou") is a misspelling. The stem keeps three letters.

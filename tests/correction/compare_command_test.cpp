@@ -220,6 +220,7 @@ TEST_F(CompareCommandTest, RealDictationMistakesGetTheirFrenchCategory) {
         {"Le loup et l’agneau.", "Le loup est l’agneau.", {{"homophone", "et", "est"}}},
         // A wrong ending on the right stem makes a non-word, still an agreement.
         {"Les chevaux galopent.", "Les chevals galopent.", {{"accord", "chevaux", "chevals"}}},
+        {"Les travaux avancent.", "Les travails avancent.", {{"accord", "travaux", "travails"}}},
         {"Nous chantons.", "Nous chanton.", {{"accord", "chantons", "chanton"}}},
         {"Il chante.", "Il chantes.", {{"accord", "chante", "chantes"}}},
         {"Les animaux dorment.", "Les animals dorment.", {{"accord", "animaux", "animals"}}},
