@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <forward_list>
 #include <unordered_map>
 
 namespace velora {
@@ -78,6 +79,123 @@ template <typename Token> void cut_tokens(std::string_view text, Token&& token) 
         }
         token(start, pos, true);
     }
+}
+
+// The code point that ends just before `at` (> 0), and where it starts.
+char32_t code_point_before(std::string_view text, std::size_t& at) {
+    do {
+        --at;
+    } while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+    std::size_t pos = at;
+    return next_code_point(text, pos);
+}
+
+bool space_before(std::string_view text, std::size_t at) {
+    return at == 0 || is_white_space(code_point_before(text, at));
+}
+
+// Whether `at` begins a line, or an opening guillemet, but for white space: where a dialogue dash
+// stands.
+bool line_start_before(std::string_view text, std::size_t at) {
+    while (at > 0) {
+        const char32_t c = code_point_before(text, at);
+        if (c == U'\n' || c == U'\u00AB') {
+            return true;
+        }
+        if (!is_white_space(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the code point at `at` is white space, or `at` is the end.
+bool space_at(std::string_view text, std::size_t at) {
+    return at >= text.size() || is_white_space(next_code_point(text, at));
+}
+
+// What a keyboard offers in place of French typography, written as the typography: straight
+// double quotes as « and » in turn, "..." as "…", and a dash typed "--" or "–" between spaces, or
+// "-" where a line of dialogue begins, as "—". Apostrophes are done apart. The text is valid UTF-8.
+std::string with_keyboard_stand_ins_replaced(std::string text) {
+    constexpr std::string_view EN_DASH = "\u2013";
+    const std::string_view t = text;
+    std::string out; // made only once a stand-in is found
+    std::size_t copied = 0;
+    const auto replace = [&](std::size_t at, std::size_t length, std::string_view with) {
+        out.append(t.substr(copied, at - copied));
+        out.append(with);
+        copied = at + length;
+    };
+    // The bytes a stand-in begins with: '"', '.', '-', and the lead byte of "–".
+    const auto may_begin = [](char c) {
+        return c == '"' || c == '.' || c == '-' || c == '\xE2';
+    };
+    bool quote_open = false;
+    for (std::size_t k = 0; k < t.size();) {
+        if (!may_begin(t[k])) {
+            ++k;
+            continue;
+        }
+        if (t[k] == '"') {
+            replace(k, 1, quote_open ? "\u00BB" : "\u00AB");
+            quote_open = !quote_open;
+            ++k;
+            continue;
+        }
+        if (t.substr(k, 3) == "...") {
+            replace(k, 3, "\u2026");
+            k += 3;
+            continue;
+        }
+        // A lone "-" between words is a spaced hyphen ("peut - être"), not a dash.
+        const bool hyphen = t[k] == '-' && t.substr(k, 2) != "--";
+        const std::size_t dash = hyphen ? 1 : t.substr(k, 2) == "--" ? 2 : t.substr(k, 3) == EN_DASH ? 3 : 0;
+        if (dash != 0 && (hyphen ? line_start_before(t, k) : space_before(t, k)) && space_at(t, k + dash)) {
+            replace(k, dash, "\u2014");
+            k += dash;
+            continue;
+        }
+        ++k;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    out.append(t.substr(copied));
+    return out;
+}
+
+// The text a token is compared by: the ligatures œ and æ spelt oe and ae, as a keyboard types
+// them ("cœur" and "coeur" are one word). Spelt keys are kept in `spelt`, whose strings never move.
+std::string_view comparison_key(std::string_view token, std::forward_list<std::string>& spelt) {
+    const auto ligature = [&token](std::size_t at) {
+        const auto b = static_cast<unsigned char>(token[at]);
+        const auto n = static_cast<unsigned char>(token[at + 1]);
+        return (b == 0xC5 && (n == 0x92 || n == 0x93)) || (b == 0xC3 && (n == 0x86 || n == 0xA6));
+    };
+    std::size_t at = 0;
+    while (at + 1 < token.size() && !ligature(at)) {
+        ++at;
+    }
+    if (at + 1 >= token.size()) {
+        return token;
+    }
+    std::string key(token.substr(0, at));
+    for (; at < token.size(); ++at) {
+        if (at + 1 >= token.size() || !ligature(at)) {
+            key.push_back(token[at]);
+            continue;
+        }
+        const auto second = static_cast<unsigned char>(token[at + 1]);
+        const bool capital = second == 0x92 || second == 0x86;
+        const char first = static_cast<unsigned char>(token[at]) == 0xC5 ? 'o' : 'a';
+        // "Œuvre" is typed "Oeuvre", "ŒUVRE" "OEUVRE".
+        const bool shouting = capital && at + 2 < token.size() && token[at + 2] >= 'A' && token[at + 2] <= 'Z';
+        key.push_back(capital ? static_cast<char>(first - 'a' + 'A') : first);
+        key.push_back(shouting ? 'E' : 'e');
+        ++at;
+    }
+    return spelt.emplace_front(std::move(key));
 }
 
 // An upper bound-ish first guess of a text's token count, so the vectors rarely grow.
@@ -149,13 +267,14 @@ int score_from_points(double points, int total_words) {
 
 ComparisonResult compare_texts(std::string_view reference, std::string_view student) {
     ComparisonResult result;
-    // Token texts are interned by their bytes in the compared texts (a stray byte by U+FFFD's),
-    // which outlive the map.
+    // Token texts are interned by their comparison keys: their bytes in the compared texts (a stray
+    // byte by U+FFFD's), which outlive the map, or a spelt ligature.
     static constexpr std::string_view REPLACEMENT = "\uFFFD";
     std::unordered_map<std::string_view, int> ids;
     ids.reserve(expected_tokens(reference) + expected_tokens(student));
-    const auto tokenise = [&ids](std::string_view text, std::vector<std::string>& words, std::vector<TokenSpan>& spans,
-                                 std::vector<int>& out) {
+    std::forward_list<std::string> spelt; // allocates nothing while empty
+    const auto tokenise = [&ids, &spelt](std::string_view text, std::vector<std::string>& words,
+                                         std::vector<TokenSpan>& spans, std::vector<int>& out) {
         const std::size_t guess = expected_tokens(text);
         words.reserve(guess);
         spans.reserve(guess);
@@ -164,7 +283,8 @@ ComparisonResult compare_texts(std::string_view reference, std::string_view stud
             const std::string_view token = valid ? text.substr(begin, end - begin) : REPLACEMENT;
             words.emplace_back(token);
             spans.push_back({begin, end});
-            out.push_back(ids.try_emplace(token, static_cast<int>(ids.size())).first->second);
+            const std::string_view key = comparison_key(token, spelt);
+            out.push_back(ids.try_emplace(key, static_cast<int>(ids.size())).first->second);
         });
     };
     std::vector<int> a;
@@ -212,6 +332,7 @@ std::string prepare_for_comparison(std::string_view text) {
             rest.remove_prefix(quote + 1);
         }
         out.append(rest);
+        out = with_keyboard_stand_ins_replaced(std::move(out));
         const icu::StringPiece piece(out.data(), static_cast<int32_t>(std::min<std::size_t>(out.size(), INT32_MAX)));
         if (nfc->isNormalizedUTF8(piece, status) && U_SUCCESS(status)) {
             return out;
@@ -239,7 +360,7 @@ std::string prepare_for_comparison(std::string_view text) {
     }
     std::string out;
     (U_SUCCESS(status) ? normalized : u).toUTF8String(out);
-    return out;
+    return with_keyboard_stand_ins_replaced(std::move(out));
 }
 
 std::string prepare_student_text(std::string_view typed) {

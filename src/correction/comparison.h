@@ -55,8 +55,10 @@ bool spans_cut(const std::vector<TokenSpan>& spans, const std::vector<std::strin
 // "delete" and "insert".
 int count_mistakes(const std::vector<DiffOp>& ops);
 
-// The form both texts take just before comparison: a leading byte-order mark dropped, ASCII
-// apostrophes made typographic, and NFC.
+// The form both texts take just before comparison: a leading byte-order mark dropped, what a
+// keyboard types for French typography made typographic (ASCII apostrophes, straight double
+// quotes as « and » in turn, "..." as "…", "--" or "–" between spaces and "-" opening a line of
+// dialogue as "—"), and NFC.
 std::string prepare_for_comparison(std::string_view text);
 
 // The pupil's typing as the correction takes it: trimmed, ASCII apostrophes made typographic.

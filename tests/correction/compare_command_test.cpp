@@ -218,6 +218,26 @@ TEST_F(CompareCommandTest, RealDictationMistakesGetTheirFrenchCategory) {
          "Elles ce sont regardé.",
          {{"homophone", "se", "ce"}, {"accord", "regardées", "regardé"}}},
         {"Le loup et l’agneau.", "Le loup est l’agneau.", {{"homophone", "et", "est"}}},
+        // A wrong ending on the right stem makes a non-word, still an agreement.
+        {"Les chevaux galopent.", "Les chevals galopent.", {{"accord", "chevaux", "chevals"}}},
+        {"Les travaux avancent.", "Les travails avancent.", {{"accord", "travaux", "travails"}}},
+        {"Nous chantons.", "Nous chanton.", {{"accord", "chantons", "chanton"}}},
+        {"Il chante.", "Il chantes.", {{"accord", "chante", "chantes"}}},
+        {"Les animaux dorment.", "Les animals dorment.", {{"accord", "animaux", "animals"}}},
+        // A letter left out of the stem is no agreement.
+        {"Les enfants jouent.", "Les enfans jouent.", {{"usage", "enfants", "enfans"}}},
+        // What a keyboard types for French typography is no fault.
+        {"Il dit : « Viens ! »", "Il dit : \"Viens !\"", {}},
+        {"« Oui », dit-il. « Non ! »", "\"Oui\", dit-il. \"Non !\"", {}},
+        {"Mon cœur bat pour l’Œuvre.", "Mon coeur bat pour l’Oeuvre.", {}},
+        {"Le curriculum vitæ.", "Le curriculum vitae.", {}},
+        {"— Viens ici !\n— Non.", "- Viens ici !\n-- Non.", {}},
+        {"— Viens, dit-il.\n– Non.", "-- Viens, dit-il.\n- Non.", {}},
+        {"Il hésita… puis partit.", "Il hésita... puis partit.", {}},
+        {"Il hésita... puis partit.", "Il hésita… puis partit.", {}},
+        // Only where a line of dialogue opens is a lone "-" a dash: elsewhere it is still a hyphen.
+        {"Il viendra peut-être.", "Il viendra peut - être.", {}},
+        {"Il dit : « Viens ! »", "Il dit : \"Viens !", {{"ponctuation", "»", ""}}},
     };
     // One process per copy, all at once.
     std::vector<std::unique_ptr<test::ChildProcess>> runs;
