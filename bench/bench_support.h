@@ -45,7 +45,7 @@ inline void reset_peak() {
 }
 
 // About 600 characters of a pupil's French, with a line break now and then.
-inline std::string pupil_text(std::mt19937& rng) {
+inline std::string student_text(std::mt19937& rng) {
     static const char* const words[] = {"Le",      "chat",   "dort", "sur",  "tapis",  "élève", "école", "maîtresse",
                                         "rentrée", "cahier", "et",   "leur", "classe", "il",    "pleut", "déjà",
                                         "été",     "fini",   ",",    ".",    ";",      "\"",    "l’"};
@@ -74,7 +74,7 @@ inline void fill_results_database(const std::filesystem::path& db_path, int coun
         insert.bind(5, static_cast<int>(rng() % 101));
         insert.bind(6, 110);
         insert.bind(7, static_cast<int>(rng() % 30));
-        insert.bind(8, pupil_text(rng));
+        insert.bind(8, student_text(rng));
         insert.exec();
         insert.reset();
     }

@@ -43,7 +43,7 @@ PgResultsServer server_for(const std::string& database) {
         {pg().uri(database, test::PostgresServer::ADMIN_USER, pg().admin_password()), {}, RESULTS_SERVER_TIMEOUT});
 }
 
-std::string pupil_text(std::mt19937& rng) {
+std::string student_text(std::mt19937& rng) {
     static const char* const words[] = {"Le",     "chat", "dort", "sur",    "tapis", "élève", "école", "maîtresse",
                                         "cahier", "et",   "leur", "classe", "il",    "pleut", "déjà",  ","};
     std::string text;
@@ -71,7 +71,7 @@ void fill_local(const fs::path& db_path, int count) {
         char uid[40];
         std::snprintf(uid, sizeof uid, "00000000-0000-4000-8000-%012d", i);
         result.bind(1, "Élève " + std::to_string(i % 28));
-        result.bind(2, pupil_text(rng));
+        result.bind(2, student_text(rng));
         result.bind(3, uid);
         result.exec();
         result.reset();
@@ -187,7 +187,7 @@ void BM_TeacherLoadFromSqlite(benchmark::State& state) {
 BENCHMARK(BM_TeacherLoadFromSqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Sorted by pupil, as after a click on "Élève": the server's rows are ordered on this PC.
-void load_sorted_by_pupil(benchmark::State& state, const ResultsSource& source) {
+void load_sorted_by_student(benchmark::State& state, const ResultsSource& source) {
     ResultQuery query;
     query.sort = ResultColumn::student;
     query.descending = false;
@@ -198,17 +198,17 @@ void load_sorted_by_pupil(benchmark::State& state, const ResultsSource& source) 
     }
 }
 
-void BM_TeacherSortByPupilFromServer(benchmark::State& state) {
+void BM_TeacherSortByStudentFromServer(benchmark::State& state) {
     const std::shared_ptr<const ResultsSource> source = server_results_source(server_for(load_fixture().database));
-    load_sorted_by_pupil(state, *source);
+    load_sorted_by_student(state, *source);
 }
-BENCHMARK(BM_TeacherSortByPupilFromServer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_TeacherSortByStudentFromServer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-void BM_TeacherSortByPupilFromSqlite(benchmark::State& state) {
+void BM_TeacherSortByStudentFromSqlite(benchmark::State& state) {
     const std::shared_ptr<const ResultsSource> source = local_results_source(load_fixture().db, "PC-01");
-    load_sorted_by_pupil(state, *source);
+    load_sorted_by_student(state, *source);
 }
-BENCHMARK(BM_TeacherSortByPupilFromSqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_TeacherSortByStudentFromSqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Keeps each run's mean time, for the ratio printed last.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -144,13 +144,13 @@ BENCHMARK(BM_SortByColumn)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Ite
 // A filter typed or picked: the matching results of the 100,000, in the current order.
 void BM_Filter(benchmark::State& state) {
     World& w = world();
-    auto* pupil = w.app->findChild<QLineEdit*>(QStringLiteral("pupil_filter"));
+    auto* student = w.app->findChild<QLineEdit*>(QStringLiteral("pupil_filter"));
     auto* score = w.app->findChild<QSpinBox*>(QStringLiteral("score_filter"));
     const QString names[] = {QStringLiteral("ELEVE 1"), QStringLiteral("élève 12")};
     int turn = 0;
     for (auto _ : state) {
         if (state.range(0) == 0) {
-            pupil->setText(names[turn++ % 2]); // about 1 in 9 and 1 in 90 of the rows
+            student->setText(names[turn++ % 2]); // about 1 in 9 and 1 in 90 of the rows
             w.panel->apply_filters();
         } else {
             score->setValue(turn++ % 2 == 0 ? 50 : 30);
@@ -158,7 +158,7 @@ void BM_Filter(benchmark::State& state) {
         QApplication::processEvents();
     }
     state.counters["shown"] = static_cast<double>(w.panel->model().rowCount());
-    pupil->clear();
+    student->clear();
     score->setValue(0);
     w.panel->apply_filters();
 }

@@ -11,7 +11,7 @@ void register_commands(CommandRegistry& registry) {
     add_say_command(registry);
     add_dictate_command(registry);
     add_export_csv_command(registry);
-    add_pregen_command(registry);
+    add_predownload_command(registry);
     add_update_command(registry);
     add_results_command(registry);
     add_report_command(registry);

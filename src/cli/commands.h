@@ -15,7 +15,7 @@ void add_password_commands(CommandRegistry& registry);
 void add_say_command(CommandRegistry& registry);
 void add_dictate_command(CommandRegistry& registry);
 void add_export_csv_command(CommandRegistry& registry);
-void add_pregen_command(CommandRegistry& registry);
+void add_predownload_command(CommandRegistry& registry);
 void add_update_command(CommandRegistry& registry);
 void add_voice_command(CommandRegistry& registry);
 void add_results_command(CommandRegistry& registry);

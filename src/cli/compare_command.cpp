@@ -22,7 +22,7 @@ namespace {
 struct CompareOptions {
     std::string ref_file;
     std::string stu_file;
-    std::string bareme = std::string(marking_scheme_id(DEFAULT_MARKING_SCHEME));
+    std::string marking_scheme = std::string(marking_scheme_id(DEFAULT_MARKING_SCHEME));
     std::string lang = std::string(DEFAULT_LANG);
     std::string dictionary = path_to_utf8(default_french_dictionary_path());
 };
@@ -42,7 +42,7 @@ int run_compare(const CompareOptions& options) {
         return EXIT_FAILURE_CODE;
     }
     CorrectionOptions correction;
-    correction.bareme = marking_scheme_from_id(options.bareme).value_or(DEFAULT_MARKING_SCHEME);
+    correction.marking_scheme = marking_scheme_from_id(options.marking_scheme).value_or(DEFAULT_MARKING_SCHEME);
     correction.lang_code = options.lang;
     correction.dictionary_path = path_from_utf8(options.dictionary);
     const CorrectionReport report = correct_dictation(reference, student, correction);
@@ -64,7 +64,7 @@ int run_compare(const CompareOptions& options) {
     out["diff_ops"] = std::move(ops);
     out["errors"] = errors_json(report);
     out["points"] = points_json(report.points);
-    out["bareme"] = marking_scheme_id(report.bareme);
+    out["bareme"] = marking_scheme_id(report.marking_scheme);
     std::cout << out.dump() << '\n';
     return EXIT_OK;
 }
@@ -77,7 +77,7 @@ void add_compare_command(CommandRegistry& r) {
     auto options = std::make_shared<CompareOptions>();
     cmd->add_option("REF_FILE", options->ref_file, "Fichier de la dictée (référence)")->required();
     cmd->add_option("STU_FILE", options->stu_file, "Fichier du texte de l’élève")->required();
-    cmd->add_option("--bareme", options->bareme, "Barème : standard (une erreur = 1 point) ou demi-fautes")
+    cmd->add_option("--bareme", options->marking_scheme, "Barème : standard (une erreur = 1 point) ou demi-fautes")
         ->check(CLI::IsMember({std::string(marking_scheme_id(MarkingScheme::standard)),
                                std::string(marking_scheme_id(MarkingScheme::demi_fautes))}));
     std::vector<std::string> codes;

@@ -113,7 +113,7 @@ int run_correct(const Installation& inst, const CorrectOptions& options) {
         }
         const ReadingSettings& settings = checked.settings;
         CorrectionOptions correction;
-        correction.bareme = settings.bareme;
+        correction.marking_scheme = settings.marking_scheme;
         correction.lang_code = settings.lang_code;
         report = correct_dictation(*reference, student_text, correction);
         if (!report.refusal.empty()) {
@@ -136,7 +136,7 @@ int run_correct(const Installation& inst, const CorrectOptions& options) {
     out["mistakes"] = report.comparison.mistakes;
     out["total_words"] = report.comparison.total_words;
     out["points"] = points_json(report.points);
-    out["bareme"] = marking_scheme_id(report.bareme);
+    out["bareme"] = marking_scheme_id(report.marking_scheme);
     out["errors"] = errors_json(report);
     out["poste"] = inst.config.results.poste;
     const bool on_server = send_now(inst, database, out);

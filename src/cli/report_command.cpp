@@ -1,9 +1,9 @@
 #include "cli/commands.h"
 #include "cli/teacher_source_cli.h"
 #include "store/database.h"
-#include "teacher/pdf/pupil_report_pdf.h"
-#include "teacher/pupil_report.h"
+#include "teacher/pdf/student_report_pdf.h"
 #include "teacher/results_source.h"
+#include "teacher/student_report.h"
 
 #include <QGuiApplication>
 #include <nlohmann/json.hpp>
@@ -15,8 +15,8 @@ namespace velora::cli {
 namespace {
 
 // Qt draws the PDF's text with its fonts, which need an application object; no window is shown.
-int write_report(const Installation& inst, const std::string& pupil, const std::filesystem::path& target) {
-    std::optional<PupilReport> report;
+int write_report(const Installation& inst, const std::string& student, const std::filesystem::path& target) {
+    std::optional<StudentReport> report;
     const DatabaseFile database(inst.paths.db_path);
     // The same source as the teacher area: the room's server when it answers, else this PC.
     const TeacherSource opened = open_teacher_source_for(inst, database);
@@ -24,12 +24,12 @@ int write_report(const Installation& inst, const std::string& pupil, const std::
         if (!opened.source->is_server()) {
             init_db(database);
         }
-        report = build_pupil_report(*opened.source, pupil);
+        report = build_student_report(*opened.source, student);
     } catch (const std::exception& e) {
         return report_results_failure(inst, e);
     }
     if (!report) {
-        std::cerr << no_results_for_pupil(pupil) << '\n';
+        std::cerr << no_results_for_student(student) << '\n';
         return EXIT_FAILURE_CODE;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -40,7 +40,7 @@ int write_report(const Installation& inst, const std::string& pupil, const std::
     char* argv[] = {name, nullptr};
     const QGuiApplication app(argc, argv);
     try {
-        write_pupil_report_pdf(*report, target);
+        write_student_report_pdf(*report, target);
     } catch (const ReportWriteError& e) {
         std::cerr << "Erreur : bilan non écrit : " << e.what() << '\n';
         return EXIT_FAILURE_CODE;
@@ -55,17 +55,18 @@ int write_report(const Installation& inst, const std::string& pupil, const std::
 // The teacher tab's "Bilan PDF" from a script: the same pages.
 void add_report_command(CommandRegistry& r) {
     CLI::App* cmd = r.app.add_subcommand("report", "Écrit le bilan PDF d'un élève (résultats, courbe, catégories)");
-    auto pupil = std::make_shared<std::string>();
+    auto student = std::make_shared<std::string>();
     auto file = std::make_shared<std::string>();
-    cmd->add_option("--pupil", *pupil, "Prénom de l'élève (sans souci des majuscules ni des accents)")
+    cmd->add_option("--pupil", *student, "Prénom de l'élève (sans souci des majuscules ni des accents)")
         ->type_name("NAME")
         ->required();
     cmd->add_option("-o,--output", *file, "Fichier PDF à écrire (remplacé s'il existe)")
         ->type_name("FILE.pdf")
         ->required();
-    cmd->callback([&r, pupil, file] {
-        r.action = [&r, pupil, file] {
-            return write_report(load_installation(r.globals), *pupil, std::filesystem::absolute(path_from_utf8(*file)));
+    cmd->callback([&r, student, file] {
+        r.action = [&r, student, file] {
+            return write_report(load_installation(r.globals), *student,
+                                std::filesystem::absolute(path_from_utf8(*file)));
         };
     });
 }

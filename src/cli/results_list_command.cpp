@@ -19,7 +19,7 @@ namespace velora::cli {
 namespace {
 
 struct ListOptions {
-    std::string pupil;
+    std::string student;
     std::string cls;
     std::string dictation;
     std::string since; // AAAA-MM-JJ, local day
@@ -46,7 +46,7 @@ nlohmann::ordered_json detail_json(const ResultDetail& d) {
     out["total_words"] = optional_json(d.row.total_words);
     out["mistakes"] = optional_json(d.row.mistakes);
     out["student_text"] = d.row.student_text;
-    out["bareme"] = optional_json(d.bareme);
+    out["bareme"] = optional_json(d.marking_scheme);
     out["reference_text"] = optional_json(d.reference_text);
     out["poste"] = d.poste;
     if (!d.errors.empty()) {
@@ -82,7 +82,7 @@ int run_list(const Installation& inst, const ListOptions& options) {
     if (!options.poste.empty()) {
         query.filter.poste = options.poste;
     }
-    query.filter.pupil = options.pupil;
+    query.filter.student = options.student;
     if (!options.since.empty()) {
         query.filter.since_utc = local_day_start_utc(options.since);
         if (!query.filter.since_utc) {
@@ -128,7 +128,7 @@ int run_list(const Installation& inst, const ListOptions& options) {
 
 void add_results_listing(CLI::App& results, CommandRegistry& r) {
     auto options = std::make_shared<ListOptions>();
-    results.add_option("--pupil", options->pupil, "Élève (une partie du prénom, sans tenir compte des accents)")
+    results.add_option("--pupil", options->student, "Élève (une partie du prénom, sans tenir compte des accents)")
         ->type_name("NAME");
     results.add_option("--class", options->cls, "Classe")->type_name("C");
     results.add_option("--dictation", options->dictation, "Dictée, nommée comme dans le menu")->type_name("D");

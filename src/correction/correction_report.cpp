@@ -322,12 +322,12 @@ private:
 };
 
 CorrectionReport report_for(ComparisonResult comparison, const ErrorAnalysis& analysis, std::string_view reference,
-                            std::string_view student, MarkingScheme bareme) {
+                            std::string_view student, MarkingScheme marking_scheme) {
     CorrectionReport report;
     report.comparison = std::move(comparison);
-    report.bareme = bareme;
+    report.marking_scheme = marking_scheme;
     for (const CategorisedError& e : analysis.errors) {
-        const double points = error_points(e.category, bareme);
+        const double points = error_points(e.category, marking_scheme);
         report.errors.push_back({e.category, e.ref, e.typed, points, e.ref_index, e.stu_index});
         report.points += points;
     }
@@ -396,7 +396,7 @@ std::string_view correction_tag_name(CorrectionTag tag) {
 
 ResultMarking result_marking(const CorrectionReport& report) {
     ResultMarking marking;
-    marking.bareme = std::string(marking_scheme_id(report.bareme));
+    marking.marking_scheme = std::string(marking_scheme_id(report.marking_scheme));
     marking.errors.reserve(report.errors.size());
     int ord = 0;
     for (const ReportedError& e : report.errors) {
@@ -415,11 +415,11 @@ std::string_view encouragement_for(int score) {
     return "Continue, tu progresses !";
 }
 
-CorrectionReport correct_dictation(std::string_view reference, std::string_view student, MarkingScheme bareme,
+CorrectionReport correct_dictation(std::string_view reference, std::string_view student, MarkingScheme marking_scheme,
                                    const LanguageData& data) {
     if (student.size() > MAX_STUDENT_TEXT_BYTES) {
         CorrectionReport refused;
-        refused.bareme = bareme;
+        refused.marking_scheme = marking_scheme;
         refused.score = 0;
         refused.refusal = std::string(STUDENT_TEXT_TOO_LONG);
         return refused;
@@ -438,12 +438,12 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
         }
     }
     const ErrorAnalysis analysis = analyse_errors(comparison, ref, stu, data);
-    return report_for(std::move(comparison), analysis, ref, stu, bareme);
+    return report_for(std::move(comparison), analysis, ref, stu, marking_scheme);
 }
 
 CorrectionReport correct_dictation(std::string_view reference, std::string_view student,
                                    const CorrectionOptions& options) {
-    return correct_dictation(reference, student, options.bareme,
+    return correct_dictation(reference, student, options.marking_scheme,
                              french_language_data(options.dictionary_path, options.lang_code));
 }
 

@@ -32,7 +32,7 @@ inline constexpr std::string_view STUDENT_TEXT_TOO_LONG =
     "Texte trop long pour être corrigé (plus de 64 Kio, environ 10 000 mots) : raccourcis-le.";
 
 struct CorrectionOptions {
-    MarkingScheme bareme = DEFAULT_MARKING_SCHEME;
+    MarkingScheme marking_scheme = DEFAULT_MARKING_SCHEME;
     // The reading voice's language code: homophones are words this voice says alike.
     std::string lang_code = "fr";
     std::filesystem::path dictionary_path = default_french_dictionary_path();
@@ -76,7 +76,7 @@ struct TextPiece {
 struct CorrectionReport {
     // The comparison (its mistakes, total_words and standard score are what is stored).
     ComparisonResult comparison;
-    MarkingScheme bareme = DEFAULT_MARKING_SCHEME;
+    MarkingScheme marking_scheme = DEFAULT_MARKING_SCHEME;
     std::vector<ReportedError> errors;      // text order; as many as comparison.mistakes
     double points = 0.0;                    // the weighted sum of errors
     int score = 100;                        // the comparison's formula on `points`
@@ -103,7 +103,7 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
                                    const CorrectionOptions& options = {});
 
 // The same with the language data given (tests give a damaged dictionary or none).
-CorrectionReport correct_dictation(std::string_view reference, std::string_view student, MarkingScheme bareme,
+CorrectionReport correct_dictation(std::string_view reference, std::string_view student, MarkingScheme marking_scheme,
                                    const LanguageData& data);
 
 // Fills the report's by_category and category_line from its errors.

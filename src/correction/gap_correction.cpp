@@ -43,11 +43,11 @@ void add_piece(std::vector<TextPiece>& pieces, CorrectionTag tag, std::string te
 
 } // namespace
 
-GapCorrection correct_gaps(const GapDictation& dictation, const std::vector<std::string>& answers, MarkingScheme bareme,
-                           const LanguageData& data) {
+GapCorrection correct_gaps(const GapDictation& dictation, const std::vector<std::string>& answers,
+                           MarkingScheme marking_scheme, const LanguageData& data) {
     GapCorrection out;
     CorrectionReport& report = out.report;
-    report.bareme = bareme;
+    report.marking_scheme = marking_scheme;
     const int count = static_cast<int>(dictation.gaps.size());
     std::size_t from = 0;
     for (int i = 0; i < count; ++i) {
@@ -63,7 +63,7 @@ GapCorrection correct_gaps(const GapDictation& dictation, const std::vector<std:
         if (outcome.right) {
             add_piece(report.pieces, CorrectionTag::equal, outcome.given, {}, -1, true);
         } else {
-            const double points = error_points(*category, bareme);
+            const double points = error_points(*category, marking_scheme);
             outcome.error = static_cast<int>(report.errors.size());
             report.errors.push_back({*category, outcome.answer, outcome.given, points, i, -1});
             report.points += points;
@@ -92,7 +92,7 @@ GapCorrection correct_gaps(const GapDictation& dictation, const std::vector<std:
 
 GapCorrection correct_gaps(const GapDictation& dictation, const std::vector<std::string>& answers,
                            const CorrectionOptions& options) {
-    return correct_gaps(dictation, answers, options.bareme,
+    return correct_gaps(dictation, answers, options.marking_scheme,
                         french_language_data(options.dictionary_path, options.lang_code));
 }
 

@@ -27,8 +27,8 @@ struct GapCorrection {
     std::vector<GapOutcome> gaps; // in text order
 };
 
-GapCorrection correct_gaps(const GapDictation& dictation, const std::vector<std::string>& answers, MarkingScheme bareme,
-                           const LanguageData& data);
+GapCorrection correct_gaps(const GapDictation& dictation, const std::vector<std::string>& answers,
+                           MarkingScheme marking_scheme, const LanguageData& data);
 
 // The same with the dictionary and voice of `options`.
 GapCorrection correct_gaps(const GapDictation& dictation, const std::vector<std::string>& answers,

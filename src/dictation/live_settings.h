@@ -15,13 +15,13 @@ class LiveReadingSettings {
 public:
     explicit LiveReadingSettings(const ReadingSettings& initial = {})
         : pause_seconds_(initial.pause_seconds), read_repetitions_(initial.read_repetitions), slow_(initial.slow),
-          bareme_(initial.bareme), review_allowed_(initial.review_allowed), phrase_groups_(initial.phrase_groups),
-          lang_code_(initial.lang_code) {}
+          marking_scheme_(initial.marking_scheme), review_allowed_(initial.review_allowed),
+          phrase_groups_(initial.phrase_groups), lang_code_(initial.lang_code) {}
 
     int pause_seconds() const { return pause_seconds_.load(); }
     int read_repetitions() const { return read_repetitions_.load(); }
     bool slow() const { return slow_.load(); }
-    MarkingScheme bareme() const { return bareme_.load(); }
+    MarkingScheme marking_scheme() const { return marking_scheme_.load(); }
     bool review_allowed() const { return review_allowed_.load(); }
     bool phrase_groups() const { return phrase_groups_.load(); }
     std::string lang_code() const {
@@ -29,13 +29,14 @@ public:
         return lang_code_;
     }
     ReadingSettings snapshot() const {
-        return {pause_seconds(), read_repetitions(), lang_code(), slow(), bareme(), review_allowed(), phrase_groups()};
+        return {pause_seconds(),  read_repetitions(), lang_code(),    slow(),
+                marking_scheme(), review_allowed(),   phrase_groups()};
     }
 
     void set_pause_seconds(int v) { pause_seconds_.store(v); }
     void set_read_repetitions(int v) { read_repetitions_.store(v); }
     void set_slow(bool v) { slow_.store(v); }
-    void set_bareme(MarkingScheme v) { bareme_.store(v); }
+    void set_marking_scheme(MarkingScheme v) { marking_scheme_.store(v); }
     void set_review_allowed(bool v) { review_allowed_.store(v); }
     void set_phrase_groups(bool v) { phrase_groups_.store(v); }
     void set_lang_code(std::string v) {
@@ -46,7 +47,7 @@ public:
         set_pause_seconds(s.pause_seconds);
         set_read_repetitions(s.read_repetitions);
         set_slow(s.slow);
-        set_bareme(s.bareme);
+        set_marking_scheme(s.marking_scheme);
         set_review_allowed(s.review_allowed);
         set_phrase_groups(s.phrase_groups);
         set_lang_code(s.lang_code);
@@ -56,7 +57,7 @@ private:
     std::atomic<int> pause_seconds_;
     std::atomic<int> read_repetitions_;
     std::atomic<bool> slow_;
-    std::atomic<MarkingScheme> bareme_;
+    std::atomic<MarkingScheme> marking_scheme_;
     std::atomic<bool> review_allowed_;
     std::atomic<bool> phrase_groups_;
     mutable std::mutex lang_mutex_;

@@ -37,7 +37,7 @@ std::vector<ServerResult> pending_results(const DatabaseFile& database, std::siz
         r.row.mistakes = count_of(rows.getColumn(9));
         r.row.student_text = text_of(rows.getColumn(10));
         if (!rows.getColumn(11).isNull()) {
-            r.bareme = text_of(rows.getColumn(11));
+            r.marking_scheme = text_of(rows.getColumn(11));
         }
         if (!rows.getColumn(12).isNull()) {
             r.reference_text = text_of(rows.getColumn(12));

@@ -92,7 +92,7 @@ void PgResultsServer::for_each_summary(const ResultQuery& query,
                                        const std::function<void(const ResultSummary&)>& row) const {
     const Where where = where_of(query.filter);
     const std::string sql = SUMMARY_COLUMNS + where.sql + " ORDER BY id DESC";
-    PupilMatcher matches(query.filter.pupil, query.filter.pupil_whole);
+    StudentMatcher matches(query.filter.student, query.filter.student_whole);
     PgSession session(settings_);
     if (query.sort == ResultColumn::id && query.descending) {
         // The server's own order: the rows go on as they arrive.
@@ -160,7 +160,7 @@ std::optional<ResultDetail> PgResultsServer::find(long long id) const {
     const ServerResult r = server_result_at(rows.get(), 0);
     ResultDetail detail;
     detail.row = r.row;
-    detail.bareme = r.bareme;
+    detail.marking_scheme = r.marking_scheme;
     detail.reference_text = r.reference_text;
     detail.poste = r.poste;
     const PgResultPtr errors = session.exec(
@@ -222,7 +222,7 @@ void PgResultsServer::for_each_error(const std::function<void(const ResultErrorR
                               out.student = text_at(r, 0, 2);
                               out.cls = text_at(r, 0, 3);
                               out.dictation = text_at(r, 0, 4);
-                              out.bareme = optional_at(r, 0, 5);
+                              out.marking_scheme = optional_at(r, 0, 5);
                               out.error = error_at(r, 0, 6);
                               row(out);
                           });

@@ -139,7 +139,7 @@ std::string batch_json(const std::vector<ServerResult>& batch) {
                         {"total_words", optional_number(r.row.total_words)},
                         {"mistakes", optional_number(r.row.mistakes)},
                         {"student_text", server_text(r.row.student_text)},
-                        {"bareme", optional_text(r.bareme)},
+                        {"bareme", optional_text(r.marking_scheme)},
                         {"reference_text", optional_text(r.reference_text)},
                         {"errors", std::move(errors)}});
     }

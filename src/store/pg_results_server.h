@@ -28,7 +28,7 @@ struct ServerResult {
     std::string uid;                           // UUID text made on the PC; unique on the server
     std::string poste;                         // the PC's name
     ResultRow row;                             // row.id is the server's own id when listed, and ignored when sent
-    std::optional<std::string> bareme;         // marking scheme; none = the default one
+    std::optional<std::string> marking_scheme; // marking scheme; none = the default one
     std::optional<std::string> reference_text; // the dictation's text as it was corrected
     std::vector<ServerResultError> errors;
 

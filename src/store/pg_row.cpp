@@ -50,7 +50,7 @@ ServerResult server_result_at(const PGresult* r, int i) {
     s.row.total_words = optional_integer_at(r, i, 8);
     s.row.mistakes = optional_integer_at(r, i, 9);
     s.row.student_text = text_at(r, i, 10);
-    s.bareme = optional_at(r, i, 11);
+    s.marking_scheme = optional_at(r, i, 11);
     s.reference_text = optional_at(r, i, 12);
     return s;
 }

@@ -70,16 +70,16 @@ SettingText parse_slow(std::string_view text, ReadingSettings& into) {
     return SettingText::read;
 }
 
-SettingText parse_bareme(std::string_view text, ReadingSettings& into) {
+SettingText parse_marking_scheme(std::string_view text, ReadingSettings& into) {
     const std::optional<MarkingScheme> scheme = marking_scheme_from_id(text);
     if (!scheme) {
         return SettingText::unreadable;
     }
-    into.bareme = *scheme;
+    into.marking_scheme = *scheme;
     return SettingText::read;
 }
 
-SettingText parse_reecoute(std::string_view text, ReadingSettings& into) {
+SettingText parse_review_allowed(std::string_view text, ReadingSettings& into) {
     if (text != REVIEW_ALLOWED && text != REVIEW_FORBIDDEN) {
         return SettingText::unreadable;
     }
@@ -112,11 +112,11 @@ const std::array<SettingRow, 7> TABLE = {{
      [](const ReadingSettings& s) {
          return std::string(s.slow ? "1" : "0");
      }},
-    {ReadingSetting::bareme, "bareme", "Barème", true, parse_bareme,
+    {ReadingSetting::marking_scheme, "bareme", "Barème", true, parse_marking_scheme,
      [](const ReadingSettings& s) {
-         return std::string(marking_scheme_id(s.bareme));
+         return std::string(marking_scheme_id(s.marking_scheme));
      }},
-    {ReadingSetting::reecoute, "reecoute", "Réécoute à la demande", true, parse_reecoute,
+    {ReadingSetting::review_allowed, "reecoute", "Réécoute à la demande", true, parse_review_allowed,
      [](const ReadingSettings& s) {
          return std::string(s.review_allowed ? REVIEW_ALLOWED : REVIEW_FORBIDDEN);
      }},

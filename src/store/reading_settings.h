@@ -22,7 +22,7 @@ struct ReadingSettings {
     int read_repetitions = READ_REPETITIONS;
     std::string lang_code = std::string(DEFAULT_LANG);
     bool slow = DEFAULT_SLOW;
-    MarkingScheme bareme = DEFAULT_MARKING_SCHEME;
+    MarkingScheme marking_scheme = DEFAULT_MARKING_SCHEME;
     // "Réécoute à la demande": the pupil may hear a sentence again (repeat, previous, next).
     bool review_allowed = true;
     // "Lecture par groupes de mots": each sentence read in phrase groups, the pause between them.
@@ -31,7 +31,7 @@ struct ReadingSettings {
     bool operator==(const ReadingSettings&) const = default;
 };
 
-enum class ReadingSetting { pause, reps, lang, slow, bareme, reecoute, groupes };
+enum class ReadingSetting { pause, reps, lang, slow, marking_scheme, review_allowed, groupes };
 
 // The range a hand-edited file cannot take a setting out of: more readings or a longer pause would
 // make a dictation that never ends or stalls.

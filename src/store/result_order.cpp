@@ -94,10 +94,10 @@ void sort_result_summaries(std::vector<ResultSummary>& rows, const ResultQuery& 
     rows = std::move(sorted);
 }
 
-PupilMatcher::PupilMatcher(std::string_view pupil, bool whole)
-    : key_(pupil.empty() ? std::string() : search_key(pupil)), whole_(whole) {}
+StudentMatcher::StudentMatcher(std::string_view student, bool whole)
+    : key_(student.empty() ? std::string() : search_key(student)), whole_(whole) {}
 
-bool PupilMatcher::operator()(const std::string& student) {
+bool StudentMatcher::operator()(const std::string& student) {
     if (key_.empty()) {
         return true;
     }

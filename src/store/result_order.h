@@ -18,10 +18,10 @@ void sort_result_summaries(std::vector<ResultSummary>& rows, const ResultQuery& 
 
 // Whether a pupil's name holds `pupil` (search_key of both: case and accents aside); an empty
 // `pupil` lets every name through.
-class PupilMatcher {
+class StudentMatcher {
 public:
     // `whole`: the name must be `pupil` itself, not only hold it.
-    explicit PupilMatcher(std::string_view pupil, bool whole = false);
+    explicit StudentMatcher(std::string_view student, bool whole = false);
     bool operator()(const std::string& student);
 
 private:

@@ -103,12 +103,12 @@ Where where_of(const ResultFilter& filter) {
         parts.emplace_back("poste = ?");
         where.texts.push_back(*filter.poste);
     }
-    if (!filter.pupil.empty() && filter.pupil_whole) {
+    if (!filter.student.empty() && filter.student_whole) {
         parts.emplace_back("velora_search_key(student) = ?");
-        where.texts.push_back(search_key(filter.pupil));
-    } else if (!filter.pupil.empty()) {
+        where.texts.push_back(search_key(filter.student));
+    } else if (!filter.student.empty()) {
         parts.emplace_back("velora_search_key(student) LIKE ? ESCAPE '\\'");
-        where.texts.push_back(like_contains_pattern(search_key(filter.pupil)));
+        where.texts.push_back(like_contains_pattern(search_key(filter.student)));
     }
     if (filter.since_utc) {
         parts.emplace_back("date >= ?");
@@ -231,7 +231,7 @@ public:
         detail.row.mistakes = count_of(select_.getColumn(7));
         detail.row.student_text = text_of(select_.getColumn(8));
         detail.reference_text = optional_text_of(select_.getColumn(9));
-        detail.bareme = optional_text_of(select_.getColumn(10));
+        detail.marking_scheme = optional_text_of(select_.getColumn(10));
         detail.poste = text_of(select_.getColumn(11));
         errors_.bind(1, static_cast<std::int64_t>(id));
         while (errors_.executeStep()) {

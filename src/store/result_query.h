@@ -17,8 +17,8 @@ namespace velora {
 struct ResultFilter {
     std::optional<std::string> cls;          // exactly this class ("" is the rows without a class)
     std::optional<std::string> dictation;    // exactly this stored dictation name
-    std::string pupil;                       // part of the pupil's name, case and accents aside
-    bool pupil_whole = false;                // `pupil` is the whole name, not a part of it
+    std::string student;                     // part of the pupil's name, case and accents aside
+    bool student_whole = false;              // `pupil` is the whole name, not a part of it
     std::optional<std::string> since_utc;    // stored dates at or after this UTC moment ("2025-10-26T22:00:00")
     std::optional<std::string> before_utc;   // stored dates before this one
     std::optional<std::int64_t> score_below; // scores under this number
@@ -79,7 +79,7 @@ ResultChoices result_choices(const DatabaseFile& database);
 struct ResultDetail {
     ResultRow row;
     std::optional<std::string> reference_text; // the text it was corrected against, when stored
-    std::optional<std::string> bareme;
+    std::optional<std::string> marking_scheme;
     std::vector<ResultError> errors; // in text order
     std::string poste;               // the PC it was made on; "" for a result of an older version
 };

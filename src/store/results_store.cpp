@@ -59,8 +59,8 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
     insert.bind(6, total_words);
     insert.bind(7, mistakes);
     insert.bind(8, student_text);
-    if (marking.bareme) {
-        insert.bind(9, *marking.bareme);
+    if (marking.marking_scheme) {
+        insert.bind(9, *marking.marking_scheme);
     } else {
         insert.bind(9); // NULL: the default scheme
     }
@@ -141,7 +141,7 @@ void for_each_result_error(const DatabaseFile& database, const std::function<voi
         out.student = text_of(query.getColumn(2));
         out.cls = text_of(query.getColumn(3));
         out.dictation = text_of(query.getColumn(4));
-        out.bareme = optional_text_of(query.getColumn(5));
+        out.marking_scheme = optional_text_of(query.getColumn(5));
         out.error.ord = query.getColumn(6).getInt();
         out.error.category = text_of(query.getColumn(7));
         out.error.ref = text_of(query.getColumn(8));

@@ -51,7 +51,7 @@ inline constexpr std::string_view RESULT_MODE_REVIEW = "révision";  // a review
 // How a result was marked: the marking scheme's id, the errors, in text order, and the mode. The
 // empty one is what older versions stored: no scheme (the default one), no error list, a dictation.
 struct ResultMarking {
-    std::optional<std::string> bareme;
+    std::optional<std::string> marking_scheme;
     std::vector<ResultError> errors;
     std::string mode = std::string(RESULT_MODE_DICTATION);
 };
@@ -92,7 +92,7 @@ struct ResultErrorRow {
     std::string student;
     std::string cls;
     std::string dictation;
-    std::optional<std::string> bareme; // none: the default scheme
+    std::optional<std::string> marking_scheme; // none: the default scheme
     ResultError error;
 };
 

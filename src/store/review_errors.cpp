@@ -8,8 +8,8 @@
 
 namespace velora {
 
-std::vector<ReviewableError> reviewable_errors(const DatabaseFile& database, const std::string& pupil) {
-    const std::string wanted = search_key(trim_white_space(pupil));
+std::vector<ReviewableError> reviewable_errors(const DatabaseFile& database, const std::string& student) {
+    const std::string wanted = search_key(trim_white_space(student));
     std::vector<ReviewableError> out;
     if (wanted.empty()) {
         return out;

@@ -20,6 +20,6 @@ struct ReviewableError {
 // capitals, hyphens or words left out) of every result of `pupil` (the first name, compared
 // without regard to case or accents) that keeps the text it was corrected against, newest result
 // first, each result's errors in text order. Throws SQLite::Exception.
-std::vector<ReviewableError> reviewable_errors(const DatabaseFile& database, const std::string& pupil);
+std::vector<ReviewableError> reviewable_errors(const DatabaseFile& database, const std::string& student);
 
 } // namespace velora

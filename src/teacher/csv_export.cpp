@@ -79,7 +79,7 @@ void append_error_record(std::string& out, const ResultErrorRow& row) {
         append_field(out, *text);
     }
     out += ';';
-    append_field(out, row.bareme.value_or(std::string()));
+    append_field(out, row.marking_scheme.value_or(std::string()));
     out += ';';
     out += std::to_string(row.error.ord + 1);
     for (const std::string* text : {&row.error.category, &row.error.ref, &row.error.typed}) {

@@ -116,8 +116,9 @@ std::optional<CorrectionReport> stored_correction(const ResultDetail& detail, co
         return std::nullopt;
     }
     CorrectionOptions options;
-    options.bareme = detail.bareme ? marking_scheme_from_id(*detail.bareme).value_or(DEFAULT_MARKING_SCHEME)
-                                   : DEFAULT_MARKING_SCHEME;
+    options.marking_scheme = detail.marking_scheme
+                                 ? marking_scheme_from_id(*detail.marking_scheme).value_or(DEFAULT_MARKING_SCHEME)
+                                 : DEFAULT_MARKING_SCHEME;
     options.lang_code = lang_code;
     CorrectionReport report = correct_dictation(*reference, detail.row.student_text, options);
     if (!report.refusal.empty()) {

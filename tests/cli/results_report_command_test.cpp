@@ -50,7 +50,7 @@ protected:
 };
 
 // The report read back as text: who, when, every result and every category with its count.
-TEST_F(ResultsReportCommandTest, ReportWritesTheBilanOfOnePupil) {
+TEST_F(ResultsReportCommandTest, ReportWritesTheBilanOfOneStudent) {
     const fs::path pdf = root / "bilan léa.pdf";
     const test::ProgramRun r = cli({"report", "--pupil", "LÉA", "-o", pdf.string()});
     ASSERT_EQ(r.code, 0) << r.err;

@@ -9,7 +9,7 @@
 namespace velora {
 namespace {
 
-TEST(ReviewCommandTest, PrintsThePupilsReviewAndStoresNothing) {
+TEST(ReviewCommandTest, PrintsTheStudentsReviewAndStoresNothing) {
     test::TempDir root;
     test::TempDir conf;
     const auto config = test::write_test_config(conf.path());

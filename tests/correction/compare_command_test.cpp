@@ -53,7 +53,7 @@ TEST_F(CompareCommandTest, ApostrophesAndDecomposedAccentsCostNothing) {
     EXPECT_NE(r.out.find("\u00E9cole"), std::string::npos) << "UTF-8 printed as it is";
 }
 
-TEST_F(CompareCommandTest, TheByteOrderMarkOfAPupilsFileIsNotTyping) {
+TEST_F(CompareCommandTest, TheByteOrderMarkOfAStudentsFileIsNotTyping) {
     // Notepad saves the pupil's copy with a byte-order mark; the pupil never typed it.
     test::write_file(ref, "Le chat dort.");
     test::write_file(stu, "\xEF\xBB\xBFLe chat dort.\r\n");
@@ -75,7 +75,7 @@ TEST_F(CompareCommandTest, EmptyTextsAreAccepted) {
                      "\n");
 }
 
-TEST_F(CompareCommandTest, APupilsTextPastTheLimitIsRefusedWithNoOutput) {
+TEST_F(CompareCommandTest, AStudentsTextPastTheLimitIsRefusedWithNoOutput) {
     test::write_file(ref, "Le chat dort sur le tapis.");
     std::string pasted;
     while (pasted.size() <= MAX_STUDENT_TEXT_BYTES) {
@@ -262,9 +262,9 @@ TEST_F(CompareCommandTest, RealDictationMistakesGetTheirFrenchCategory) {
 TEST_F(CompareCommandTest, AForgottenApostropheIsOneFaultInTheCountAndTheScore) {
     test::write_file(ref, "J’ai un chat.");
     test::write_file(stu, "Jai un chat.");
-    for (const std::string bareme : {"standard", "demi-fautes"}) {
-        SCOPED_TRACE(bareme);
-        const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string(), "--bareme", bareme});
+    for (const std::string marking_scheme : {"standard", "demi-fautes"}) {
+        SCOPED_TRACE(marking_scheme);
+        const test::ProgramRun r = test::run_cli({"compare", ref.string(), stu.string(), "--bareme", marking_scheme});
         ASSERT_EQ(r.code, 0) << r.err;
         const auto out = nlohmann::json::parse(r.out);
         EXPECT_EQ(out["total_words"], 6);
@@ -417,7 +417,7 @@ TEST_F(CompareCommandTest, AMissingOrDamagedDictionaryLeavesTheLetterBasedCatego
 // Dictations that accept several spellings of a word: any of them counts right and the
 // correction takes the one the pupil wrote; the first is the one read, and the others still fail
 // as before.
-TEST_F(CompareCommandTest, AcceptedSpellingsCountRightAsThePupilWroteThem) {
+TEST_F(CompareCommandTest, AcceptedSpellingsCountRightAsTheStudentWroteThem) {
     const struct {
         const char* name;
         std::string ref;

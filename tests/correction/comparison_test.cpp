@@ -311,7 +311,7 @@ TEST(PrepareTest, BothTextsGetTypographicApostrophesAndNfc) {
     EXPECT_EQ(prepare_for_comparison("\xC3"), "\uFFFD");
 }
 
-TEST(PrepareTest, PupilTextIsTrimmedWithTypographicApostrophes) {
+TEST(PrepareTest, StudentTextIsTrimmedWithTypographicApostrophes) {
     EXPECT_EQ(prepare_student_text("\n\n  L'école\nest fermée.\u00A0\n"), "L’école\nest fermée.");
     EXPECT_EQ(prepare_student_text(" \t\n"), "");
     // No normalisation here: the stored text keeps what the pupil typed.

@@ -68,7 +68,7 @@ constexpr CorrectionTag missing = CorrectionTag::missing;
 constexpr CorrectionTag added = CorrectionTag::extra;
 constexpr CorrectionTag space = CorrectionTag::space;
 
-TEST(CorrectionReportTest, ThePupilsTextIsShownAsTypedWithTheRightFormsBeside) {
+TEST(CorrectionReportTest, TheStudentsTextIsShownAsTypedWithTheRightFormsBeside) {
     const struct {
         std::string ref;
         std::string typed;
@@ -209,7 +209,7 @@ TEST(CorrectionReportTest, DemiFautesWeighHalfForAccentsCapitalsPunctuationAndHy
 }
 
 // A text of exactly `bytes` UTF-8 bytes, of words with accents so that bytes and letters differ.
-std::string pupils_text(std::size_t bytes) {
+std::string students_text(std::size_t bytes) {
     std::string text;
     while (text.size() + 15 <= bytes) {
         text += "l’été fini "; // 15 bytes, 11 characters
@@ -218,19 +218,19 @@ std::string pupils_text(std::size_t bytes) {
     return text;
 }
 
-TEST(CorrectionReportTest, APupilsTextPastSixtyFourKibibytesIsRefusedAndNeverStored) {
+TEST(CorrectionReportTest, AStudentsTextPastSixtyFourKibibytesIsRefusedAndNeverStored) {
     const std::string reference = "L’été fini.";
     // At the limit the copy is corrected as any other.
     const CorrectionReport at_limit =
-        correct_dictation(reference, pupils_text(MAX_STUDENT_TEXT_BYTES), MarkingScheme::standard, LanguageData{});
+        correct_dictation(reference, students_text(MAX_STUDENT_TEXT_BYTES), MarkingScheme::standard, LanguageData{});
     EXPECT_EQ(at_limit.refusal, "");
     EXPECT_GT(at_limit.comparison.stu_words.size(), 10'000u) << "every word compared";
-    EXPECT_EQ(typed_back(at_limit), pupils_text(MAX_STUDENT_TEXT_BYTES));
+    EXPECT_EQ(typed_back(at_limit), students_text(MAX_STUDENT_TEXT_BYTES));
 
     // One byte more, and it is refused before any comparison, with the pupil's wording.
-    for (const CorrectionReport& refused : {correct_dictation(reference, pupils_text(MAX_STUDENT_TEXT_BYTES + 1),
+    for (const CorrectionReport& refused : {correct_dictation(reference, students_text(MAX_STUDENT_TEXT_BYTES + 1),
                                                               MarkingScheme::standard, LanguageData{}),
-                                            correct_dictation(reference, pupils_text(5'000'000))}) {
+                                            correct_dictation(reference, students_text(5'000'000))}) {
         EXPECT_EQ(refused.refusal,
                   "Texte trop long pour être corrigé (plus de 64 Kio, environ 10 000 mots) : raccourcis-le.");
         EXPECT_TRUE(refused.comparison.stu_words.empty());
@@ -242,7 +242,7 @@ TEST(CorrectionReportTest, APupilsTextPastSixtyFourKibibytesIsRefusedAndNeverSto
         const DatabaseFile db(dir / "Velora_Q.db");
         init_db(db);
         try {
-            save_correction(db, {"Léa", "CM1", "L’été", pupils_text(MAX_STUDENT_TEXT_BYTES + 1), reference}, refused,
+            save_correction(db, {"Léa", "CM1", "L’été", students_text(MAX_STUDENT_TEXT_BYTES + 1), reference}, refused,
                             "PC-1");
             ADD_FAILURE() << "stored";
         } catch (const std::invalid_argument& e) {

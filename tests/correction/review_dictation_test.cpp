@@ -15,7 +15,7 @@ ResultMarking marking(std::vector<ResultError> errors) {
 constexpr const char* LOUP = "Le loup court dans la forêt. Les enfants ont peur. Il fait nuit.";
 constexpr const char* ETE = "L’été est chaud. Les enfants jouent. Ils ont soif.";
 
-TEST(ReviewDictation, MadeOfTheSentencesWhereThePupilMissedWordsWorthReviewing) {
+TEST(ReviewDictation, MadeOfTheSentencesWhereTheStudentMissedWordsWorthReviewing) {
     test::TempDir dir;
     const DatabaseFile db(dir / "Velora_Q.db");
     init_db(db);
@@ -46,7 +46,7 @@ TEST(ReviewDictation, MadeOfTheSentencesWhereThePupilMissedWordsWorthReviewing) 
     EXPECT_EQ(review.text, "Les enfants jouent.\nIls ont soif.\nLe loup court dans la forêt.\nLes enfants ont peur.");
 }
 
-TEST(ReviewDictation, APupilWithNothingToReviewGetsAnEmptyOne) {
+TEST(ReviewDictation, AStudentWithNothingToReviewGetsAnEmptyOne) {
     test::TempDir dir;
     const DatabaseFile db(dir / "Velora_Q.db");
     init_db(db);

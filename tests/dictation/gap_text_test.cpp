@@ -67,7 +67,7 @@ TEST(GapMarkup, ResolvesGapsChoicesAndLiteralBrackets) {
     }
 }
 
-TEST(GapMarkup, FilledTextPutsThePupilsAnswersInPlace) {
+TEST(GapMarkup, FilledTextPutsTheStudentsAnswersInPlace) {
     const GapDictation parsed = parse_gap_dictation("[[Les]] enfants [[jouent|jouant]] dehors.");
     EXPECT_EQ(filled_gap_text(parsed, {"les", " jouant "}), "les enfants jouant dehors.");
     EXPECT_EQ(filled_gap_text(parsed, {"Les"}), "Les enfants  dehors.") << "an answer not given is left empty";

@@ -44,12 +44,12 @@ TEST_F(OutboxTest, WaitingResultsComeOldestFirstWithTheirErrorsInBatches) {
     EXPECT_EQ(first[0].uid.size(), 36u);
     EXPECT_EQ(first[0].row.student_text, "texte de A");
     EXPECT_EQ(first[0].row.score, 80);
-    EXPECT_EQ(first[0].bareme, "demi-fautes");
+    EXPECT_EQ(first[0].marking_scheme, "demi-fautes");
     EXPECT_EQ(first[0].reference_text, "Le loup de A") << "the text it was corrected against travels with it";
     EXPECT_EQ(first[0].errors,
               (std::vector<ResultError>{{0, "accent", "été", "ete", 0.5}, {1, "omission", "le", "", 1.0}}));
     EXPECT_TRUE(first[1].errors.empty());
-    EXPECT_FALSE(first[1].bareme.has_value());
+    EXPECT_FALSE(first[1].marking_scheme.has_value());
     EXPECT_EQ(first[2].errors, (std::vector<ResultError>{{0, "ajout", "", "gros", 1.0}}));
 
     // Taken out once sent: the next batch starts after them, and skips the errors of those sent.

@@ -95,9 +95,9 @@ TEST_F(PgResultQueryTest, EveryOrderAndFilterGivesTheRowsThePcsFileGives) {
         filter([](ResultFilter& f) { f.cls = "CM1"; }),
         filter([](ResultFilter& f) { f.cls = ""; }),
         filter([](ResultFilter& f) { f.dictation = "Le loup"; }),
-        filter([](ResultFilter& f) { f.pupil = "LEA"; }),
-        filter([](ResultFilter& f) { f.pupil = "%_"; }),
-        filter([](ResultFilter& f) { f.pupil = "o'brien \"b"; }),
+        filter([](ResultFilter& f) { f.student = "LEA"; }),
+        filter([](ResultFilter& f) { f.student = "%_"; }),
+        filter([](ResultFilter& f) { f.student = "o'brien \"b"; }),
         filter([](ResultFilter& f) {
             f.since_utc = "2025-10-10T00:00:00";
             f.before_utc = "2025-10-16T00:00:00";
@@ -105,10 +105,10 @@ TEST_F(PgResultQueryTest, EveryOrderAndFilterGivesTheRowsThePcsFileGives) {
         filter([](ResultFilter& f) { f.score_below = 75; }),
         filter([](ResultFilter& f) {
             f.cls = "CM2";
-            f.pupil = "zo";
+            f.student = "zo";
             f.score_below = 101;
         }),
-        filter([](ResultFilter& f) { f.pupil = "personne"; }),
+        filter([](ResultFilter& f) { f.student = "personne"; }),
     };
     for (const ResultFilter& f : filters) {
         queries.push_back({f, ResultColumn::student, false});
@@ -116,7 +116,7 @@ TEST_F(PgResultQueryTest, EveryOrderAndFilterGivesTheRowsThePcsFileGives) {
     }
     for (const ResultQuery& q : queries) {
         SCOPED_TRACE(::testing::Message() << "sort " << static_cast<int>(q.sort) << (q.descending ? " desc" : " asc")
-                                          << " pupil '" << q.filter.pupil << "'");
+                                          << " pupil '" << q.filter.student << "'");
         const std::vector<ResultSummary> expected = query_result_summaries(db, q);
         const std::vector<ResultSummary> got = server.query_summaries(q);
         EXPECT_EQ(describe(got), describe(expected));
@@ -143,7 +143,7 @@ TEST_F(PgResultQueryTest, ThePosteFilterAndChoicesCountAndDetail) {
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->row.student, "O'Brien \"Bob\"");
     EXPECT_EQ(detail->row.student_text, "texte de O'Brien \"Bob\"");
-    EXPECT_EQ(detail->bareme, "standard");
+    EXPECT_EQ(detail->marking_scheme, "standard");
     EXPECT_EQ(detail->errors.size(), 8u);
     EXPECT_FALSE(server.find(999));
 }

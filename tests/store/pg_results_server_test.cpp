@@ -110,7 +110,7 @@ TEST_F(PgResultsServerTest, EveryFieldComesBackAsSentNewestFirst) {
     odd.row.date = "2025-10-26T14:03:09+00:00";
     odd.row.score = 0;
     odd.row.total_words = 2147483647;
-    odd.bareme = "demi-fautes";
+    odd.marking_scheme = "demi-fautes";
     odd.reference_text = "Noël.";
     odd.errors = {{0, "majuscule", "Noël", "noël", 0.5}, {1, "ajout", "", "et", 1.0}, {2, "usage", "x'y", "x\"y", 1}};
     ASSERT_EQ(s.insert_batch({plain, odd}), 2u);
@@ -124,7 +124,7 @@ TEST_F(PgResultsServerTest, EveryFieldComesBackAsSentNewestFirst) {
     expected_plain.row.id = rows[1].row.id;
     EXPECT_EQ(rows[0], expected_odd);
     EXPECT_EQ(rows[1], expected_plain);
-    EXPECT_FALSE(rows[1].bareme.has_value());
+    EXPECT_FALSE(rows[1].marking_scheme.has_value());
     EXPECT_FALSE(rows[1].reference_text.has_value());
 
     // Without errors asked for, the rows come alone.

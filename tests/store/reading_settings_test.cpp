@@ -32,11 +32,12 @@ TEST(SettingsTableTest, TextsThatDoNotReadChangeNothing) {
     EXPECT_EQ(with_setting_text(current, ReadingSetting::pause, "+5")->pause_seconds, 5);
     EXPECT_EQ(with_setting_text(current, ReadingSetting::lang, "fr-ca")->lang_code, "fr-ca");
     EXPECT_FALSE(with_setting_text(current, ReadingSetting::slow, "oui")->slow);
-    EXPECT_EQ(with_setting_text(current, ReadingSetting::bareme, "Demi-fautes"), std::nullopt);
-    EXPECT_EQ(with_setting_text(current, ReadingSetting::bareme, "demi-fautes")->bareme, MarkingScheme::demi_fautes);
-    EXPECT_EQ(with_setting_text(current, ReadingSetting::reecoute, "non"), std::nullopt);
-    EXPECT_FALSE(with_setting_text(current, ReadingSetting::reecoute, "interdite")->review_allowed);
-    EXPECT_TRUE(with_setting_text(current, ReadingSetting::reecoute, "autorisee")->review_allowed);
+    EXPECT_EQ(with_setting_text(current, ReadingSetting::marking_scheme, "Demi-fautes"), std::nullopt);
+    EXPECT_EQ(with_setting_text(current, ReadingSetting::marking_scheme, "demi-fautes")->marking_scheme,
+              MarkingScheme::demi_fautes);
+    EXPECT_EQ(with_setting_text(current, ReadingSetting::review_allowed, "non"), std::nullopt);
+    EXPECT_FALSE(with_setting_text(current, ReadingSetting::review_allowed, "interdite")->review_allowed);
+    EXPECT_TRUE(with_setting_text(current, ReadingSetting::review_allowed, "autorisee")->review_allowed);
     // The defaults are the program's constants.
     EXPECT_EQ(ReadingSettings{}, (ReadingSettings{DEFAULT_PAUSE, READ_REPETITIONS, std::string(DEFAULT_LANG),
                                                   DEFAULT_SLOW, DEFAULT_MARKING_SCHEME, true}));

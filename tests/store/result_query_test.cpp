@@ -42,7 +42,7 @@ protected:
                 sys_days{year{2025} / month{static_cast<unsigned>(s.month)} / day{static_cast<unsigned>(s.day)}} +
                 hours{8};
             ResultMarking marking;
-            marking.bareme = "standard";
+            marking.marking_scheme = "standard";
             for (int i = 0; i < s.mistakes; ++i) {
                 marking.errors.push_back({i, "accent", "é", "e", 1.0});
             }
@@ -99,9 +99,9 @@ TEST_F(ResultQueryTest, SortsByEveryColumnBothWaysNamesInFrenchOrderTiesNewestFi
 
 TEST_F(ResultQueryTest, EachFilterAndTheirCombinations) {
     using V = std::vector<long long>;
-    const auto pupil = [](const char* name) {
+    const auto student = [](const char* name) {
         ResultFilter f;
-        f.pupil = name;
+        f.student = name;
         return f;
     };
     ResultFilter cm1;
@@ -123,7 +123,7 @@ TEST_F(ResultQueryTest, EachFilterAndTheirCombinations) {
     below55.score_below = 55;
     ResultFilter cm1_below80 = cm1;
     cm1_below80.score_below = 80;
-    ResultFilter lea_cm2 = pupil("lea");
+    ResultFilter lea_cm2 = student("lea");
     lea_cm2.cls = "CM2";
     ResultFilter cm1_loup_period = cm1;
     cm1_loup_period.dictation = "Le loup";
@@ -140,18 +140,18 @@ TEST_F(ResultQueryTest, EachFilterAndTheirCombinations) {
         {"no class", no_class, {4}},
         {"dictation", loup, {4, 3}},
         {"dictation with a period inside", seguin, {1}},
-        {"pupil, case and accents aside", pupil("lea"), {2, 1}},
-        {"pupil in capitals", pupil("LÉA"), {2, 1}},
-        {"pupil, accent typed where there is none", pupil("léa"), {2, 1}},
-        {"pupil, part of a name", pupil("mil"), {3}},
-        {"percent is a character", pupil("%"), {4}},
-        {"underscore is a character", pupil("_"), {4}},
-        {"percent and underscore together", pupil("0%_s"), {4}},
-        {"apostrophe", pupil("'"), {6}},
-        {"double quotes", pupil("\"bob\""), {6}},
-        {"backslash", pupil("\\"), {}},
-        {"statement text", pupil("'; DROP TABLE results; --"), {}},
-        {"no such pupil", pupil("xyz"), {}},
+        {"pupil, case and accents aside", student("lea"), {2, 1}},
+        {"pupil in capitals", student("LÉA"), {2, 1}},
+        {"pupil, accent typed where there is none", student("léa"), {2, 1}},
+        {"pupil, part of a name", student("mil"), {3}},
+        {"percent is a character", student("%"), {4}},
+        {"underscore is a character", student("_"), {4}},
+        {"percent and underscore together", student("0%_s"), {4}},
+        {"apostrophe", student("'"), {6}},
+        {"double quotes", student("\"bob\""), {6}},
+        {"backslash", student("\\"), {}},
+        {"statement text", student("'; DROP TABLE results; --"), {}},
+        {"no such pupil", student("xyz"), {}},
         {"since, inclusive", since, {6, 5, 4, 3}},
         {"before, exclusive", before, {2, 1}},
         {"period", period, {3, 1}},
@@ -186,7 +186,7 @@ TEST_F(ResultQueryTest, FindResultReadsTheTextsAndErrorsOfOneResult) {
     EXPECT_EQ(detail->row.student, "lea");
     EXPECT_EQ(detail->row.student_text, "texte de lea");
     EXPECT_EQ(detail->reference_text, std::optional<std::string>("référence"));
-    EXPECT_EQ(detail->bareme, std::optional<std::string>("standard"));
+    EXPECT_EQ(detail->marking_scheme, std::optional<std::string>("standard"));
     ASSERT_EQ(detail->errors.size(), 6u);
     EXPECT_EQ(detail->errors[5].ord, 5);
     EXPECT_EQ(find_result(db, 99), std::nullopt);

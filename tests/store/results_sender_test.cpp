@@ -77,7 +77,7 @@ TEST_F(ResultsSenderTest, WaitingResultsAreSentInBatchesWithTheirErrorsAndListed
         EXPECT_EQ(r.uid.size(), 36u);
         EXPECT_EQ(r.row.score, 80);
         EXPECT_EQ(r.row.student_text, "texte de " + r.row.student);
-        EXPECT_EQ(r.bareme, "standard");
+        EXPECT_EQ(r.marking_scheme, "standard");
         EXPECT_EQ(r.errors.size(), 2u);
     }
     EXPECT_EQ(listed.front().row.student, "Élève 4") << "newest first";

@@ -90,10 +90,10 @@ TEST_F(ResultsStoreTest, ErrorsAreStoredWithTheirResultAndHandedBackNewestResult
     EXPECT_EQ(rows[0].result_id, 3);
     EXPECT_EQ(rows[0].student, "Zoé");
     EXPECT_EQ(rows[0].date, "2025-10-27T08:00:00+00:00");
-    EXPECT_EQ(rows[0].bareme, "standard");
+    EXPECT_EQ(rows[0].marking_scheme, "standard");
     EXPECT_EQ(rows[0].error, (ResultError{0, "ajout", "", "gros", 1.0}));
     EXPECT_EQ(rows[1].result_id, 1);
-    EXPECT_EQ(rows[1].bareme, "demi-fautes");
+    EXPECT_EQ(rows[1].marking_scheme, "demi-fautes");
     // Numbered in list order.
     EXPECT_EQ(rows[1].error, (ResultError{0, "accent", "école", "ecole", 0.5}));
     EXPECT_EQ(rows[2].error, (ResultError{1, "omission", "petit", "", 1.0}));

@@ -358,14 +358,14 @@ void DicteeApp::connect_tab(int index, TabPage* page) {
     });
     settings_tab_->set_class_list_source(
         [tab = student_tab_] { return tab ? tab->classes() : std::vector<std::string>(); });
-    connect(settings_tab_, &SettingsTab::pregen_started, this, [this] { show_pregen_progress_bar(); });
-    connect(settings_tab_, &SettingsTab::pregen_progress, this, [this](int attempted, int total) {
+    connect(settings_tab_, &SettingsTab::predownload_started, this, [this] { show_predownload_progress_bar(); });
+    connect(settings_tab_, &SettingsTab::predownload_progress, this, [this](int attempted, int total) {
         if (preddownload_progress_ != nullptr) {
             preddownload_progress_->setMaximum(total);
             preddownload_progress_->setValue(attempted);
         }
     });
-    connect(settings_tab_, &SettingsTab::pregen_finished, this, [this] {
+    connect(settings_tab_, &SettingsTab::predownload_finished, this, [this] {
         delete preddownload_progress_;
         preddownload_progress_ = nullptr;
     });
@@ -381,7 +381,7 @@ void DicteeApp::watch_teacher_input() {
     }
 }
 
-void DicteeApp::show_pregen_progress_bar() {
+void DicteeApp::show_predownload_progress_bar() {
     // A child of the window itself, not of the tab, so it shows whichever tab is open; just above
     // the status line, at the window's right edge.
     preddownload_progress_ = new QProgressBar(this);

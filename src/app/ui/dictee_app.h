@@ -101,7 +101,7 @@ private:
     void watch_teacher_input();
     // The update brought new content: the class list, the course list and the support tab reload.
     void refresh_after_update();
-    void show_pregen_progress_bar();
+    void show_predownload_progress_bar();
 
     AppContext context_;
     InstanceLock lock_file;

@@ -36,7 +36,7 @@ void CorrectionAction::correct(const TypedCopy& copy) {
     Q_EMIT accepted();
     // The scheme and the voice in use: homophones are words this voice says alike.
     CorrectionOptions options;
-    options.bareme = context_->live_settings->bareme();
+    options.marking_scheme = context_->live_settings->marking_scheme();
     options.lang_code = context_->live_settings->lang_code();
     const CorrectionReport report = correct_dictation(copy.reference, student_text, options);
     if (!report.refusal.empty()) {
@@ -60,7 +60,7 @@ void CorrectionAction::correct_gaps(const TypedCopy& copy, const std::string& st
     }
     Q_EMIT accepted();
     CorrectionOptions options;
-    options.bareme = context_->live_settings->bareme();
+    options.marking_scheme = context_->live_settings->marking_scheme();
     options.lang_code = context_->live_settings->lang_code();
     const GapCorrection corrected = velora::correct_gaps(dictation, copy.gap_answers, options);
     CorrectedCopy stored_copy{student, copy.cls, copy.dictation, filled_gap_text(dictation, copy.gap_answers),

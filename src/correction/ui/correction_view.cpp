@@ -190,7 +190,7 @@ void CorrectionView::show_report(const CorrectionReport& report, std::string_vie
     const bool weighted = report.points != static_cast<double>(report.errors.size());
     points_label_->setText(weighted ? points_text(report.points) : QString());
     points_label_->setVisible(weighted);
-    write_pupil_text(report);
+    write_student_text(report);
     reference_text_->setPlainText(qs(dictation_text));
     space_lines();
 }
@@ -209,7 +209,7 @@ void CorrectionView::space_lines() {
     }
 }
 
-void CorrectionView::write_pupil_text(const CorrectionReport& report) {
+void CorrectionView::write_student_text(const CorrectionReport& report) {
     corrected_text_->clear();
     QTextCursor cursor(corrected_text_->document());
     cursor.beginEditBlock();

@@ -45,7 +45,7 @@ public:
     void set_reading_font(int point_size, bool dyslexia);
 
 private:
-    void write_pupil_text(const CorrectionReport& report);
+    void write_student_text(const CorrectionReport& report);
     void space_lines();
 
     QLabel* score_label_ = nullptr;

@@ -1,7 +1,7 @@
 #include "maintenance/ui/settings_tab.h"
 
 #include "maintenance/ui/display_options.h"
-#include "maintenance/ui/pregen_runner.h"
+#include "maintenance/ui/predownload_runner.h"
 #include "maintenance/ui/update_runner.h"
 
 #include "base/constants.h"
@@ -92,10 +92,10 @@ std::optional<ReadingSettings> store_and_use(const DatabaseFile& database, LiveR
 SettingsTab::SettingsTab(std::shared_ptr<const SharedContext> shared, QWidget* parent)
     : TabPage(std::move(shared), QStringLiteral("settings_container"), parent) {
     setObjectName(QStringLiteral("settings_tab"));
-    pregen_ = new PregenRunner(shared_context(), this);
-    connect(pregen_, &PregenRunner::started, this, &SettingsTab::_predownload_started);
-    connect(pregen_, &PregenRunner::progress, this, &SettingsTab::pregen_progress);
-    connect(pregen_, &PregenRunner::finished, this, &SettingsTab::_predownload_finished);
+    predownload_ = new PredownloadRunner(shared_context(), this);
+    connect(predownload_, &PredownloadRunner::started, this, &SettingsTab::_predownload_started);
+    connect(predownload_, &PredownloadRunner::progress, this, &SettingsTab::predownload_progress);
+    connect(predownload_, &PredownloadRunner::finished, this, &SettingsTab::_predownload_finished);
     update_ = new UpdateRunner(shared_context(), this);
     connect(update_, &UpdateRunner::status, this, &SettingsTab::_show_update_status);
     connect(update_, &UpdateRunner::content_updated, this, &SettingsTab::content_updated);
@@ -153,7 +153,7 @@ void SettingsTab::set_teacher_area_open(bool open) {
 }
 
 void SettingsTab::set_class_list_source(std::function<std::vector<std::string>()> classes) {
-    pregen_->set_class_list_source(std::move(classes));
+    predownload_->set_class_list_source(std::move(classes));
 }
 
 QString SettingsTab::speech_short_name() const {
@@ -235,13 +235,14 @@ void SettingsTab::build_marking_controls(QWidget* panel, QVBoxLayout* layout) {
     layout->addSpacing(14);
     add_label(panel, layout, QStringLiteral("Correction"), 14, true);
     add_label(panel, layout, QStringLiteral("Barème :"));
-    bareme_menu_ = add_menu(
+    marking_scheme_menu_ = add_menu(
         panel, layout, QStringLiteral("bareme_menu"),
         {qs(marking_scheme_label(MarkingScheme::standard)), qs(marking_scheme_label(MarkingScheme::demi_fautes))});
-    bareme_menu_->setToolTip(QStringLiteral("Demi-fautes : accents, majuscules, ponctuation et traits d’union "
-                                            "comptent pour une demi-faute."));
-    show_menu_value(bareme_menu_, qs(marking_scheme_label(context().live_settings->bareme())));
-    connect(bareme_menu_, &QComboBox::textActivated, this, [this](const QString& label) { _save_bareme(label); });
+    marking_scheme_menu_->setToolTip(QStringLiteral("Demi-fautes : accents, majuscules, ponctuation et traits d’union "
+                                                    "comptent pour une demi-faute."));
+    show_menu_value(marking_scheme_menu_, qs(marking_scheme_label(context().live_settings->marking_scheme())));
+    connect(marking_scheme_menu_, &QComboBox::textActivated, this,
+            [this](const QString& label) { _save_marking_scheme(label); });
 }
 
 // Pre-generation, content update and the teacher password.
@@ -347,35 +348,35 @@ void SettingsTab::confirm_predownload() {
 }
 
 void SettingsTab::start_predownload_thread() {
-    switch (pregen_->start()) {
-    case PregenRunner::Start::started:
+    switch (predownload_->start()) {
+    case PredownloadRunner::Start::started:
         break;
-    case PregenRunner::Start::already_running:
+    case PredownloadRunner::Start::already_running:
         set_status(QStringLiteral("Préchargement déjà en cours."), true);
         break;
-    case PregenRunner::Start::no_speech:
+    case PredownloadRunner::Start::no_speech:
         set_status(QStringLiteral("Synthèse vocale indisponible."), true);
         break;
     }
 }
 
 bool SettingsTab::predownload_under_way() const {
-    return pregen_->under_way();
+    return predownload_->under_way();
 }
 
 const WorkerHandle& SettingsTab::predownload_worker() const {
-    return pregen_->worker();
+    return predownload_->worker();
 }
 
 void SettingsTab::_predownload_started() {
     pred_status_->setText(QStringLiteral("Statut : Préchargement des dictées en cours..."));
     pred_btn_->setEnabled(false);
-    Q_EMIT pregen_started();
+    Q_EMIT predownload_started();
 }
 
 void SettingsTab::_predownload_finished(int done, int total) {
     pred_btn_->setEnabled(true);
-    Q_EMIT pregen_finished();
+    Q_EMIT predownload_finished();
     if (total > 0 && done == total) {
         pred_status_->setText(QStringLiteral("Statut : Préchargement terminé (%1/%2)").arg(done).arg(total));
         set_status(QStringLiteral("Préchargement terminé."));
@@ -399,7 +400,7 @@ void SettingsTab::_show_update_status(const QString& text, StatusTone tone) {
 }
 
 void SettingsTab::clear_audio_cache() {
-    if (pregen_->under_way()) {
+    if (predownload_->under_way()) {
         set_status(QStringLiteral("Préchargement en cours : le cache audio ne peut pas être vidé maintenant."), true);
         return;
     }
@@ -463,8 +464,8 @@ void SettingsTab::_save_review(const QString& label) {
     }
     ReadingSettings next = context().live_settings->snapshot();
     next.review_allowed = allowed;
-    if (store_and_use(context().database, *context().live_settings, ReadingSetting::reecoute,
-                      setting_row(ReadingSetting::reecoute).format(next))) {
+    if (store_and_use(context().database, *context().live_settings, ReadingSetting::review_allowed,
+                      setting_row(ReadingSetting::review_allowed).format(next))) {
         set_status(QStringLiteral("Réécoute à la demande : %1.").arg(label));
     } else {
         set_status(QStringLiteral("Erreur réécoute."), true);
@@ -473,19 +474,19 @@ void SettingsTab::_save_review(const QString& label) {
     }
 }
 
-void SettingsTab::_save_bareme(const QString& label) {
+void SettingsTab::_save_marking_scheme(const QString& label) {
     const MarkingScheme scheme = label == qs(marking_scheme_label(MarkingScheme::demi_fautes))
                                      ? MarkingScheme::demi_fautes
                                      : MarkingScheme::standard;
-    if (scheme == context().live_settings->bareme()) {
+    if (scheme == context().live_settings->marking_scheme()) {
         return;
     }
-    if (store_and_use(context().database, *context().live_settings, ReadingSetting::bareme,
+    if (store_and_use(context().database, *context().live_settings, ReadingSetting::marking_scheme,
                       std::string(marking_scheme_id(scheme)))) {
         set_status(QStringLiteral("Barème réglé : %1.").arg(label));
     } else {
         set_status(QStringLiteral("Erreur barème."), true);
-        show_menu_value(bareme_menu_, qs(marking_scheme_label(context().live_settings->bareme())));
+        show_menu_value(marking_scheme_menu_, qs(marking_scheme_label(context().live_settings->marking_scheme())));
     }
 }
 

@@ -19,7 +19,7 @@ class QVBoxLayout;
 namespace velora {
 
 class DisplayOptions;
-class PregenRunner;
+class PredownloadRunner;
 class UpdateRunner;
 
 // The settings tab: the reading settings and the marking scheme at the left; at the right the audio
@@ -65,9 +65,9 @@ public:
 
 Q_SIGNALS:
     // A pre-generation run started, advanced, ended: the window shows its progress bar meanwhile.
-    void pregen_started();
-    void pregen_progress(int attempted, int total);
-    void pregen_finished();
+    void predownload_started();
+    void predownload_progress(int attempted, int total);
+    void predownload_finished();
     // The update unpacked something: the class list, the courses and the support tab reload.
     void content_updated();
     // The lock banner's button: the window shows the teacher tab's login.
@@ -87,7 +87,7 @@ private:
     void _save_lang(const QString& selected_name);
     void _save_slow();
     void _save_phrase_groups();
-    void _save_bareme(const QString& label);
+    void _save_marking_scheme(const QString& label);
     void _save_review(const QString& label);
     void _predownload_started();
     void _predownload_finished(int done, int total);
@@ -100,7 +100,7 @@ private:
     QCheckBox* slow_check_ = nullptr;
     QCheckBox* groups_check_ = nullptr;
     QComboBox* review_menu_ = nullptr;
-    QComboBox* bareme_menu_ = nullptr;
+    QComboBox* marking_scheme_menu_ = nullptr;
     QSpinBox* lock_delay_spin_ = nullptr;
     QLabel* lang_label_ = nullptr;
     QLabel* pred_status_ = nullptr; // shared by the pre-generation and the update: the last text wins
@@ -109,7 +109,7 @@ private:
     DisplayOptions* display_options_ = nullptr;
     QPushButton* clear_cache_button_ = nullptr;
 
-    PregenRunner* pregen_ = nullptr;
+    PredownloadRunner* predownload_ = nullptr;
     UpdateRunner* update_ = nullptr;
 };
 

@@ -42,11 +42,11 @@ ResultFilterBar::ResultFilterBar(QWidget* parent) : QWidget(parent) {
     // width, its menus narrower rather than drawn over each other.
     poste_filter_ = make_menu(this, "poste_filter", 120);
     poste_filter_->hide();
-    pupil_filter_ = new QLineEdit(this);
-    pupil_filter_->setObjectName(QStringLiteral("pupil_filter"));
-    pupil_filter_->setPlaceholderText(QStringLiteral("Élève"));
-    pupil_filter_->setClearButtonEnabled(true);
-    pupil_filter_->setFixedWidth(120);
+    student_filter_ = new QLineEdit(this);
+    student_filter_->setObjectName(QStringLiteral("pupil_filter"));
+    student_filter_->setPlaceholderText(QStringLiteral("Élève"));
+    student_filter_->setClearButtonEnabled(true);
+    student_filter_->setFixedWidth(120);
     from_filter_ = new DayField(this, QStringLiteral("from_filter"));
     to_filter_ = new DayField(this, QStringLiteral("to_filter"));
     // An empty limit's calendar opens on the other limit's day, else on today.
@@ -69,7 +69,7 @@ ResultFilterBar::ResultFilterBar(QWidget* parent) : QWidget(parent) {
     choices->setContentsMargins(0, 0, 0, 0);
     choices->setSpacing(4);
     for (QWidget* control :
-         std::initializer_list<QWidget*>{class_filter_, dictation_filter_, poste_filter_, pupil_filter_}) {
+         std::initializer_list<QWidget*>{class_filter_, dictation_filter_, poste_filter_, student_filter_}) {
         control->setParent(choices_group_);
         choices->addWidget(control, control == dictation_filter_ ? 1 : 0);
     }
@@ -99,12 +99,12 @@ ResultFilterBar::ResultFilterBar(QWidget* parent) : QWidget(parent) {
     grid_->setVerticalSpacing(6);
     place_groups(true);
 
-    pupil_typing_ = new QTimer(this);
-    pupil_typing_->setSingleShot(true);
-    pupil_typing_->setInterval(250);
-    connect(pupil_typing_, &QTimer::timeout, this, &ResultFilterBar::apply);
-    connect(pupil_filter_, &QLineEdit::textEdited, this, [this] { pupil_typing_->start(); });
-    connect(pupil_filter_, &QLineEdit::returnPressed, this, &ResultFilterBar::apply);
+    student_typing_ = new QTimer(this);
+    student_typing_->setSingleShot(true);
+    student_typing_->setInterval(250);
+    connect(student_typing_, &QTimer::timeout, this, &ResultFilterBar::apply);
+    connect(student_filter_, &QLineEdit::textEdited, this, [this] { student_typing_->start(); });
+    connect(student_filter_, &QLineEdit::returnPressed, this, &ResultFilterBar::apply);
     for (QComboBox* menu : {class_filter_, dictation_filter_, poste_filter_}) {
         connect(menu, &QComboBox::activated, this, &ResultFilterBar::apply);
     }
@@ -138,18 +138,18 @@ void ResultFilterBar::resizeEvent(QResizeEvent* event) {
 }
 
 void ResultFilterBar::apply() {
-    pupil_typing_->stop();
+    student_typing_->stop();
     Q_EMIT filter_changed(filter());
 }
 
 void ResultFilterBar::clear() {
     {
-        const QSignalBlocker a(class_filter_), b(dictation_filter_), c(pupil_filter_), d(from_filter_), e(to_filter_),
+        const QSignalBlocker a(class_filter_), b(dictation_filter_), c(student_filter_), d(from_filter_), e(to_filter_),
             f(score_filter_), g(poste_filter_);
         class_filter_->setCurrentIndex(0);
         dictation_filter_->setCurrentIndex(0);
         poste_filter_->setCurrentIndex(0);
-        pupil_filter_->clear();
+        student_filter_->clear();
         from_filter_->set_date(std::nullopt);
         to_filter_->set_date(std::nullopt);
         score_filter_->setValue(0);
@@ -195,7 +195,7 @@ ResultFilter ResultFilterBar::filter() const {
     if (shows_poste_ && poste_filter_->currentIndex() > 0) {
         filter.poste = poste_filter_->currentData().toString().toStdString();
     }
-    filter.pupil = pupil_filter_->text().trimmed().toStdString();
+    filter.student = student_filter_->text().trimmed().toStdString();
     const auto iso = [](QDate day) {
         return day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     };
@@ -211,8 +211,8 @@ ResultFilter ResultFilterBar::filter() const {
     return filter;
 }
 
-std::string ResultFilterBar::typed_pupil() const {
-    return trim_white_space(pupil_filter_->text().toStdString());
+std::string ResultFilterBar::typed_student() const {
+    return trim_white_space(student_filter_->text().toStdString());
 }
 
 } // namespace velora

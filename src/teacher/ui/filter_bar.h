@@ -33,7 +33,7 @@ public:
     // The filter the controls ask for now.
     ResultFilter filter() const;
     // The pupil's name as typed (blanks around it aside); "" when none.
-    std::string typed_pupil() const;
+    std::string typed_student() const;
 
     // Emits the filter at once, a typed name's pause cut short.
     void apply();
@@ -65,12 +65,12 @@ private:
     QComboBox* class_filter_ = nullptr;
     QComboBox* dictation_filter_ = nullptr;
     QComboBox* poste_filter_ = nullptr;
-    QLineEdit* pupil_filter_ = nullptr;
+    QLineEdit* student_filter_ = nullptr;
     DayField* from_filter_ = nullptr;
     DayField* to_filter_ = nullptr;
     QSpinBox* score_filter_ = nullptr;
     QPushButton* clear_filters_btn_ = nullptr;
-    QTimer* pupil_typing_ = nullptr;
+    QTimer* student_typing_ = nullptr;
     bool shows_poste_ = false;
 };
 

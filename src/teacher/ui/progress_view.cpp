@@ -163,7 +163,7 @@ void ProgressView::show_message(const QString& message) {
     empty_chart(categories_chart_);
 }
 
-void ProgressView::show_pupil(const PupilReport& report) {
+void ProgressView::show_student(const StudentReport& report) {
     empty_chart(scores_chart_);
     empty_chart(categories_chart_);
     title_->setText(QStringLiteral("Progression de %1 : %2 résultat%3, du %4 au %5")
@@ -182,7 +182,7 @@ void ProgressView::show_pupil(const PupilReport& report) {
     points->setBorderColor(color(LINE_COLOR));
     qint64 first = 0;
     qint64 last = 0;
-    for (const PupilReport::Entry& e : report.results) {
+    for (const StudentReport::Entry& e : report.results) {
         if (!e.seconds || !e.score) {
             continue;
         }
@@ -209,9 +209,9 @@ void ProgressView::show_pupil(const PupilReport& report) {
     }
 
     // The last ten results' errors, one bar a result, one colour a category.
-    const std::vector<PupilReport::Entry> last_ten = last_results(report, 10);
+    const std::vector<StudentReport::Entry> last_ten = last_results(report, 10);
     std::vector<CategoryCount> present;
-    for (const PupilReport::Entry& e : last_ten) {
+    for (const StudentReport::Entry& e : last_ten) {
         add_category_counts(present, e.categories);
     }
     auto* bars = new QStackedBarSeries();
@@ -239,7 +239,7 @@ void ProgressView::show_pupil(const PupilReport& report) {
     }
     categories_chart_->addSeries(bars);
     auto* results = new QBarCategoryAxis();
-    for (const PupilReport::Entry& e : last_ten) {
+    for (const StudentReport::Entry& e : last_ten) {
         results->append(e.seconds ? QDateTime::fromSecsSinceEpoch(*e.seconds).toString(QStringLiteral("dd/MM"))
                                   : qs(e.date_text));
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "teacher/pupil_report.h"
+#include "teacher/student_report.h"
 
 #include <QWidget>
 
@@ -18,7 +18,7 @@ class ProgressView final : public QWidget {
 public:
     explicit ProgressView(QWidget* parent);
 
-    void show_pupil(const PupilReport& report);
+    void show_student(const StudentReport& report);
     // No pupil: the charts are emptied and `message` says how to choose one.
     void show_message(const QString& message);
 

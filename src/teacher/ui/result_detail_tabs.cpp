@@ -5,9 +5,9 @@
 #include "base/ui/theme.h"
 #include "correction/ui/correction_view.h"
 #include "dictation/live_settings.h"
-#include "teacher/pupil_report.h"
 #include "teacher/result_detail.h"
 #include "teacher/result_views.h"
+#include "teacher/student_report.h"
 #include "teacher/ui/filter_bar.h"
 #include "teacher/ui/panel_label.h"
 #include "teacher/ui/progress_view.h"
@@ -33,7 +33,7 @@ QString initial_detail_text() {
     return QStringLiteral("Sélectionnez une ligne dans le tableau pour voir le texte de l'élève et la correction.");
 }
 
-QString no_pupil_text() {
+QString no_student_text() {
     return QStringLiteral("Double-cliquez sur un résultat, ou tapez un prénom dans le filtre « Élève », pour voir "
                           "la progression de l’élève.");
 }
@@ -118,7 +118,7 @@ void ResultDetailTabs::ensure_chart_views() {
         return;
     }
     progress_view_ = new ProgressView(this);
-    progress_view_->show_message(no_pupil_text());
+    progress_view_->show_message(no_student_text());
     addTab(progress_view_, QStringLiteral("Progression"));
     class_view_ = new ClassView(this);
     class_view_->show_message(no_class_chosen_text());
@@ -183,28 +183,28 @@ void ResultDetailTabs::show_detail(const ResultDetail& detail) {
     detail_stack_->setCurrentWidget(detail_correction_page_);
 }
 
-void ResultDetailTabs::show_progress(const std::string& pupil, const ResultFilter& filter) {
-    if (!pupil.empty()) {
-        read_progress(pupil, filter, true);
+void ResultDetailTabs::show_progress(const std::string& student, const ResultFilter& filter) {
+    if (!student.empty()) {
+        read_progress(student, filter, true);
     }
 }
 
 void ResultDetailTabs::follow_filter(const ResultFilter& filter) {
-    if (progress_pupil_.empty() || progress_view_ == nullptr) {
+    if (progress_student_.empty() || progress_view_ == nullptr) {
         return;
     }
     if (filter == ResultFilter{}) {
         reader_->requests().drop(Channel::progress);
-        progress_pupil_.clear();
-        progress_view_->show_message(no_pupil_text());
+        progress_student_.clear();
+        progress_view_->show_message(no_student_text());
         return;
     }
-    read_progress(progress_pupil_, filter, false);
+    read_progress(progress_student_, filter, false);
 }
 
-void ResultDetailTabs::read_progress(const std::string& pupil, const ResultFilter& filter, bool bring_forward) {
+void ResultDetailTabs::read_progress(const std::string& student, const ResultFilter& filter, bool bring_forward) {
     ensure_chart_views();
-    progress_pupil_ = pupil;
+    progress_student_ = student;
     if (reader_->is_server()) {
         progress_view_->show_message(loading_results_text());
         if (bring_forward) {
@@ -213,13 +213,13 @@ void ResultDetailTabs::read_progress(const std::string& pupil, const ResultFilte
     }
     reader_->read(
         Channel::progress,
-        [this, pupil, filter, bring_forward](const ResultsSource& source) {
-            auto report = std::make_shared<std::optional<PupilReport>>(build_pupil_report(source, pupil, filter));
-            return [this, pupil, report, bring_forward] {
+        [this, student, filter, bring_forward](const ResultsSource& source) {
+            auto report = std::make_shared<std::optional<StudentReport>>(build_student_report(source, student, filter));
+            return [this, student, report, bring_forward] {
                 if (*report) {
-                    progress_view_->show_pupil(**report);
+                    progress_view_->show_student(**report);
                 } else {
-                    progress_view_->show_message(qs(no_results_for_pupil(pupil)));
+                    progress_view_->show_message(qs(no_results_for_student(student)));
                 }
                 if (bring_forward) {
                     setCurrentWidget(progress_view_);
@@ -227,7 +227,7 @@ void ResultDetailTabs::read_progress(const std::string& pupil, const ResultFilte
             };
         },
         [this](const std::exception& e) {
-            progress_view_->show_message(no_pupil_text());
+            progress_view_->show_message(no_student_text());
             Q_EMIT status_changed(load_failure_status(e), true);
         },
         ResultsReader::AfterFallback::ask_again);
@@ -241,8 +241,8 @@ void ResultDetailTabs::show_class(const ResultFilter& chosen) {
     }
     // The class's results as the other filters narrow them, whichever pupil is typed.
     ResultFilter filter = chosen;
-    filter.pupil.clear();
-    filter.pupil_whole = false;
+    filter.student.clear();
+    filter.student_whole = false;
     const QString name = class_display_name(*chosen.cls);
     if (reader_->is_server()) {
         class_view_->show_message(loading_results_text());

@@ -38,7 +38,7 @@ public:
     void show_result(std::optional<long long> id);
     // The progress of the pupil of that name within `filter` (its pupil part aside), in the
     // "Progression" tab brought forward.
-    void show_progress(const std::string& pupil, const ResultFilter& filter);
+    void show_progress(const std::string& student, const ResultFilter& filter);
     // The pupil shown again within `filter`, the tab in front left as it is; the invitation to
     // choose a pupil once every filter is cleared.
     void follow_filter(const ResultFilter& filter);
@@ -59,11 +59,11 @@ private:
     QWidget* build_detail();
     void show_detail(const ResultDetail& detail);
 
-    void read_progress(const std::string& pupil, const ResultFilter& filter, bool bring_forward);
+    void read_progress(const std::string& student, const ResultFilter& filter, bool bring_forward);
 
     std::shared_ptr<const SharedContext> context_;
     ResultsReader* reader_;
-    std::string progress_pupil_; // "" while the invitation is shown
+    std::string progress_student_; // "" while the invitation is shown
     ProgressView* progress_view_ = nullptr;
     ClassView* class_view_ = nullptr;
     QStackedWidget* detail_stack_ = nullptr;

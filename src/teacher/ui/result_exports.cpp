@@ -5,9 +5,9 @@
 #include "base/ui/dialogs.h"
 #include "base/ui/qt_text.h"
 #include "teacher/csv_export.h"
-#include "teacher/pdf/pupil_report_pdf.h"
-#include "teacher/pupil_report.h"
+#include "teacher/pdf/student_report_pdf.h"
 #include "teacher/result_dates.h"
+#include "teacher/student_report.h"
 #include "teacher/ui/results_reader.h"
 
 #include <QDir>
@@ -51,24 +51,25 @@ QWidget* ResultExports::window() const {
     return owner_->window();
 }
 
-void ResultExports::export_report(const std::string& pupil, const ResultFilter& shown) {
-    if (pupil.empty()) {
+void ResultExports::export_report(const std::string& student, const ResultFilter& shown) {
+    if (student.empty()) {
         context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"),
                                      QStringLiteral("Sélectionnez un résultat de l’élève, ou tapez son prénom dans "
                                                     "le filtre « Élève »."));
         return;
     }
     if (reader_->is_server()) {
-        Q_EMIT status_changed(QStringLiteral("Lecture des résultats de %1 pour le bilan…").arg(qs(pupil)), false);
+        Q_EMIT status_changed(QStringLiteral("Lecture des résultats de %1 pour le bilan…").arg(qs(student)), false);
     }
     reader_->read(
         Channel::report,
-        [this, pupil, shown](const ResultsSource& source) {
-            auto report = std::make_shared<const std::optional<PupilReport>>(build_pupil_report(source, pupil, shown));
-            return [this, pupil, report] {
+        [this, student, shown](const ResultsSource& source) {
+            auto report =
+                std::make_shared<const std::optional<StudentReport>>(build_student_report(source, student, shown));
+            return [this, student, report] {
                 if (!*report) {
                     context_->dialogs->show_info(window(), QStringLiteral("Bilan PDF"),
-                                                 qs(no_results_for_pupil(pupil)));
+                                                 qs(no_results_for_student(student)));
                     return;
                 }
                 write_report(**report);
@@ -83,7 +84,7 @@ void ResultExports::export_report(const std::string& pupil, const ResultFilter& 
         ResultsReader::AfterFallback::tell);
 }
 
-void ResultExports::write_report(const PupilReport& report) {
+void ResultExports::write_report(const StudentReport& report) {
     const QString proposed = proposed_file(
         QStringLiteral("bilan_%1_%2.pdf")
             .arg(qs(report.name).replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_")),
@@ -95,7 +96,7 @@ void ResultExports::write_report(const PupilReport& report) {
         return;
     }
     try {
-        write_pupil_report_pdf(report, path_from_utf8(chosen->toStdString()));
+        write_student_report_pdf(report, path_from_utf8(chosen->toStdString()));
     } catch (const ReportWriteError& e) {
         std::cerr << "[ERREUR BILAN] " << e.what() << std::endl;
         const QString why = QStringLiteral("Bilan PDF non enregistré : ") + qs(french_failure(e));

@@ -15,7 +15,7 @@ class QWidget;
 namespace velora {
 
 class ResultsReader;
-struct PupilReport;
+struct StudentReport;
 
 // The teacher's files: the results as CSV, every stored error as CSV, a pupil's report ("Bilan")
 // as PDF. Each asks for a file, reads through the panel's reader, writes the file whole or leaves
@@ -34,14 +34,14 @@ public:
     void export_error_details();
     // The report of the pupil of that name within `shown` (the table's filter, its pupil part
     // aside); "" tells the teacher how to choose one.
-    void export_report(const std::string& pupil, const ResultFilter& shown);
+    void export_report(const std::string& student, const ResultFilter& shown);
 
 Q_SIGNALS:
     void status_changed(const QString& message, bool is_error);
 
 private:
     // Asks for a file and writes the report to it as PDF.
-    void write_report(const PupilReport& report);
+    void write_report(const StudentReport& report);
     void tell_export_failure(const std::exception& e);
     QWidget* window() const;
 

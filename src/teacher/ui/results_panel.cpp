@@ -222,16 +222,16 @@ void ResultsPanel::show_rows(bool with_menus, std::function<void()> shown) {
                 }
                 stored_count_ = read->count;
                 const std::size_t count = read->rows.size();
-                const std::optional<std::string> one_pupil =
-                    !asked.filter.pupil.empty() && count > 0 ? read->rows.single_student() : std::nullopt;
+                const std::optional<std::string> one_student =
+                    !asked.filter.student.empty() && count > 0 ? read->rows.single_student() : std::nullopt;
                 table_->set_rows(std::move(read->rows));
                 show_count(count);
                 detail_tabs_->show_initial_detail();
                 update_delete_button();
                 // A pupil filter that names one pupil shows that pupil's progress; a pupil shown
                 // follows the filter, as the table does.
-                if (one_pupil) {
-                    show_progress(*one_pupil);
+                if (one_student) {
+                    show_progress(*one_student);
                 } else {
                     detail_tabs_->follow_filter(asked.filter);
                 }
@@ -271,8 +271,8 @@ void ResultsPanel::fall_back_to_this_pc(const ResultsServerError& e) {
     load_from_source();
 }
 
-void ResultsPanel::show_progress(const std::string& pupil) {
-    detail_tabs_->show_progress(pupil, query_.filter);
+void ResultsPanel::show_progress(const std::string& student) {
+    detail_tabs_->show_progress(student, query_.filter);
 }
 
 void ResultsPanel::show_class_view() {
@@ -389,15 +389,15 @@ void ResultsPanel::delete_selected() {
     });
 }
 
-std::string ResultsPanel::chosen_pupil() const {
+std::string ResultsPanel::chosen_student() const {
     if (std::optional<std::string> selected = table_->selected_student()) {
         return *selected;
     }
-    return filter_bar_->typed_pupil();
+    return filter_bar_->typed_student();
 }
 
 void ResultsPanel::export_report() {
-    exports_->export_report(chosen_pupil(), query_.filter);
+    exports_->export_report(chosen_student(), query_.filter);
 }
 
 void ResultsPanel::export_csv() {

@@ -54,11 +54,11 @@ public:
     void delete_selected();
     // The pupil the teacher points at: the first selected row's, else the name in the pupil
     // filter; "" when neither.
-    std::string chosen_pupil() const;
+    std::string chosen_student() const;
     // Asks for a file and writes the chosen pupil's report ("Bilan") to it as PDF.
     void export_report();
     // The progress of the pupil of that name, in the "Progression" tab brought forward.
-    void show_progress(const std::string& pupil);
+    void show_progress(const std::string& student);
     // The class chosen in the filter, in the "Classe" tab.
     void show_class_view();
 

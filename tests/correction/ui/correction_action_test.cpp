@@ -91,7 +91,7 @@ private Q_SLOTS:
         QFETCH(MarkingScheme, scheme);
         QFETCH(double, points);
         ActionRig rig;
-        rig.settings->set_bareme(scheme);
+        rig.settings->set_marking_scheme(scheme);
         rig.action->correct({"Léa", "CM1", "Le chat", REFERENCE, "L’ete, le chat dort sur le lit."});
         QCOMPARE(rig.events.size(), 4);
         QCOMPARE(rig.last_report.points, points);

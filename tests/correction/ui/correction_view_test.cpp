@@ -171,18 +171,18 @@ private Q_SLOTS:
         QCOMPARE(rows[0], stored);
         const std::vector<ResultErrorRow> errors = stored_errors(f.paths());
         QCOMPARE(errors.size(), size_t(2));
-        QCOMPARE(errors[0].bareme.value_or("NULL"), std::string("standard"));
+        QCOMPARE(errors[0].marking_scheme.value_or("NULL"), std::string("standard"));
         QCOMPARE(errors[0].error, (ResultError{0, "accord", "dort", "dors", 1.0}));
         QCOMPARE(errors[1].error, (ResultError{1, "ponctuation", ".", "", 1.0}));
     }
 
     // An accent, an agreement and a homophone, marked under the scheme picked in the settings tab.
     void three_kinds_of_mistakes_under_either_scheme_data() {
-        QTest::addColumn<QString>("bareme");
+        QTest::addColumn<QString>("marking_scheme");
         QTest::addColumn<QString>("score");
         QTest::addColumn<QString>("points");
         QTest::addColumn<double>("accent_points");
-        QTest::addColumn<QString>("stored_bareme");
+        QTest::addColumn<QString>("stored_marking_scheme");
         QTest::addRow("one point each") << QStringLiteral("Une erreur = 1 point") << QStringLiteral("79") << QString()
                                         << 1.0 << QStringLiteral("standard");
         QTest::addRow("demi-fautes") << QStringLiteral("Demi-fautes") << QStringLiteral("82")
@@ -190,14 +190,14 @@ private Q_SLOTS:
                                      << QStringLiteral("demi-fautes");
     }
     void three_kinds_of_mistakes_under_either_scheme() {
-        QFETCH(QString, bareme);
+        QFETCH(QString, marking_scheme);
         QFETCH(QString, score);
         QFETCH(QString, points);
         QFETCH(double, accent_points);
-        QFETCH(QString, stored_bareme);
+        QFETCH(QString, stored_marking_scheme);
         test::AppFixture f(one_dictation("Ce matin, les enfants vont à l’école avec leurs amis.\n"));
         DicteeApp& app = f.app();
-        test::pick(test::find<QComboBox>(app, "bareme_menu"), bareme);
+        test::pick(test::find<QComboBox>(app, "bareme_menu"), marking_scheme);
         type_in(app, QStringLiteral("Hugo"), QStringLiteral("Ce matin, les enfant vont a l'ecole avec leurs amis."));
         test::student_tab(app).correct_student_dictation();
 
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(rows[0].mistakes, 3);
         const std::vector<ResultErrorRow> errors = stored_errors(f.paths());
         QCOMPARE(errors.size(), size_t(3));
-        QCOMPARE(QString::fromStdString(errors[0].bareme.value_or("NULL")), stored_bareme);
+        QCOMPARE(QString::fromStdString(errors[0].marking_scheme.value_or("NULL")), stored_marking_scheme);
         QCOMPARE(errors[0].error, (ResultError{0, "accord", "enfants", "enfant", 1.0}));
         QCOMPARE(errors[1].error, (ResultError{1, "homophone", "à", "a", 1.0}));
         QCOMPARE(errors[2].error, (ResultError{2, "accent", "école", "ecole", accent_points}));

@@ -30,7 +30,7 @@ class ReviewDictationTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void a_review_is_made_from_the_pupils_mistakes_and_stored_as_one() {
+    void a_review_is_made_from_the_students_mistakes_and_stored_as_one() {
         test::AppFixture f(seed_history);
         DicteeApp& app = f.app();
         StudentTab& tab = test::student_tab(app);

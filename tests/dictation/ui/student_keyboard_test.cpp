@@ -151,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(!area->toPlainText().contains(QLatin1Char('\n'))); // no line break typed by the shortcut
     }
 
-    void a_keyboard_only_pupil_picks_types_starts_and_corrects() {
+    void a_keyboard_only_student_picks_types_starts_and_corrects() {
         Shown s;
         DicteeApp& app = s.app();
         QCOMPARE(s.focus(), test::student_name_entry(app));

@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(f.app().status_bar()->text(), QStringLiteral("Dictée 'Soldes %1 %2' chargée (1 phrases)."));
     }
 
-    void none_in_the_class_menu_keeps_the_pupils_text() {
+    void none_in_the_class_menu_keeps_the_students_text() {
         test::AppFixture f(two_classes);
         DicteeApp& app = f.app();
         test::dictation_text_entry(app)->setPlainText(QStringLiteral("Mon texte"));

@@ -87,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(again.area_size(), 18);
     }
 
-    void the_dyslexia_font_is_a_pupils_choice_with_wider_lines() {
+    void the_dyslexia_font_is_a_students_choice_with_wider_lines() {
         Window w;
         test::show_tab(w.app(), "settings_tab");
         auto* check = test::find<QCheckBox>(w.app(), "dyslexia_check");

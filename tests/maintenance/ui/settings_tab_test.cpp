@@ -211,7 +211,7 @@ private Q_SLOTS:
         } else if (key == QStringLiteral("pause")) {
             QCOMPARE(f.app().live_settings().pause_seconds(), value.toInt());
         } else if (key == QStringLiteral("bareme")) {
-            QCOMPARE(f.app().live_settings().bareme(), MarkingScheme::demi_fautes);
+            QCOMPARE(f.app().live_settings().marking_scheme(), MarkingScheme::demi_fautes);
         }
     }
 
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(test::log_in_teacher(app));
         pick(test::find<QComboBox>(app, "bareme_menu"), QStringLiteral("Demi-fautes"));
         QCOMPARE(stored(f, "bareme"), std::optional<std::string>("demi-fautes"));
-        QCOMPARE(app.live_settings().bareme(), MarkingScheme::demi_fautes);
+        QCOMPARE(app.live_settings().marking_scheme(), MarkingScheme::demi_fautes);
         QCOMPARE(app.status_bar()->text(), QStringLiteral("Barème réglé : Demi-fautes."));
         // The scheme in use again: nothing stored, nothing said.
         app.set_status(QStringLiteral("avant"));
@@ -261,7 +261,7 @@ private Q_SLOTS:
         QCOMPARE(stored(f, "bareme"), std::optional<std::string>("témoin"));
         pick(test::find<QComboBox>(app, "bareme_menu"), QStringLiteral("Une erreur = 1 point"));
         QCOMPARE(stored(f, "bareme"), std::optional<std::string>("standard"));
-        QCOMPARE(app.live_settings().bareme(), MarkingScheme::standard);
+        QCOMPARE(app.live_settings().marking_scheme(), MarkingScheme::standard);
     }
 
     void emptying_the_audio_cache_asks_first_then_deletes_every_file() {
@@ -372,7 +372,7 @@ private Q_SLOTS:
 
         pick(test::find<QComboBox>(app, "bareme_menu"), QStringLiteral("Demi-fautes"));
         QCOMPARE(app.status_bar()->text(), QStringLiteral("Erreur barème."));
-        QCOMPARE(app.live_settings().bareme(), MarkingScheme::standard);
+        QCOMPARE(app.live_settings().marking_scheme(), MarkingScheme::standard);
         QCOMPARE(shown(test::find<QComboBox>(app, "bareme_menu")), QStringLiteral("Une erreur = 1 point"));
     }
 

@@ -87,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(pages->isHidden());
     }
 
-    void a_new_dictation_is_previewed_saved_and_listed_for_the_pupils() {
+    void a_new_dictation_is_previewed_saved_and_listed_for_the_students() {
         test::AppFixture f;
         QVERIFY(test::log_in_teacher(f.app()));
         DicteeApp& app = f.app();

@@ -91,17 +91,17 @@ private Q_SLOTS:
     // A typed name is emitted once, after the pause, not at each key; Entrée does not wait.
     void a_typed_name_waits_for_a_pause() {
         Bar b;
-        auto* pupil = b.find<QLineEdit>("pupil_filter");
-        QTest::keyClicks(pupil, QStringLiteral(" Zoe "));
+        auto* student = b.find<QLineEdit>("pupil_filter");
+        QTest::keyClicks(student, QStringLiteral(" Zoe "));
         QVERIFY(b.emitted.empty()); // no event loop turn yet: the pause has not ended
         QTRY_COMPARE(b.emitted.size(), std::size_t{1});
-        QCOMPARE(b.emitted.back().pupil, std::string("Zoe"));
-        QCOMPARE(b.bar.typed_pupil(), std::string("Zoe"));
+        QCOMPARE(b.emitted.back().student, std::string("Zoe"));
+        QCOMPARE(b.bar.typed_student(), std::string("Zoe"));
 
-        QTest::keyClicks(pupil, QStringLiteral("x"));
-        QTest::keyClick(pupil, Qt::Key_Return);
+        QTest::keyClicks(student, QStringLiteral("x"));
+        QTest::keyClick(student, Qt::Key_Return);
         QCOMPARE(b.emitted.size(), std::size_t{2});
-        QCOMPARE(b.emitted.back().pupil, std::string("Zoe x"));
+        QCOMPARE(b.emitted.back().student, std::string("Zoe x"));
         // Entrée cut the pause short: no second emission of the same name follows.
         for (QTimer* timer : b.bar.findChildren<QTimer*>()) {
             QVERIFY(!timer->isActive());

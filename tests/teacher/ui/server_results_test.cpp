@@ -184,9 +184,9 @@ private Q_SLOTS:
 
         // The server stops while the teacher works: the next query shows this PC's results.
         pg.kill_hard();
-        auto* pupil = test::find<QLineEdit>(app, "pupil_filter");
-        pupil->setText(QStringLiteral("hu"));
-        Q_EMIT pupil->returnPressed();
+        auto* student = test::find<QLineEdit>(app, "pupil_filter");
+        student->setText(QStringLiteral("hu"));
+        Q_EMIT student->returnPressed();
         QVERIFY(answered(app));
         pg.start();
         QVERIFY(!test::find<QLabel>(app, "server_notice")->isHidden());

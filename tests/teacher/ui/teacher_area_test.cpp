@@ -582,7 +582,7 @@ private Q_SLOTS:
         auto* panel = test::find<ResultsPanel>(app, "results_panel");
         auto* classes = test::find<QComboBox>(app, "class_filter");
         auto* dictations = test::find<QComboBox>(app, "dictation_filter");
-        auto* pupil = test::find<QLineEdit>(app, "pupil_filter");
+        auto* student = test::find<QLineEdit>(app, "pupil_filter");
         auto* from = test::find<DayField>(app, "from_filter");
         auto* to = test::find<DayField>(app, "to_filter");
         auto* score = test::find<QSpinBox>(app, "score_filter");
@@ -614,18 +614,18 @@ private Q_SLOTS:
         pick(dictations, QStringLiteral("Toutes les dictées"));
 
         // Typed names wait for a pause; case, accents and SQL signs are only characters.
-        QTest::keyClicks(pupil, QStringLiteral("ZOE"));
+        QTest::keyClicks(student, QStringLiteral("ZOE"));
         QCOMPARE(column_text(app, 0), QStringLiteral("3,2,1"));
         QVERIFY(test::AppFixture::wait_until([&] { return column_text(app, 0) == QStringLiteral("3"); }));
-        pupil->setText(QStringLiteral("\"; drop"));
+        student->setText(QStringLiteral("\"; drop"));
         panel->apply_filters();
         QCOMPARE(column_text(app, 0), QStringLiteral("2"));
-        pupil->setText(QStringLiteral("%"));
+        student->setText(QStringLiteral("%"));
         panel->apply_filters();
         QCOMPARE(column_text(app, 0), QString());
         QCOMPARE(count->text(), QStringLiteral("Aucun résultat pour ces filtres."));
         QCOMPARE(test::find<QTableView>(app, "results_tree")->model()->rowCount(), 0);
-        pupil->clear();
+        student->clear();
         panel->apply_filters();
 
         // The period is in local days: 23:59:59 UTC on the 26th is the 27th in Paris.
@@ -836,7 +836,7 @@ private Q_SLOTS:
         QCOMPARE(stack->currentWidget(), test::find<QTextEdit>(app, "detail_text"));
     }
 
-    void bilan_pdf_writes_the_report_of_the_pupil_pointed_at() {
+    void bilan_pdf_writes_the_report_of_the_student_pointed_at() {
         test::AppFixture f(seed_results);
         DicteeApp& app = f.app();
         QVERIFY(login(app, QString::fromStdString(initial_password())));

@@ -29,21 +29,21 @@ struct SentenceOrigin {
 // One synthesis to do ahead of time: the sentence text that a reading of that dictation uses.
 // The cache names the file after the text and the settings, so the file made here is the very
 // file the reading looks for, as long as the settings stay.
-struct PregenTask {
+struct PredownloadTask {
     SentenceOrigin origin;
     std::string text;
 };
 
 // Where a run stands after a task: `attempted` of `total` tasks are through, and `done` of them
 // ended with their file in the cache.
-struct PregenProgress {
+struct PredownloadProgress {
     int attempted = 0;
     int done = 0;
     int total = 0;
 };
 
 // The end of a run. A run is complete only when every task left its file in the cache.
-struct PregenOutcome {
+struct PredownloadOutcome {
     int done = 0;
     int total = 0;
     int failed = 0;
@@ -52,22 +52,25 @@ struct PregenOutcome {
 };
 
 // Hears about a run while it goes on; called on the thread that runs it.
-class PregenObserver {
+class PredownloadObserver {
 public:
-    virtual ~PregenObserver() = default;
+    virtual ~PredownloadObserver() = default;
     // One line for people: a class folder or a dictation file that was skipped.
     virtual void diagnostic(const std::string& line) = 0;
-    virtual void task_finished(const PregenTask& task, const AudioResult& result, const PregenProgress& progress) = 0;
+    virtual void task_finished(const PredownloadTask& task, const AudioResult& result,
+                               const PredownloadProgress& progress) = 0;
 };
 
 // The task list of a run: for each class in order, its ".txt" files (letter case counting) in
 // listing order, one task per sentence; last, the end announcement. A class folder that cannot be
 // listed and a file that cannot be read each give one diagnostic line and add no task.
-std::vector<PregenTask> build_pregen_tasks(const std::filesystem::path& dictees_dir,
-                                           const std::vector<std::string>& classes, PregenObserver& observer);
+std::vector<PredownloadTask> build_predownload_tasks(const std::filesystem::path& dictees_dir,
+                                                     const std::vector<std::string>& classes,
+                                                     PredownloadObserver& observer);
 
 // Makes the file of one task with the given accent and speed; never fails outward.
-using EnsureTaskAudio = std::function<AudioResult(const PregenTask& task, const std::string& lang_code, bool slow)>;
+using EnsureTaskAudio =
+    std::function<AudioResult(const PredownloadTask& task, const std::string& lang_code, bool slow)>;
 
 // Works through the tasks, `workers` of them at a time (one after the other when 1; `ensure` must
 // then be safe to call from several threads). The accent and speed are read from `settings` as
@@ -75,14 +78,14 @@ using EnsureTaskAudio = std::function<AudioResult(const PregenTask& task, const 
 // No task starts once `stop` is set. The observer hears of every task that started, in task
 // order and on the calling thread, whichever worker finished it first. A task whose `ensure`
 // throws counts as failed.
-PregenOutcome run_pregen_tasks(const std::vector<PregenTask>& tasks, const LiveReadingSettings& settings,
-                               const EnsureTaskAudio& ensure, PregenObserver& observer,
-                               const std::atomic<bool>* stop = nullptr, int workers = 1);
+PredownloadOutcome run_predownload_tasks(const std::vector<PredownloadTask>& tasks, const LiveReadingSettings& settings,
+                                         const EnsureTaskAudio& ensure, PredownloadObserver& observer,
+                                         const std::atomic<bool>* stop = nullptr, int workers = 1);
 
 // A whole run into an audio cache: builds the task list, then works through it with as many
 // workers as the cache's speech service makes worthwhile (concurrent_syntheses).
-PregenOutcome run_pregen(const std::filesystem::path& dictees_dir, const std::vector<std::string>& classes,
-                         AudioCache& cache, const LiveReadingSettings& settings, PregenObserver& observer,
-                         const std::atomic<bool>* stop = nullptr);
+PredownloadOutcome run_predownload(const std::filesystem::path& dictees_dir, const std::vector<std::string>& classes,
+                                   AudioCache& cache, const LiveReadingSettings& settings,
+                                   PredownloadObserver& observer, const std::atomic<bool>* stop = nullptr);
 
 } // namespace velora

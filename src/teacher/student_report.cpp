@@ -1,4 +1,4 @@
-#include "teacher/pupil_report.h"
+#include "teacher/student_report.h"
 
 #include "teacher/result_dates.h"
 #include "text/search_key.h"
@@ -8,20 +8,20 @@
 
 namespace velora {
 
-std::optional<PupilReport> build_pupil_report(const ResultsSource& source, const std::string& name,
-                                              const ResultFilter& filter) {
+std::optional<StudentReport> build_student_report(const ResultsSource& source, const std::string& name,
+                                                  const ResultFilter& filter) {
     if (search_key(name).empty()) {
         return std::nullopt;
     }
     ResultQuery query;
     query.filter = filter;
-    query.filter.pupil = name;
-    query.filter.pupil_whole = true;
+    query.filter.student = name;
+    query.filter.student_whole = true;
     query.sort = ResultColumn::date;
     query.descending = false;
-    PupilReport report;
+    StudentReport report;
     source.for_each_detail(query, [&report](const ResultDetail& d) {
-        PupilReport::Entry entry;
+        StudentReport::Entry entry;
         entry.id = d.row.id;
         entry.seconds = stored_date_seconds(d.row.date);
         entry.date_text = shown_result_date(d.row.date);
@@ -42,7 +42,7 @@ std::optional<PupilReport> build_pupil_report(const ResultsSource& source, const
     if (report.results.empty()) {
         return std::nullopt;
     }
-    const auto day_of = [](const PupilReport::Entry& e) {
+    const auto day_of = [](const StudentReport::Entry& e) {
         return e.seconds ? local_day_text(*e.seconds) : e.date_text;
     };
     report.first_day = day_of(report.results.front());
@@ -50,12 +50,12 @@ std::optional<PupilReport> build_pupil_report(const ResultsSource& source, const
     return report;
 }
 
-std::vector<PupilReport::Entry> last_results(const PupilReport& report, std::size_t count) {
+std::vector<StudentReport::Entry> last_results(const StudentReport& report, std::size_t count) {
     const std::size_t start = report.results.size() > count ? report.results.size() - count : 0;
     return {report.results.begin() + static_cast<std::ptrdiff_t>(start), report.results.end()};
 }
 
-std::string no_results_for_pupil(const std::string& name) {
+std::string no_results_for_student(const std::string& name) {
     return "Aucun résultat pour l’élève « " + name + " ».";
 }
 

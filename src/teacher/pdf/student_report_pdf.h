@@ -1,6 +1,6 @@
 #pragma once
 
-#include "teacher/pupil_report.h"
+#include "teacher/student_report.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -17,10 +17,10 @@ public:
 // The pages of one pupil's report ("Bilan"), A4, in black and grey so it reads printed in black
 // and white: the name, classes and period; the scores over time as a line; the table of results;
 // the error categories with their counts. Needs a QGuiApplication (fonts).
-std::string pupil_report_pdf(const PupilReport& report);
+std::string student_report_pdf(const StudentReport& report);
 
 // Writes pupil_report_pdf to `target` whole or not at all (a temporary file renamed over it).
 // Throws ReportWriteError.
-void write_pupil_report_pdf(const PupilReport& report, const std::filesystem::path& target);
+void write_student_report_pdf(const StudentReport& report, const std::filesystem::path& target);
 
 } // namespace velora

@@ -16,15 +16,15 @@ struct SharedContext;
 // The audio pre-generation's run: a worker goes through the core loop, and each task it finishes
 // is posted back to the UI thread as progress. One run at a time; destroying the runner stops a
 // run under way before its next task, since nobody reads its cache any more.
-class PregenRunner final : public QObject {
+class PredownloadRunner final : public QObject {
     Q_OBJECT
 
 public:
     // Why start() did not start a run.
     enum class Start { started, already_running, no_speech };
 
-    PregenRunner(std::shared_ptr<const SharedContext> context, QObject* parent);
-    ~PregenRunner() override;
+    PredownloadRunner(std::shared_ptr<const SharedContext> context, QObject* parent);
+    ~PredownloadRunner() override;
 
     // Where a run takes its class list when it starts.
     void set_class_list_source(std::function<std::vector<std::string>()> classes);

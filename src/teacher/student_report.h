@@ -12,7 +12,7 @@
 namespace velora {
 
 // One pupil's results over time, as the progress view and the PDF report ("Bilan") show them.
-struct PupilReport {
+struct StudentReport {
     struct Entry {
         long long id = 0;
         std::optional<std::int64_t> seconds; // UTC; nullopt for a stored date that does not read
@@ -35,14 +35,14 @@ struct PupilReport {
 // The report of the pupil named `name` (the whole name, case and accents aside), within `filter`
 // when given (its own pupil part is replaced), read from `source`; nullopt when that pupil has no
 // result. Throws what the source throws.
-std::optional<PupilReport> build_pupil_report(const ResultsSource& source, const std::string& name,
-                                              const ResultFilter& filter = {});
+std::optional<StudentReport> build_student_report(const ResultsSource& source, const std::string& name,
+                                                  const ResultFilter& filter = {});
 
 // The last `count` results (or fewer), oldest first, for the error categories chart.
-std::vector<PupilReport::Entry> last_results(const PupilReport& report, std::size_t count);
+std::vector<StudentReport::Entry> last_results(const StudentReport& report, std::size_t count);
 
 // "Aucun résultat pour l'élève « Léa »." and the like, shared by the window and the command line.
-std::string no_results_for_pupil(const std::string& name);
+std::string no_results_for_student(const std::string& name);
 
 // One class's averages, as the class view shows them.
 struct ClassSummary {

@@ -1,5 +1,5 @@
 #include "base/constants.h"
-#include "maintenance/pregen.h"
+#include "maintenance/predownload.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -13,13 +13,13 @@
 namespace velora {
 namespace {
 
-struct RecordingObserver : PregenObserver {
+struct RecordingObserver : PredownloadObserver {
     void diagnostic(const std::string& line) override { lines.push_back(line); }
-    void task_finished(const PregenTask&, const AudioResult&, const PregenProgress& p) override {
+    void task_finished(const PredownloadTask&, const AudioResult&, const PredownloadProgress& p) override {
         progress.push_back(p);
     }
     std::vector<std::string> lines;
-    std::vector<PregenProgress> progress;
+    std::vector<PredownloadProgress> progress;
 };
 
 struct Call {
@@ -29,19 +29,19 @@ struct Call {
     bool slow;
 };
 
-std::vector<PregenTask> three_sentences_and_end() {
+std::vector<PredownloadTask> three_sentences_and_end() {
     return {{SentenceOrigin::sentence("CM1", "a.txt", 0), "Un."},
             {SentenceOrigin::sentence("CM1", "a.txt", 1), "Deux."},
             {SentenceOrigin::sentence("CM1", "b.txt", 0), "Trois."},
             {SentenceOrigin::end_announcement(), std::string(END_MESSAGE_TEXT)}};
 }
 
-TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
+TEST(PredownloadRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
     LiveReadingSettings settings;
     settings.set_lang_code("fr");
     settings.set_slow(true);
     std::vector<Call> calls;
-    const EnsureTaskAudio ensure = [&](const PregenTask& t, const std::string& lang, bool slow) {
+    const EnsureTaskAudio ensure = [&](const PredownloadTask& t, const std::string& lang, bool slow) {
         calls.push_back({t.origin.dict_name, t.origin.sentence_index, lang, slow});
         // The teacher changes the accent and the speed while the first task runs.
         settings.set_lang_code("fr-be");
@@ -49,7 +49,7 @@ TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
         return AudioResult{true, "x.mp3", ""};
     };
     RecordingObserver observer;
-    const PregenOutcome outcome = run_pregen_tasks(three_sentences_and_end(), settings, ensure, observer);
+    const PredownloadOutcome outcome = run_predownload_tasks(three_sentences_and_end(), settings, ensure, observer);
 
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].lang, "fr");
@@ -64,16 +64,16 @@ TEST(PregenRunTest, AccentAndSpeedAreReadAtEachTaskAndTheEndKeepsItsOwn) {
     EXPECT_TRUE(outcome.complete());
 }
 
-TEST(PregenRunTest, FailedSynthesesAreNotCountedDoneButTheBarStillAdvances) {
+TEST(PredownloadRunTest, FailedSynthesesAreNotCountedDoneButTheBarStillAdvances) {
     LiveReadingSettings settings;
-    const EnsureTaskAudio ensure = [](const PregenTask& t, const std::string&, bool) {
+    const EnsureTaskAudio ensure = [](const PredownloadTask& t, const std::string&, bool) {
         if (t.origin.dict_name == "a.txt") {
             return AudioResult{false, {}, "Service injoignable"};
         }
         return AudioResult{true, "x.mp3", ""};
     };
     RecordingObserver observer;
-    const PregenOutcome outcome = run_pregen_tasks(three_sentences_and_end(), settings, ensure, observer);
+    const PredownloadOutcome outcome = run_predownload_tasks(three_sentences_and_end(), settings, ensure, observer);
 
     EXPECT_EQ(outcome.done, 2);
     EXPECT_EQ(outcome.total, 4);
@@ -88,24 +88,25 @@ TEST(PregenRunTest, FailedSynthesesAreNotCountedDoneButTheBarStillAdvances) {
     }
 }
 
-TEST(PregenRunTest, StopsBeforeTheNextTaskOnceAsked) {
+TEST(PredownloadRunTest, StopsBeforeTheNextTaskOnceAsked) {
     LiveReadingSettings settings;
     std::atomic<bool> stop{false};
     int calls = 0;
-    const EnsureTaskAudio ensure = [&](const PregenTask&, const std::string&, bool) {
+    const EnsureTaskAudio ensure = [&](const PredownloadTask&, const std::string&, bool) {
         ++calls;
         stop = true;
         return AudioResult{true, "x.mp3", ""};
     };
     RecordingObserver observer;
-    const PregenOutcome outcome = run_pregen_tasks(three_sentences_and_end(), settings, ensure, observer, &stop);
+    const PredownloadOutcome outcome =
+        run_predownload_tasks(three_sentences_and_end(), settings, ensure, observer, &stop);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_FALSE(outcome.complete());
 }
 
-std::vector<PregenTask> sentence_tasks(int count) {
-    std::vector<PregenTask> tasks;
+std::vector<PredownloadTask> sentence_tasks(int count) {
+    std::vector<PredownloadTask> tasks;
     for (int i = 0; i < count; ++i) {
         tasks.push_back({SentenceOrigin::sentence("CM1", "a.txt", i), "Phrase " + std::to_string(i) + "."});
     }
@@ -113,9 +114,9 @@ std::vector<PregenTask> sentence_tasks(int count) {
     return tasks;
 }
 
-struct OrderObserver : PregenObserver {
+struct OrderObserver : PredownloadObserver {
     void diagnostic(const std::string&) override {}
-    void task_finished(const PregenTask& task, const AudioResult& result, const PregenProgress& p) override {
+    void task_finished(const PredownloadTask& task, const AudioResult& result, const PredownloadProgress& p) override {
         indices.push_back(task.origin.sentence_index);
         oks.push_back(result.ok);
         progress.push_back(p);
@@ -123,14 +124,14 @@ struct OrderObserver : PregenObserver {
     }
     std::vector<int> indices;
     std::vector<bool> oks;
-    std::vector<PregenProgress> progress;
+    std::vector<PredownloadProgress> progress;
     std::vector<std::thread::id> threads;
 };
 
 // Later tasks finish first and every third one fails: the observer still hears of them in task
 // order, on the calling thread, with the same counts as a run one task at a time.
-TEST(PregenRunTest, SeveralWorkersReportInTaskOrderWithTheSameCounts) {
-    const std::vector<PregenTask> tasks = sentence_tasks(12);
+TEST(PredownloadRunTest, SeveralWorkersReportInTaskOrderWithTheSameCounts) {
+    const std::vector<PredownloadTask> tasks = sentence_tasks(12);
     for (const int workers : {1, 4, 32}) {
         SCOPED_TRACE(workers);
         LiveReadingSettings settings;
@@ -138,7 +139,7 @@ TEST(PregenRunTest, SeveralWorkersReportInTaskOrderWithTheSameCounts) {
         std::condition_variable cv;
         int running = 0;
         bool overlapped = false;
-        const EnsureTaskAudio ensure = [&](const PregenTask& t, const std::string&, bool) {
+        const EnsureTaskAudio ensure = [&](const PredownloadTask& t, const std::string&, bool) {
             {
                 // The first task waits (a short while at most) for a second one to run beside it.
                 std::unique_lock held(lock);
@@ -160,7 +161,7 @@ TEST(PregenRunTest, SeveralWorkersReportInTaskOrderWithTheSameCounts) {
             return AudioResult{true, "x.mp3", ""};
         };
         OrderObserver observer;
-        const PregenOutcome outcome = run_pregen_tasks(tasks, settings, ensure, observer, nullptr, workers);
+        const PredownloadOutcome outcome = run_predownload_tasks(tasks, settings, ensure, observer, nullptr, workers);
         EXPECT_EQ(overlapped, workers > 1);
         EXPECT_EQ(outcome.total, 13);
         EXPECT_EQ(outcome.failed, 4);
@@ -183,12 +184,12 @@ TEST(PregenRunTest, SeveralWorkersReportInTaskOrderWithTheSameCounts) {
 // Stop is asked during the first task while the two other workers' tasks wait for it: a task can
 // only be handed out once one of those three ended, after the stop, so no fourth one starts; every
 // task that did start is reported, in order.
-TEST(PregenRunTest, SeveralWorkersStopTakingTasksOnceAskedAndReportThoseUnderWay) {
-    const std::vector<PregenTask> tasks = sentence_tasks(8);
+TEST(PredownloadRunTest, SeveralWorkersStopTakingTasksOnceAskedAndReportThoseUnderWay) {
+    const std::vector<PredownloadTask> tasks = sentence_tasks(8);
     LiveReadingSettings settings;
     std::atomic<bool> stop{false};
     std::atomic<int> calls{0};
-    const EnsureTaskAudio ensure = [&](const PregenTask& t, const std::string&, bool) {
+    const EnsureTaskAudio ensure = [&](const PredownloadTask& t, const std::string&, bool) {
         ++calls;
         if (t.origin.sentence_index == 0) {
             stop = true;
@@ -198,7 +199,7 @@ TEST(PregenRunTest, SeveralWorkersStopTakingTasksOnceAskedAndReportThoseUnderWay
         return AudioResult{true, "x.mp3", ""};
     };
     OrderObserver observer;
-    const PregenOutcome outcome = run_pregen_tasks(tasks, settings, ensure, observer, &stop, 3);
+    const PredownloadOutcome outcome = run_predownload_tasks(tasks, settings, ensure, observer, &stop, 3);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_GE(calls, 1);
     EXPECT_LE(calls, 3);
@@ -228,7 +229,7 @@ struct WritingSpeech : SpeechService {
     std::vector<std::string> asked;
 };
 
-TEST(PregenRunTest, FilesFollowTheAccentInUseAndAnEditRemakesOnlyTheChangedSentences) {
+TEST(PredownloadRunTest, FilesFollowTheAccentInUseAndAnEditRemakesOnlyTheChangedSentences) {
     test::TempDir dir;
     const std::filesystem::path file = dir / "dictees" / "CM1" / "a.txt";
     test::write_file(file, "Le chat dort. Il pleut. Nous partons.");
@@ -238,7 +239,7 @@ TEST(PregenRunTest, FilesFollowTheAccentInUseAndAnEditRemakesOnlyTheChangedSente
     settings.set_lang_code("fr");
     RecordingObserver observer;
     const auto run = [&] {
-        const PregenOutcome outcome = run_pregen(dir / "dictees", {"CM1"}, cache, settings, observer);
+        const PredownloadOutcome outcome = run_predownload(dir / "dictees", {"CM1"}, cache, settings, observer);
         EXPECT_TRUE(outcome.complete());
         return speech->calls.load();
     };
@@ -254,7 +255,7 @@ TEST(PregenRunTest, FilesFollowTheAccentInUseAndAnEditRemakesOnlyTheChangedSente
     EXPECT_EQ(speech->asked.back(), "fr-be Il neige point. ");
 }
 
-TEST(PregenRunTest, ACacheFolderThatCannotBeWrittenEndsIncompleteWithoutSynthesis) {
+TEST(PredownloadRunTest, ACacheFolderThatCannotBeWrittenEndsIncompleteWithoutSynthesis) {
     test::TempDir dir;
     // A plain file where the cache folder should be: no audio file can be made under it.
     test::write_file(dir / "VL_CacheAudio", "not a folder");
@@ -263,7 +264,7 @@ TEST(PregenRunTest, ACacheFolderThatCannotBeWrittenEndsIncompleteWithoutSynthesi
     AudioCache cache(dir / "VL_CacheAudio", speech);
     LiveReadingSettings settings;
     RecordingObserver observer;
-    const PregenOutcome outcome = run_pregen(dir / "dictees", {"CM1"}, cache, settings, observer);
+    const PredownloadOutcome outcome = run_predownload(dir / "dictees", {"CM1"}, cache, settings, observer);
     EXPECT_EQ(outcome.total, 3);
     EXPECT_EQ(outcome.done, 0);
     EXPECT_FALSE(outcome.complete());

@@ -6,7 +6,7 @@
 #include "dictation/audio_cache.h"
 #include "dictation/live_settings.h"
 #include "dictation/speech_service.h"
-#include "maintenance/pregen.h"
+#include "maintenance/predownload.h"
 #include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -23,9 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace velora;
 
-struct QuietObserver : PregenObserver {
+struct QuietObserver : PredownloadObserver {
     void diagnostic(const std::string&) override {}
-    void task_finished(const PregenTask&, const AudioResult&, const PregenProgress&) override {}
+    void task_finished(const PredownloadTask&, const AudioResult&, const PredownloadProgress&) override {}
 };
 
 // An engine that must not be reached: a full cache makes no synthesis.
@@ -59,14 +59,14 @@ void BM_RunOverFullCache(benchmark::State& state) {
     AudioCache cache(paths.cache_dir, speech);
     QuietObserver observer;
     LiveReadingSettings live;
-    for (const PregenTask& t : build_pregen_tasks(paths.dictees_dir, classes, observer)) {
+    for (const PredownloadTask& t : build_predownload_tasks(paths.dictees_dir, classes, observer)) {
         const fs::path path = t.origin.end_message ? cache.end_announcement_path()
                                                    : cache.get_audio_path(t.text, live.lang_code(), live.slow());
         test::write_file(path, std::string(2000, 'M'));
     }
-    PregenOutcome outcome;
+    PredownloadOutcome outcome;
     for (auto _ : state) {
-        outcome = run_pregen(paths.dictees_dir, classes, cache, live, observer);
+        outcome = run_predownload(paths.dictees_dir, classes, cache, live, observer);
         benchmark::DoNotOptimize(outcome);
     }
     if (!outcome.complete() || outcome.total != 1001 || speech->calls != 0) {
@@ -110,7 +110,7 @@ BENCHMARK(BM_DefaultEngineThroughput)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 // arg 1 one task at a time (as the loop ran before), arg 0 as run_pregen runs them.
 std::map<int, double> run_seconds;
 
-void BM_Pregen200FromEmptyCache(benchmark::State& state) {
+void BM_Predownload200FromEmptyCache(benchmark::State& state) {
     const bool one_at_a_time = state.range(0) == 1;
     test::TempDir root;
     const AppPaths paths = AppPaths::from_root(root.path());
@@ -126,20 +126,20 @@ void BM_Pregen200FromEmptyCache(benchmark::State& state) {
     const std::shared_ptr<SpeechService> speech = make_speech_service(SpeechConfig{}, NetworkConfig{});
     LiveReadingSettings live;
     QuietObserver observer;
-    PregenOutcome outcome;
+    PredownloadOutcome outcome;
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(paths.cache_dir);
         AudioCache cache(paths.cache_dir, speech);
-        const std::vector<PregenTask> tasks = build_pregen_tasks(paths.dictees_dir, {"CM1"}, observer);
-        const EnsureTaskAudio ensure = [&cache](const PregenTask& task, const std::string& lang, bool slow) {
+        const std::vector<PredownloadTask> tasks = build_predownload_tasks(paths.dictees_dir, {"CM1"}, observer);
+        const EnsureTaskAudio ensure = [&cache](const PredownloadTask& task, const std::string& lang, bool slow) {
             return cache.ensure_audio_for_sentence(task.text, lang, slow);
         };
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        outcome = one_at_a_time ? run_pregen_tasks(tasks, live, ensure, observer, nullptr, 1)
-                                : run_pregen(paths.dictees_dir, {"CM1"}, cache, live, observer);
+        outcome = one_at_a_time ? run_predownload_tasks(tasks, live, ensure, observer, nullptr, 1)
+                                : run_predownload(paths.dictees_dir, {"CM1"}, cache, live, observer);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     if (!outcome.complete() || outcome.total != 201) {
@@ -149,7 +149,7 @@ void BM_Pregen200FromEmptyCache(benchmark::State& state) {
     run_seconds[state.range(0)] = total / static_cast<double>(state.iterations());
     state.counters["workers"] = one_at_a_time ? 1 : speech->concurrent_syntheses();
 }
-BENCHMARK(BM_Pregen200FromEmptyCache)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Predownload200FromEmptyCache)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

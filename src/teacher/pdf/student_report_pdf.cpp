@@ -1,4 +1,4 @@
-#include "teacher/pdf/pupil_report_pdf.h"
+#include "teacher/pdf/student_report_pdf.h"
 
 #include "base/atomic_file.h"
 
@@ -43,7 +43,7 @@ public:
     }
     void text(const QString& value) { line(value, font(10), 3); }
 
-    void chart(const PupilReport& report) {
+    void chart(const StudentReport& report) {
         const double h = 200;
         need(h + 20);
         const QRectF area(36, y_ + 6, width_ - 46, h - 30);
@@ -170,7 +170,7 @@ QString count_or_blank(const std::optional<std::int64_t>& value) {
 
 } // namespace
 
-std::string pupil_report_pdf(const PupilReport& report) {
+std::string student_report_pdf(const StudentReport& report) {
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
@@ -197,7 +197,7 @@ std::string pupil_report_pdf(const PupilReport& report) {
 
         page.heading(QStringLiteral("Résultats"));
         std::vector<QStringList> rows;
-        for (const PupilReport::Entry& e : report.results) {
+        for (const StudentReport::Entry& e : report.results) {
             rows.push_back({qs(e.date_text), qs(e.dictation), e.score ? QString::number(*e.score) + u'%' : QString(),
                             count_or_blank(e.mistakes) + u'/' + count_or_blank(e.total_words)});
         }
@@ -219,8 +219,8 @@ std::string pupil_report_pdf(const PupilReport& report) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-void write_pupil_report_pdf(const PupilReport& report, const std::filesystem::path& target) {
-    const std::string bytes = pupil_report_pdf(report);
+void write_student_report_pdf(const StudentReport& report, const std::filesystem::path& target) {
+    const std::string bytes = student_report_pdf(report);
     try {
         AtomicFile file(target);
         file.write(bytes);

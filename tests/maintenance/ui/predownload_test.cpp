@@ -4,7 +4,7 @@
 #include "dictation/audio_cache.h"
 #include "dictation/live_settings.h"
 #include "dictation/speech_service.h"
-#include "maintenance/ui/pregen_runner.h"
+#include "maintenance/ui/predownload_runner.h"
 #include "maintenance/ui/settings_tab.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -147,13 +147,13 @@ struct LoneRunner {
             .results_sender = nullptr,
             .results_server_timeout = RESULTS_SERVER_TIMEOUT,
         });
-        runner = std::make_unique<PregenRunner>(shared, nullptr);
+        runner = std::make_unique<PredownloadRunner>(shared, nullptr);
         runner->set_class_list_source([] { return std::vector<std::string>{"CM1"}; });
-        QObject::connect(runner.get(), &PregenRunner::started, [this] { events.push_back("started"); });
-        QObject::connect(runner.get(), &PregenRunner::progress, [this](int attempted, int total) {
+        QObject::connect(runner.get(), &PredownloadRunner::started, [this] { events.push_back("started"); });
+        QObject::connect(runner.get(), &PredownloadRunner::progress, [this](int attempted, int total) {
             events.push_back(QStringLiteral("%1/%2").arg(attempted).arg(total).toStdString());
         });
-        QObject::connect(runner.get(), &PregenRunner::finished, [this](int done, int total) {
+        QObject::connect(runner.get(), &PredownloadRunner::finished, [this](int done, int total) {
             events.push_back(QStringLiteral("finished %1/%2").arg(done).arg(total).toStdString());
         });
     }
@@ -166,13 +166,13 @@ struct LoneRunner {
     QObject ui_thread;
     std::shared_ptr<SharedContext> shared;
     std::shared_ptr<FakeSpeech> speech = std::make_shared<FakeSpeech>();
-    std::unique_ptr<PregenRunner> runner;
+    std::unique_ptr<PredownloadRunner> runner;
     std::vector<std::string> events;
 };
 
 } // namespace
 
-class PregenTest : public QObject {
+class PredownloadTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -181,10 +181,10 @@ private Q_SLOTS:
     void a_runner_alone_reports_each_step_and_refuses_a_second_run() {
         LoneRunner lone;
         lone.speech->hold();
-        QCOMPARE(lone.runner->start(), PregenRunner::Start::started);
+        QCOMPARE(lone.runner->start(), PredownloadRunner::Start::started);
         QVERIFY(lone.runner->under_way());
         QVERIFY(lone.speech->wait_for_calls(1));
-        QCOMPARE(lone.runner->start(), PregenRunner::Start::already_running);
+        QCOMPARE(lone.runner->start(), PredownloadRunner::Start::already_running);
         lone.speech->release();
         QVERIFY(test::AppFixture::wait_until([&] { return !lone.runner->under_way(); }, 10000));
 
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(lone.speech->calls().size(), size_t(8));
 
         LoneRunner mute(false);
-        QCOMPARE(mute.runner->start(), PregenRunner::Start::no_speech);
+        QCOMPARE(mute.runner->start(), PredownloadRunner::Start::no_speech);
         QVERIFY(!mute.runner->under_way());
         QVERIFY(mute.events.empty());
         QVERIFY(!mute.runner->worker());
@@ -352,6 +352,6 @@ private Q_SLOTS:
     }
 };
 
-VELORA_QTEST_MAIN(PregenTest)
+VELORA_QTEST_MAIN(PredownloadTest)
 
-#include "pregen_test.moc"
+#include "predownload_test.moc"

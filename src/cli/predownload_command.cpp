@@ -4,7 +4,7 @@
 #include "dictation/catalogue.h"
 #include "dictation/live_settings.h"
 #include "dictation/speech_service.h"
-#include "maintenance/pregen.h"
+#include "maintenance/predownload.h"
 #include "store/reading_settings.h"
 
 #include <cstdio>
@@ -26,7 +26,7 @@ namespace velora::cli {
 namespace {
 
 // Progress on stderr: a bar redrawn in place on a terminal, one plain line per task otherwise.
-class TerminalObserver final : public PregenObserver {
+class TerminalObserver final : public PredownloadObserver {
 public:
     explicit TerminalObserver(bool tty) : tty_(tty) {}
 
@@ -35,7 +35,7 @@ public:
         std::cerr << line << '\n';
     }
 
-    void task_finished(const PregenTask& task, const AudioResult& result, const PregenProgress& p) override {
+    void task_finished(const PredownloadTask& task, const AudioResult& result, const PredownloadProgress& p) override {
         if (!result.ok) {
             clear_bar();
             const SentenceOrigin& key = task.origin;
@@ -70,7 +70,7 @@ private:
     bool bar_shown_ = false;
 };
 
-int run_pregen_command(const GlobalOptions& globals) {
+int run_predownload_command(const GlobalOptions& globals) {
     const Installation inst = load_installation(globals);
 
     // One writer of the cache at a time: the window and this command make the same files.
@@ -96,7 +96,7 @@ int run_pregen_command(const GlobalOptions& globals) {
     }
     AudioCache cache(inst.paths.cache_dir, std::move(speech));
     TerminalObserver observer(velora_isatty(velora_fileno(stderr)) != 0);
-    const PregenOutcome outcome = run_pregen(inst.paths.dictees_dir, classes, cache, live, observer);
+    const PredownloadOutcome outcome = run_predownload(inst.paths.dictees_dir, classes, cache, live, observer);
     observer.finish();
 
     if (outcome.complete()) {
@@ -109,12 +109,12 @@ int run_pregen_command(const GlobalOptions& globals) {
 
 } // namespace
 
-void add_pregen_command(CommandRegistry& r) {
+void add_predownload_command(CommandRegistry& r) {
     CLI::App* cmd = r.app.add_subcommand(
         "pregen", "Génère tous les MP3 pour fonctionnement hors-ligne (code 0 complet, 1 incomplet)");
     cmd->callback([&r] {
         r.action = [&r] {
-            return run_pregen_command(r.globals);
+            return run_predownload_command(r.globals);
         };
     });
 }

@@ -1,4 +1,4 @@
-#include "maintenance/pregen.h"
+#include "maintenance/predownload.h"
 
 #include "base/constants.h"
 #include "base/paths.h"
@@ -19,9 +19,10 @@ namespace velora {
 
 namespace fs = std::filesystem;
 
-std::vector<PregenTask> build_pregen_tasks(const fs::path& dictees_dir, const std::vector<std::string>& classes,
-                                           PregenObserver& observer) {
-    std::vector<PregenTask> tasks;
+std::vector<PredownloadTask> build_predownload_tasks(const fs::path& dictees_dir,
+                                                     const std::vector<std::string>& classes,
+                                                     PredownloadObserver& observer) {
+    std::vector<PredownloadTask> tasks;
     for (const std::string& class_name : classes) {
         const fs::path class_dir = dictees_dir / path_from_utf8(class_name);
         // A class folder removed or moved since the class list was made, or unreadable.
@@ -60,7 +61,7 @@ std::vector<PregenTask> build_pregen_tasks(const fs::path& dictees_dir, const st
 namespace {
 
 // A task that throws all the same is a failed one: the run goes on.
-AudioResult run_task(const PregenTask& task, const LiveReadingSettings& settings, const EnsureTaskAudio& ensure) {
+AudioResult run_task(const PredownloadTask& task, const LiveReadingSettings& settings, const EnsureTaskAudio& ensure) {
     try {
         return task.origin.end_message ? ensure(task, std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW)
                                        : ensure(task, settings.lang_code(), settings.slow());
@@ -77,8 +78,8 @@ bool stop_asked(const std::atomic<bool>* stop) {
 class TaskPool {
 public:
     // Goes on with the workers it could start; throws std::system_error when it could start none.
-    TaskPool(const std::vector<PregenTask>& tasks, const LiveReadingSettings& settings, const EnsureTaskAudio& ensure,
-             const std::atomic<bool>* stop, int workers)
+    TaskPool(const std::vector<PredownloadTask>& tasks, const LiveReadingSettings& settings,
+             const EnsureTaskAudio& ensure, const std::atomic<bool>* stop, int workers)
         : tasks_(tasks), settings_(settings), ensure_(ensure), stop_(stop), results_(tasks.size()) {
         workers_.reserve(static_cast<std::size_t>(workers));
         for (int k = 0; k < workers; ++k) {
@@ -138,7 +139,7 @@ private:
         }
     }
 
-    const std::vector<PregenTask>& tasks_;
+    const std::vector<PredownloadTask>& tasks_;
     const LiveReadingSettings& settings_;
     const EnsureTaskAudio& ensure_;
     const std::atomic<bool>* stop_;
@@ -150,7 +151,7 @@ private:
     std::vector<ScopedWorker> workers_; // last: waited for before anything above goes
 };
 
-void count(PregenOutcome& outcome, PregenProgress& progress, const AudioResult& result) {
+void count(PredownloadOutcome& outcome, PredownloadProgress& progress, const AudioResult& result) {
     ++progress.attempted;
     if (result.ok) {
         ++progress.done;
@@ -161,15 +162,15 @@ void count(PregenOutcome& outcome, PregenProgress& progress, const AudioResult& 
 
 } // namespace
 
-PregenOutcome run_pregen_tasks(const std::vector<PregenTask>& tasks, const LiveReadingSettings& settings,
-                               const EnsureTaskAudio& ensure, PregenObserver& observer, const std::atomic<bool>* stop,
-                               int workers) {
-    PregenOutcome outcome;
+PredownloadOutcome run_predownload_tasks(const std::vector<PredownloadTask>& tasks, const LiveReadingSettings& settings,
+                                         const EnsureTaskAudio& ensure, PredownloadObserver& observer,
+                                         const std::atomic<bool>* stop, int workers) {
+    PredownloadOutcome outcome;
     outcome.total = static_cast<int>(tasks.size());
-    PregenProgress progress{0, 0, outcome.total};
+    PredownloadProgress progress{0, 0, outcome.total};
     workers = std::min(workers, outcome.total);
     if (workers <= 1) {
-        for (const PregenTask& task : tasks) {
+        for (const PredownloadTask& task : tasks) {
             if (stop_asked(stop)) {
                 outcome.cancelled = true;
                 break;
@@ -194,13 +195,14 @@ PregenOutcome run_pregen_tasks(const std::vector<PregenTask>& tasks, const LiveR
     return outcome;
 }
 
-PregenOutcome run_pregen(const fs::path& dictees_dir, const std::vector<std::string>& classes, AudioCache& cache,
-                         const LiveReadingSettings& settings, PregenObserver& observer, const std::atomic<bool>* stop) {
-    const std::vector<PregenTask> tasks = build_pregen_tasks(dictees_dir, classes, observer);
-    const EnsureTaskAudio ensure = [&cache](const PregenTask& task, const std::string& lang_code, bool slow) {
+PredownloadOutcome run_predownload(const fs::path& dictees_dir, const std::vector<std::string>& classes,
+                                   AudioCache& cache, const LiveReadingSettings& settings,
+                                   PredownloadObserver& observer, const std::atomic<bool>* stop) {
+    const std::vector<PredownloadTask> tasks = build_predownload_tasks(dictees_dir, classes, observer);
+    const EnsureTaskAudio ensure = [&cache](const PredownloadTask& task, const std::string& lang_code, bool slow) {
         return cache.ensure_audio_for_sentence(task.text, lang_code, slow);
     };
-    return run_pregen_tasks(tasks, settings, ensure, observer, stop, cache.speech().concurrent_syntheses());
+    return run_predownload_tasks(tasks, settings, ensure, observer, stop, cache.speech().concurrent_syntheses());
 }
 
 } // namespace velora

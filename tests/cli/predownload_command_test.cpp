@@ -32,7 +32,7 @@ CacheContents cache_contents(const fs::path& cache_dir) {
     return contents;
 }
 
-class PregenCommandTest : public ::testing::Test {
+class PredownloadCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const fs::path cm1 = root / path_from_utf8(DICTEES_DIR) / "CM1";
@@ -40,7 +40,7 @@ protected:
         test::write_file(cm1 / path_from_utf8("Dictée 2.txt"), "Un. Deux. Trois. Quatre.");
         test::write_file(cm1 / "Latin1.txt", "Caf\xe9.");
     }
-    test::ProgramRun pregen(const std::string& extra_config = "") {
+    test::ProgramRun predownload(const std::string& extra_config = "") {
         const fs::path config = test::write_test_config(conf.path(), extra_config);
         return test::run_cli({"pregen", "--root", root.path().string(), "--config", config.string()});
     }
@@ -50,8 +50,8 @@ protected:
     test::TempDir conf;
 };
 
-TEST_F(PregenCommandTest, FillsTheCacheWithTheDefaultEngineAndReportsEachTask) {
-    const test::ProgramRun r = pregen();
+TEST_F(PredownloadCommandTest, FillsTheCacheWithTheDefaultEngineAndReportsEachTask) {
+    const test::ProgramRun r = predownload();
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "Statut : Préchargement terminé (8/8)\n");
     // Not a terminal: one plain line per task, and one line for the file that is not UTF-8.
@@ -66,9 +66,9 @@ TEST_F(PregenCommandTest, FillsTheCacheWithTheDefaultEngineAndReportsEachTask) {
     EXPECT_FALSE(fs::exists(root / path_from_utf8(LOCK_FILE)));
 }
 
-TEST_F(PregenCommandTest, AnUnreachableEngineEndsIncompleteWithCodeOne) {
-    const test::ProgramRun r =
-        pregen("[speech]\nengine = \"http\"\nhttp_url = \"http://127.0.0.1:1/tts?t={text}&l={lang}\"\ntimeout_s = 2\n");
+TEST_F(PredownloadCommandTest, AnUnreachableEngineEndsIncompleteWithCodeOne) {
+    const test::ProgramRun r = predownload(
+        "[speech]\nengine = \"http\"\nhttp_url = \"http://127.0.0.1:1/tts?t={text}&l={lang}\"\ntimeout_s = 2\n");
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.out, "Statut : Incomplet (0/8)\n");
     EXPECT_NE(r.err.find("Échec : CM1/"), std::string::npos) << r.err;
@@ -78,7 +78,7 @@ TEST_F(PregenCommandTest, AnUnreachableEngineEndsIncompleteWithCodeOne) {
 
 // A root the window has never started on: the run sets it up as the window would, with the
 // welcome class, and makes that class's audio too.
-TEST(PregenCommandFreshRootTest, SetsUpTheRootAndCoversTheWelcomeClass) {
+TEST(PredownloadCommandFreshRootTest, SetsUpTheRootAndCoversTheWelcomeClass) {
     test::TempDir root;
     test::TempDir conf;
     const fs::path config = test::write_test_config(conf.path());
@@ -89,10 +89,10 @@ TEST(PregenCommandFreshRootTest, SetsUpTheRootAndCoversTheWelcomeClass) {
     EXPECT_EQ(cache_contents(root / path_from_utf8(CACHE_DIR)).audio_files, 3);
 }
 
-TEST_F(PregenCommandTest, RefusesWhileTheProgramRuns) {
+TEST_F(PredownloadCommandTest, RefusesWhileTheProgramRuns) {
     LockAcquisition held = acquire_instance_lock(root / path_from_utf8(LOCK_FILE));
     ASSERT_EQ(held.outcome, LockAcquisition::Outcome::acquired);
-    const test::ProgramRun r = pregen();
+    const test::ProgramRun r = predownload();
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("déjà en cours"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(cache("CM1")));

@@ -1,10 +1,10 @@
-#include "maintenance/ui/pregen_runner.h"
+#include "maintenance/ui/predownload_runner.h"
 
 #include "base/ui/shared_context.h"
 #include "base/ui/ui_poster.h"
 #include "dictation/audio_cache.h"
 #include "dictation/live_settings.h"
-#include "maintenance/pregen.h"
+#include "maintenance/predownload.h"
 
 #include <QPointer>
 
@@ -23,18 +23,18 @@ struct RunCopy {
     std::shared_ptr<AudioCache> cache;
     std::shared_ptr<const LiveReadingSettings> settings;
     std::shared_ptr<UiPoster> poster;
-    QPointer<PregenRunner> runner; // used only inside posts, which run on the UI thread
+    QPointer<PredownloadRunner> runner; // used only inside posts, which run on the UI thread
 };
 
 // Reports a run to the runner: each change is posted to the UI thread, in order, and dropped
 // once the window or the runner is gone.
-class PostingObserver final : public PregenObserver {
+class PostingObserver final : public PredownloadObserver {
 public:
     explicit PostingObserver(const RunCopy& copy) : poster_(copy.poster), runner_(copy.runner) {}
 
     void diagnostic(const std::string& line) override { std::cout << line << std::endl; }
 
-    void task_finished(const PregenTask&, const AudioResult&, const PregenProgress& p) override {
+    void task_finished(const PredownloadTask&, const AudioResult&, const PredownloadProgress& p) override {
         poster_->post([runner = runner_, p] {
             if (runner) {
                 Q_EMIT runner->progress(p.attempted, p.total);
@@ -44,14 +44,14 @@ public:
 
 private:
     std::shared_ptr<UiPoster> poster_;
-    QPointer<PregenRunner> runner_;
+    QPointer<PredownloadRunner> runner_;
 };
 
 void run(const RunCopy& copy, const std::atomic<bool>& stop, const std::function<void(int done, int total)>& finished) {
     PostingObserver observer(copy);
-    PregenOutcome outcome;
+    PredownloadOutcome outcome;
     try {
-        outcome = run_pregen(copy.dictees_dir, copy.classes, *copy.cache, *copy.settings, observer, &stop);
+        outcome = run_predownload(copy.dictees_dir, copy.classes, *copy.cache, *copy.settings, observer, &stop);
     } catch (const std::exception& e) {
         // Every run ends with its final post, so the button comes back and the bar goes.
         std::cerr << "[ERREUR PRÉCHARGEMENT] " << e.what() << std::endl;
@@ -62,18 +62,18 @@ void run(const RunCopy& copy, const std::atomic<bool>& stop, const std::function
 
 } // namespace
 
-PregenRunner::PregenRunner(std::shared_ptr<const SharedContext> context, QObject* parent)
+PredownloadRunner::PredownloadRunner(std::shared_ptr<const SharedContext> context, QObject* parent)
     : QObject(parent), context_(std::move(context)) {}
 
-PregenRunner::~PregenRunner() {
+PredownloadRunner::~PredownloadRunner() {
     worker_.request_stop();
 }
 
-void PregenRunner::set_class_list_source(std::function<std::vector<std::string>()> classes) {
+void PredownloadRunner::set_class_list_source(std::function<std::vector<std::string>()> classes) {
     class_list_ = std::move(classes);
 }
 
-PregenRunner::Start PregenRunner::start() {
+PredownloadRunner::Start PredownloadRunner::start() {
     if (under_way_) {
         return Start::already_running;
     }
@@ -89,7 +89,7 @@ PregenRunner::Start PregenRunner::start() {
                  context_->live_settings,
                  context_->poster,
                  this};
-    const QPointer<PregenRunner> self(this);
+    const QPointer<PredownloadRunner> self(this);
     const auto finished = [self](int done, int total) {
         if (self) {
             self->end_run(done, total);
@@ -100,7 +100,7 @@ PregenRunner::Start PregenRunner::start() {
     return Start::started;
 }
 
-void PregenRunner::end_run(int done, int total) {
+void PredownloadRunner::end_run(int done, int total) {
     under_way_ = false;
     Q_EMIT finished(done, total);
 }

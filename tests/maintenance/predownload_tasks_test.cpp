@@ -1,7 +1,7 @@
 #include "base/constants.h"
 #include "base/paths.h"
 #include "dictation/teacher_voice.h"
-#include "maintenance/pregen.h"
+#include "maintenance/predownload.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +14,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct LinesObserver : PregenObserver {
+struct LinesObserver : PredownloadObserver {
     void diagnostic(const std::string& line) override { lines.push_back(line); }
-    void task_finished(const PregenTask&, const AudioResult&, const PregenProgress&) override {}
+    void task_finished(const PredownloadTask&, const AudioResult&, const PredownloadProgress&) override {}
     std::vector<std::string> lines;
 };
 
-class PregenTasksTest : public ::testing::Test {
+class PredownloadTasksTest : public ::testing::Test {
 protected:
     void put(const std::string& cls, const std::string& file, const std::string& bytes) {
         test::write_file(dictees / path_from_utf8(cls) / path_from_utf8(file), bytes);
     }
-    std::vector<PregenTask> build(const std::vector<std::string>& classes) {
-        return build_pregen_tasks(dictees, classes, observer);
+    std::vector<PredownloadTask> build(const std::vector<std::string>& classes) {
+        return build_predownload_tasks(dictees, classes, observer);
     }
 
     test::TempDir dir;
@@ -34,15 +34,15 @@ protected:
     LinesObserver observer;
 };
 
-void expect_end_task(const PregenTask& t) {
+void expect_end_task(const PredownloadTask& t) {
     EXPECT_TRUE(t.origin == SentenceOrigin::end_announcement());
     EXPECT_EQ(t.text, END_MESSAGE_TEXT);
 }
 
-TEST_F(PregenTasksTest, OneTaskPerSentenceInOrderThenTheEndAnnouncement) {
+TEST_F(PredownloadTasksTest, OneTaskPerSentenceInOrderThenTheEndAnnouncement) {
     put("CM1", "Dictée 1.txt", "  Le chat dort. Il fait beau.\r\nNous partons.\n");
     put("CM1", "Dictée 2.txt", "Un. Deux. Trois. Quatre.");
-    const std::vector<PregenTask> tasks = build({"CM1"});
+    const std::vector<PredownloadTask> tasks = build({"CM1"});
 
     ASSERT_EQ(tasks.size(), 8u);
     std::set<std::string> files;
@@ -64,20 +64,20 @@ TEST_F(PregenTasksTest, OneTaskPerSentenceInOrderThenTheEndAnnouncement) {
     EXPECT_TRUE(observer.lines.empty());
 }
 
-TEST_F(PregenTasksTest, ClassesWithoutTxtFilesGiveTheEndTaskAloneAndCaseCounts) {
+TEST_F(PredownloadTasksTest, ClassesWithoutTxtFilesGiveTheEndTaskAloneAndCaseCounts) {
     put("CE1", "Dictée.TXT", "Une phrase.");
     put("CE1", "notes.md", "Une phrase.");
     fs::create_directories(dictees / "CE2");
-    const std::vector<PregenTask> tasks = build({"CE1", "CE2"});
+    const std::vector<PredownloadTask> tasks = build({"CE1", "CE2"});
     ASSERT_EQ(tasks.size(), 1u);
     expect_end_task(tasks[0]);
 }
 
-TEST_F(PregenTasksTest, UnreadableFilesAndClassesAreSkippedWithOneLineEach) {
+TEST_F(PredownloadTasksTest, UnreadableFilesAndClassesAreSkippedWithOneLineEach) {
     put("CM1", "Bonne.txt", "Une phrase. Deux phrases.");
     put("CM1", "Latin1.txt", "Caf\xe9 cr\xe8me.");
     put("CM2", "Autre.txt", "Seule.");
-    const std::vector<PregenTask> tasks = build({"CM1", "Disparue", "CM2"});
+    const std::vector<PredownloadTask> tasks = build({"CM1", "Disparue", "CM2"});
 
     ASSERT_EQ(tasks.size(), 4u);
     EXPECT_EQ(tasks[0].origin.dict_name, "Bonne.txt");
@@ -91,10 +91,10 @@ TEST_F(PregenTasksTest, UnreadableFilesAndClassesAreSkippedWithOneLineEach) {
 
 // The reading plays the teacher's recording of a sentence: nothing to synthesise for it, while
 // an accepted-spelling group is synthesised as its first spelling.
-TEST_F(PregenTasksTest, RecordedSentencesAreLeftOutAndVariantsReadAsTheirFirst) {
+TEST_F(PredownloadTasksTest, RecordedSentencesAreLeftOutAndVariantsReadAsTheirFirst) {
     put("CM1", "Le loup.txt", "Le loup court. La {clé|clef} tourne.");
     put("CM1", "Le loup.voix/" + recording_file_name("Le loup court."), "ID3");
-    const std::vector<PregenTask> tasks = build({"CM1"});
+    const std::vector<PredownloadTask> tasks = build({"CM1"});
     ASSERT_EQ(tasks.size(), 2u);
     EXPECT_EQ(tasks[0].text, "La clé tourne.");
     EXPECT_EQ(tasks[0].origin.sentence_index, 1);
