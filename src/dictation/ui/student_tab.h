@@ -92,6 +92,8 @@ public:
     const WorkerHandle& reading_worker() const;
 
 private:
+    // The start button's two faces, "Démarrer" and "Reprendre"; Alt+D either way.
+    static QString start_text(bool resume);
     QWidget* build_choices_panel();
     void build_reading_buttons(QWidget* panel);
     QPushButton* build_review_button(QWidget* panel);
