@@ -200,5 +200,21 @@ TEST_F(StartupProcessTest, WithoutRootTheExecutableFolderIsTheRoot) {
     EXPECT_FALSE(fs::exists(elsewhere / "VL_Dictées"));
 }
 
+// An installer or a script over SSH asks the version or the help where no display is: both are
+// answered in French, without one (an empty QT_QPA_PLATFORM is Qt's default, xcb, and an empty
+// DISPLAY is no display at all).
+TEST_F(StartupProcessTest, VersionAndHelpNeedNoDisplay) {
+    const std::map<std::string, std::string> no_display = {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
+    const test::ProgramRun version = test::run_program(WINDOW, {"--version"}, no_display);
+    EXPECT_EQ(version.code, 0) << version.err;
+    EXPECT_EQ(version.out, "Velora Zivov " + std::string(VELORA_VERSION) + "\n");
+    const test::ProgramRun help = test::run_program(WINDOW, {"--help"}, no_display);
+    EXPECT_EQ(help.code, 0) << help.err;
+    for (const char* line : {"Utilisation :", "Affiche la version.", "--root <DIR>", "/etc/velora-zivov/velora.toml"}) {
+        EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(root / "Velora_Q.db")) << "nothing started";
+}
+
 } // namespace
 } // namespace velora

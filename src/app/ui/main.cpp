@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -22,6 +23,8 @@
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #if !defined(_WIN32)
@@ -105,8 +108,9 @@ public:
                            "~/.local/share/velora-zivov (un dossier où ce compte ne peut pas écrire est passé).\n"
                            "Configuration : --config, sinon VELORA_CONFIG, sinon velora.toml à côté du programme, "
                            "sinon /etc/velora-zivov/velora.toml."));
-        parser.addHelpOption();
-        parser.addVersionOption();
+        // Our own, in French, answered before any display is opened (answer_help_or_version).
+        parser.addOption(help_option_);
+        parser.addOption(version_option_);
         parser.addOption(root_option_);
         parser.addOption(config_option_);
     }
@@ -129,6 +133,10 @@ public:
     QCommandLineParser parser;
 
 private:
+    const QCommandLineOption help_option_{{QStringLiteral("h"), QStringLiteral("help")},
+                                          QStringLiteral("Affiche cette aide.")};
+    const QCommandLineOption version_option_{{QStringLiteral("v"), QStringLiteral("version")},
+                                             QStringLiteral("Affiche la version.")};
     const QCommandLineOption root_option_{QStringLiteral("root"), QStringLiteral("Dossier des données."),
                                           QStringLiteral("DIR")};
     const QCommandLineOption config_option_{QStringLiteral("config"), QStringLiteral("Fichier de configuration."),
@@ -233,7 +241,41 @@ std::unique_ptr<DicteeApp> start_window(AppContext context) {
 
 } // namespace
 
+// --help and --version are answered in French on standard output, with no display needed (an
+// installer or a script over SSH asks them); nullopt for every other command line.
+std::optional<int> answer_help_or_version(int argc, char** argv) {
+    bool asked = false;
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view a = argv[k];
+        asked = asked || a == "-h" || a == "--help" || a == "-v" || a == "--version";
+    }
+    if (!asked) {
+        return std::nullopt; // the usual start, without a parse of its own
+    }
+    QCoreApplication core(argc, argv);
+    CommandLine command_line;
+    if (!command_line.parser.parse(QCoreApplication::arguments())) {
+        return std::nullopt; // the window's own reading says what is wrong
+    }
+    if (command_line.parser.isSet(QStringLiteral("version"))) {
+        std::cout << "Velora Zivov " << VELORA_VERSION << std::endl;
+        return 0;
+    }
+    if (command_line.parser.isSet(QStringLiteral("help"))) {
+        // Qt's own two headings, in French like the rest.
+        QString help = command_line.parser.helpText();
+        help.replace(QStringLiteral("Usage:"), QStringLiteral("Utilisation :"));
+        help.replace(QStringLiteral("Options:"), QStringLiteral("Options :"));
+        std::cout << help.toStdString() << std::flush;
+        return 0;
+    }
+    return std::nullopt;
+}
+
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = answer_help_or_version(argc, argv)) {
+        return *answered;
+    }
     QElapsedTimer since_start;
     since_start.start();
     catch_termination_signals();
