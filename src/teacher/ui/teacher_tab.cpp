@@ -182,6 +182,8 @@ void TeacherTab::lock_area(const QString& why) {
     results_panel_->set_buttons_enabled(false);
     login_panel_->show();
     context().teacher_access->log_out();
+    // What the status line said of the results is not the locked area's to show any more.
+    Q_EMIT status_changed(why, false);
 }
 
 } // namespace velora

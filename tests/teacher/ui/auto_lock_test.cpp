@@ -72,6 +72,8 @@ private Q_SLOTS:
         QVERIFY(!app.teacher_access().is_open());
         QVERIFY(shows_only_the_login(app));
         QCOMPARE(login_message(app), QStringLiteral("Session enseignant fermée après 10 min d'inactivité."));
+        // The status line no longer speaks of the results it hid.
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Session enseignant fermée après 10 min d'inactivité."));
         // The settings tab locks with it; the teacher tab stays in front with its message.
         QVERIFY(!test::find<QWidget>(app, "settings_teacher_section")->isEnabled());
         QVERIFY(!test::find<QWidget>(app, "settings_lock_banner")->isHidden());
