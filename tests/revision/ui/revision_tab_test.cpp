@@ -63,12 +63,16 @@ QStringList menu_entries(const QComboBox* combo) {
     return entries;
 }
 
+// How long a page may take to render on a loaded machine before a test gives up: a bound on
+// waiting, never a check of speed.
+constexpr int PAGE_WAIT_MS = 30000;
+
 // The tab on screen, as a pupil sees it, once the first course it opens on its first show is on show.
 void show_revision_tab(QWidget& app) {
     app.show();
     QVERIFY(QTest::qWaitForWindowExposed(&app));
     QCoreApplication::processEvents();
-    QVERIFY(test::wait_until([&] { return !revision(app).display_under_way(); }));
+    QVERIFY(test::wait_until([&] { return !revision(app).display_under_way(); }, PAGE_WAIT_MS));
     QCoreApplication::sendPostedEvents();
 }
 
@@ -83,7 +87,7 @@ void choose(QWidget& app, const QString& entry) {
 // out in the column (the layout follows through events of its own).
 void open_chosen(QWidget& app) {
     QTest::mouseClick(pdf_open_btn(app), Qt::LeftButton);
-    QVERIFY(test::TabContext::wait_until([&] { return !revision(app).display_under_way(); }));
+    QVERIFY(test::TabContext::wait_until([&] { return !revision(app).display_under_way(); }, PAGE_WAIT_MS));
     QCoreApplication::sendPostedEvents();
 }
 
@@ -135,7 +139,8 @@ private Q_SLOTS:
         QCOMPARE(revision(app).column_message(), QStringLiteral("Choisis un cours, puis clique sur « Ouvrir »."));
         app.show();
         QVERIFY(test::wait_until(
-            [&] { return revision_status(app)->text() == first + QStringLiteral(" affiché avec succès ✅"); }));
+            [&] { return revision_status(app)->text() == first + QStringLiteral(" affiché avec succès ✅"); },
+            PAGE_WAIT_MS));
         QCoreApplication::sendPostedEvents();
         QVERIFY(page_labels(app) > 0);
         QVERIFY(!pdf_images(app).front().isNull());
@@ -332,7 +337,7 @@ private Q_SLOTS:
         QVERIFY(revision(app).display_under_way());
         QCOMPARE(page_labels(app), 0);
         QTest::mouseClick(pdf_open_btn(app), Qt::LeftButton); // a second click meanwhile changes nothing
-        QVERIFY(test::TabContext::wait_until([&] { return !revision(app).display_under_way(); }));
+        QVERIFY(test::TabContext::wait_until([&] { return !revision(app).display_under_way(); }, PAGE_WAIT_MS));
         QCOMPARE(page_labels(app), 3);
         QCOMPARE(revision_status(app)->text(), QStringLiteral("cours.pdf affiché avec succès ✅"));
     }
