@@ -29,14 +29,17 @@ std::function<void(const AppPaths&)> one_dictation(const std::string& text, cons
     };
 }
 
-void type_in(DicteeApp& app, const QString& name, const QString& text) {
+void type_in(QWidget& app, const QString& name, const QString& text) {
     test::student_name_entry(app)->setText(name);
     test::dictation_text_entry(app)->setPlainText(text);
     test::student_tab(app).update_controls();
 }
 
-QString status_of(DicteeApp& app) {
-    return app.status_bar()->text();
+QString status_of(const test::TabContext& f) {
+    return f.last_status().message;
+}
+QString status_of(test::AppFixture& f) {
+    return f.app().status_bar()->text();
 }
 
 // A stretch of the corrected text with the tag of its format ("" for a line break).
@@ -123,16 +126,16 @@ private Q_SLOTS:
     }
 
     void correction_shows_score_status_view_and_stores_one_row() {
-        test::AppFixture f(one_dictation("Le chat dort sur le tapis.\n"), "",
-                           [](AppContext& c) { c.result_clock = fixed_clock(); });
-        DicteeApp& app = f.app();
+        test::StudentFixture f(one_dictation("Le chat dort sur le tapis.\n"), "",
+                               [](AppContext& c) { c.result_clock = fixed_clock(); });
+        StudentTab& app = f.tab();
         type_in(app, QStringLiteral("  Léa  "), QStringLiteral("\n\n  Le chat  dors sur le tapis  \n"));
         QVERIFY(test::button(app, "correct_button")->isEnabled());
         QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
 
         QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
-        QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 71%"));
-        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#9CCCF6")));
+        QCOMPARE(status_of(f), QStringLiteral("Correction terminée. Score : 71%"));
+        QCOMPARE(f.last_status().is_error, false);
 
         // The correction takes the text area's place.
         QVERIFY(test::student_tab(app).shows_correction());
@@ -195,6 +198,7 @@ private Q_SLOTS:
         QFETCH(QString, points);
         QFETCH(double, accent_points);
         QFETCH(QString, stored_marking_scheme);
+        // The scheme is picked in the settings tab: the whole window.
         test::AppFixture f(one_dictation("Ce matin, les enfants vont à l’école avec leurs amis.\n"));
         DicteeApp& app = f.app();
         test::pick(test::find<QComboBox>(app, "bareme_menu"), marking_scheme);
@@ -202,7 +206,7 @@ private Q_SLOTS:
         test::student_tab(app).correct_student_dictation();
 
         QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : %1% | Erreurs : 3/14 mots").arg(score));
-        QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : %1%").arg(score));
+        QCOMPARE(status_of(f), QStringLiteral("Correction terminée. Score : %1%").arg(score));
         QCOMPARE(test::correction_label(app, "correction_score")->text(), score + QStringLiteral("\u00A0%"));
         QCOMPARE(test::correction_label(app, "correction_encouragement")->text(), QStringLiteral("Très bien !"));
         QCOMPARE(test::correction_label(app, "correction_count")->text(),
@@ -249,8 +253,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, mistakes);
         QFETCH(QString, stored);
-        test::AppFixture f(one_dictation(reference.toStdString()));
-        DicteeApp& app = f.app();
+        test::StudentFixture f(one_dictation(reference.toStdString()));
+        StudentTab& app = f.tab();
         type_in(app, QStringLiteral("Léa"), typed);
         test::student_tab(app).correct_student_dictation();
         const auto rows = query_results(f.paths().db_path);
@@ -279,8 +283,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, typed);
         QFETCH(QString, message);
-        test::AppFixture f(one_dictation("Le chat dort."));
-        DicteeApp& app = f.app();
+        test::StudentFixture f(one_dictation("Le chat dort."));
+        StudentTab& app = f.tab();
         if (choose_no_class) {
             test::pick(test::class_combo(app), test::class_combo(app)->itemText(0));
         }
@@ -288,8 +292,8 @@ private Q_SLOTS:
         test::result_label(app)->setText(QStringLiteral("avant"));
         test::button(app, "correct_button")->setEnabled(true);
         test::student_tab(app).correct_student_dictation();
-        QCOMPARE(status_of(app), message);
-        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(status_of(f), message);
+        QCOMPARE(f.last_status().is_error, true);
         QVERIFY(!test::button(app, "correct_button")->isEnabled());
         QCOMPARE(test::dictation_text_entry(app)->toPlainText(), typed);
         QVERIFY(!test::student_tab(app).shows_correction());
@@ -298,8 +302,8 @@ private Q_SLOTS:
     }
 
     void stored_text_keeps_inner_line_breaks_and_hostile_characters() {
-        test::AppFixture f(one_dictation("Le chat dort. Il rêve ; il sourit.", "CE2 \"A\"", "Le rêve.2.txt"));
-        DicteeApp& app = f.app();
+        test::StudentFixture f(one_dictation("Le chat dort. Il rêve ; il sourit.", "CE2 \"A\"", "Le rêve.2.txt"));
+        StudentTab& app = f.tab();
         const QString typed =
             QStringLiteral("\n \nLe chat dort.\nIl rêve ; il \"sourit\" 🧑‍🎓'); DROP TABLE results;--\n\n ");
         type_in(app, QStringLiteral("Zoé;\"x\""), typed);
@@ -318,26 +322,26 @@ private Q_SLOTS:
         auto speech = std::make_shared<test::RecordingSpeech>();
         auto player = std::make_shared<test::RecordingPlayer>(&log);
         player->seconds = 30; // the first sentence plays until the reading is stopped
-        test::AppFixture f(one_dictation("Le chat dort."), "", [&](AppContext& c) {
+        test::StudentFixture f(one_dictation("Le chat dort."), "", [&](AppContext& c) {
             c.speech = speech;
             c.audio_output = player;
         });
-        DicteeApp& app = f.app();
+        StudentTab& app = f.tab();
         StudentTab& student = test::student_tab(app);
         test::student_name_entry(app)->setText(QStringLiteral("Léa"));
         student.start_dictation();
-        QVERIFY(test::AppFixture::wait_until([&] { return player->playing.load(); }));
+        QVERIFY(test::TabContext::wait_until([&] { return player->playing.load(); }));
         test::dictation_text_entry(app)->setPlainText(QStringLiteral("Le chat dort."));
         QVERIFY(student.is_running());
         student.correct_student_dictation();
         QVERIFY(!student.is_running());
         QVERIFY(student.reading_token()->is_set());
-        QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 100%"));
+        QCOMPARE(status_of(f), QStringLiteral("Correction terminée. Score : 100%"));
         QVERIFY(!test::button(app, "correct_button")->isEnabled());
         QVERIFY(student.shows_correction());
         QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));
         const WorkerHandle reading = student.reading_worker();
-        QVERIFY(test::AppFixture::wait_until([&] { return !reading.alive(); }));
+        QVERIFY(test::TabContext::wait_until([&] { return !reading.alive(); }));
     }
 
     void a_long_text_is_corrected_and_stored_whole() {
@@ -345,8 +349,8 @@ private Q_SLOTS:
         for (int i = 0; i < 8000; ++i) {
             reference += "mot" + std::to_string(i % 97) + (i % 10 == 9 ? ". " : " ");
         }
-        test::AppFixture f(one_dictation(reference));
-        DicteeApp& app = f.app();
+        test::StudentFixture f(one_dictation(reference));
+        StudentTab& app = f.tab();
         const QString typed = QString::fromStdString(reference).trimmed();
         type_in(app, QStringLiteral("Léa"), typed);
         test::student_tab(app).correct_student_dictation();
@@ -362,9 +366,9 @@ private Q_SLOTS:
     // typing and can try again once the database is free.
     void result_not_stored_is_reported_and_can_be_retried() {
         // The window waits 5 seconds for a lock; this one gives up after a fifth of a second.
-        test::AppFixture f(one_dictation("Le chat dort sur le tapis."), "",
-                           [](AppContext& c) { c.db_busy_timeout = std::chrono::milliseconds(200); });
-        DicteeApp& app = f.app();
+        test::StudentFixture f(one_dictation("Le chat dort sur le tapis."), "",
+                               [](AppContext& c) { c.db_busy_timeout = std::chrono::milliseconds(200); });
+        StudentTab& app = f.tab();
         const QString typed = QStringLiteral("Le chat dors sur le tapis");
         type_in(app, QStringLiteral("Léa"), typed);
         {
@@ -372,10 +376,10 @@ private Q_SLOTS:
             QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
         }
         QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
-        QCOMPARE(status_of(app),
+        QCOMPARE(status_of(f),
                  QStringLiteral("Erreur : résultat non enregistré (la base de données est occupée par un autre "
                                 "programme (verrouillée))"));
-        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QCOMPARE(f.last_status().is_error, true);
         QCOMPARE(test::dictation_text_entry(app)->toPlainText(), typed);
         QVERIFY(!test::student_tab(app).shows_correction());
         QVERIFY(test::button(app, "correct_button")->isEnabled());
@@ -383,21 +387,21 @@ private Q_SLOTS:
         QVERIFY(stored_errors(f.paths()).empty());
 
         QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
-        QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 71%"));
+        QCOMPARE(status_of(f), QStringLiteral("Correction terminée. Score : 71%"));
         QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));
         QCOMPARE(stored_errors(f.paths()).size(), size_t(2));
         QVERIFY(test::student_tab(app).shows_correction());
     }
 
     void a_short_lock_only_delays_the_save() {
-        test::AppFixture f(one_dictation("Le chat dort."));
-        DicteeApp& app = f.app();
+        test::StudentFixture f(one_dictation("Le chat dort."));
+        StudentTab& app = f.tab();
         type_in(app, QStringLiteral("Léa"), QStringLiteral("Le chat dort."));
         {
             test::HeldDatabaseLock lock(f.paths().db_path, std::chrono::milliseconds(600));
             test::student_tab(app).correct_student_dictation();
         }
-        QCOMPARE(status_of(app), QStringLiteral("Correction terminée. Score : 100%"));
+        QCOMPARE(status_of(f), QStringLiteral("Correction terminée. Score : 100%"));
         QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));
     }
 };

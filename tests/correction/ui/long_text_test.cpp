@@ -2,7 +2,6 @@
 #include "base/ui/qt_text.h"
 #include "correction/correction_report.h"
 #include "store/results_store.h"
-#include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 #include "support/ui/student_widgets.h"
 
@@ -16,30 +15,30 @@ class LongTextTest : public QObject {
 
 private Q_SLOTS:
     void a_text_past_the_limit_is_refused_and_stays_to_be_shortened() {
-        test::AppFixture f([](const AppPaths& paths) {
+        test::StudentFixture f([](const AppPaths& paths) {
             test::write_file(paths.dictees_dir / "CM1" / "Le chat.txt", "Le chat dort sur le tapis.");
         });
-        DicteeApp& app = f.app();
+        StudentTab& student = f.tab();
         QString pasted;
         while (static_cast<std::size_t>(pasted.toUtf8().size()) <= MAX_STUDENT_TEXT_BYTES) {
             pasted += QStringLiteral("Le chat dors sur le tapis. ");
         }
-        test::student_name_entry(app)->setText(QStringLiteral("Léa"));
-        test::dictation_text_entry(app)->setPlainText(pasted);
-        test::student_tab(app).update_controls();
-        QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
+        test::student_name_entry(student)->setText(QStringLiteral("Léa"));
+        test::dictation_text_entry(student)->setPlainText(pasted);
+        test::student_tab(student).update_controls();
+        QTest::mouseClick(test::button(student, "correct_button"), Qt::LeftButton);
 
-        QVERIFY2(app.status_bar()->text().contains(qs(std::string(STUDENT_TEXT_TOO_LONG))),
-                 qPrintable(app.status_bar()->text()));
-        QCOMPARE(test::dictation_text_entry(app)->toPlainText(), pasted);
-        QVERIFY(!test::student_tab(app).shows_correction());
+        QVERIFY2(f.last_status().message.contains(qs(std::string(STUDENT_TEXT_TOO_LONG))),
+                 qPrintable(f.last_status().message));
+        QCOMPARE(test::dictation_text_entry(student)->toPlainText(), pasted);
+        QVERIFY(!test::student_tab(student).shows_correction());
         QVERIFY(query_results(f.paths().db_path).empty());
 
         // Shortened, the same copy is corrected and stored.
-        test::dictation_text_entry(app)->setPlainText(QStringLiteral("Le chat dors sur le tapis."));
-        test::student_tab(app).update_controls();
-        QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
-        QVERIFY(test::student_tab(app).shows_correction());
+        test::dictation_text_entry(student)->setPlainText(QStringLiteral("Le chat dors sur le tapis."));
+        test::student_tab(student).update_controls();
+        QTest::mouseClick(test::button(student, "correct_button"), Qt::LeftButton);
+        QVERIFY(test::student_tab(student).shows_correction());
         QCOMPARE(query_results(f.paths().db_path).size(), std::size_t(1));
     }
 };

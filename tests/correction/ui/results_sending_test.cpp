@@ -4,7 +4,6 @@
 #include "store/pg_results_server.h"
 #include "store/results_sender.h"
 #include "support/postgres_server.h"
-#include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 #include "support/ui/student_widgets.h"
 
@@ -29,11 +28,11 @@ std::string results_table(const std::string& uri, const std::string& poste) {
     return "[results]\nserver = \"" + uri + "\"\nposte = \"" + poste + "\"\n";
 }
 
-void correct(DicteeApp& app) {
-    test::student_name_entry(app)->setText(QStringLiteral("Léa"));
-    test::dictation_text_entry(app)->setPlainText(QStringLiteral("Le chat dors."));
-    test::student_tab(app).update_controls();
-    QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
+void correct(QWidget& page) {
+    test::student_name_entry(page)->setText(QStringLiteral("Léa"));
+    test::dictation_text_entry(page)->setPlainText(QStringLiteral("Le chat dors."));
+    test::student_tab(page).update_controls();
+    QTest::mouseClick(test::button(page, "correct_button"), Qt::LeftButton);
 }
 
 const QString KEPT_HERE = qs(std::string(RESULT_KEPT_ON_THIS_PC));
@@ -48,11 +47,11 @@ private Q_SLOTS:
         test::PostgresServer& pg = test::shared_postgres_server();
         const std::string database = pg.create_database();
         const std::string uri = pg.uri(database, test::PostgresServer::ADMIN_USER, pg.admin_password());
-        test::AppFixture f(one_dictation(), results_table(uri, "PC-SALLE-4"));
-        correct(f.app());
+        test::StudentFixture f(one_dictation(), results_table(uri, "PC-SALLE-4"));
+        correct(f.tab());
         const PgResultsServer server({uri, {}, RESULTS_SERVER_TIMEOUT});
         std::vector<ServerResult> rows;
-        QVERIFY(test::AppFixture::wait_until([&] {
+        QVERIFY(test::TabContext::wait_until([&] {
             try {
                 rows = server.list_results({.with_errors = true});
             } catch (const ResultsServerError&) {
@@ -65,8 +64,8 @@ private Q_SLOTS:
         QCOMPARE(rows[0].row.student, std::string("Léa"));
         QCOMPARE(rows[0].row.student_text, std::string("Le chat dors."));
         QCOMPARE(rows[0].errors.size(), std::size_t(1));
-        QVERIFY(test::AppFixture::wait_until([&] { return pending_result_count(f.paths().db_path) == 0; }));
-        QCOMPARE(f.app().status_bar()->text(), QStringLiteral("Correction terminée. Score : 75%"));
+        QVERIFY(test::TabContext::wait_until([&] { return pending_result_count(f.paths().db_path) == 0; }));
+        QCOMPARE(f.last_status().message, QStringLiteral("Correction terminée. Score : 75%"));
     }
 
     void an_unusable_server_keeps_the_result_here_and_the_window_responds_data() {
@@ -86,7 +85,7 @@ private Q_SLOTS:
             silent ? "postgresql://velora:" + secret + "@127.0.0.1:" + std::to_string(silent_server.port()) + "/velora"
                    : pg.uri(pg.create_database(), test::PostgresServer::ADMIN_USER, secret);
         constexpr auto TIMEOUT = 1500ms;
-        test::AppFixture f(one_dictation(), results_table(uri, "PC-1"), [&](AppContext& c) {
+        test::StudentFixture f(one_dictation(), results_table(uri, "PC-1"), [&](AppContext& c) {
             // Held: no time-out can end the sender's wait before the release.
             c.results_server_timeout = held ? std::chrono::milliseconds(1h) : TIMEOUT;
             c.results_retry_interval = 1h;
@@ -95,12 +94,12 @@ private Q_SLOTS:
         const auto release_at_end = qScopeGuard([&] { silent_server.release(); });
         // The pass at start, with nothing to send, has nothing to say.
         QTest::qWait(100);
-        QCOMPARE(f.app().status_bar()->text().contains(KEPT_HERE), false);
+        QCOMPARE(f.last_status().message.contains(KEPT_HERE), false);
 
         QElapsedTimer clock;
         clock.start();
-        correct(f.app());
-        QCOMPARE(f.app().status_bar()->text(), QStringLiteral("Correction terminée. Score : 75%"));
+        correct(f.tab());
+        QCOMPARE(f.last_status().message, QStringLiteral("Correction terminée. Score : 75%"));
         if (held) {
             // The save does not wait for the server: it is done, and the result waits in the
             // outbox, while the server still holds the sender's connection.
@@ -110,15 +109,15 @@ private Q_SLOTS:
             QTimer ticker;
             QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
             ticker.start(20);
-            QVERIFY(test::AppFixture::wait_until([&] { return ticks >= 5; }, 60000));
-            QVERIFY(f.app().status_bar()->text() != KEPT_HERE);
+            QVERIFY(test::TabContext::wait_until([&] { return ticks >= 5; }, 60000));
+            QVERIFY(f.last_status().message != KEPT_HERE);
             silent_server.release();
         }
-        QVERIFY(test::AppFixture::wait_until([&] { return f.app().status_bar()->text() == KEPT_HERE; }, 60000));
+        QVERIFY(test::TabContext::wait_until([&] { return f.last_status().message == KEPT_HERE; }, 60000));
         if (silent && !held) {
             QCOMPARE_GE(clock.elapsed(), TIMEOUT.count()); // ended by the time-out
         }
-        QVERIFY(!f.app().status_bar()->text().contains(qs(secret)));
+        QVERIFY(!f.last_status().message.contains(qs(secret)));
         QCOMPARE(pending_result_count(f.paths().db_path), std::size_t(1));
     }
 };

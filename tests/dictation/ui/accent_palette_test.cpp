@@ -1,6 +1,5 @@
 // The accent palette under the pupil's text area, and the first-name hint beside the buttons.
 #include "dictation/ui/accent_palette.h"
-#include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 #include "support/ui/student_widgets.h"
 
@@ -148,29 +147,31 @@ private Q_SLOTS:
     }
 
     void in_the_student_tab_the_palette_follows_the_correction_view() {
-        test::AppFixture f([](const AppPaths& p) { test::write_file(p.dictees_dir / "CM1" / "Chat.txt", "Le chat."); });
-        DicteeApp& app = f.app();
-        auto* palette = test::find<AccentPalette>(app, "accent_palette");
+        test::StudentFixture f(
+            [](const AppPaths& p) { test::write_file(p.dictees_dir / "CM1" / "Chat.txt", "Le chat."); });
+        StudentTab& page = f.tab();
+        auto* palette = test::find<AccentPalette>(page, "accent_palette");
         QVERIFY(palette->isEnabled());
-        test::show_a_correction(app);
+        test::show_a_correction(page);
         QVERIFY(!palette->isEnabled());
-        test::pick(test::dict_combo(app), QStringLiteral("Chat"));
+        test::pick(test::dict_combo(page), QStringLiteral("Chat"));
         QVERIFY(palette->isEnabled());
     }
 
     void the_hint_shows_while_the_first_name_is_empty() {
-        test::AppFixture f([](const AppPaths& p) { test::write_file(p.dictees_dir / "CM1" / "Chat.txt", "Le chat."); });
-        DicteeApp& app = f.app();
-        app.show();
-        auto* hint = test::find<QLabel>(app, "name_hint_label");
+        test::StudentFixture f(
+            [](const AppPaths& p) { test::write_file(p.dictees_dir / "CM1" / "Chat.txt", "Le chat."); });
+        StudentTab& page = f.tab();
+        f.show();
+        auto* hint = test::find<QLabel>(page, "name_hint_label");
         QCOMPARE(hint->text(), QStringLiteral("Écris ton prénom pour commencer."));
         QCOMPARE(hint->palette().color(QPalette::WindowText), QColor(QStringLiteral("#1F6AA5")));
         QVERIFY(hint->isVisible());
-        test::student_name_entry(app)->setText(QStringLiteral("   "));
+        test::student_name_entry(page)->setText(QStringLiteral("   "));
         QVERIFY(hint->isVisible());
-        test::student_name_entry(app)->setText(QStringLiteral("Léa"));
+        test::student_name_entry(page)->setText(QStringLiteral("Léa"));
         QVERIFY(!hint->isVisible());
-        test::student_name_entry(app)->clear();
+        test::student_name_entry(page)->clear();
         QVERIFY(hint->isVisible());
     }
 };

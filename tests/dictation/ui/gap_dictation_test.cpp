@@ -2,7 +2,6 @@
 // text, corrected on the gaps alone and stored as a result of mode "trous".
 #include "dictation/ui/gap_text_view.h"
 #include "store/results_store.h"
-#include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 #include "support/ui/student_widgets.h"
 
@@ -32,31 +31,31 @@ class GapDictationTest : public QObject {
 
 private Q_SLOTS:
     void a_gap_dictation_is_filled_by_keyboard_corrected_and_stored() {
-        test::AppFixture f(lay_out_dictations);
-        DicteeApp& app = f.app();
-        app.show();
-        QApplication::setActiveWindow(&app);
-        StudentTab& tab = test::student_tab(app);
-        test::pick(test::dict_combo(app), QStringLiteral("Le saut"));
-        auto* stack = test::find<QStackedWidget>(app, "writing_stack");
-        auto* view = test::find<GapTextView>(app, "gap_text_view");
+        test::StudentFixture f(lay_out_dictations);
+        StudentTab& page = f.tab();
+        f.show();
+        QApplication::setActiveWindow(&f.window());
+        StudentTab& tab = test::student_tab(page);
+        test::pick(test::dict_combo(page), QStringLiteral("Le saut"));
+        auto* stack = test::find<QStackedWidget>(page, "writing_stack");
+        auto* view = test::find<GapTextView>(page, "gap_text_view");
         QCOMPARE(stack->currentWidget(), view);
         // The reading reads whole sentences, the answers in their place.
         QCOMPARE(tab.sentences(),
                  (std::vector<std::string>{"Le chien fait un saut.", "Les enfants jouent dans la cour."}));
 
         // The choices, shuffled, are the three spellings; the given words are labels.
-        auto* choices = test::find<QWidget>(app, "gap_choices_0");
+        auto* choices = test::find<QWidget>(page, "gap_choices_0");
         QStringList shown;
         for (QPushButton* b : choices->findChildren<QPushButton*>()) {
             shown << spelling(b);
         }
         shown.sort();
         QCOMPARE(shown, (QStringList{QStringLiteral("saut"), QStringLiteral("seau"), QStringLiteral("sot")}));
-        QVERIFY(!test::button(app, "correct_button")->isEnabled());
+        QVERIFY(!test::button(page, "correct_button")->isEnabled());
 
-        test::student_name_entry(app)->setText(QStringLiteral("Léa"));
-        QVERIFY2(!test::button(app, "correct_button")->isEnabled(), "no gap filled yet");
+        test::student_name_entry(page)->setText(QStringLiteral("Léa"));
+        QVERIFY2(!test::button(page, "correct_button")->isEnabled(), "no gap filled yet");
         tab.focus_for_typing();
         QVERIFY2(choices->isAncestorOf(QApplication::focusWidget()), "the focus goes to the first gap");
         // The arrows move through the choices to "saut", Space picks it.
@@ -66,21 +65,21 @@ private Q_SLOTS:
         QCOMPARE(spelling(QApplication::focusWidget()), QStringLiteral("saut"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QVERIFY(qobject_cast<QPushButton*>(QApplication::focusWidget())->isChecked());
-        QVERIFY(test::button(app, "correct_button")->isEnabled());
+        QVERIFY(test::button(page, "correct_button")->isEnabled());
         // Tab leaves the choices for the fields: one wrong answer, one right.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), test::find<QWidget>(app, "gap_entry_1"));
+        QCOMPARE(QApplication::focusWidget(), test::find<QWidget>(page, "gap_entry_1"));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("enfant"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cour"));
         QCOMPARE(view->answers(), (std::vector<std::string>{"saut", "enfant", "cour"}));
 
-        QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
+        QTest::mouseClick(test::button(page, "correct_button"), Qt::LeftButton);
         QVERIFY(tab.shows_correction());
-        QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : 67% | Erreurs : 1/3 mots à écrire"));
-        QCOMPARE(test::correction_label(app, "correction_count")->text(),
+        QCOMPARE(test::result_label(page)->text(), QStringLiteral("Score : 67% | Erreurs : 1/3 mots à écrire"));
+        QCOMPARE(test::correction_label(page, "correction_count")->text(),
                  QStringLiteral("1 erreur sur 3 mots à écrire"));
-        QVERIFY(test::correction_text(app, "corrected_text")
+        QVERIFY(test::correction_text(page, "corrected_text")
                     ->toPlainText()
                     .contains(QStringLiteral("Les enfant (enfants) jouent")));
 
@@ -92,8 +91,8 @@ private Q_SLOTS:
         QCOMPARE(result_mode(f.paths().db_path, rows[0].id), std::string(RESULT_MODE_GAPS));
 
         // A whole dictation brings the text area back.
-        test::pick(test::dict_combo(app), QStringLiteral("Une dictée"));
-        QCOMPARE(stack->currentWidget(), test::dictation_text_entry(app));
+        test::pick(test::dict_combo(page), QStringLiteral("Une dictée"));
+        QCOMPARE(stack->currentWidget(), test::dictation_text_entry(page));
     }
 };
 

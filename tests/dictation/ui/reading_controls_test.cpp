@@ -1,10 +1,10 @@
 // The pupil's reading controls driving real dictation runs: a quick tone engine, the real SDL
 // output on its dummy driver, the window shown and active so the keys reach their shortcuts.
+#include "dictation/live_settings.h"
 #include "dictation/playback.h"
 #include "dictation/ui/reading_controls.h"
 #include "dictation/ui/student_tab.h"
 #include "support/audio_fakes.h"
-#include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 #include "support/ui/student_widgets.h"
 
@@ -28,7 +28,7 @@ void five_sentences(const AppPaths& p) {
 }
 
 struct Run {
-    test::AppFixture fixture;
+    test::StudentFixture fixture;
     QStringList statuses; // every status the student tab said, in order
 
     explicit Run(const std::function<void(const AppPaths&)>& prepare = one_dictation)
@@ -36,14 +36,14 @@ struct Run {
               c.speech = std::make_shared<test::ToneSpeech>(0.25);
               c.pause_unit_seconds = 0.02; // the default pause of 12 s lasts a quarter of a second
           }) {
-        app().live_settings().set_read_repetitions(2);
-        app().live_settings().set_pause_seconds(12);
-        test::student_name_entry(app())->setText(QStringLiteral("Léa"));
+        fixture.shared()->live_settings->set_read_repetitions(2);
+        fixture.shared()->live_settings->set_pause_seconds(12);
+        test::student_name_entry(tab())->setText(QStringLiteral("Léa"));
         QObject::connect(&tab(), &TabPage::status_changed, &tab(),
                          [this](const QString& text, bool) { statuses << text; });
-        app().show();
-        QApplication::setActiveWindow(&app());
-        if (!QTest::qWaitForWindowActive(&app())) {
+        fixture.show();
+        QApplication::setActiveWindow(&fixture.window());
+        if (!QTest::qWaitForWindowActive(&fixture.window())) {
             qFatal("window not active");
         }
     }
@@ -51,18 +51,17 @@ struct Run {
         if (tab().reading_token()) {
             tab().stop_dictation();
             const WorkerHandle reading = tab().reading_worker();
-            test::AppFixture::wait_until([&] { return !reading.alive(); }, 3000);
+            test::TabContext::wait_until([&] { return !reading.alive(); }, 3000);
         }
     }
-    DicteeApp& app() { return fixture.app(); }
-    StudentTab& tab() { return test::student_tab(app()); }
-    QPushButton* button(const char* name) { return test::button(app(), name); }
-    QString indicator() { return test::find<QLabel>(app(), "reading_indicator")->text(); }
+    StudentTab& tab() { return fixture.tab(); }
+    QPushButton* button(const char* name) { return test::button(tab(), name); }
+    QString indicator() { return test::find<QLabel>(tab(), "reading_indicator")->text(); }
     bool indicator_becomes(const QString& text) {
-        return test::AppFixture::wait_until([&] { return indicator() == text; }, 5000);
+        return test::TabContext::wait_until([&] { return indicator() == text; }, 5000);
     }
     bool said(const QString& text) {
-        return test::AppFixture::wait_until([&] { return statuses.contains(text); }, 5000);
+        return test::TabContext::wait_until([&] { return statuses.contains(text); }, 5000);
     }
     bool ended() { return said(QStringLiteral("Dictée terminée. Relisez et corrigez.")); }
     // A key as the pupil presses it, wherever the focus is in the tab.
@@ -94,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(run.enabled(), (QList<bool>{true, true, false, true}));
         QVERIFY(run.ended());
         // After the end: any sentence again, no pause.
-        QVERIFY(test::AppFixture::wait_until([&] { return !run.tab().is_running(); }));
+        QVERIFY(test::TabContext::wait_until([&] { return !run.tab().is_running(); }));
         QCOMPARE(run.enabled(), (QList<bool>{true, true, false, false}));
     }
 
@@ -122,7 +121,8 @@ private Q_SLOTS:
         QCOMPARE(run.button("pause_btn")->text(), QStringLiteral("▶ Reprendre"));
         // Said at once, though the pause begins only once the reading heard now ends.
         QCOMPARE(run.indicator(), QStringLiteral("Phrase 1 / 2 · lecture 1 / 2 · pause demandée"));
-        QCOMPARE(run.app().status_bar()->text(), QStringLiteral("Dictée en pause : ▶ Reprendre (F6) pour continuer."));
+        QCOMPARE(run.fixture.last_status().message,
+                 QStringLiteral("Dictée en pause : ▶ Reprendre (F6) pour continuer."));
         QTest::qWait(600); // the reading, its pause and more: the run stays held
         QVERIFY(!run.statuses.contains(QStringLiteral("Lecture phrase 1/2 (Rép 2/2)")));
         QVERIFY(run.tab().is_running());
@@ -135,10 +135,10 @@ private Q_SLOTS:
 
     void after_the_end_any_sentence_may_be_heard_again() {
         Run run;
-        run.app().live_settings().set_read_repetitions(1);
+        run.fixture.shared()->live_settings->set_read_repetitions(1);
         run.tab().start_dictation();
         QVERIFY(run.ended());
-        QVERIFY(test::AppFixture::wait_until([&] { return !run.tab().is_running(); }));
+        QVERIFY(test::TabContext::wait_until([&] { return !run.tab().is_running(); }));
         QCOMPARE(run.indicator(), QStringLiteral("Phrase 2 / 2 · lecture 1 / 1"));
 
         run.button("previous_btn")->click();
@@ -153,24 +153,24 @@ private Q_SLOTS:
         // Échap stops a sentence heard again; the others may still be heard.
         run.key(Qt::Key_F5);
         run.key(Qt::Key_Escape);
-        QCOMPARE(run.app().status_bar()->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
+        QCOMPARE(run.fixture.last_status().message, QStringLiteral("Dictée arrêtée par l'utilisateur."));
         QCOMPARE(run.enabled(), (QList<bool>{true, true, false, false}));
         // The correction is there to be used meanwhile.
-        test::dictation_text_entry(run.app())->setPlainText(QStringLiteral("Le chat dort."));
+        test::dictation_text_entry(run.tab())->setPlainText(QStringLiteral("Le chat dort."));
         QVERIFY(run.button("correct_button")->isEnabled());
     }
 
     void review_forbidden_by_the_teacher_leaves_only_the_pause() {
         Run run;
-        run.app().live_settings().set_review_allowed(false);
-        run.app().live_settings().set_read_repetitions(1);
+        run.fixture.shared()->live_settings->set_review_allowed(false);
+        run.fixture.shared()->live_settings->set_read_repetitions(1);
         run.tab().start_dictation();
         QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 1 / 2 · lecture 1 / 1")));
         QCOMPARE(run.enabled(), (QList<bool>{false, false, false, true}));
         run.key(Qt::Key_F5);
         QVERIFY(run.ended());
         QVERIFY(!run.statuses.contains(QStringLiteral("Réécoute phrase 1/2")));
-        QVERIFY(test::AppFixture::wait_until([&] { return !run.tab().is_running(); }));
+        QVERIFY(test::TabContext::wait_until([&] { return !run.tab().is_running(); }));
         QCOMPARE(run.enabled(), (QList<bool>{false, false, false, false}));
     }
 
@@ -178,8 +178,8 @@ private Q_SLOTS:
     // at the cursor and with its selection, so the next letters and spaces are typing, not clicks.
     void clicks_on_the_controls_leave_the_keyboard_in_the_text() {
         Run run;
-        run.app().live_settings().set_read_repetitions(3);
-        QTextEdit* area = test::dictation_text_entry(run.app());
+        run.fixture.shared()->live_settings->set_read_repetitions(3);
+        QTextEdit* area = test::dictation_text_entry(run.tab());
         run.tab().start_dictation();
         QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 2 / 2 · lecture 1 / 3")));
         area->setFocus();
@@ -213,10 +213,10 @@ private Q_SLOTS:
     // Without a mouse, Tab from the first name reaches every reading button usable now.
     void tab_reaches_the_reading_buttons() {
         Run run;
-        run.app().live_settings().set_read_repetitions(3);
+        run.fixture.shared()->live_settings->set_read_repetitions(3);
         run.tab().start_dictation();
         QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 2 / 2 · lecture 1 / 3")));
-        test::student_name_entry(run.app())->setFocus();
+        test::student_name_entry(run.tab())->setFocus();
         QStringList reached;
         for (int i = 0; i < 40; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QTest::keyClick(run.button("previous_btn"), Qt::Key_Space);
         QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 1 / 2 · réécoute")));
         QVERIFY(!run.button("previous_btn")->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), test::dictation_text_entry(run.app()));
+        QCOMPARE(QApplication::focusWidget(), test::dictation_text_entry(run.tab()));
     }
 
     void escape_stops_the_run() {
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 1 / 2 · lecture 1 / 2")));
         run.key(Qt::Key_Escape);
         QVERIFY(!run.tab().is_running());
-        QCOMPARE(run.app().status_bar()->text(), QStringLiteral("Dictée arrêtée par l'utilisateur."));
+        QCOMPARE(run.fixture.last_status().message, QStringLiteral("Dictée arrêtée par l'utilisateur."));
         // Stopped part-way: the sentence read so far may be heard again, nothing else.
         QCOMPARE(run.enabled(), (QList<bool>{true, false, false, false}));
         QVERIFY(!audio_is_playing());
@@ -250,8 +250,8 @@ private Q_SLOTS:
     // sentence 3 with the text kept and no question; "Recommencer" starts over and asks first.
     void a_stopped_dictation_goes_on_from_where_it_stopped() {
         Run run(five_sentences);
-        test::pick(test::dict_combo(run.app()), QStringLiteral("Le jardin"));
-        QTextEdit* area = test::dictation_text_entry(run.app());
+        test::pick(test::dict_combo(run.tab()), QStringLiteral("Le jardin"));
+        QTextEdit* area = test::dictation_text_entry(run.tab());
         QPushButton* start = run.button("start_btn");
         QPushButton* restart = run.button("restart_btn");
         QCOMPARE(start->text(), QStringLiteral("▶️ &Démarrer la dictée"));
@@ -289,7 +289,7 @@ private Q_SLOTS:
         const QStringList readings = run.statuses.filter(QRegularExpression(QStringLiteral("^Lecture")));
         QCOMPARE(readings.first(), QStringLiteral("Lecture phrase 3/5 (Rép 1/2)"));
         QCOMPARE(readings.size(), 6); // sentences 3, 4 and 5, twice each
-        QVERIFY(test::AppFixture::wait_until([&] { return !run.tab().is_running(); }));
+        QVERIFY(test::TabContext::wait_until([&] { return !run.tab().is_running(); }));
         QCOMPARE(start->text(), QStringLiteral("▶️ &Démarrer la dictée")); // read to its end
 
         // After the end, Démarrer starts over, asking before it erases the text.
@@ -302,8 +302,8 @@ private Q_SLOTS:
 
     void starting_over_asks_before_erasing_and_reads_from_the_first_sentence() {
         Run run(five_sentences);
-        test::pick(test::dict_combo(run.app()), QStringLiteral("Le jardin"));
-        QTextEdit* area = test::dictation_text_entry(run.app());
+        test::pick(test::dict_combo(run.tab()), QStringLiteral("Le jardin"));
+        QTextEdit* area = test::dictation_text_entry(run.tab());
         run.tab().start_dictation();
         QVERIFY(run.indicator_becomes(QStringLiteral("Phrase 2 / 5 · lecture 1 / 2")));
         QTest::keyClicks(area, QStringLiteral("Un."));
@@ -323,7 +323,7 @@ private Q_SLOTS:
         // Another dictation picked ends a stopped one.
         run.tab().stop_dictation();
         QVERIFY(run.tab().can_resume());
-        test::pick(test::dict_combo(run.app()), QStringLiteral("Le chat"));
+        test::pick(test::dict_combo(run.tab()), QStringLiteral("Le chat"));
         QVERIFY(!run.tab().can_resume());
         QCOMPARE(run.button("start_btn")->text(), QStringLiteral("▶️ &Démarrer la dictée"));
     }

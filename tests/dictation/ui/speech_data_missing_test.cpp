@@ -5,7 +5,6 @@
 #include "dictation/live_settings.h"
 #include "dictation/speech_service.h"
 #include "support/audio_fakes.h"
-#include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 #include "support/ui/student_widgets.h"
 
@@ -34,7 +33,7 @@ private Q_SLOTS:
         // The configuration's own engine: espeak-ng.
         test::EventLog played;
         auto player = std::make_shared<test::RecordingPlayer>(&played);
-        test::AppFixture f(
+        test::StudentFixture f(
             [](const AppPaths& paths) {
                 test::write_file(paths.dictees_dir / "CE1" / "Le chat.txt", "Le chat dort. Il fait beau.");
             },
@@ -43,36 +42,36 @@ private Q_SLOTS:
                 c.audio_output = player;
                 c.pause_unit_seconds = 0.001;
             });
-        DicteeApp& app = f.app();
-        StudentTab& student = test::student_tab(app);
-        app.live_settings().set_read_repetitions(1);
-        test::student_name_entry(app)->setText(QStringLiteral("Léa"));
+        StudentTab& page = f.tab();
+        StudentTab& student = test::student_tab(page);
+        f.shared()->live_settings->set_read_repetitions(1);
+        test::student_name_entry(page)->setText(QStringLiteral("Léa"));
 
         // Each reading stops at its first sentence and says why, in the error colour, and the
         // pupil panel says what to do.
         const QString stopped =
             QStringLiteral("Erreur audio : ") + missing_data() + QStringLiteral(" — la dictée est arrêtée.");
         student.listen_full();
-        QVERIFY(test::AppFixture::wait_until([&] { return !student.is_running(); }, 10000));
-        QCOMPARE(app.status_bar()->text(), stopped);
+        QVERIFY(test::TabContext::wait_until([&] { return !student.is_running(); }, 10000));
+        QCOMPARE(f.last_status().message, stopped);
 
         student.start_dictation();
-        QVERIFY(test::AppFixture::wait_until([&] { return !student.is_running(); }, 10000));
-        QCOMPARE(app.status_bar()->text(), stopped);
-        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
-        QLabel* failure = test::find<QLabel>(app, "audio_failure_label");
-        QVERIFY(failure->isVisibleTo(&app));
+        QVERIFY(test::TabContext::wait_until([&] { return !student.is_running(); }, 10000));
+        QCOMPARE(f.last_status().message, stopped);
+        QCOMPARE(f.last_status().is_error, true);
+        QLabel* failure = test::find<QLabel>(page, "audio_failure_label");
+        QVERIFY(failure->isVisibleTo(&page));
         QCOMPARE(failure->text(), QStringLiteral("Le son ne fonctionne pas. Préviens ton enseignant."));
         QVERIFY(played.events().empty()); // not even the end announcement
         // What the reading said, from the same engine.
-        AudioCache cache(f.paths().cache_dir, make_speech_service(app.config().speech, app.config().network));
+        AudioCache cache(f.paths().cache_dir, make_speech_service(f.config().speech, f.config().network));
         const AudioResult audio = cache.ensure_audio_for_sentence("Le chat dort.", "fr", false);
         QVERIFY(!audio.ok);
         QCOMPARE(QString::fromStdString(audio.message), missing_data());
 
         // The pupil goes on typing in the same window.
-        test::dictation_text_entry(app)->setPlainText(QStringLiteral("Le chat dort."));
-        QVERIFY(test::button(app, "correct_button")->isEnabled());
+        test::dictation_text_entry(page)->setPlainText(QStringLiteral("Le chat dort."));
+        QVERIFY(test::button(page, "correct_button")->isEnabled());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "store/settings_store.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
+#include "support/ui/tab_fixture.h"
 #include "teacher/ui/password_change.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,8 @@ using namespace velora;
 namespace fs = std::filesystem;
 
 namespace {
+
+using SettingsFixture = test::TabFixture<SettingsTab>;
 
 // What an option menu shows: its current choice, or the value in use outside the choices.
 QString shown(const QComboBox* menu) {
@@ -143,8 +146,8 @@ private Q_SLOTS:
     }
 
     void without_stored_settings_the_defaults_are_shown() {
-        test::AppFixture f;
-        DicteeApp& app = f.app();
+        SettingsFixture f;
+        SettingsTab& app = f.tab();
         QCOMPARE(shown(test::find<QComboBox>(app, "pause_menu")), QStringLiteral("12"));
         QCOMPARE(shown(test::find<QComboBox>(app, "reps_menu")), QStringLiteral("3"));
         QCOMPARE(shown(test::find<QComboBox>(app, "lang_menu")), QStringLiteral("Français (France)"));
@@ -157,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(text_colour(test::find<QLabel>(app, "pred_status")), QColor(QStringLiteral("#9CCCF6")));
         QCOMPARE(test::find<QPushButton>(app, "pred_btn")->text(), QStringLiteral("Précharger toutes les dictées"));
         QCOMPARE(test::find<QPushButton>(app, "pred_btn")->width(), 260);
-        QVERIFY(test::find<SettingsTab>(app, "settings_tab")->isAncestorOf(test::find<QLabel>(app, "pred_status")));
+        QVERIFY(f.tab().isAncestorOf(test::find<QLabel>(app, "pred_status")));
     }
 
     void stored_values_are_shown_even_outside_the_choices_data() {
@@ -195,9 +198,8 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, menu);
         QFETCH(QString, shown_text);
-        test::AppFixture f(with_settings({{key.toStdString(), value.toStdString()}}));
-        test::build_every_tab(f.app());
-        auto* combo = f.app().findChild<QComboBox*>(menu);
+        SettingsFixture f(with_settings({{key.toStdString(), value.toStdString()}}));
+        auto* combo = f.tab().findChild<QComboBox*>(menu);
         QVERIFY(combo);
         QCOMPARE(shown(combo), shown_text);
         // A value outside the choices is shown without becoming a choice, and is the one in use.
@@ -207,17 +209,17 @@ private Q_SLOTS:
                                                                     : 3;
         QCOMPARE(combo->count(), choices);
         if (key == QStringLiteral("lang")) {
-            QCOMPARE(QString::fromStdString(f.app().live_settings().lang_code()), value);
+            QCOMPARE(QString::fromStdString(f.shared()->live_settings->lang_code()), value);
         } else if (key == QStringLiteral("pause")) {
-            QCOMPARE(f.app().live_settings().pause_seconds(), value.toInt());
+            QCOMPARE(f.shared()->live_settings->pause_seconds(), value.toInt());
         } else if (key == QStringLiteral("bareme")) {
-            QCOMPARE(f.app().live_settings().marking_scheme(), MarkingScheme::demi_fautes);
+            QCOMPARE(f.shared()->live_settings->marking_scheme(), MarkingScheme::demi_fautes);
         }
     }
 
     void the_accent_label_names_the_configured_engine() {
-        test::AppFixture f({}, "[speech]\nname = \"Voix Test\"\n");
-        QCOMPARE(test::find<QLabel>(f.app(), "lang_label")->text(), QStringLiteral("Accent/Langue Voix Test:"));
+        SettingsFixture f({}, "[speech]\nname = \"Voix Test\"\n");
+        QCOMPARE(test::find<QLabel>(f.tab(), "lang_label")->text(), QStringLiteral("Accent/Langue Voix Test:"));
     }
 
     void picking_the_accent_in_use_stores_nothing_and_leaves_the_status() {
@@ -407,9 +409,9 @@ private Q_SLOTS:
     }
 
     void the_password_form_is_laid_out_in_the_settings_tab() {
-        test::AppFixture f;
-        DicteeApp& app = f.app();
-        QWidget* tab = test::find<SettingsTab>(app, "settings_tab");
+        SettingsFixture f;
+        SettingsTab& app = f.tab();
+        QWidget* tab = &f.tab();
         for (QLineEdit* entry :
              {test::find<QLineEdit>(app, "new_pass_entry"), test::find<QLineEdit>(app, "confirm_pass_entry")}) {
             QVERIFY(entry);

@@ -21,10 +21,6 @@ bool log_in_teacher(DicteeApp& app);
 // Locks it again through the results panel's logout.
 void log_out_teacher(DicteeApp& app);
 
-// What is wrong with how `widgets` sit in `container` (as laid out now): two drawn over each
-// other, one outside the container, one narrower than its minimum; "" when nothing is.
-QString layout_fault(const QWidget& container, const QList<QWidget*>& widgets);
-
 // A DicteeApp on a fresh temporary root with fake dialogs, for Qt Test cases.
 // `prepare_root` runs before the window is built (to lay out classes, courses, settings...).
 class AppFixture {

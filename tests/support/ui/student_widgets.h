@@ -1,9 +1,9 @@
 #pragma once
 
-// The student tab and its widgets, found by name, as the window tests drive them.
-#include "app/ui/dictee_app.h"
+// The student tab and its widgets, found by name, as the tests drive them: in the whole window
+// (AppFixture) or in the student tab alone (StudentFixture).
 #include "dictation/ui/student_tab.h"
-#include "support/ui/app_fixture.h"
+#include "support/ui/tab_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -13,40 +13,55 @@
 
 namespace velora::test {
 
-inline StudentTab& student_tab(DicteeApp& app) {
-    return *find<StudentTab>(app, "student_tab");
+// The student tab alone, as the window holds it at start: the class menu filled.
+class StudentFixture : public TabFixture<StudentTab> {
+public:
+    explicit StudentFixture(const std::function<void(const AppPaths&)>& prepare_root = {},
+                            const std::string& extra_config = "",
+                            const std::function<void(AppContext&)>& adjust_context = {})
+        : TabFixture<StudentTab>(prepare_root, extra_config, adjust_context) {
+        tab().load_classes();
+    }
+};
+
+// `root` is the window, or the student tab itself.
+inline StudentTab& student_tab(QWidget& root) {
+    if (auto* tab = qobject_cast<StudentTab*>(&root)) {
+        return *tab;
+    }
+    return *find<StudentTab>(root, "student_tab");
 }
-inline QComboBox* class_combo(DicteeApp& app) {
+inline QComboBox* class_combo(QWidget& app) {
     return find<QComboBox>(app, "class_combo");
 }
-inline QComboBox* dict_combo(DicteeApp& app) {
+inline QComboBox* dict_combo(QWidget& app) {
     return find<QComboBox>(app, "dict_combo");
 }
-inline QLineEdit* student_name_entry(DicteeApp& app) {
+inline QLineEdit* student_name_entry(QWidget& app) {
     return find<QLineEdit>(app, "student_name_entry");
 }
-inline QTextEdit* dictation_text_entry(DicteeApp& app) {
+inline QTextEdit* dictation_text_entry(QWidget& app) {
     return find<QTextEdit>(app, "dictation_text_entry");
 }
-inline QLabel* result_label(DicteeApp& app) {
+inline QLabel* result_label(QWidget& app) {
     return find<QLabel>(app, "result_label");
 }
-inline QPushButton* button(DicteeApp& app, const char* name) {
+inline QPushButton* button(QWidget& app, const char* name) {
     return find<QPushButton>(app, name);
 }
 // The correction view's parts: its labels ("correction_score", "correction_count"...) and its two
 // texts ("corrected_text", "reference_text").
 // The student tab's own (the teacher's detail has another view with the same parts).
-inline QLabel* correction_label(DicteeApp& app, const char* name) {
+inline QLabel* correction_label(QWidget& app, const char* name) {
     return find<QLabel>(student_tab(app), name);
 }
-inline QTextEdit* correction_text(DicteeApp& app, const char* name) {
+inline QTextEdit* correction_text(QWidget& app, const char* name) {
     return find<QTextEdit>(student_tab(app), name);
 }
 
 // A correction on view, as the pupil gets one: a first name (when none is typed), some typing and
 // the correction button.
-inline void show_a_correction(DicteeApp& app, const QString& typed = QStringLiteral("Le chat")) {
+inline void show_a_correction(QWidget& app, const QString& typed = QStringLiteral("Le chat")) {
     QLineEdit* name = find<QLineEdit>(app, "student_name_entry");
     if (name->text().trimmed().isEmpty()) {
         name->setText(QStringLiteral("Léa"));

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+
+class QWidget;
 
 namespace velora::test {
 
@@ -21,6 +24,10 @@ template <typename T> T* find(const QObject& root, const char* object_name) {
     }
     return found;
 }
+
+// What is wrong with how `widgets` sit in `container` (as laid out now): two drawn over each
+// other, one outside the container, one narrower than its minimum; "" when nothing is.
+QString layout_fault(const QWidget& container, const QList<QWidget*>& widgets);
 
 // Runs posted calls until `done` holds or the time-out passes; false on time-out.
 bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000);

@@ -3,8 +3,8 @@
 #include "store/database.h"
 #include "store/outbox.h"
 #include "store/results_store.h"
-#include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
+#include "support/ui/teacher_fixture.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -27,7 +27,7 @@ private Q_SLOTS:
     void the_notice_counts_results_in_conflict_while_logged_in() {
         QFETCH(int, in_conflict);
         QFETCH(QString, notice);
-        test::AppFixture f([&](const AppPaths& paths) {
+        test::TeacherFixture f([&](const AppPaths& paths) {
             init_db(paths.db_path);
             std::vector<long long> ids;
             for (const char* student : {"Léa", "Hugo", "Zoé"}) {
@@ -36,12 +36,12 @@ private Q_SLOTS:
             ids.resize(static_cast<std::size_t>(in_conflict));
             mark_in_conflict(paths.db_path, ids, "2027-01-04T10:00:00+00:00");
         });
-        auto* label = test::find<QLabel>(f.app(), "conflict_notice");
+        auto* label = f.find<QLabel>("conflict_notice");
         QVERIFY(label->isHidden());
-        QVERIFY(test::log_in_teacher(f.app()));
+        QVERIFY(test::log_in_teacher(f));
         QCOMPARE(!label->isHidden(), in_conflict > 0);
         QCOMPARE(label->text(), notice);
-        test::log_out_teacher(f.app());
+        test::log_out_teacher(f);
         QVERIFY(label->isHidden());
     }
 };

@@ -8,6 +8,7 @@
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
 #include "support/ui/student_widgets.h"
+#include "support/ui/teacher_fixture.h"
 #include "teacher/ui/dictation_editor.h"
 
 #include <QApplication>
@@ -56,13 +57,13 @@ void type_text(QWidget* widget, const QString& text) {
     }
 }
 
-void type_name(DicteeApp& app, const QString& name) {
+void type_name(QWidget& app, const QString& name) {
     auto* entry = test::find<QLineEdit>(app, "editor_name_entry");
     entry->clear();
     type_text(entry, name);
 }
 
-void click(DicteeApp& app, const char* button) {
+void click(QWidget& app, const char* button) {
     auto* b = test::find<QPushButton>(app, button);
     QVERIFY2(b->isEnabled(), button);
     QTest::mouseClick(b, Qt::LeftButton);
@@ -77,16 +78,17 @@ class DictationEditorTest : public QObject {
 
 private Q_SLOTS:
     void the_editor_is_there_only_while_the_teacher_is_logged_in() {
-        test::AppFixture f;
-        auto* pages = test::find<QTabWidget>(f.app(), "teacher_pages");
+        test::TeacherFixture f;
+        auto* pages = test::find<QTabWidget>(f.tab(), "teacher_pages");
         QVERIFY(pages->isHidden());
-        QVERIFY(test::log_in_teacher(f.app()));
+        QVERIFY(test::log_in_teacher(f));
         QVERIFY(!pages->isHidden());
         QCOMPARE(pages->tabText(1), QStringLiteral("Mes dictées"));
-        test::log_out_teacher(f.app());
+        test::log_out_teacher(f);
         QVERIFY(pages->isHidden());
     }
 
+    // Saved, the dictation reaches the student tab: the whole window.
     void a_new_dictation_is_previewed_saved_and_listed_for_the_students() {
         test::AppFixture f;
         QVERIFY(test::log_in_teacher(f.app()));
@@ -138,40 +140,42 @@ private Q_SLOTS:
     }
 
     void selected_words_become_accepted_spellings() {
-        test::AppFixture f([](const AppPaths& paths) { test::write_file(paths.dictees_dir / "CE2" / "Clés.txt", ""); });
-        QVERIFY(test::log_in_teacher(f.app()));
-        auto* area = test::find<QPlainTextEdit>(f.app(), "editor_text");
+        test::TeacherFixture f(
+            [](const AppPaths& paths) { test::write_file(paths.dictees_dir / "CE2" / "Clés.txt", ""); });
+        QVERIFY(test::log_in_teacher(f));
+        auto* area = test::find<QPlainTextEdit>(f.tab(), "editor_text");
         type_text(area, QStringLiteral("La clé/clef tourne."));
         QTextCursor cursor = area->textCursor();
         cursor.setPosition(3);
         cursor.setPosition(11, QTextCursor::KeepAnchor);
         area->setTextCursor(cursor);
-        click(f.app(), "editor_variants_btn");
+        click(f.tab(), "editor_variants_btn");
         QCOMPARE(area->toPlainText(), QStringLiteral("La {clé|clef} tourne."));
         // One word alone: the cursor waits where the other spelling goes.
         cursor = area->textCursor();
         cursor.setPosition(14);
         cursor.setPosition(20, QTextCursor::KeepAnchor);
         area->setTextCursor(cursor);
-        click(f.app(), "editor_variants_btn");
+        click(f.tab(), "editor_variants_btn");
         QTest::keyClicks(area, QStringLiteral("tourn"));
         QCOMPARE(area->toPlainText(), QStringLiteral("La {clé|clef} {tourne|tourn}."));
     }
 
     void wrong_names_are_refused_in_french() {
-        test::AppFixture f;
-        QVERIFY(test::log_in_teacher(f.app()));
+        test::TeacherFixture f;
+        QVERIFY(test::log_in_teacher(f));
         const std::vector<fs::path> before = {fs::directory_iterator(f.paths().dictees_dir), {}};
         for (const QString& name :
              {QString(), QStringLiteral("../CM1"), QStringLiteral(".cachée"), QStringLiteral("CM1\\CM2")}) {
-            type_name(f.app(), name);
-            QTest::mouseClick(test::find<QPushButton>(f.app(), "editor_new_class_btn"), Qt::LeftButton);
-            QVERIFY2(test::find<QLabel>(f.app(), "editor_message")->text().startsWith(QStringLiteral("Le nom")),
+            type_name(f.tab(), name);
+            QTest::mouseClick(test::find<QPushButton>(f.tab(), "editor_new_class_btn"), Qt::LeftButton);
+            QVERIFY2(test::find<QLabel>(f.tab(), "editor_message")->text().startsWith(QStringLiteral("Le nom")),
                      qPrintable(name));
         }
         QCOMPARE((std::vector<fs::path>{fs::directory_iterator(f.paths().dictees_dir), {}}).size(), before.size());
     }
 
+    // What goes is gone from the student tab too: the whole window.
     void rename_and_delete_go_to_the_corbeille_after_a_question() {
         test::AppFixture f([](const AppPaths& paths) {
             test::write_file(paths.dictees_dir / "CM2" / "Le loup.txt", "Le loup court.");
@@ -211,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(!combo_items(test::find<QComboBox>(app, "class_combo")).contains(QStringLiteral("CM2")));
     }
     void the_preview_says_which_sentences_the_teachers_voice_reads() {
-        test::AppFixture f([](const AppPaths& paths) {
+        test::TeacherFixture f([](const AppPaths& paths) {
             test::write_file(paths.dictees_dir / "CE2" / "Le loup.txt", "Le loup court. Il fait nuit. La lune brille.");
             const fs::path voices = paths.dictees_dir / "CE2" / "Le loup.voix";
             test::write_file(voices / recording_file_name("Le loup court."), "ID3");
@@ -219,8 +223,8 @@ private Q_SLOTS:
             test::write_file(voices / "index.json", R"([{"phrase":1,"texte":"Le loup court.","fichier":"a.mp3"},)"
                                                     R"({"phrase":2,"texte":"Il fait noir.","fichier":"b.mp3"}])");
         });
-        QVERIFY(test::log_in_teacher(f.app()));
-        auto* preview = test::find<QListWidget>(f.app(), "editor_preview");
+        QVERIFY(test::log_in_teacher(f));
+        auto* preview = test::find<QListWidget>(f.tab(), "editor_preview");
         QCOMPARE(texts(preview, Qt::UserRole + 2),
                  (QStringList{QStringLiteral("enregistrée"), QStringLiteral("à refaire"), QStringLiteral("synthèse")}));
         QVERIFY(preview->item(0)->text().endsWith(QStringLiteral("🎙 voix de l’enseignant")));

@@ -6,8 +6,8 @@
 #include "store/results_sender.h"
 #include "store/results_store.h"
 #include "support/postgres_server.h"
-#include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
+#include "support/ui/teacher_fixture.h"
 #include "teacher/results_source.h"
 #include "teacher/ui/progress_view.h"
 #include "teacher/ui/results_panel.h"
@@ -48,20 +48,20 @@ void results_of_a_pc(const std::string& uri, const std::string& poste, const std
     }
 }
 
-QTableView* table(DicteeApp& app) {
+QTableView* table(QWidget& app) {
     return test::find<QTableView>(app, "results_tree");
 }
 
-ResultsPanel& panel(DicteeApp& app) {
+ResultsPanel& panel(QWidget& app) {
     return *test::find<ResultsPanel>(app, "results_panel");
 }
 
 // Runs posted calls until every read of the server has come back.
-bool answered(DicteeApp& app) {
-    return test::AppFixture::wait_until([&] { return panel(app).requests().running() == 0; });
+bool answered(QWidget& app) {
+    return test::TabContext::wait_until([&] { return panel(app).requests().running() == 0; });
 }
 
-QStringList column(DicteeApp& app, int c) {
+QStringList column(QWidget& app, int c) {
     QStringList cells;
     const QAbstractItemModel* model = table(app)->model();
     for (int r = 0; r < model->rowCount(); ++r) {
@@ -108,17 +108,17 @@ private Q_SLOTS:
         results_of_a_pc(uri, "PC-A", {"Léa", "Tom"});
         results_of_a_pc(uri, "PC-B", {"Zoé"});
         // This PC's own result waits here (sent by its sender at start).
-        test::AppFixture f(
+        test::TeacherFixture f(
             [](const AppPaths& paths) {
                 init_db(paths.db_path);
                 save_result(paths.db_path, "Hugo", "CE2", "Automne", 60, 10, 4, "h", {}, {}, "PC-C");
             },
             results_table(uri, "PC-C"));
-        DicteeApp& app = f.app();
-        QVERIFY(test::log_in_teacher(app));
-        QVERIFY(test::AppFixture::wait_until([&] { return table(app)->model()->rowCount() >= 3; }));
+        TeacherTab& app = f.tab();
+        QVERIFY(test::log_in_teacher(f));
+        QVERIFY(test::TabContext::wait_until([&] { return table(app)->model()->rowCount() >= 3; }));
         // The sender may not have sent Hugo's yet when the table was read: reloading shows it.
-        QVERIFY(test::AppFixture::wait_until([&] {
+        QVERIFY(test::TabContext::wait_until([&] {
             if (table(app)->model()->rowCount() < 4) {
                 test::find<QPushButton>(app, "reload_btn")->click();
             }
@@ -137,9 +137,8 @@ private Q_SLOTS:
         QVERIFY(!poste_filter->isHidden());
         QCOMPARE(poste_filter->count(), 4);
         // With it the filter bar still fits the window: no menu drawn over its neighbour.
-        test::show_tab(app, "teacher_tab");
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
         QCoreApplication::processEvents(); // the layouts' pending requests
         const QList<QWidget*> bar = {test::find<QWidget>(panel(app), "class_filter"),
                                      test::find<QWidget>(panel(app), "dictation_filter"),
@@ -156,7 +155,7 @@ private Q_SLOTS:
         Q_EMIT poste_filter->activated(poste_filter->currentIndex());
         QVERIFY(answered(app));
         QCOMPARE(column(app, 1), (QStringList{QStringLiteral("Tom"), QStringLiteral("Léa")}));
-        QCOMPARE(app.status_bar()->text(), QStringLiteral("Affichage de 2/4 résultats."));
+        QCOMPARE(f.last_status().message, QStringLiteral("Affichage de 2/4 résultats."));
 
         // Sorting by the Poste heading.
         poste_filter->setCurrentIndex(0);
@@ -190,13 +189,13 @@ private Q_SLOTS:
         QVERIFY(answered(app));
         pg.start();
         QVERIFY(!test::find<QLabel>(app, "server_notice")->isHidden());
-        QCOMPARE(app.status_bar()->text(), QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
+        QCOMPARE(f.last_status().message, QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
         QCOMPARE(column(app, 1), QStringList{QStringLiteral("Hugo")});
         QCOMPARE(table(app)->model()->columnCount(), 7);
         QVERIFY(test::find<QComboBox>(app, "poste_filter")->isHidden());
         // Reloading asks the server again.
         test::find<QPushButton>(app, "reload_btn")->click();
-        QVERIFY(test::AppFixture::wait_until([&] { return table(app)->model()->columnCount() == 8; }));
+        QVERIFY(test::TabContext::wait_until([&] { return table(app)->model()->columnCount() == 8; }));
         QVERIFY(test::find<QLabel>(app, "server_notice")->isHidden());
         QCOMPARE(column(app, POSTE_COLUMN), QStringList{QStringLiteral("PC-C")});
     }
@@ -215,16 +214,16 @@ private Q_SLOTS:
         test::PostgresServer& pg = test::shared_postgres_server();
         const std::string uri = pg.uri(pg.create_database(), test::PostgresServer::ADMIN_USER, pg.admin_password());
         results_of_a_pc(uri, "PC-A", {"Léa", "Tom"});
-        test::AppFixture f(
+        test::TeacherFixture f(
             [](const AppPaths& paths) {
                 init_db(paths.db_path);
                 save_result(paths.db_path, "Hugo", "CE2", "Automne", 60, 10, 4, "h", {}, {}, "PC-C");
             },
             results_table(uri, "PC-C"), [](AppContext& c) { c.results_server_timeout = 1s; });
-        DicteeApp& app = f.app();
-        QVERIFY(test::log_in_teacher(app));
+        TeacherTab& app = f.tab();
+        QVERIFY(test::log_in_teacher(f));
         // Every PC's results, this one's included once its sender has sent it.
-        QVERIFY(test::AppFixture::wait_until([&] {
+        QVERIFY(test::TabContext::wait_until([&] {
             if (!answered(app)) {
                 return false;
             }
@@ -286,19 +285,19 @@ private Q_SLOTS:
             QCOMPARE(progress->title(), QStringLiteral("Chargement des résultats…"));
             break;
         case Action::report:
-            QCOMPARE(app.status_bar()->text(), QStringLiteral("Lecture des résultats de Hugo pour le bilan…"));
+            QCOMPARE(f.last_status().message, QStringLiteral("Lecture des résultats de Hugo pour le bilan…"));
             QVERIFY(!report_btn->isEnabled());
             break;
         case Action::export_csv:
-            QCOMPARE(app.status_bar()->text(), QStringLiteral("Export CSV en cours…"));
+            QCOMPARE(f.last_status().message, QStringLiteral("Export CSV en cours…"));
             QVERIFY(!export_btn->isEnabled());
             break;
         }
         auto* notice = test::find<QLabel>(app, "server_notice");
-        QVERIFY(test::AppFixture::wait_until([&] { return !notice->isHidden(); }, 60000));
+        QVERIFY(test::TabContext::wait_until([&] { return !notice->isHidden(); }, 60000));
         QVERIFY2(ticker.ticks_while_waiting() > 0, "the window answers while the server is asked");
 
-        QCOMPARE(app.status_bar()->text(), QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
+        QCOMPARE(f.last_status().message, QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
         QCOMPARE(notice->palette().color(QPalette::WindowText), tone_color(StatusTone::error));
         QCOMPARE(column(app, 1), QStringList{QStringLiteral("Hugo")});
         QCOMPARE(table(app)->model()->columnCount(), 7);
@@ -347,10 +346,10 @@ private Q_SLOTS:
             ALTER TABLE results ENABLE ROW LEVEL SECURITY;
             CREATE POLICY slow_reads ON results FOR SELECT TO )" +
                               reader + " USING (slow_by_dictation())");
-        test::AppFixture f({}, results_table(pg.uri(database, reader, "lecteur-secret"), "PC-C"));
-        DicteeApp& app = f.app();
-        QVERIFY(test::log_in_teacher(app));
-        QVERIFY(test::AppFixture::wait_until([&] { return answered(app) && table(app)->model()->rowCount() == 3; }));
+        test::TeacherFixture f({}, results_table(pg.uri(database, reader, "lecteur-secret"), "PC-C"));
+        TeacherTab& app = f.tab();
+        QVERIFY(test::log_in_teacher(f));
+        QVERIFY(test::TabContext::wait_until([&] { return answered(app) && table(app)->model()->rowCount() == 3; }));
 
         // "Le loup" asked, then every result before its answer came.
         auto* dictation = test::find<QComboBox>(app, "dictation_filter");
@@ -358,20 +357,20 @@ private Q_SLOTS:
         Q_EMIT dictation->activated(dictation->currentIndex());
         QCOMPARE(panel(app).requests().running(), std::size_t{1});
         test::find<QPushButton>(app, "clear_filters_btn")->click();
-        QVERIFY(test::AppFixture::wait_until(
+        QVERIFY(test::TabContext::wait_until(
             [&] { return !panel(app).requests().waiting(SourceRequests::Channel::table); }));
         QCOMPARE(panel(app).requests().running(), std::size_t{1}); // the older answer is still on its way
         QCOMPARE(column(app, 1), (QStringList{QStringLiteral("Zoé"), QStringLiteral("Tom"), QStringLiteral("Léa")}));
         QVERIFY(answered(app));
         QCOMPARE(column(app, 1), (QStringList{QStringLiteral("Zoé"), QStringLiteral("Tom"), QStringLiteral("Léa")}));
         QCOMPARE(test::find<QLabel>(app, "results_count_label")->text(), QStringLiteral("Affichage de 3/3 résultats."));
-        QCOMPARE(app.status_bar()->text(), QStringLiteral("Affichage de 3/3 résultats."));
+        QCOMPARE(f.last_status().message, QStringLiteral("Affichage de 3/3 résultats."));
         QVERIFY(test::find<QLabel>(app, "server_notice")->isHidden());
     }
 
     void what_the_server_answers_after_a_logout_is_dropped() {
         const test::SilentTcpServer silent_server;
-        test::AppFixture f(
+        test::TeacherFixture f(
             [](const AppPaths& paths) {
                 init_db(paths.db_path);
                 save_result(paths.db_path, "Hugo", "CE2", "Automne", 60, 10, 4, "h", {}, {}, "PC-C");
@@ -379,16 +378,16 @@ private Q_SLOTS:
             results_table("postgresql://velora:x@127.0.0.1:" + std::to_string(silent_server.port()) + "/velora",
                           "PC-C"),
             [](AppContext& c) { c.results_server_timeout = 300ms; });
-        DicteeApp& app = f.app();
-        QVERIFY(test::log_in_teacher(app));
+        TeacherTab& app = f.tab();
+        QVERIFY(test::log_in_teacher(f));
         QCOMPARE(panel(app).requests().running(), std::size_t{1});
-        test::log_out_teacher(app);
+        test::log_out_teacher(f);
         QVERIFY(answered(app));
         QVERIFY(test::find<QLabel>(app, "server_notice")->isHidden());
         QCOMPARE(table(app)->model()->rowCount(), 0);
-        QVERIFY(app.status_bar()->text() != QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
+        QVERIFY(f.last_status().message != QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
         // The next login asks again, and that answer counts.
-        QVERIFY(test::log_in_teacher(app));
+        QVERIFY(test::log_in_teacher(f));
         QVERIFY(answered(app));
         QVERIFY(!test::find<QLabel>(app, "server_notice")->isHidden());
         QCOMPARE(column(app, 1), QStringList{QStringLiteral("Hugo")});
@@ -409,7 +408,7 @@ private Q_SLOTS:
         const std::string uri =
             silent ? "postgresql://velora:x-secret-x@127.0.0.1:" + std::to_string(silent_server.port()) + "/velora"
                    : pg.uri(pg.create_database(), test::PostgresServer::ADMIN_USER, "x-secret-x");
-        test::AppFixture f(
+        test::TeacherFixture f(
             [](const AppPaths& paths) {
                 init_db(paths.db_path);
                 save_result(paths.db_path, "Hugo", "CE2", "Automne", 60, 10, 4, "h", {}, {}, "PC-C");
@@ -418,10 +417,10 @@ private Q_SLOTS:
             [held](AppContext& c) { c.results_server_timeout = held ? std::chrono::milliseconds(1h) : 1000ms; });
         // No read may be left waiting on a held server when the test ends early.
         const auto release_at_end = qScopeGuard([&] { silent_server.release(); });
-        DicteeApp& app = f.app();
+        TeacherTab& app = f.tab();
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(test::log_in_teacher(app));
+        QVERIFY(test::log_in_teacher(f));
         auto* notice = test::find<QLabel>(app, "server_notice");
         if (held) {
             // The login does not wait for the server: it is open while the server holds the read.
@@ -429,13 +428,13 @@ private Q_SLOTS:
             QVERIFY(notice->isHidden());
             silent_server.release();
         }
-        QVERIFY(test::AppFixture::wait_until([&] { return !notice->isHidden(); }, 60000));
+        QVERIFY(test::TabContext::wait_until([&] { return !notice->isHidden(); }, 60000));
         if (silent && !held) {
             QCOMPARE_GE(clock.elapsed(), 1000); // ended by the time-out
         }
         QCOMPARE(notice->text(), QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
         QCOMPARE(notice->palette().color(QPalette::WindowText), tone_color(StatusTone::error));
-        QCOMPARE(app.status_bar()->text(), notice->text());
+        QCOMPARE(f.last_status().message, notice->text());
         QCOMPARE(column(app, 1), QStringList{QStringLiteral("Hugo")});
         QCOMPARE(table(app)->model()->columnCount(), 7);
         QVERIFY(test::find<QComboBox>(app, "poste_filter")->isHidden());

@@ -13,6 +13,7 @@
 #include "support/temp_dir.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/qtest_main.h"
+#include "support/ui/teacher_fixture.h"
 #include "teacher/csv_export.h"
 #include "teacher/teacher_access.h"
 #include "teacher/ui/day_field.h"
@@ -89,30 +90,39 @@ void seed_results(const AppPaths& paths) {
     }
 }
 
-QString status_of(DicteeApp& app) {
-    return app.status_bar()->text();
+QString status_of(const test::TeacherFixture& f) {
+    return f.last_status().message;
+}
+QString status_of(test::AppFixture& f) {
+    return f.app().status_bar()->text();
 }
 
 QColor text_colour(QLabel* label) {
     return label->palette().color(QPalette::WindowText);
 }
 
-void type_password(DicteeApp& app, const QString& password) {
+void type_password(QWidget& app, const QString& password) {
     test::find<QLineEdit>(app, "teacher_password_entry")->setText(password);
 }
 
-bool login(DicteeApp& app, const QString& password) {
+bool login_in(QWidget& app, const TeacherAccess& access, const QString& password) {
     type_password(app, password);
     QTest::mouseClick(test::find<QPushButton>(app, "teacher_login_btn"), Qt::LeftButton);
-    return app.teacher_access().is_open();
+    return access.is_open();
+}
+bool login(test::TeacherFixture& f, const QString& password) {
+    return login_in(f.tab(), *f.shared()->teacher_access, password);
+}
+bool login(test::AppFixture& f, const QString& password) {
+    return login_in(f.app(), f.app().teacher_access(), password);
 }
 
-QString cell(DicteeApp& app, int row, int column) {
+QString cell(QWidget& app, int row, int column) {
     return test::find<QTableView>(app, "results_tree")->model()->index(row, column).data().toString();
 }
 
 // Every row's cell of a column, top to bottom, joined with commas.
-QString column_text(DicteeApp& app, int column) {
+QString column_text(QWidget& app, int column) {
     QStringList cells;
     for (int row = 0; row < test::find<QTableView>(app, "results_tree")->model()->rowCount(); ++row) {
         cells << cell(app, row, column);
@@ -186,6 +196,7 @@ private Q_SLOTS:
         tzset();
     }
 
+    // The password form is in the settings tab: the whole window.
     void starts_locked_with_login_panel_and_disabled_buttons() {
         test::AppFixture f;
         DicteeApp& app = f.app();
@@ -236,59 +247,61 @@ private Q_SLOTS:
         };
         // A window makes a fourth wrong password in a row wait: the last case, and the login by
         // Entrée, are tried in a window of their own.
-        const auto refuses = [](DicteeApp& app, const QString& typed, const QString& message) {
-            QVERIFY(!login(app, typed));
+        const auto refuses = [](test::TeacherFixture& f, const QString& typed, const QString& message) {
+            TeacherTab& app = f.tab();
+            QVERIFY(!login(f, typed));
             QCOMPARE(test::find<QLabel>(app, "teacher_error_label")->text(), message);
             QCOMPARE(text_colour(test::find<QLabel>(app, "teacher_error_label")), QColor(QStringLiteral("#FF6B6B")));
             QVERIFY(test::find<QFrame>(app, "results_panel")->isHidden());
             QVERIFY(!test::find<QPushButton>(app, "export_btn")->isEnabled());
         };
         {
-            test::AppFixture f;
+            test::TeacherFixture f;
             for (std::size_t k = 0; k + 1 < std::size(refused); ++k) {
-                refuses(f.app(), refused[k].first, refused[k].second);
+                refuses(f, refused[k].first, refused[k].second);
             }
         }
-        test::AppFixture f;
-        DicteeApp& app = f.app();
-        refuses(app, refused[std::size(refused) - 1].first, refused[std::size(refused) - 1].second);
+        test::TeacherFixture f;
+        TeacherTab& app = f.tab();
+        refuses(f, refused[std::size(refused) - 1].first, refused[std::size(refused) - 1].second);
         // Entrée in the entry logs in, as the button does.
         type_password(app, right);
         QTest::keyClick(test::find<QLineEdit>(app, "teacher_password_entry"), Qt::Key_Return);
-        QVERIFY(app.teacher_access().is_open());
+        QVERIFY(f.shared()->teacher_access->is_open());
     }
 
     void wrong_passwords_in_a_row_make_the_next_tries_wait_without_checking_them() {
-        test::AppFixture f;
-        DicteeApp& app = f.app();
+        test::TeacherFixture f;
+        TeacherTab& app = f.tab();
         QLabel* error = test::find<QLabel>(app, "teacher_error_label");
         for (int k = 0; k < FREE_LOGIN_FAILURES; ++k) {
-            QVERIFY(!login(app, QStringLiteral("faux")));
+            QVERIFY(!login(f, QStringLiteral("faux")));
             QCOMPARE(error->text(), QStringLiteral("Mot de passe incorrect."));
         }
         // Tried again and again, the window turns the tries away until the second that the third
         // wrong password earned is over; the one checked then earns two.
         const QRegularExpression waiting(QStringLiteral("^Trop d'essais : réessayez dans ([0-9]+) s\\.$"));
-        QVERIFY(test::AppFixture::wait_until(
+        QVERIFY(test::TabContext::wait_until(
             [&] {
-                login(app, QStringLiteral("faux"));
+                login(f, QStringLiteral("faux"));
                 const QRegularExpressionMatch m = waiting.match(error->text());
                 return m.hasMatch() && m.captured(1).toInt() == 2;
             },
             20000));
         QCOMPARE(text_colour(error), QColor(QStringLiteral("#FF6B6B")));
         // More than a second is left, and the right password is not even checked.
-        QVERIFY(!login(app, QString::fromStdString(initial_password())));
+        QVERIFY(!login(f, QString::fromStdString(initial_password())));
         QVERIFY(waiting.match(error->text()).hasMatch());
         QVERIFY(test::find<QFrame>(app, "results_panel")->isHidden());
     }
 
+    // The area stays open while another tab is in front: the whole window.
     void login_opens_the_area_and_loads_the_table_logout_locks_it_again() {
         test::AppFixture f(seed_results);
         DicteeApp& app = f.app();
         test::show_tab(app, "teacher_tab");
         const QString right = QString::fromStdString(initial_password());
-        QVERIFY(login(app, right));
+        QVERIFY(login(f, right));
         QCOMPARE(test::find<QLabel>(app, "teacher_error_label")->text(), QStringLiteral("Connexion réussie."));
         QCOMPARE(text_colour(test::find<QLabel>(app, "teacher_error_label")), QColor(QStringLiteral("#A8D0FF")));
         QVERIFY(test::find<QFrame>(app, "login_panel")->isHidden());
@@ -300,7 +313,7 @@ private Q_SLOTS:
         }
         QCOMPARE(test::find<QLineEdit>(app, "teacher_password_entry")->text(), right);
         QCOMPARE(test::find<QTableView>(app, "results_tree")->model()->rowCount(), 3);
-        QCOMPARE(status_of(app), QStringLiteral("Affichage de 3/3 résultats."));
+        QCOMPARE(status_of(f), QStringLiteral("Affichage de 3/3 résultats."));
 
         // Switching tabs leaves the area open.
         test::show_tab(app, "settings_tab");
@@ -328,17 +341,18 @@ private Q_SLOTS:
     }
 
     void stored_empty_hash_lets_no_password_in() {
-        test::AppFixture f([](const AppPaths& paths) {
+        test::TeacherFixture f([](const AppPaths& paths) {
             init_db(paths.db_path);
             set_setting(paths.db_path, std::string(TEACHER_PASSWORD_KEY), std::string());
         });
         for (const std::string& typed : {initial_password(), std::string(" "), std::string("x")}) {
-            QVERIFY(!login(f.app(), QString::fromStdString(typed)));
-            QCOMPARE(test::find<QLabel>(f.app(), "teacher_error_label")->text(),
+            QVERIFY(!login(f, QString::fromStdString(typed)));
+            QCOMPARE(test::find<QLabel>(f.tab(), "teacher_error_label")->text(),
                      QStringLiteral("Mot de passe incorrect."));
         }
     }
 
+    // The password form is in the settings tab: the whole window.
     void password_change_refused_while_locked_stores_nothing() {
         test::AppFixture f;
         DicteeApp& app = f.app();
@@ -368,13 +382,14 @@ private Q_SLOTS:
         QTest::addRow("differ by a trailing space") << QStringLiteral("abcd") << QStringLiteral("abcd ")
                                                     << QStringLiteral("Mots de passe ne correspondent pas.");
     }
+    // The password form is in the settings tab: the whole window.
     void password_change_refusals_keep_both_entries() {
         QFETCH(QString, new_password);
         QFETCH(QString, confirmation);
         QFETCH(QString, message);
         test::AppFixture f;
         DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         const std::string hash_before = app.teacher_access().password_hash();
         test::find<QLineEdit>(app, "new_pass_entry")->setText(new_password);
         test::find<QLineEdit>(app, "confirm_pass_entry")->setText(confirmation);
@@ -388,11 +403,12 @@ private Q_SLOTS:
         QCOMPARE(test::find<QLineEdit>(app, "confirm_pass_entry")->text(), confirmation);
     }
 
+    // The password form is in the settings tab: the whole window.
     void four_accented_letters_become_the_password_at_once() {
         test::AppFixture f;
         DicteeApp& app = f.app();
         const QString old_password = QString::fromStdString(initial_password());
-        QVERIFY(login(app, old_password));
+        QVERIFY(login(f, old_password));
         const QString new_password = QStringLiteral("éàüç");
         test::find<QLineEdit>(app, "new_pass_entry")->setText(new_password);
         test::find<QLineEdit>(app, "confirm_pass_entry")->setText(new_password);
@@ -404,7 +420,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("info"));
         QCOMPARE(f.dialogs().boxes[0].title, QStringLiteral("Succès"));
         QCOMPARE(f.dialogs().boxes[0].text, QStringLiteral("Mot de passe professeur modifié."));
-        QCOMPARE(status_of(app), QStringLiteral("Mot de passe professeur mis à jour."));
+        QCOMPARE(status_of(f), QStringLiteral("Mot de passe professeur mis à jour."));
         QCOMPARE(test::find<QLineEdit>(app, "new_pass_entry")->text(), QString());
         QCOMPARE(test::find<QLineEdit>(app, "confirm_pass_entry")->text(), QString());
         // Stored salted and slow, never as a bare digest.
@@ -415,50 +431,51 @@ private Q_SLOTS:
 
         // No restart needed: the old one fails, the new one opens.
         test::find<TeacherTab>(app, "teacher_tab")->teacher_logout();
-        QVERIFY(!login(app, old_password));
-        QVERIFY(login(app, new_password));
+        QVERIFY(!login(f, old_password));
+        QVERIFY(login(f, new_password));
     }
 
     // A database from before the salted form: the first good login replaces its bare digest.
     void older_digest_gives_way_to_the_salted_form_at_the_first_login() {
-        test::AppFixture f([](const AppPaths& paths) {
+        test::TeacherFixture f([](const AppPaths& paths) {
             init_db(paths.db_path);
             set_setting(paths.db_path, std::string(TEACHER_PASSWORD_KEY), hash_password("Secret 1"));
         });
-        DicteeApp& app = f.app();
         const auto db = f.paths().db_path;
-        QVERIFY(!login(app, QStringLiteral("Secret")));
+        QVERIFY(!login(f, QStringLiteral("Secret")));
         QCOMPARE(get_setting(db, std::string(TEACHER_PASSWORD_KEY)), std::optional(hash_password("Secret 1")));
-        QVERIFY(!login(app, QString::fromStdString(initial_password())));
+        QVERIFY(!login(f, QString::fromStdString(initial_password())));
 
-        QVERIFY(login(app, QStringLiteral("Secret 1")));
+        QVERIFY(login(f, QStringLiteral("Secret 1")));
         const std::optional<std::string> stored = get_setting(db, std::string(TEACHER_PASSWORD_ARGON2_KEY));
         QVERIFY(stored && stored->starts_with("$argon2id$"));
         QCOMPARE(get_setting(db, std::string(TEACHER_PASSWORD_KEY)), std::nullopt); // only one form is kept
-        QCOMPARE(app.teacher_access().password_hash(), *stored);
-        test::find<TeacherTab>(app, "teacher_tab")->teacher_logout();
-        QVERIFY(login(app, QStringLiteral("Secret 1")));
+        QCOMPARE(f.shared()->teacher_access->password_hash(), *stored);
+        test::log_out_teacher(f);
+        QVERIFY(login(f, QStringLiteral("Secret 1")));
         QCOMPARE(get_setting(db, std::string(TEACHER_PASSWORD_ARGON2_KEY)), stored); // upgraded once
         QCOMPARE(read_startup_settings(db, initial_password()).teacher_password_hash, *stored);
     }
 
+    // The password form is in the settings tab: the whole window.
     void new_password_with_a_trailing_space_needs_that_space() {
         test::AppFixture f;
         DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         test::find<QLineEdit>(app, "new_pass_entry")->setText(QStringLiteral("abcd "));
         test::find<QLineEdit>(app, "confirm_pass_entry")->setText(QStringLiteral("abcd "));
         test::find<PasswordForm>(app, "password_form")->save_teacher_password();
         test::find<TeacherTab>(app, "teacher_tab")->teacher_logout();
-        QVERIFY(!login(app, QStringLiteral("abcd")));
-        QVERIFY(login(app, QStringLiteral("abcd ")));
+        QVERIFY(!login(f, QStringLiteral("abcd")));
+        QVERIFY(login(f, QStringLiteral("abcd ")));
     }
 
+    // The password form is in the settings tab: the whole window.
     void password_that_cannot_be_stored_is_reported_and_changes_nothing() {
         // The window waits 5 seconds for a lock; this one gives up after a fifth of a second.
         test::AppFixture f({}, "", [](AppContext& c) { c.db_busy_timeout = std::chrono::milliseconds(200); });
         DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         app.set_status(QStringLiteral("avant"));
         const std::string hash_before = app.teacher_access().password_hash();
         test::find<QLineEdit>(app, "new_pass_entry")->setText(QStringLiteral("nouveau"));
@@ -477,15 +494,15 @@ private Q_SLOTS:
         QCOMPARE(get_setting(f.paths().db_path, std::string(TEACHER_PASSWORD_KEY)), std::nullopt);
         QCOMPARE(test::find<QLineEdit>(app, "new_pass_entry")->text(), QStringLiteral("nouveau"));
         QCOMPARE(test::find<QLineEdit>(app, "confirm_pass_entry")->text(), QStringLiteral("nouveau"));
-        QCOMPARE(status_of(app), QStringLiteral("avant"));
+        QCOMPARE(status_of(f), QStringLiteral("avant"));
     }
 
     void table_shows_newest_first_with_whole_names_local_times_and_counts() {
         // Paris, in winter time: 23:59:59 UTC is 00:59 the next day.
         const LocalZone paris("CET-1CEST,M3.5.0,M10.5.0/3");
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         QAbstractItemModel* model = test::find<QTableView>(app, "results_tree")->model();
         QCOMPARE(model->columnCount(), 7);
         const char* headings[] = {"ID", "Élève", "Classe", "Dictée", "Date", "Score", "Erreurs"};
@@ -518,9 +535,8 @@ private Q_SLOTS:
 
         // Every heading fits whole in its column, the narrow "Score" included: drawn in its own
         // width it looks exactly as the left part of the same heading drawn much wider.
-        test::show_tab(app, "teacher_tab");
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
         QHeaderView* header = test::find<QTableView>(app, "results_tree")->horizontalHeader();
         QVERIFY(header->height() > 0);
         for (int c = 0; c < 7; ++c) {
@@ -540,12 +556,11 @@ private Q_SLOTS:
     }
 
     void heading_under_the_pointer_is_lit() {
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
-        test::show_tab(app, "teacher_tab");
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         QHeaderView* header = test::find<QTableView>(app, "results_tree")->horizontalHeader();
         // Right of each heading's text, clear of the rule between two headings.
         const auto colour_in = [header](int section) {
@@ -570,15 +585,15 @@ private Q_SLOTS:
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, over_dictee);
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
         QCOMPARE(column_text(app, 3), QStringLiteral("Le loup,Dictée 1.2,Conte"));
-        QCOMPARE(status_of(app), QStringLiteral("Affichage de 3/3 résultats."));
+        QCOMPARE(status_of(f), QStringLiteral("Affichage de 3/3 résultats."));
     }
 
     // The filter bar, one control at a time and together; the count says what is shown.
     void the_filter_bar_narrows_the_table_and_counts_what_it_shows() {
         const LocalZone paris("CET-1CEST,M3.5.0,M10.5.0/3");
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         auto* panel = test::find<ResultsPanel>(app, "results_panel");
         auto* classes = test::find<QComboBox>(app, "class_filter");
         auto* dictations = test::find<QComboBox>(app, "dictation_filter");
@@ -605,7 +620,7 @@ private Q_SLOTS:
         pick(classes, QStringLiteral("CM1"));
         QCOMPARE(column_text(app, 0), QStringLiteral("1"));
         QCOMPARE(count->text(), QStringLiteral("Affichage de 1/3 résultats."));
-        QCOMPARE(status_of(app), QStringLiteral("Affichage de 1/3 résultats."));
+        QCOMPARE(status_of(f), QStringLiteral("Affichage de 1/3 résultats."));
         pick(classes, QStringLiteral("(sans classe)"));
         QCOMPARE(column_text(app, 0), QStringLiteral("2"));
         pick(classes, QStringLiteral("Toutes les classes"));
@@ -616,7 +631,7 @@ private Q_SLOTS:
         // Typed names wait for a pause; case, accents and SQL signs are only characters.
         QTest::keyClicks(student, QStringLiteral("ZOE"));
         QCOMPARE(column_text(app, 0), QStringLiteral("3,2,1"));
-        QVERIFY(test::AppFixture::wait_until([&] { return column_text(app, 0) == QStringLiteral("3"); }));
+        QVERIFY(test::TabContext::wait_until([&] { return column_text(app, 0) == QStringLiteral("3"); }));
         student->setText(QStringLiteral("\"; drop"));
         panel->apply_filters();
         QCOMPARE(column_text(app, 0), QStringLiteral("2"));
@@ -667,10 +682,11 @@ private Q_SLOTS:
 
     // From 1000 px: the filter bar on two rows with nothing drawn over another nor cut, the table
     // the larger part of the panel, the splitter moving both ways, a six-digit id in full.
+    // The window's own widths: the whole window.
     void at_1000_px_the_bar_wraps_and_the_table_has_room() {
         test::AppFixture f(seed_results);
         DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         test::show_tab(app, "teacher_tab");
         app.resize(1000, 650);
         app.show();
@@ -707,9 +723,9 @@ private Q_SLOTS:
     }
 
     void sorting_by_each_heading_orders_the_rows_both_ways() {
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         auto* table = test::find<QTableView>(app, "results_tree");
         const struct {
             int column;
@@ -729,11 +745,11 @@ private Q_SLOTS:
     }
 
     void deleting_selected_results_asks_first_and_takes_their_errors() {
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
         auto* remove = test::find<QPushButton>(app, "delete_btn");
         QVERIFY(!remove->isEnabled());
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         QVERIFY(!remove->isEnabled()); // nothing selected
         auto* table = test::find<QTableView>(app, "results_tree");
         table->selectRow(0);
@@ -750,7 +766,7 @@ private Q_SLOTS:
         f.dialogs().yes_no_answers.push_back(true);
         QTest::mouseClick(remove, Qt::LeftButton);
         QCOMPARE(column_text(app, 0), QStringLiteral("1"));
-        QCOMPARE(status_of(app), QStringLiteral("2 résultats supprimés."));
+        QCOMPARE(status_of(f), QStringLiteral("2 résultats supprimés."));
         QCOMPARE(count_results(f.paths().db_path), 1);
         std::size_t errors_left = 0;
         for_each_result_error(f.paths().db_path, [&](const ResultErrorRow&) { ++errors_left; });
@@ -762,13 +778,13 @@ private Q_SLOTS:
         table->selectRow(0);
         QTest::mouseClick(remove, Qt::LeftButton);
         QCOMPARE(f.dialogs().boxes.back().text, QStringLiteral("Supprimer 1 résultat ?"));
-        test::log_out_teacher(app);
+        test::log_out_teacher(f);
         QVERIFY(!remove->isEnabled());
     }
 
     // The detail under the table: as tall as it, the stored copy corrected in colour again.
     void the_detail_shows_the_coloured_correction_of_the_stored_copy() {
-        test::AppFixture f([](const AppPaths& paths) {
+        test::TeacherFixture f([](const AppPaths& paths) {
             init_db(paths.db_path);
             // A new result, its reference stored with it; an older one whose dictation file is
             // still there; an older one whose file is gone.
@@ -780,12 +796,11 @@ private Q_SLOTS:
             save_result(paths.db_path, "Noé", "CE1", "Le loup", 75, 4, 1, "Le loup cour.", at(60));
             save_result(paths.db_path, "Zoé", "CE1", "Partie", 50, 4, 2, "Un texte seul.", at(120));
         });
-        DicteeApp& app = f.app();
-        app.resize(1150, 800);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
-        test::show_tab(app, "teacher_tab");
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        TeacherTab& app = f.tab();
+        f.window().resize(1150, 800);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         QCoreApplication::processEvents();
         auto* splitter = test::find<QSplitter>(app, "results_splitter");
         QCOMPARE(splitter->orientation(), Qt::Vertical);
@@ -837,9 +852,9 @@ private Q_SLOTS:
     }
 
     void bilan_pdf_writes_the_report_of_the_student_pointed_at() {
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         auto* report = test::find<QPushButton>(app, "report_btn");
         QVERIFY(report->isEnabled());
 
@@ -858,7 +873,7 @@ private Q_SLOTS:
                  qPrintable(f.dialogs().last_save_request->proposed_path));
         QCOMPARE(f.dialogs().boxes.back().text,
                  QStringLiteral("Bilan écrit : ") + QString::fromStdString(path_to_utf8(target)));
-        QCOMPARE(status_of(app), QStringLiteral("Bilan PDF de Léa enregistré."));
+        QCOMPARE(status_of(f), QStringLiteral("Bilan PDF de Léa enregistré."));
         QCOMPARE(test::read_file(target).substr(0, 5), std::string("%PDF-"));
 
         // A folder that is not there: an error box, and nothing written.
@@ -866,8 +881,8 @@ private Q_SLOTS:
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(nowhere)));
         QTest::mouseClick(report, Qt::LeftButton);
         QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("error"));
-        QVERIFY2(status_of(app).startsWith(QStringLiteral("Bilan PDF non enregistré : ")), qPrintable(status_of(app)));
-        QCOMPARE(f.dialogs().boxes.back().text, status_of(app));
+        QVERIFY2(status_of(f).startsWith(QStringLiteral("Bilan PDF non enregistré : ")), qPrintable(status_of(f)));
+        QCOMPARE(f.dialogs().boxes.back().text, status_of(f));
         QVERIFY(!fs::exists(f.root() / "absent"));
         // The dialog offers an absolute path in a folder that is there (Documents, else home).
         const QString proposed = f.dialogs().last_save_request->proposed_path;
@@ -876,7 +891,7 @@ private Q_SLOTS:
         // A later success replaces the stale failure on the status line.
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
         QTest::mouseClick(report, Qt::LeftButton);
-        QCOMPARE(status_of(app), QStringLiteral("Bilan PDF de Léa enregistré."));
+        QCOMPARE(status_of(f), QStringLiteral("Bilan PDF de Léa enregistré."));
 
         // The pupil filter names the pupil when no row is selected.
         test::find<QTableView>(app, "results_tree")->clearSelection();
@@ -889,7 +904,7 @@ private Q_SLOTS:
     // A pupil's progress: scores by date and the categories of the last ten results; the class's
     // averages by dictation and its five most frequent categories.
     void progress_and_class_views_chart_the_results() {
-        test::AppFixture f([](const AppPaths& paths) {
+        test::TeacherFixture f([](const AppPaths& paths) {
             init_db(paths.db_path);
             // Léa: twelve results, one a week, oldest first; each with (i % 3) + 1 accent errors
             // and, every other week, one punctuation error.
@@ -908,9 +923,9 @@ private Q_SLOTS:
                         ResultMarking{"standard", {{0, "omission", "le", "", 1.0}, {1, "homophone", "a", "à", 1.0}}});
             save_result(paths.db_path, "Tom", "CM2", "Le loup", 90, 10, 1, "texte", at(200));
         });
-        DicteeApp& app = f.app();
-        app.resize(1150, 800);
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        TeacherTab& app = f.tab();
+        f.window().resize(1150, 800);
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         auto* tabs = test::find<QTabWidget>(app, "detail_tabs");
         auto* progress = test::find<ProgressView>(app, "progress_view");
         QVERIFY(progress->title().startsWith(QStringLiteral("Double-cliquez")));
@@ -976,10 +991,9 @@ private Q_SLOTS:
         QCOMPARE(top->barSets().at(0)->at(2), 6.0);
 
         // As drawn: decimal commas, scores by twenties, counts up to a round 25 by fives.
-        test::show_tab(app, "teacher_tab");
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QVERIFY(test::AppFixture::wait_until([&] {
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+        QVERIFY(test::TabContext::wait_until([&] {
             return draws(classes->averages_chart(),
                          {qs(french_decimal(464.0 / 7)), QStringLiteral("70"), QStringLiteral("0"),
                           QStringLiteral("20"), QStringLiteral("40"), QStringLiteral("60"), QStringLiteral("80"),
@@ -993,7 +1007,7 @@ private Q_SLOTS:
 
     // The table, its count and the progress view read one filter; clearing it clears them all.
     void the_progress_view_and_the_table_count_the_same_rows_under_each_filter() {
-        test::AppFixture f([](const AppPaths& paths) {
+        test::TeacherFixture f([](const AppPaths& paths) {
             init_db(paths.db_path);
             for (int i = 0; i < 5; ++i) {
                 save_result(paths.db_path, "Léa", i < 3 ? "CM1" : "CE2", i % 2 ? "Le loup" : "Le chat", 60 + i, 10, 1,
@@ -1001,8 +1015,8 @@ private Q_SLOTS:
             }
             save_result(paths.db_path, "Tom", "CM1", "Le loup", 90, 10, 1, "texte", at(50));
         });
-        DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         auto* panel = test::find<ResultsPanel>(app, "results_panel");
         auto* progress = test::find<ProgressView>(app, "progress_view");
         auto* rows = test::find<QTableView>(app, "results_tree")->model();
@@ -1047,16 +1061,16 @@ private Q_SLOTS:
     }
 
     void no_results_gives_an_empty_table_and_a_count_of_zero() {
-        test::AppFixture f;
-        QVERIFY(login(f.app(), QString::fromStdString(initial_password())));
-        QCOMPARE(test::find<QTableView>(f.app(), "results_tree")->model()->rowCount(), 0);
-        QCOMPARE(status_of(f.app()), QStringLiteral("Affichage de 0/0 résultats."));
+        test::TeacherFixture f;
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
+        QCOMPARE(test::find<QTableView>(f.tab(), "results_tree")->model()->rowCount(), 0);
+        QCOMPARE(status_of(f), QStringLiteral("Affichage de 0/0 résultats."));
     }
 
     void selection_shows_the_detail_reload_puts_the_initial_text_back() {
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         test::find<QTableView>(app, "results_tree")->selectRow(0);
         const QString detail = test::find<QTextEdit>(app, "detail_text")->toPlainText();
         QVERIFY2(detail.startsWith(QStringLiteral("ID: 3 | Dictée: Dictée 1.2\nÉlève: Zoé (CE2) | Score: 71% | "
@@ -1092,28 +1106,28 @@ private Q_SLOTS:
     }
 
     void failed_reload_reports_and_keeps_the_table() {
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         make_database_unopenable(f.paths());
         test::find<ResultsPanel>(app, "results_panel")->load_results();
-        QVERIFY2(status_of(app).startsWith(QStringLiteral("Erreur lors du chargement des résultats: ")),
-                 qPrintable(status_of(app)));
-        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QVERIFY2(status_of(f).startsWith(QStringLiteral("Erreur lors du chargement des résultats: ")),
+                 qPrintable(status_of(f)));
+        QCOMPARE(f.last_status().is_error, true);
         QCOMPARE(test::find<QTableView>(app, "results_tree")->model()->rowCount(), 3);
         QCOMPARE(cell(app, 2, 0), QStringLiteral("1"));
         // The texts are read when a row is selected: a database that cannot be read is said so.
         test::find<QTableView>(app, "results_tree")->selectRow(2);
-        QVERIFY2(status_of(app).startsWith(QStringLiteral("Erreur lors de la lecture du résultat : ")),
-                 qPrintable(status_of(app)));
+        QVERIFY2(status_of(f).startsWith(QStringLiteral("Erreur lors de la lecture du résultat : ")),
+                 qPrintable(status_of(f)));
         QVERIFY(test::find<QTextEdit>(app, "detail_text")->toPlainText().startsWith(QStringLiteral("Sélectionnez")));
     }
 
     void cancelled_export_writes_nothing_and_changes_no_status() {
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
-        const QString before = status_of(app);
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
+        const QString before = status_of(f);
         QTest::mouseClick(test::find<QPushButton>(app, "export_btn"), Qt::LeftButton);
         QCOMPARE(f.dialogs().boxes.size(), size_t(1));
         QCOMPARE(f.dialogs().boxes[0].kind, QStringLiteral("save"));
@@ -1127,13 +1141,13 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().last_save_request->proposed_path,
                  QDir(has_documents ? documents : QDir::homePath())
                      .filePath(QStringLiteral("resultats_%1.csv").arg(QDate::currentDate().toString(Qt::ISODate))));
-        QCOMPARE(status_of(app), before);
+        QCOMPARE(status_of(f), before);
     }
 
     void export_of_the_shown_rows_writes_the_filtered_table_in_its_order() {
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         test::find<QSpinBox>(app, "score_filter")->setValue(80); // Zoé 71, Tom 50
         test::find<QTableView>(app, "results_tree")->sortByColumn(5, Qt::AscendingOrder);
         const fs::path shown = f.root() / "affichés.csv";
@@ -1153,9 +1167,9 @@ private Q_SLOTS:
     }
 
     void export_writes_every_result_exactly_and_says_so() {
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         const fs::path target = f.root() / "exports été" / "résultats.csv";
         fs::create_directories(target.parent_path());
         test::write_file(target, "an older export");
@@ -1167,7 +1181,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("info"));
         QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Export"));
         QCOMPARE(f.dialogs().boxes[1].text, QStringLiteral("Exporté: ") + QString::fromStdString(path_to_utf8(target)));
-        QCOMPARE(status_of(app), QStringLiteral("Export CSV réussi (heures en UTC)."));
+        QCOMPARE(status_of(f), QStringLiteral("Export CSV réussi (heures en UTC)."));
 
         const std::string bytes = test::read_file(target);
         QCOMPARE(bytes, results_csv(query_results(f.paths().db_path)));
@@ -1182,9 +1196,9 @@ private Q_SLOTS:
     }
 
     void error_details_export_writes_one_record_per_error_and_says_so() {
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         const fs::path target = f.root() / "exports été" / "erreurs.csv";
         fs::create_directories(target.parent_path());
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
@@ -1196,7 +1210,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("info"));
         QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Export"));
         QCOMPARE(f.dialogs().boxes[1].text, QStringLiteral("Exporté: ") + QString::fromStdString(path_to_utf8(target)));
-        QCOMPARE(status_of(app), QStringLiteral("Export du détail des erreurs réussi (4 erreurs)."));
+        QCOMPARE(status_of(f), QStringLiteral("Export du détail des erreurs réussi (4 erreurs)."));
         // Newest result first, each one's errors in text order; the results export's conventions.
         QCOMPARE(
             test::read_file(target),
@@ -1222,10 +1236,10 @@ private Q_SLOTS:
     }
 
     void export_that_cannot_read_the_results_says_so_and_writes_nothing() {
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
-        const QString before = status_of(app);
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
+        const QString before = status_of(f);
         make_database_unopenable(f.paths());
         const fs::path target = f.root() / "out.csv";
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(target)));
@@ -1236,13 +1250,13 @@ private Q_SLOTS:
         QVERIFY2(f.dialogs().boxes[1].text.contains(QStringLiteral("ne peut pas être ouvert")),
                  qPrintable(f.dialogs().boxes[1].text));
         QVERIFY(!fs::exists(target));
-        QCOMPARE(status_of(app), before);
+        QCOMPARE(status_of(f), before);
     }
 
     void export_on_a_full_disk_keeps_the_previous_file_whole() {
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         const fs::path folder = f.root() / "exports";
         fs::create_directory(folder);
         const fs::path target = folder / "résultats.csv";
@@ -1257,20 +1271,20 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes[1].kind, QStringLiteral("error"));
         QCOMPARE(f.dialogs().boxes[1].title, QStringLiteral("Erreur export"));
         QVERIFY(!f.dialogs().boxes[1].text.isEmpty());
-        QVERIFY(status_of(app).startsWith(QStringLiteral("Export CSV non enregistré : ")));
-        QCOMPARE(app.status_bar()->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FF6B6B")));
+        QVERIFY(status_of(f).startsWith(QStringLiteral("Export CSV non enregistré : ")));
+        QCOMPARE(f.last_status().is_error, true);
         QCOMPARE(test::read_file(target), std::string("previous export\r\n"));
         QCOMPARE(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
 
     void export_to_a_missing_folder_is_an_export_error() {
-        test::AppFixture f(seed_results);
-        DicteeApp& app = f.app();
-        QVERIFY(login(app, QString::fromStdString(initial_password())));
+        test::TeacherFixture f(seed_results);
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
         f.dialogs().save_answers.push_back(QString::fromStdString(path_to_utf8(f.root() / "absent" / "out.csv")));
         test::find<ResultsPanel>(app, "results_panel")->export_csv();
         QCOMPARE(f.dialogs().boxes.back().title, QStringLiteral("Erreur export"));
-        QVERIFY(status_of(app).startsWith(QStringLiteral("Export CSV non enregistré : ")));
+        QVERIFY(status_of(f).startsWith(QStringLiteral("Export CSV non enregistré : ")));
         QVERIFY(!fs::exists(f.root() / "absent"));
     }
 };
