@@ -152,7 +152,7 @@ struct EarlyStart {
 // The window's first disk work, begun before Qt so that it runs while Qt connects to the display.
 // No read-ahead when the command line asks for help or the version, or cannot be read, or the
 // configuration cannot be: the window's own reading of them answers that. The configuration is
-// read here once more, for its data_root: a few hundred microseconds.
+// read here, for its data_root, and handed to the steps, which then need not read it again.
 EarlyStart start_prefetch(int argc, char** argv) {
     QStringList arguments;
     for (int k = 0; k < argc; ++k) {
@@ -165,14 +165,17 @@ EarlyStart start_prefetch(int argc, char** argv) {
     }
     const std::filesystem::path config_file = command_line.config_file();
     EarlyStart early;
+    std::optional<LoadedConfig> loaded;
     try {
-        const LoadedConfig loaded = load_install_config(config_file);
-        early.root = command_line.root(&loaded.config);
+        loaded = load_install_config(config_file);
+        early.root = command_line.root(&loaded->config);
     } catch (const ConfigError&) {
         return {};
     }
     share_new_files_with_group(early.root.root);
-    early.prefetch = std::make_shared<StartupPrefetch>(config_file, AppPaths::from_root(early.root.root));
+    // Read once: the steps take the configuration read here for the data root.
+    early.prefetch =
+        std::make_shared<StartupPrefetch>(config_file, AppPaths::from_root(early.root.root), std::move(loaded));
     return early;
 }
 
@@ -188,11 +191,11 @@ AppContext context_from_command_line(const QApplication& app, std::shared_ptr<Di
         if (!early.prefetch) {
             // No read-ahead began before Qt: the data root needs the configuration's data_root, so
             // it is read here first, then the steps begin in that root.
-            const LoadedConfig first = load_install_config(command_line.config_file());
+            LoadedConfig first = load_install_config(command_line.config_file());
             early.root = command_line.root(&first.config);
             share_new_files_with_group(early.root.root);
-            early.prefetch =
-                std::make_shared<StartupPrefetch>(command_line.config_file(), AppPaths::from_root(early.root.root));
+            early.prefetch = std::make_shared<StartupPrefetch>(command_line.config_file(),
+                                                               AppPaths::from_root(early.root.root), std::move(first));
         }
     } catch (const ConfigError& e) {
         context.dialogs->show_error(nullptr, QStringLiteral("Erreur de configuration"),

@@ -8,8 +8,13 @@
 namespace velora {
 
 StartSequence::StartSequence(std::filesystem::path config_file, AppPaths paths,
-                             std::chrono::milliseconds db_busy_timeout)
-    : config_file_(std::move(config_file)), paths_(std::move(paths)), database_(paths_.db_path, db_busy_timeout) {}
+                             std::chrono::milliseconds db_busy_timeout, std::optional<LoadedConfig> already_read)
+    : config_file_(std::move(config_file)), paths_(std::move(paths)), database_(paths_.db_path, db_busy_timeout),
+      config_(std::move(already_read)) {
+    if (config_) {
+        progress(Step::config) = Progress{State::done, true, nullptr};
+    }
+}
 
 bool StartSequence::run_step(Step step) {
     switch (step) {

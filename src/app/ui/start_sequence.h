@@ -28,9 +28,11 @@ namespace velora {
 // over, so the window meets each failure itself, with its usual messages. Thread-safe.
 class StartSequence {
 public:
-    // `config_file` is read by the first step (a window given its configuration never asks for it).
+    // `config_file` is read by the first step (a window given its configuration never asks for it);
+    // `already_read`, when given, is that step's outcome, read by whoever chose the data root.
     StartSequence(std::filesystem::path config_file, AppPaths paths,
-                  std::chrono::milliseconds db_busy_timeout = std::chrono::milliseconds(DB_BUSY_TIMEOUT_MS));
+                  std::chrono::milliseconds db_busy_timeout = std::chrono::milliseconds(DB_BUSY_TIMEOUT_MS),
+                  std::optional<LoadedConfig> already_read = std::nullopt);
     StartSequence(const StartSequence&) = delete;
     StartSequence& operator=(const StartSequence&) = delete;
 

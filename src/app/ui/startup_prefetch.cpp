@@ -8,8 +8,10 @@
 
 namespace velora {
 
-StartupPrefetch::StartupPrefetch(std::filesystem::path config_file, AppPaths paths)
-    : steps_(std::make_shared<StartSequence>(std::move(config_file), std::move(paths))) {
+StartupPrefetch::StartupPrefetch(std::filesystem::path config_file, AppPaths paths,
+                                 std::optional<LoadedConfig> already_read)
+    : steps_(std::make_shared<StartSequence>(std::move(config_file), std::move(paths),
+                                             std::chrono::milliseconds(DB_BUSY_TIMEOUT_MS), std::move(already_read))) {
     try {
         worker_ = WorkerHandle::start([steps = steps_](const std::atomic<bool>&) { steps->run_ahead(); });
     } catch (const std::system_error&) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace velora {
 
@@ -15,7 +16,9 @@ struct AppContext;
 // outcomes. Without a thread to be had, nothing runs ahead and the window runs every step itself.
 class StartupPrefetch {
 public:
-    StartupPrefetch(std::filesystem::path config_file, AppPaths paths);
+    // `already_read`: the configuration, when main read it to choose the data root.
+    StartupPrefetch(std::filesystem::path config_file, AppPaths paths,
+                    std::optional<LoadedConfig> already_read = std::nullopt);
     // No step begins any more; waits for the one under way.
     ~StartupPrefetch();
     StartupPrefetch(const StartupPrefetch&) = delete;
