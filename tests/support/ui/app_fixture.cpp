@@ -1,6 +1,6 @@
 #include "support/ui/app_fixture.h"
 
-#include "base/install_config.h"
+#include "support/ui/test_context.h"
 
 #include "teacher/teacher_access.h"
 #include "teacher/ui/teacher_tab.h"
@@ -59,18 +59,8 @@ void log_out_teacher(DicteeApp& app) {
 AppFixture::AppFixture(const std::function<void(const AppPaths&)>& prepare_root, const std::string& extra_config,
                        const std::function<void(AppContext&)>& adjust_context)
     : paths_(AppPaths::from_root(dir_.path())), dialogs_(std::make_shared<FakeDialogs>()) {
-    create_data_folders(paths_);
-    if (prepare_root) {
-        prepare_root(paths_);
-    }
-    AppContext context;
-    context.paths = paths_;
-    context.config = parse_install_config(test_config_toml(extra_config), dir_.path() / "velora.toml").config;
-    context.dialogs = dialogs_;
-    if (adjust_context) {
-        adjust_context(context);
-    }
-    app_ = std::make_unique<DicteeApp>(std::move(context));
+    app_ =
+        std::make_unique<DicteeApp>(prepare_test_context(paths_, dialogs_, prepare_root, extra_config, adjust_context));
 }
 
 AppFixture::~AppFixture() {

@@ -1,10 +1,10 @@
 #include "support/ui/tab_fixture.h"
 
 #include "app/ui/shared_context_factory.h"
-#include "base/install_config.h"
 #include "base/ui/ui_poster.h"
 #include "store/database.h"
 #include "store/settings_store.h"
+#include "support/ui/test_context.h"
 
 #include <QVBoxLayout>
 
@@ -14,17 +14,7 @@ TabContext::TabContext(const std::function<void(const AppPaths&)>& prepare_root,
                        const std::function<void(AppContext&)>& adjust_context)
     : paths_(AppPaths::from_root(dir_.path())), dialogs_(std::make_shared<FakeDialogs>()),
       window_(std::make_unique<QWidget>()), poster_(std::make_shared<UiPoster>(window_.get())) {
-    create_data_folders(paths_);
-    if (prepare_root) {
-        prepare_root(paths_);
-    }
-    AppContext context;
-    context.paths = paths_;
-    context.config = parse_install_config(test_config_toml(extra_config), dir_.path() / "velora.toml").config;
-    context.dialogs = dialogs_;
-    if (adjust_context) {
-        adjust_context(context);
-    }
+    AppContext context = prepare_test_context(paths_, dialogs_, prepare_root, extra_config, adjust_context);
     const DatabaseFile database(paths_.db_path, context.db_busy_timeout);
     init_db(database);
     shared_ = make_shared_context(context, StoredSettings::read(database), poster_,
