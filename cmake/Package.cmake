@@ -42,9 +42,13 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/velo
 # package's conffile, its data in /var/lib/velora-zivov); elsewhere velora.toml beside the
 # programs, a portable copy as the build's bin/ is.
 file(READ ${CMAKE_SOURCE_DIR}/config/velora.toml VELORA_SHIPPED_CONFIG)
-string(REPLACE "\n# Password of the teacher area"
-       "\n# Data of every account of the group velora (the package makes the folder).\ndata_root = \"/var/lib/velora-zivov\"\n\n# Password of the teacher area"
+# No password in clear where every account reads it: the first teacher to log in chooses one.
+string(REGEX REPLACE "\n# Password of the teacher area[^\n]*\ndefault_password = [^\n]*\n"
+       "\n# Data of every account of the group velora (the package makes the folder).\ndata_root = \"/var/lib/velora-zivov\"\n\n# No teacher password here: the first login in the teacher tab asks the teacher to choose one\n# (stored salted in the database). An admin may instead set teacher_password_hash, printed by\n# velora-cli hash-password, or run velora-cli set-teacher-password.\n"
        VELORA_MACHINE_CONFIG "${VELORA_SHIPPED_CONFIG}")
+if(VELORA_MACHINE_CONFIG MATCHES "default_password")
+  message(FATAL_ERROR "packaging/etc/velora.toml would still hold default_password")
+endif()
 file(WRITE ${CMAKE_BINARY_DIR}/packaging/etc/velora.toml "${VELORA_MACHINE_CONFIG}")
 # CPack installs with the prefix /usr into a staging DESTDIR, which file(INSTALL) adds itself.
 install(CODE "

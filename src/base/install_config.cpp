@@ -102,10 +102,6 @@ void warn_unknown_keys(const toml::table& table, const std::set<std::string>& kn
 }
 
 void check_urls(InstallConfig& c, const std::string& origin_text) {
-    if (c.default_password.empty() && c.teacher_password_hash.empty()) {
-        throw ConfigError("Configuration " + origin_text +
-                          " : « default_password » ou « teacher_password_hash » doit être donné (non vide).");
-    }
     if (!c.teacher_password_hash.empty() && !c.teacher_password_hash.starts_with("$argon2id$")) {
         throw ConfigError("Configuration " + origin_text +
                           " : « teacher_password_hash » doit être une empreinte écrite par velora-cli hash-password.");
@@ -187,8 +183,8 @@ LoadedConfig parse_install_config(std::string_view toml_text, const fs::path& or
     Reader r(root, origin_text);
 
     c.teacher_password_hash = r.optional_string(root, "teacher_password_hash", "");
-    c.default_password = c.teacher_password_hash.empty() ? r.required_string("default_password")
-                                                         : r.optional_string(root, "default_password", "");
+    // Neither: the first teacher to log in chooses the password.
+    c.default_password = r.optional_string(root, "default_password", "");
     c.data_server_url = r.required_string("data_server_url");
     c.conf_url = r.required_string("conf_url");
     c.developer = r.required_string("developer");

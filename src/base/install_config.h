@@ -37,7 +37,7 @@ struct ResultsConfig {
 
 // The installation's configuration (choose_config_file() says which file).
 struct InstallConfig {
-    std::string default_password;      // in clear: empty when teacher_password_hash is given
+    std::string default_password;      // in clear; with no hash either, the first login chooses one
     std::string teacher_password_hash; // Argon2id string (velora-cli hash-password); wins over it
     std::filesystem::path data_root;   // empty: the data go where choose_data_root() finds room
     std::string data_server_url;

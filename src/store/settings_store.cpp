@@ -116,7 +116,11 @@ StartupSettings read_startup_settings(const StoredSettings& stored, const std::s
 }
 
 std::string initial_password_verifier(const InstallConfig& config) {
-    return config.teacher_password_hash.empty() ? hash_password(config.default_password) : config.teacher_password_hash;
+    if (!config.teacher_password_hash.empty()) {
+        return config.teacher_password_hash;
+    }
+    // No initial password: an empty verifier, which lets nobody in until one is chosen.
+    return config.default_password.empty() ? std::string() : hash_password(config.default_password);
 }
 
 StartupSettings read_startup_settings(const StoredSettings& stored, const InstallConfig& config) {

@@ -65,7 +65,7 @@ StartupSettings read_startup_settings(const StoredSettings& stored, const std::s
 
 // The verifier of the installation's initial password: its teacher_password_hash when it has one
 // (an Argon2id string, so no clear password need be written where pupils can read it), else the
-// digest of default_password.
+// digest of default_password; "" when the configuration has neither.
 std::string initial_password_verifier(const InstallConfig& config);
 // The settings read at start, with the configuration's initial password.
 StartupSettings read_startup_settings(const StoredSettings& stored, const InstallConfig& config);

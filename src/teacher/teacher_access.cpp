@@ -2,6 +2,7 @@
 
 #include "base/french_errors.h"
 #include "store/teacher_password.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 
@@ -20,6 +21,16 @@ std::chrono::seconds wait_after(int failures) {
 }
 
 } // namespace
+
+std::string new_password_refusal(const std::string& password, const std::string& confirmation) {
+    if (utf8_to_code_points(password).size() < MIN_TEACHER_PASSWORD_LENGTH) {
+        return "Le mot de passe doit contenir au moins " + std::to_string(MIN_TEACHER_PASSWORD_LENGTH) + " caractères.";
+    }
+    if (password != confirmation) {
+        return "Les deux mots de passe ne correspondent pas.";
+    }
+    return {};
+}
 
 TeacherAccess::TeacherAccess(DatabaseFile database, std::string password_hash, LoginClock clock)
     : database_(std::move(database)), password_hash_(std::move(password_hash)),
@@ -61,6 +72,16 @@ TeacherAccess::Login TeacherAccess::log_in(const std::string& typed) {
 
 void TeacherAccess::change_password(const std::string& new_password) {
     password_hash_ = store_teacher_password(database_, new_password);
+}
+
+bool TeacherAccess::choose_first_password(const std::string& password) {
+    if (!needs_first_password()) {
+        return false;
+    }
+    change_password(password);
+    failures_ = 0;
+    open_ = true;
+    return true;
 }
 
 } // namespace velora

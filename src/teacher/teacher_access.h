@@ -3,6 +3,7 @@
 #include "store/database.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,13 @@ using LoginClock = std::function<std::chrono::steady_clock::time_point()>;
 // 1 s, then 2, 4 … up to MAX_LOGIN_WAIT.
 inline constexpr int FREE_LOGIN_FAILURES = 3;
 inline constexpr std::chrono::seconds MAX_LOGIN_WAIT{30};
+
+// The shortest teacher password, in characters (not bytes).
+inline constexpr std::size_t MIN_TEACHER_PASSWORD_LENGTH = 4;
+
+// Why a new password typed twice is refused, in French ("" when it may be stored): too short, or
+// the confirmation differs. Taken as typed, never trimmed.
+std::string new_password_refusal(const std::string& password, const std::string& confirmation);
 
 // Who may open the teacher area: the password verifier in force and whether the area is open. The
 // area is locked at start and its state lives in memory only. The teacher tab logs in and out
@@ -44,6 +52,13 @@ public:
     // Stores `new_password` in the salted form and puts it in force at once. Throws, and the hash
     // in force stays, when it cannot be stored.
     void change_password(const std::string& new_password);
+
+    // No password at all (none configured, none stored): nobody can log in until the first
+    // teacher chooses one.
+    bool needs_first_password() const { return password_hash_.empty(); }
+    // The first password: stored as change_password does, and the area opens. Does nothing and
+    // returns false once a password is in force, so it never replaces one without a login.
+    bool choose_first_password(const std::string& password);
 
     const std::string& password_hash() const { return password_hash_; }
 

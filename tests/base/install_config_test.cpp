@@ -40,7 +40,7 @@ TEST(InstallConfigTest, InvalidConfigurationsAreRefusedWithAFrenchMessage) {
         const char* message_part;
     } cases[] = {
         {"not TOML", "default_password = ", "illisible"},
-        {"missing key", "data_server_url = \"https://a.example/updates/\"", "default_password"},
+        {"missing key", "data_server_url = \"https://a.example/updates/\"", "conf_url"},
         {"http server",
          "default_password=\"abc\"\ndata_server_url=\"http://a.example/updates/\"\nconf_url=\"https://a.example/"
          "pc.html\"\ndeveloper=\"d\"\nsupport_email=\"s\"",
@@ -71,6 +71,17 @@ TEST(InstallConfigTest, InvalidConfigurationsAreRefusedWithAFrenchMessage) {
             EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
         }
     }
+}
+
+// The package's configuration names no password: the first login in the window chooses one.
+TEST(InstallConfigTest, NeitherPasswordKeyIsAccepted) {
+    std::string toml = test::test_config_toml();
+    toml.erase(0, toml.find('\n') + 1);
+    ASSERT_EQ(toml.find("password"), std::string::npos);
+    const LoadedConfig loaded = parse_install_config(toml, "/etc/velora-zivov/velora.toml");
+    EXPECT_TRUE(loaded.config.default_password.empty());
+    EXPECT_TRUE(loaded.config.teacher_password_hash.empty());
+    EXPECT_TRUE(loaded.warnings.empty());
 }
 
 TEST(InstallConfigTest, ResultsServerKeysAndTheirDefaults) {

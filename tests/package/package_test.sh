@@ -70,6 +70,10 @@ done
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/velora-zivov/velora.toml || fail "conffile"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./etc/velora-zivov/velora.toml | grep -qx 'data_root = "/var/lib/velora-zivov"' ||
     fail "data_root of the machine's configuration"
+# No teacher password where every account reads it: the first login asks for one.
+machine_config="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./etc/velora-zivov/velora.toml)"
+! grep -qE '^[[:space:]]*(default_password|teacher_password_hash)[[:space:]]*=' <<<"$machine_config" ||
+    fail "the machine's configuration ships a teacher password"
 # The installed programs name no folder of the build (modules are found only where they are).
 mkdir "$work/tree"
 dpkg-deb -x "$deb" "$work/tree"
@@ -135,12 +139,28 @@ expect_in "$out" '"mistakes":1' "correct"
 out="$(cd / && runuser -u nobody -g velora -- velora-cli results 2>&1)" || fail "results in the group: $out"
 expect_in "$out" "Léa" "results"
 
-# A missing module: the French message naming the package.
+# A missing module: the French message naming the package, and no other copy is tried: not the
+# build's (planted there if the build has none), nor one in the working folder. strace sees every
+# file the program and its children open or probe (openat, access, stat...).
 mv /usr/lib/velora-zivov/velora-cli-commands.so "$work/"
-out="$(velora-cli results 2>&1)" && fail "ran without its module"
+planted=""
+if [ ! -e "$build_dir/bin/velora-cli-commands.so" ]; then
+    planted="$build_dir/bin/velora-cli-commands.so"
+    mkdir -p "$build_dir/bin" && cp "$work/velora-cli-commands.so" "$planted"
+fi
+status=0
+out="$(cd "$build_dir/bin" && strace -f -qq -e trace=%file -o "$work/files.log" velora-cli results 2>&1)" || status=$?
+[ -n "$planted" ] && rm -f "$planted"
 mv "$work/velora-cli-commands.so" /usr/lib/velora-zivov/
+[ "$status" != 0 ] || fail "ran without its module"
 expect_in "$out" "Module velora-cli-commands.so introuvable : réinstallez le paquet velora-zivov." "missing module"
-
+grep -q "openat(" "$work/files.log" || fail "strace saw no openat"
+module_calls="$(grep -F "velora-cli-commands.so" "$work/files.log" || true)"
+! grep -F "$build_dir" <<<"$module_calls" || fail "the build's module was looked at"
+! grep -E '"[^/"][^"]*velora-cli-commands\.so"' <<<"$module_calls" || fail "a module was looked for in the working folder"
+! grep "openat(" <<<"$module_calls" | grep -v ENOENT || fail "a module was opened"
+grep -qE '"/usr/bin/\.\./lib/velora-zivov/velora-cli-commands\.so"' <<<"$module_calls" ||
+    fail "the installed place was not tried: $module_calls"
 # An admin's edit survives a reinstall; purge leaves the results.
 echo '# édité par l’administrateur' >>/etc/velora-zivov/velora.toml
 run_dpkg --force-confold -i "$deb" || { cat "$work/dpkg.log"; fail "reinstall"; }

@@ -1,6 +1,7 @@
 #include "teacher/teacher_access.h"
 
 #include "base/constants.h"
+#include "base/install_config.h"
 #include "store/settings_store.h"
 #include "support/temp_dir.h"
 
@@ -63,6 +64,52 @@ TEST_F(TeacherAccessTest, ANewPasswordIsStoredAndInForceAtOnce) {
     EXPECT_ANY_THROW(access.change_password("autre"));
     EXPECT_EQ(access.password_hash(), in_force);
     EXPECT_EQ(access.log_in("éàüç"), TeacherAccess::Login::opened);
+}
+
+TEST_F(TeacherAccessTest, TheFirstPasswordIsChosenOnlyWhileNoneIsInForce) {
+    // A configuration with no password and an empty database: nobody is in until one is chosen.
+    InstallConfig config;
+    const std::string verifier = read_startup_settings(db, config).teacher_password_hash;
+    TeacherAccess access(db, verifier);
+    ASSERT_TRUE(access.needs_first_password());
+    EXPECT_EQ(access.log_in("Dictees"), TeacherAccess::Login::refused);
+    EXPECT_TRUE(access.choose_first_password("Préau 2027"));
+    EXPECT_TRUE(access.is_open());
+    EXPECT_FALSE(access.needs_first_password());
+    // Stored as the salted form: the next window starts with it.
+    EXPECT_EQ(read_startup_settings(db, config).teacher_password_hash, access.password_hash());
+    EXPECT_TRUE(access.password_hash().starts_with("$argon2id$"));
+
+    // Once one is in force, nobody replaces it without logging in.
+    access.log_out();
+    EXPECT_FALSE(access.choose_first_password("pirate"));
+    EXPECT_FALSE(access.is_open());
+    EXPECT_EQ(access.log_in("pirate"), TeacherAccess::Login::refused);
+    TeacherAccess next_window(db, read_startup_settings(db, config).teacher_password_hash);
+    EXPECT_FALSE(next_window.needs_first_password());
+    EXPECT_FALSE(next_window.choose_first_password("pirate"));
+    EXPECT_EQ(next_window.log_in("Préau 2027"), TeacherAccess::Login::opened);
+
+    // A configured password, in clear or as a hash, needs no choosing.
+    config.default_password = "Dictees";
+    EXPECT_FALSE(TeacherAccess(dir / "other.db", initial_password_verifier(config)).needs_first_password());
+}
+
+TEST(NewPasswordRefusalTest, TooShortInCharactersOrDifferentConfirmation) {
+    const std::string too_short = "Le mot de passe doit contenir au moins 4 caractères.";
+    const std::string differ = "Les deux mots de passe ne correspondent pas.";
+    const struct {
+        const char* password;
+        const char* confirmation;
+        std::string refusal;
+    } cases[] = {
+        {"", "", too_short},      {"abc", "abc", too_short}, {"éàü", "éàü", too_short}, // six bytes, three characters
+        {"abcd", "abce", differ}, {"abcd", "abcd ", differ},                            // taken as typed, never trimmed
+        {"abcd", "abcd", ""},     {"éàüç", "éàüç", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(new_password_refusal(c.password, c.confirmation), c.refusal) << c.password << " / " << c.confirmation;
+    }
 }
 
 TEST_F(TeacherAccessTest, AfterThreeWrongPasswordsEachTryWaitsLongerUpToThirtySeconds) {

@@ -61,19 +61,14 @@ void PasswordForm::save_teacher_password() {
                                           "le mot de passe."));
         return;
     }
-    // As typed, never trimmed; the length counts characters, not bytes.
-    const QString new_password = new_pass_entry_->text();
-    const QString confirmation = confirm_pass_entry_->text();
-    if (new_password.toUcs4().size() < 4) {
-        dialogs.show_error(window(), title, QStringLiteral("Mot de passe doit contenir au moins 4 caractères."));
-        return;
-    }
-    if (new_password != confirmation) {
-        dialogs.show_error(window(), title, QStringLiteral("Mots de passe ne correspondent pas."));
+    const std::string refusal =
+        new_password_refusal(new_pass_entry_->text().toStdString(), confirm_pass_entry_->text().toStdString());
+    if (!refusal.empty()) {
+        dialogs.show_error(window(), title, qs(refusal));
         return;
     }
     try {
-        access.change_password(new_password.toStdString());
+        access.change_password(new_pass_entry_->text().toStdString());
     } catch (const std::exception& e) {
         // The hash in force and both entries stay as they were: the teacher can try again.
         std::cerr << "[ERREUR MOT DE PASSE] " << e.what() << std::endl;

@@ -1,5 +1,6 @@
 #include "teacher/ui/teacher_tab.h"
 
+#include "base/french_errors.h"
 #include "base/ui/qt_text.h"
 #include "base/ui/theme.h"
 #include "store/outbox.h"
@@ -95,44 +96,126 @@ QFrame* TeacherTab::build_login_panel() {
     login->setContentsMargins(30, 24, 30, 24);
     login->setSpacing(10);
     login->addWidget(make_panel_label(login_panel_, QStringLiteral("Accès Professeur"), verdana(16, true)));
-    login->addWidget(make_panel_label(login_panel_, QStringLiteral("Mot de passe :"), verdana(11)));
-    teacher_password_entry_ = make_masked_entry(login_panel_, QStringLiteral("teacher_password_entry"));
+    password_login_ = new QWidget(login_panel_);
+    auto* usual = new QVBoxLayout(password_login_);
+    usual->setContentsMargins(0, 0, 0, 0);
+    usual->setSpacing(10);
+    usual->addWidget(make_panel_label(password_login_, QStringLiteral("Mot de passe :"), verdana(11)));
+    teacher_password_entry_ = make_masked_entry(password_login_, QStringLiteral("teacher_password_entry"));
     teacher_password_entry_->setFixedWidth(300);
-    login->addWidget(teacher_password_entry_);
+    usual->addWidget(teacher_password_entry_);
     // Entrée logs in, as the button does.
     connect(teacher_password_entry_, &QLineEdit::returnPressed, this, [this] { teacher_login(); });
-    teacher_login_btn_ = new QPushButton(QStringLiteral("Connexion \U0001F511"), login_panel_);
+    teacher_login_btn_ = new QPushButton(QStringLiteral("Connexion \U0001F511"), password_login_);
     teacher_login_btn_->setObjectName(QStringLiteral("teacher_login_btn"));
     teacher_login_btn_->setFixedWidth(300);
     connect(teacher_login_btn_, &QPushButton::clicked, this, [this] { teacher_login(); });
-    login->addWidget(teacher_login_btn_);
+    usual->addWidget(teacher_login_btn_);
+    login->addWidget(password_login_);
+    login->addWidget(build_first_password_form(login_panel_));
     teacher_error_label_ = make_panel_label(login_panel_, QString(), verdana(11));
     teacher_error_label_->setObjectName(QStringLiteral("teacher_error_label"));
     teacher_error_label_->setWordWrap(true);
     set_tone(teacher_error_label_, StatusTone::error);
     login->addWidget(teacher_error_label_);
     login->addStretch(1);
+    show_login_form();
     return login_panel_;
+}
+
+QWidget* TeacherTab::build_first_password_form(QWidget* parent) {
+    first_password_form_ = new QWidget(parent);
+    first_password_form_->setObjectName(QStringLiteral("first_password_form"));
+    auto* form = new QVBoxLayout(first_password_form_);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(8);
+    QLabel* why = make_panel_label(
+        first_password_form_,
+        QStringLiteral("Premier accès : aucun mot de passe professeur n'est encore défini. Choisissez-en un "
+                       "(au moins %1 caractères) ; il sera demandé à chaque connexion.")
+            .arg(MIN_TEACHER_PASSWORD_LENGTH),
+        verdana(11));
+    why->setWordWrap(true);
+    form->addWidget(why);
+    form->addWidget(make_panel_label(first_password_form_, QStringLiteral("Nouveau mot de passe :"), verdana(11)));
+    first_password_entry_ = make_masked_entry(first_password_form_, QStringLiteral("first_password_entry"));
+    first_password_entry_->setFixedWidth(300);
+    form->addWidget(first_password_entry_);
+    form->addWidget(make_panel_label(first_password_form_, QStringLiteral("Confirmer :"), verdana(11)));
+    first_password_confirm_ = make_masked_entry(first_password_form_, QStringLiteral("first_password_confirm"));
+    first_password_confirm_->setFixedWidth(300);
+    form->addWidget(first_password_confirm_);
+    connect(first_password_entry_, &QLineEdit::returnPressed, this,
+            [this] { first_password_confirm_->setFocus(Qt::OtherFocusReason); });
+    connect(first_password_confirm_, &QLineEdit::returnPressed, this, [this] { choose_first_password(); });
+    auto* save = new QPushButton(QStringLiteral("Enregistrer et se connecter"), first_password_form_);
+    save->setObjectName(QStringLiteral("first_password_btn"));
+    save->setFixedWidth(300);
+    connect(save, &QPushButton::clicked, this, [this] { choose_first_password(); });
+    form->addWidget(save);
+    return first_password_form_;
+}
+
+void TeacherTab::show_login_form() {
+    const bool first = context().teacher_access->needs_first_password();
+    password_login_->setVisible(!first);
+    first_password_form_->setVisible(first);
+}
+
+void TeacherTab::show_login_error(const QString& message) {
+    teacher_error_label_->setText(message);
+    set_tone(teacher_error_label_, StatusTone::error);
+}
+
+void TeacherTab::choose_first_password() {
+    TeacherAccess& access = *context().teacher_access;
+    const std::string password = first_password_entry_->text().toStdString();
+    const std::string refusal = new_password_refusal(password, first_password_confirm_->text().toStdString());
+    // Typed blind: after a refusal both are typed again rather than mended.
+    first_password_entry_->clear();
+    first_password_confirm_->clear();
+    first_password_entry_->setFocus(Qt::OtherFocusReason);
+    if (!refusal.empty()) {
+        show_login_error(qs(refusal));
+        return;
+    }
+    try {
+        if (!access.choose_first_password(password)) {
+            show_login_form(); // a password is in force already: the usual login asks for it
+            return;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "[ERREUR MOT DE PASSE] " << e.what() << std::endl;
+        show_login_error(QStringLiteral("Le mot de passe n'a pas été enregistré : ") + qs(french_failure(e)));
+        return;
+    }
+    show_login_form();
+    open_area();
+    Q_EMIT status_changed(QStringLiteral("Mot de passe professeur enregistré."), false);
 }
 
 void TeacherTab::teacher_login() {
     // Taken as typed: a trailing space makes another password.
     switch (context().teacher_access->log_in(teacher_password_entry_->text().toStdString())) {
     case TeacherAccess::Login::nothing_typed:
-        teacher_error_label_->setText(QStringLiteral("Entrez le mot de passe."));
-        set_tone(teacher_error_label_, StatusTone::error);
+        show_login_error(QStringLiteral("Entrez le mot de passe."));
         return;
     case TeacherAccess::Login::refused:
-        teacher_error_label_->setText(QStringLiteral("Mot de passe incorrect."));
-        set_tone(teacher_error_label_, StatusTone::error);
+        // Emptied, so the next try is typed afresh rather than appended to the wrong one.
+        teacher_password_entry_->clear();
+        show_login_error(QStringLiteral("Mot de passe incorrect."));
         return;
     case TeacherAccess::Login::too_soon:
-        teacher_error_label_->setText(QString::fromStdString(context().teacher_access->login_wait_message()));
-        set_tone(teacher_error_label_, StatusTone::error);
+        teacher_password_entry_->clear();
+        show_login_error(QString::fromStdString(context().teacher_access->login_wait_message()));
         return;
     case TeacherAccess::Login::opened:
         break;
     }
+    open_area();
+}
+
+void TeacherTab::open_area() {
     teacher_error_label_->setText(QStringLiteral("Connexion réussie."));
     set_text_color(teacher_error_label_, ThemeRole::notice);
     login_panel_->hide();
@@ -162,7 +245,8 @@ void TeacherTab::watch_input_of(QWidget* widget) {
 
 void TeacherTab::focus_login() {
     if (login_panel_->isVisible() || !context().teacher_access->is_open()) {
-        teacher_password_entry_->setFocus(Qt::OtherFocusReason);
+        (first_password_form_->isVisibleTo(login_panel_) ? first_password_entry_ : teacher_password_entry_)
+            ->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -180,8 +264,9 @@ void TeacherTab::lock_area(const QString& why) {
     teacher_pages_->hide();
     conflict_notice_->hide();
     results_panel_->set_buttons_enabled(false);
-    login_panel_->show();
     context().teacher_access->log_out();
+    show_login_form();
+    login_panel_->show();
     // What the status line said of the results is not the locked area's to show any more.
     Q_EMIT status_changed(why, false);
 }

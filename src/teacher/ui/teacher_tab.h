@@ -24,6 +24,9 @@ public:
     TeacherTab(std::shared_ptr<const SharedContext> context, QWidget* parent);
 
     void teacher_login();
+    // With no password in force: stores the one typed twice in the first-access form and opens
+    // the area; a refusal says why under it and empties both entries.
+    void choose_first_password();
     void teacher_logout();
     // Brings the password entry forward for typing.
     void focus_login();
@@ -47,6 +50,11 @@ Q_SIGNALS:
 
 private:
     QFrame* build_login_panel();
+    QWidget* build_first_password_form(QWidget* parent);
+    // The password entry, or the first-access form while no password is in force.
+    void show_login_form();
+    void open_area();
+    void show_login_error(const QString& message);
     void show_conflict_notice();
     // Closes the area and shows the login, `why` under it.
     void lock_area(const QString& why);
@@ -55,6 +63,10 @@ private:
     QLineEdit* teacher_password_entry_ = nullptr;
     QPushButton* teacher_login_btn_ = nullptr;
     QLabel* teacher_error_label_ = nullptr;
+    QWidget* password_login_ = nullptr; // the label, entry and button of a usual login
+    QWidget* first_password_form_ = nullptr;
+    QLineEdit* first_password_entry_ = nullptr;
+    QLineEdit* first_password_confirm_ = nullptr;
     ResultsPanel* results_panel_ = nullptr;
     QTabWidget* teacher_pages_ = nullptr; // "Résultats" and "Mes dictées"
     DictationEditor* dictation_editor_ = nullptr;

@@ -372,15 +372,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("new_password");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("message");
-        const QString too_short = QStringLiteral("Mot de passe doit contenir au moins 4 caractères.");
+        const QString too_short = QStringLiteral("Le mot de passe doit contenir au moins 4 caractères.");
         QTest::addRow("empty") << QString() << QString() << too_short;
         QTest::addRow("3 letters") << QStringLiteral("abc") << QStringLiteral("abc") << too_short;
         // Six bytes in UTF-8, but three characters.
         QTest::addRow("3 accented letters") << QStringLiteral("éàü") << QStringLiteral("éàü") << too_short;
         QTest::addRow("differ") << QStringLiteral("abcd") << QStringLiteral("abce")
-                                << QStringLiteral("Mots de passe ne correspondent pas.");
+                                << QStringLiteral("Les deux mots de passe ne correspondent pas.");
         QTest::addRow("differ by a trailing space") << QStringLiteral("abcd") << QStringLiteral("abcd ")
-                                                    << QStringLiteral("Mots de passe ne correspondent pas.");
+                                                    << QStringLiteral("Les deux mots de passe ne correspondent pas.");
     }
     // The password form is in the settings tab: the whole window.
     void password_change_refusals_keep_both_entries() {
