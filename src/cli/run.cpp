@@ -1,5 +1,6 @@
 // velora-cli's commands, in the module the launcher loads (cli/main.cpp).
 #include "cli/cli_common.h"
+#include "cli/cli_french.h"
 #include "cli/commands.h"
 
 #include <clocale>
@@ -10,7 +11,7 @@ using namespace velora::cli;
 extern "C" __attribute__((visibility("default"))) int velora_cli_run(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     CLI::App app{"Velora Zivov en ligne de commande", "velora-cli"};
-    app.set_version_flag("--version", std::string("velora-cli ") + VELORA_VERSION);
+    speak_french(app, std::string("velora-cli ") + VELORA_VERSION);
     app.require_subcommand(0, 1);
     app.fallthrough();
 

@@ -26,6 +26,54 @@ TEST(CliBasicsTest, VersionHelpAndUsageErrors) {
     EXPECT_EQ(test::run_cli({"--no-such-option"}).code, 2);
 }
 
+// The parser's own errors, each kind of CLI11 error in French, with the usage exit code.
+TEST(CliBasicsTest, ArgumentErrorsAreFrench) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"compare"}, "Erreur : REF_FILE est obligatoire\nPour l'aide : velora-cli compare --help\n"},
+        {{"--no-such-option"}, "Erreur : L'argument suivant n'était pas attendu : --no-such-option\n"},
+        {{"no-such-command"}, "Erreur : L'argument suivant n'était pas attendu : no-such-command\n"},
+        {{"compare", "a", "b", "c", "d"}, "Erreur : Les arguments suivants n'étaient pas attendus : "},
+        {{"compare", "--bareme", "x", "a", "b"}, "Erreur : --bareme : « x » n'est pas parmi {standard,demi-fautes}\n"},
+        {{"compare", "a", "b", "--root"}, "Erreur : --root : valeur DIR manquante\n"},
+        {{"dictate", "CM1", "Le loup", "--repetitions", "9"},
+         "Erreur : --repetitions : la valeur 9 n'est pas entre 1 et 4\n"},
+        {{"compare", "a", "--bareme"}, "Erreur : --bareme : valeur TEXTE:{standard,demi-fautes} manquante\n"},
+        {{"dictate", "CM1", "Le loup", "--listen=peut-être"}, "Erreur : Valeur illisible pour --listen : peut-être\n"},
+    };
+    for (const auto& c : cases) {
+        const test::ProgramRun r = test::run_cli(c.args);
+        SCOPED_TRACE(c.args.front());
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.starts_with(c.message)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(CliBasicsTest, HelpIsFrench) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"compare", "--help"}}) {
+        const test::ProgramRun help = test::run_cli(args);
+        SCOPED_TRACE(args.front());
+        EXPECT_EQ(help.code, 0);
+        EXPECT_TRUE(help.out.find("Utilisation : velora-cli") == 0 ||
+                    help.out.find("\nUtilisation : velora-cli") != std::string::npos)
+            << help.out;
+        EXPECT_NE(help.out.find("\nOptions :\n"), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find("-h,--help                   Affiche cette aide et quitte"), std::string::npos);
+        for (const char* english :
+             {"Usage", "Subcommands", "Positionals", "Print this", "REQUIRED", "TEXT ", "TEXT:", "Display"}) {
+            EXPECT_EQ(help.out.find(english), std::string::npos) << english << " in\n" << help.out;
+        }
+    }
+    const std::string top = test::run_cli({"--help"}).out;
+    EXPECT_NE(top.find("\nSous-commandes :\n"), std::string::npos) << top;
+    EXPECT_NE(top.find("Affiche la version du programme et quitte"), std::string::npos);
+    const std::string compare = test::run_cli({"compare", "--help"}).out;
+    EXPECT_NE(compare.find("\nArguments :\n  REF_FILE TEXTE OBLIGATOIRE"), std::string::npos) << compare;
+}
+
 TEST(CliBasicsTest, ResetTeacherPasswordForgetsTheStoredHashWithOptionsAfterTheCommand) {
     test::TempDir root;
     test::TempDir conf;
