@@ -2,13 +2,27 @@
 
 #include "teacher/student_report.h"
 
+#include <QColor>
+#include <QDateTime>
+#include <QStringList>
 #include <QWidget>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QChart;
 class QChartView;
+class QHBoxLayout;
 
 namespace velora {
+
+// The height of a chart view (its title and charts) at which the charts read well. Below
+// CHARTS_COMPACT_HEIGHT they are drawn compact: smaller titles, the legend beside the bars, fewer
+// ticks, so that nothing is cut short ("…") in a 650 px window.
+inline constexpr int CHARTS_COMFORTABLE_HEIGHT = 200;
+inline constexpr int CHARTS_COMPACT_HEIGHT = 180;
 
 // One pupil's progress: the score of each result by date (a line), and the error categories of
 // the last ten results as stacked bars. Dark theme colours.
@@ -27,11 +41,32 @@ public:
     const QChart* scores_chart() const { return scores_chart_; }
     const QChart* categories_chart() const { return categories_chart_; }
     QString title() const;
+    bool is_compact() const { return compact_; }
+    // While compact charts are shown, their title for the tab bar's free corner (its own line
+    // is hidden); "" otherwise.
+    QString corner_heading() const;
+
+Q_SIGNALS:
+    void corner_heading_changed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Titles, legend and ticks for the size the view has now.
+    void fit_to_size();
+
     QLabel* title_ = nullptr;
     QChart* scores_chart_ = nullptr;
     QChart* categories_chart_ = nullptr;
+    int score_points_ = 0;
+    std::vector<QDateTime> bar_moments_; // under each bar; invalid: its date text is shown
+    QStringList bar_texts_;
+    std::vector<std::pair<QString, QColor>> legend_entries_; // of the bars' categories
+    QLabel* compact_legend_ = nullptr;
+    QChartView* scores_view_ = nullptr;
+    bool compact_ = false;
+    bool shows_charts_ = false;
 };
 
 // A class's results together: the average score of each dictation and the five most frequent
@@ -48,8 +83,24 @@ public:
     const QChart* averages_chart() const { return averages_chart_; }
     const QChart* categories_chart() const { return categories_chart_; }
     QString title() const;
+    bool is_compact() const { return compact_; }
+    QString corner_heading() const;
+
+Q_SIGNALS:
+    void corner_heading_changed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fit_to_size();
+    void draw_summary();
+
+    QHBoxLayout* charts_row_ = nullptr;
+    std::optional<ClassSummary> summary_; // the one shown, drawn again when compactness changes
+    bool compact_ = false;
+    bool drawn_compact_ = false;
+    bool shows_charts_ = false;
     QLabel* title_ = nullptr;
     QChart* averages_chart_ = nullptr;
     QChart* categories_chart_ = nullptr;

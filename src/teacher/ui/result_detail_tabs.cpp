@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -53,6 +54,7 @@ ResultDetailTabs::ResultDetailTabs(std::shared_ptr<const SharedContext> context,
     setObjectName(QStringLiteral("detail_tabs"));
     addTab(build_detail(), QStringLiteral("Détail"));
     connect(this, &QTabWidget::currentChanged, this, [this] {
+        Q_EMIT charts_shown_changed();
         if (shows_class_view()) {
             Q_EMIT class_view_opened();
         }
@@ -117,16 +119,49 @@ void ResultDetailTabs::ensure_chart_views() {
     if (progress_view_ != nullptr) {
         return;
     }
+    // A short window: the title of the compact charts in front beside the tabs, not above the charts.
+    corner_heading_ = make_panel_label(this, QString(), verdana(10, true));
+    corner_heading_->setObjectName(QStringLiteral("detail_corner_heading"));
+    set_text_color(corner_heading_, ThemeRole::info);
+    corner_heading_->setContentsMargins(12, 0, 4, 0);
+    setCornerWidget(corner_heading_, Qt::TopRightCorner);
     progress_view_ = new ProgressView(this);
     progress_view_->show_message(no_student_text());
     addTab(progress_view_, QStringLiteral("Progression"));
     class_view_ = new ClassView(this);
     class_view_->show_message(no_class_chosen_text());
     addTab(class_view_, QStringLiteral("Classe"));
+    connect(progress_view_, &ProgressView::corner_heading_changed, this, &ResultDetailTabs::show_corner_heading);
+    connect(class_view_, &ClassView::corner_heading_changed, this, &ResultDetailTabs::show_corner_heading);
+    connect(this, &QTabWidget::currentChanged, this, &ResultDetailTabs::show_corner_heading);
+    show_corner_heading();
+}
+
+void ResultDetailTabs::show_corner_heading() {
+    QString heading;
+    if (currentWidget() == progress_view_) {
+        heading = progress_view_->corner_heading();
+    } else if (currentWidget() == class_view_) {
+        heading = class_view_->corner_heading();
+    }
+    corner_heading_->setText(heading);
+    corner_heading_->setVisible(!heading.isEmpty());
+}
+
+QString ResultDetailTabs::corner_heading() const {
+    return corner_heading_ != nullptr && corner_heading_->isVisibleTo(this) ? corner_heading_->text() : QString();
 }
 
 bool ResultDetailTabs::shows_class_view() const {
     return class_view_ != nullptr && currentWidget() == class_view_;
+}
+
+bool ResultDetailTabs::shows_charts() const {
+    return progress_view_ != nullptr && (currentWidget() == progress_view_ || currentWidget() == class_view_);
+}
+
+int ResultDetailTabs::charts_height_wanted() const {
+    return tabBar()->sizeHint().height() + CHARTS_COMFORTABLE_HEIGHT;
 }
 
 void ResultDetailTabs::show_result(std::optional<long long> id) {

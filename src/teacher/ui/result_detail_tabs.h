@@ -49,16 +49,26 @@ public:
     void ensure_chart_views();
     // True while the "Classe" tab is in front.
     bool shows_class_view() const;
+    // True while "Progression" or "Classe" is in front.
+    bool shows_charts() const;
+    // The height at which the charts in front read well: the tab bar and the view's comfortable
+    // height.
+    int charts_height_wanted() const;
+    // The title of the compact charts in front, shown beside the tabs; "" when none is.
+    QString corner_heading() const;
 
 Q_SIGNALS:
     // The teacher brought the "Classe" tab forward.
     void class_view_opened();
+    // Another tab is in front: the panel gives the charts their height, or the table its part.
+    void charts_shown_changed();
     void status_changed(const QString& message, bool is_error);
 
 private:
     QWidget* build_detail();
     void show_detail(const ResultDetail& detail);
 
+    void show_corner_heading();
     void read_progress(const std::string& student, const ResultFilter& filter, bool bring_forward);
 
     std::shared_ptr<const SharedContext> context_;
@@ -66,6 +76,7 @@ private:
     std::string progress_student_; // "" while the invitation is shown
     ProgressView* progress_view_ = nullptr;
     ClassView* class_view_ = nullptr;
+    QLabel* corner_heading_ = nullptr;
     QStackedWidget* detail_stack_ = nullptr;
     QTextEdit* detail_text_ = nullptr;
     QLabel* detail_header_ = nullptr;

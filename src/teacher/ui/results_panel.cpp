@@ -12,6 +12,8 @@
 #include "teacher/ui/results_reader.h"
 #include "teacher/ui/results_table.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -79,6 +81,7 @@ ResultsPanel::ResultsPanel(std::shared_ptr<const SharedContext> context, QWidget
     // Under the table: the selected result, a pupil's progress, the class's view.
     detail_tabs_ = new ResultDetailTabs(context_, reader_, this);
     connect(detail_tabs_, &ResultDetailTabs::class_view_opened, this, &ResultsPanel::show_class_view);
+    connect(detail_tabs_, &ResultDetailTabs::charts_shown_changed, this, &ResultsPanel::place_splitter);
     connect(detail_tabs_, &ResultDetailTabs::status_changed, this, &ResultsPanel::status_changed);
     splitter_->addWidget(detail_tabs_);
     // The table has the larger part to begin with; the line moves both ways.
@@ -120,11 +123,23 @@ void ResultsPanel::build_buttons() {
 
 void ResultsPanel::resizeEvent(QResizeEvent* event) {
     RoundedFrame::resizeEvent(event);
-    // Until the teacher moves the line, the table keeps the larger part at any height.
-    if (!splitter_moved_) {
-        const int height = splitter_->height() - splitter_->handleWidth();
-        splitter_->setSizes({height * 55 / 100, height - height * 55 / 100});
+    place_splitter();
+}
+
+// Until the teacher moves the line, the table keeps the larger part at any height; while charts
+// are in front of a short window they get the height they read well at, the table keeping its
+// three rows.
+void ResultsPanel::place_splitter() {
+    if (splitter_moved_) {
+        return;
     }
+    const int height = splitter_->height() - splitter_->handleWidth();
+    int detail = height - height * 55 / 100;
+    if (detail_tabs_->shows_charts()) {
+        detail = std::max(detail,
+                          std::min(detail_tabs_->charts_height_wanted(), height - table_->minimumSizeHint().height()));
+    }
+    splitter_->setSizes({height - detail, detail});
 }
 
 const ResultsTableModel& ResultsPanel::model() const {

@@ -88,6 +88,7 @@ protected:
 
 private:
     void build_buttons();
+    void place_splitter();
     // The server went away: this PC's results stand in, with the notice.
     void fall_back_to_this_pc(const ResultsServerError& e);
     // The results server is asked on a worker (it may take its time-out to answer); this PC's

@@ -6,6 +6,7 @@
 #include "text/search_key.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -290,10 +291,12 @@ ResultsTable::ResultsTable(QWidget* parent) : RoundedFrame(parent, 6, theme_colo
     for (int i = 0; i < static_cast<int>(std::size(RESULT_COLUMN_WIDTHS)); ++i) {
         view_->horizontalHeader()->resizeSection(i, view_->column_width(i));
     }
-    // At least five rows in view under the headings.
+    // At least three rows in view under the headings: what a 650 px window can still keep beside
+    // the charts under it (the panel gives the table more whenever it can).
     const int header_height = view_->horizontalHeader()->sizeHint().height();
-    view_->setMinimumHeight(header_height + 5 * view_->verticalHeader()->defaultSectionSize() +
-                            2 * view_->frameWidth());
+    // The horizontal scroll bar a narrow window adds counts too.
+    view_->setMinimumHeight(header_height + 3 * view_->verticalHeader()->defaultSectionSize() +
+                            view_->horizontalScrollBar()->sizeHint().height() + 2 * view_->frameWidth());
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultsTable::selection_changed);
     connect(view_, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { Q_EMIT student_activated(model_->row_student(index.row())); });

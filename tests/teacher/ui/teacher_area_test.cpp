@@ -20,11 +20,14 @@
 #include "teacher/ui/filter_bar.h"
 #include "teacher/ui/password_change.h"
 #include "teacher/ui/progress_view.h"
+#include "teacher/ui/result_detail_tabs.h"
 #include "teacher/ui/results_panel.h"
 #include "teacher/ui/results_table.h"
 #include "teacher/ui/teacher_tab.h"
 #include "text/french_numbers.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
 #include <QBarSet>
 #include <QCalendarWidget>
 #include <QChart>
@@ -175,6 +178,47 @@ QStringList drawn_texts(const QChart* chart) {
     };
     walk(chart);
     return texts;
+}
+
+// Léa's term: twelve results nine days apart, up to eight kinds of error each, three dictations
+// with long names; the last ten of them show all eight kinds.
+void seed_a_term(const AppPaths& paths) {
+    init_db(paths.db_path);
+    const char* kinds[] = {"accent", "ponctuation", "majuscule", "accord", "homophone", "omission", "ajout", "usage"};
+    const char* dictations[] = {"Le Corbeau et le Renard", "Demain, dès l’aube", "La chèvre de M. Seguin"};
+    for (int i = 0; i < 12; ++i) {
+        ResultMarking marking{"standard", {}};
+        for (int e = 0; e <= i % 8; ++e) {
+            marking.errors.push_back({e, kinds[(i + e) % 8], "x", "y", 1.0});
+        }
+        save_result(paths.db_path, "Léa", "CM2", dictations[i % 3], 60 + 3 * i, 53,
+                    static_cast<int>(marking.errors.size()), "texte", at(9 * 86400 * i), marking);
+    }
+}
+
+// Texts Qt cut short for want of room.
+QStringList cut_texts(const QChart* chart) {
+    QStringList cut;
+    for (const QString& text : drawn_texts(chart)) {
+        if (text.endsWith(u'…') || text.endsWith(QStringLiteral("..."))) {
+            cut << text;
+        }
+    }
+    return cut;
+}
+
+// A one-set bar chart's value for each name of its category axis, wherever the bars stand.
+QMap<QString, qreal> bar_values(const QChart* chart) {
+    QMap<QString, qreal> values;
+    const auto* series = qobject_cast<const QAbstractBarSeries*>(chart->series().at(0));
+    for (const QAbstractAxis* axis : chart->axes()) {
+        if (const auto* names = qobject_cast<const QBarCategoryAxis*>(axis)) {
+            for (int i = 0; i < names->count(); ++i) {
+                values.insert(names->at(i), series->barSets().at(0)->at(i));
+            }
+        }
+    }
+    return values;
 }
 
 // Whether every text of `wanted` is drawn in the chart, and none of `unwanted`.
@@ -722,6 +766,85 @@ private Q_SLOTS:
                 QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("04/01/2027 14:50")) + 8);
     }
 
+    // The smallest window: the charts under the table read in full, compact (the title beside
+    // the tabs, the legend beside the bars, fewer ticks), while the table keeps three whole rows;
+    // a tall window gives back the usual charts.
+    void charts_read_in_full_in_the_smallest_window() {
+        test::AppFixture f(seed_a_term);
+        DicteeApp& app = f.app();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
+        test::show_tab(app, "teacher_tab");
+        app.resize(1000, 650);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        auto* tabs = test::find<ResultDetailTabs>(app, "detail_tabs");
+        auto* progress = test::find<ProgressView>(app, "progress_view");
+        auto* table = test::find<QTableView>(app, "results_tree");
+        test::find<ResultsPanel>(app, "results_panel")->show_progress("Léa");
+        QVERIFY(test::AppFixture::wait_until([&] { return progress->title().startsWith(u"Progression de Léa"); }));
+        QCOMPARE(tabs->currentWidget(), progress);
+
+        const auto three_rows = [&] {
+            return table->viewport()->height() >= 3 * table->verticalHeader()->defaultSectionSize();
+        };
+        QVERIFY(test::AppFixture::wait_until([&] {
+            return progress->is_compact() && three_rows() && cut_texts(progress->scores_chart()).isEmpty() &&
+                   cut_texts(progress->categories_chart()).isEmpty();
+        }));
+        QVERIFY2(cut_texts(progress->categories_chart()).isEmpty(),
+                 qPrintable(cut_texts(progress->categories_chart()).join(u'|')));
+        QVERIFY(progress->scores_chart()->plotArea().height() >= 40);
+        // Scores by fifties, and the last result's day under its bar.
+        QVERIFY(draws(progress->scores_chart(), {QStringLiteral("0"), QStringLiteral("50"), QStringLiteral("100")},
+                      {QStringLiteral("20"), QStringLiteral("40")}));
+        QVERIFY(draws(progress->categories_chart(), {QStringLiteral("2/2")})); // 2 February 2026
+        // Every kind of error named, in the legend beside the bars.
+        const QString legend = test::find<QLabel>(app, "progress_compact_legend")->text();
+        for (const char* kind : {"Accents", "Ponctuation", "Majuscules", "Accords", "Homophones", "Mots oubliés",
+                                 "Mots en trop", "Orthographe"}) {
+            QVERIFY2(legend.contains(QString::fromUtf8(kind)), kind);
+        }
+        QCOMPARE(tabs->corner_heading(), progress->title());
+        QVERIFY(!test::find<QLabel>(app, "progress_title")->isVisible());
+
+        // The class: bars standing over the dictations, every number whole, every name begun.
+        auto* classes = test::find<ClassView>(app, "class_view");
+        auto* class_menu = test::find<QComboBox>(app, "class_filter");
+        class_menu->setCurrentIndex(class_menu->findText(QStringLiteral("CM2")));
+        Q_EMIT class_menu->activated(class_menu->currentIndex());
+        tabs->setCurrentWidget(classes);
+        QVERIFY(test::AppFixture::wait_until([&] {
+            return classes->title() == QStringLiteral("Classe CM2 : 12 résultats") && classes->is_compact() &&
+                   three_rows() && qobject_cast<const QBarSeries*>(classes->averages_chart()->series().at(0));
+        }));
+        for (const QChart* chart : {classes->averages_chart(), classes->categories_chart()}) {
+            for (const QString& text : cut_texts(chart)) {
+                QVERIFY2(text.size() > 4, qPrintable(text)); // a few letters at least, never "…" alone
+            }
+        }
+        QVERIFY(test::AppFixture::wait_until([&] {
+            return draws(classes->averages_chart(), {QStringLiteral("0"), QStringLiteral("50"), QStringLiteral("100")});
+        }));
+        QCOMPARE(tabs->corner_heading(), classes->title());
+
+        // Tall: the usual charts again, their titles above them, nothing cut.
+        app.resize(1400, 900);
+        QVERIFY(test::AppFixture::wait_until([&] {
+            return !classes->is_compact() &&
+                   qobject_cast<const QHorizontalBarSeries*>(classes->averages_chart()->series().at(0)) &&
+                   cut_texts(classes->averages_chart()).isEmpty() && cut_texts(classes->categories_chart()).isEmpty();
+        }));
+        QVERIFY(draws(classes->averages_chart(),
+                      {QStringLiteral("Score moyen par dictée"), QStringLiteral("Le Corbeau et le Renard (4)")}));
+        QCOMPARE(tabs->corner_heading(), QString());
+        tabs->setCurrentWidget(progress);
+        QVERIFY(test::AppFixture::wait_until([&] {
+            return !progress->is_compact() && cut_texts(progress->categories_chart()).isEmpty() &&
+                   draws(progress->scores_chart(), {QStringLiteral("20"), QStringLiteral("Score par date")});
+        }));
+        QVERIFY(test::find<QLabel>(app, "progress_title")->isVisible());
+    }
+
     void sorting_by_each_heading_orders_the_rows_both_ways() {
         test::TeacherFixture f(seed_results);
         TeacherTab& app = f.tab();
@@ -975,20 +1098,17 @@ private Q_SLOTS:
         class_menu->setCurrentIndex(class_menu->findText(QStringLiteral("CM1")));
         Q_EMIT class_menu->activated(class_menu->currentIndex());
         QCOMPARE(classes->title(), QStringLiteral("Classe CM1 : 13 résultats"));
-        const auto* averages = qobject_cast<const QHorizontalBarSeries*>(classes->averages_chart()->series().at(0));
-        QVERIFY(averages);
-        // Drawn from the bottom: Le loup, then Le chat above it.
+        // Bars along the names or, compact, standing over them: read by name, not by place.
+        QCOMPARE(bar_values(classes->averages_chart()),
+                 (QMap<QString, qreal>{{QStringLiteral("Le chat (6)"), 70.0},
+                                       // To the tenth the teacher reads, with a decimal comma.
+                                       {QStringLiteral("Le loup (7)"), 66.3}}));
         // Le chat: results 0, 2... 10 (50 + 4i: mean 70); Le loup: 1, 3... 11 and Noé's 20 (mean 66.29).
-        QCOMPARE(averages->barSets().at(0)->count(), 2);
-        QCOMPARE(averages->barSets().at(0)->at(1), 70.0);
-        // To the tenth the teacher reads, with a decimal comma.
-        QCOMPARE(averages->barSets().at(0)->at(0), 66.3);
-        const auto* top = qobject_cast<const QHorizontalBarSeries*>(classes->categories_chart()->series().at(0));
-        QVERIFY(top);
-        // Accents 24, Ponctuation 6, then Homophones and Mots oubliés 1 each; drawn from the bottom.
-        QCOMPARE(top->barSets().at(0)->count(), 4);
-        QCOMPARE(top->barSets().at(0)->at(3), 24.0);
-        QCOMPARE(top->barSets().at(0)->at(2), 6.0);
+        const QMap<QString, qreal> top = bar_values(classes->categories_chart());
+        // Accents 24, Ponctuation 6, then Homophones and Mots oubliés 1 each.
+        QCOMPARE(top.size(), 4);
+        QCOMPARE(top.value(QStringLiteral("Accents")), 24.0);
+        QCOMPARE(top.value(QStringLiteral("Ponctuation")), 6.0);
 
         // As drawn: decimal commas, scores by twenties, counts up to a round 25 by fives.
         f.show();
