@@ -6,10 +6,10 @@
 #include "text/search_key.h"
 
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
