@@ -204,9 +204,9 @@ TEST_F(CsvFileTest, ReadFailureAtAnyPointLeavesTheTargetAsItWas) {
     test::write_file(damaged, test::not_a_database());
     const ResultRow big{1, "Léa", "CM1", "Conte", "2025-10-26T14:03:09+00:00", 50, 10, 5, std::string(600, 'a')};
     const auto failing_after = [&big](int rows) {
-        return [&big, rows](const std::function<void(const ResultRow&)>& row) {
+        return [&big, rows](const std::function<void(const ResultDetail&)>& result) {
             for (int i = 0; i < rows; ++i) {
-                row(big);
+                result(ResultDetail{big, std::nullopt, std::nullopt, {}, {}});
             }
             throw std::runtime_error("lecture interrompue");
         };
