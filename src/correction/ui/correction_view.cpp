@@ -151,14 +151,23 @@ QString tag_chip(const QString& tag) {
         .arg(theme_hex(ThemeRole::word_tag), theme_hex(ThemeRole::on_word_tag), tag.toHtmlEscaped());
 }
 
-// "[accent] Accents : 2 · [accord] Accords : 1", each kind with its tag.
+// "[accent] ×2  [accord] ×1": each kind of this correction by the tag its words carry, short
+// enough to stay on one line at the window's smallest size.
 QString categories_text(const CorrectionReport& report) {
     QStringList parts;
     for (const CategoryTally& tally : report.by_category) {
-        parts.push_back(tag_chip(category_tag(tally.category)) + QStringLiteral(" ") +
-                        qs(category_label(tally.category)).toHtmlEscaped() + QStringLiteral(" : %1").arg(tally.errors));
+        parts.push_back(tag_chip(category_tag(tally.category)) + QStringLiteral("&nbsp;×%1").arg(tally.errors));
     }
-    return parts.join(QStringLiteral(" &nbsp;·&nbsp; "));
+    return parts.join(QStringLiteral(" &nbsp; "));
+}
+
+// The same kinds by their full names: "accent : Accent · accord : Accord (genre, nombre…)".
+QString categories_tooltip(const CorrectionReport& report) {
+    QStringList lines;
+    for (const CategoryTally& tally : report.by_category) {
+        lines.push_back(category_tag(tally.category) + QStringLiteral(" : ") + category_name(tally.category));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -248,15 +257,11 @@ protected:
 private:
     int tag_height() const { return QFontMetrics(tag_font(font())).height() + 2; }
 
-    // Every line of a text with tags gets room under it for them.
+    // Every line of a text with tags gets room under it for them, on top of the reading spacing.
     void spread_lines() {
         const int room = tags_.empty() ? 0 : tag_height() + 2;
-        const double extra = QFontMetricsF(font()).lineSpacing() * (line_percent_ - 100) / 100.0;
-        QTextBlockFormat format;
-        format.setLineHeight(room + extra, QTextBlockFormat::LineDistanceHeight);
-        QTextCursor all(document());
-        all.select(QTextCursor::Document);
-        all.mergeBlockFormat(format);
+        const double line = QFontMetricsF(font()).lineSpacing();
+        set_line_height(document(), line_percent_ + static_cast<int>(std::ceil(100.0 * room / line)));
         set_room_below(room);
         laid_out_ = false;
     }
@@ -409,7 +414,7 @@ CorrectionView::CorrectionView(QWidget* parent) : QWidget(parent) {
     encouragement_label_ =
         make_label(this, QStringLiteral("correction_encouragement"), verdana(18, true), ThemeRole::busy);
     count_label_ = make_label(this, QStringLiteral("correction_count"), verdana(13));
-    categories_label_ = make_label(this, QStringLiteral("correction_categories"), verdana(13));
+    categories_label_ = make_label(this, QStringLiteral("correction_categories"), verdana(12));
     // Each kind with the tag its words carry: the legend of the tags.
     categories_label_->setTextFormat(Qt::RichText);
     points_label_ = make_label(this, QStringLiteral("correction_points"), verdana(12), ThemeRole::info);
@@ -459,6 +464,7 @@ void CorrectionView::show_report(const CorrectionReport& report, std::string_vie
     encouragement_label_->setText(qs(report.encouragement));
     count_label_->setText(qs(report.count_line));
     categories_label_->setText(categories_text(report));
+    categories_label_->setToolTip(categories_tooltip(report));
     categories_label_->setVisible(!report.by_category.empty());
     // Shown only when the score was not computed on the count itself.
     const bool weighted = report.points != static_cast<double>(report.errors.size());

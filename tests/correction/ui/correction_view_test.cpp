@@ -154,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(test::correction_label(app, "correction_count")->text(),
                  QStringLiteral("2 erreurs sur 6 mots et 1 signe de ponctuation"));
         QCOMPARE(plain_text(test::correction_label(app, "correction_categories")),
-                 QStringLiteral("ponctuation Ponctuation : 1 · accord Accords : 1"));
+                 QStringLiteral("ponctuation ×1 accord ×1"));
         QVERIFY(!test::correction_label(app, "correction_points")->isVisibleTo(&app));
         // The pupil's text as typed (their two spaces included), the right form beside the mistake
         // and the full stop left out put back in its place.
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(test::correction_label(app, "correction_count")->text(),
                  QStringLiteral("3 erreurs sur 10 mots et 2 signes de ponctuation"));
         QCOMPARE(plain_text(test::correction_label(app, "correction_categories")),
-                 QStringLiteral("accord Accords : 1 · homophone Homophones : 1 · accent Accents : 1"));
+                 QStringLiteral("accord ×1 homophone ×1 accent ×1"));
         QCOMPARE(test::correction_label(app, "correction_points")->isVisibleTo(&app), !points.isEmpty());
         QCOMPARE(test::correction_label(app, "correction_points")->text(), points);
         QCOMPARE(test::correction_text(app, "corrected_text")->toPlainText(),

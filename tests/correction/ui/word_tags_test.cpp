@@ -116,10 +116,11 @@ private Q_SLOTS:
     void the_legend_gives_each_kind_its_tag() {
         const ShownCorrection shown("Ce matin, les enfants vont à l’école avec leurs amis.",
                                     "Ce matin les enfant vont a lécole avec leurs amis.");
-        QCOMPARE(
-            plain_text(shown.view.findChild<QLabel*>(QStringLiteral("correction_categories"))),
-            QStringLiteral("ponctuation Ponctuation : 1 · mots collés Mots collés ou coupés : 1 · accord Accords : 1 "
-                           "· homophone Homophones : 1"));
+        const QLabel* legend = shown.view.findChild<QLabel*>(QStringLiteral("correction_categories"));
+        QCOMPARE(plain_text(legend), QStringLiteral("ponctuation ×1 mots collés ×1 accord ×1 homophone ×1"));
+        QCOMPARE(legend->toolTip(), QStringLiteral("ponctuation : Ponctuation\nmots collés : Mots collés ou coupés\n"
+                                                   "accord : Accord (genre, nombre, personne ou temps)\n"
+                                                   "homophone : Homophone (un autre mot qui se dit pareil)"));
     }
 
     // Readable on a long text at the smallest window size and at a larger one: every tag sits

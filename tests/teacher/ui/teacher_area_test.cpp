@@ -836,7 +836,7 @@ private Q_SLOTS:
         QVERIFY2(corrected_tags().contains(QStringLiteral("correction:(dort)")), qPrintable(corrected_tags()));
         QCOMPARE(view->findChild<QTextEdit*>(QStringLiteral("reference_text"))->toPlainText(),
                  QStringLiteral("Le chat dort sur le tapis."));
-        QVERIFY(view->findChild<QLabel*>(QStringLiteral("correction_categories"))->text().contains(u"Accords"));
+        QVERIFY(view->findChild<QLabel*>(QStringLiteral("correction_categories"))->text().contains(u"accord"));
 
         table->selectRow(1); // Noé: an older result, its dictation file still there
         QCOMPARE(stack->currentWidget(), test::find<QWidget>(app, "detail_correction_page"));
