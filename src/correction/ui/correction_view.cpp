@@ -183,18 +183,31 @@ public:
                 [this] { laid_out_ = false; });
     }
 
-    // The tags of the current text; the text's lines are spread to leave room for them.
+    // The tags of the current text; the text's lines are spread to leave room for them (a text
+    // written in lines_format(true) already is: it is not laid out a second time).
     void set_tags(std::vector<WordTag> tags) {
         tags_ = std::move(tags);
         laid_out_ = false;
-        spread_lines();
+        if (line_height(document()) != line_percent(!tags_.empty())) {
+            spread_lines();
+        }
+        set_room_below(tags_.empty() ? 0 : tag_room());
         viewport()->update();
     }
 
     // The extra height between lines (dyslexia: 1.5 lines apart), on top of the tags' room.
     void set_line_percent(int percent) {
-        line_percent_ = percent;
-        spread_lines();
+        if (percent != line_percent_) {
+            line_percent_ = percent;
+            spread_lines();
+        }
+    }
+
+    // The paragraphs' format of a text with tags or without.
+    QTextBlockFormat lines_format(bool tagged) const {
+        QTextBlockFormat format;
+        format.setLineHeight(line_percent(tagged), QTextBlockFormat::ProportionalHeight);
+        return format;
     }
 
     const std::vector<WordTag>& tags() {
@@ -257,12 +270,17 @@ protected:
 private:
     int tag_height() const { return QFontMetrics(tag_font(font())).height() + 2; }
 
+    int tag_room() const { return tag_height() + 2; }
+
     // Every line of a text with tags gets room under it for them, on top of the reading spacing.
-    void spread_lines() {
-        const int room = tags_.empty() ? 0 : tag_height() + 2;
+    int line_percent(bool tagged) const {
         const double line = QFontMetricsF(font()).lineSpacing();
-        set_line_height(document(), line_percent_ + static_cast<int>(std::ceil(100.0 * room / line)));
-        set_room_below(room);
+        return line_percent_ + (tagged ? static_cast<int>(std::ceil(100.0 * tag_room() / line)) : 0);
+    }
+
+    void spread_lines() {
+        set_line_height(document(), line_percent(!tags_.empty()));
+        set_room_below(tags_.empty() ? 0 : tag_room());
         laid_out_ = false;
     }
 
@@ -471,8 +489,13 @@ void CorrectionView::show_report(const CorrectionReport& report, std::string_vie
     points_label_->setText(weighted ? points_text(report.points) : QString());
     points_label_->setVisible(weighted);
     write_student_text(report);
-    reference_text_->setPlainText(qs(dictation_text));
-    space_lines();
+    // Written in its spacing, so that it is laid out once.
+    reference_text_->clear();
+    QTextCursor cursor(reference_text_->document());
+    QTextBlockFormat spacing;
+    spacing.setLineHeight(line_height_, QTextBlockFormat::ProportionalHeight);
+    cursor.setBlockFormat(spacing);
+    cursor.insertText(qs(dictation_text));
 }
 
 void CorrectionView::set_reading_font(int point_size, bool dyslexia) {
@@ -496,6 +519,9 @@ void CorrectionView::write_student_text(const CorrectionReport& report) {
     corrected_text_->clear();
     QTextCursor cursor(corrected_text_->document());
     cursor.beginEditBlock();
+    // In the spacing of a text with tags from the start, so that it is laid out once.
+    cursor.setBlockFormat(corrected_text_->lines_format(std::any_of(
+        report.pieces.begin(), report.pieces.end(), [](const TextPiece& piece) { return !piece.errors.empty(); })));
     const QTextCharFormat space = correction_format(CorrectionTag::space);
     std::vector<WordTag> tags;
     for (const TextPiece& piece : report.pieces) {
