@@ -402,6 +402,23 @@ private Q_SLOTS:
         QVERIFY(test::student_tab(app).shows_correction());
     }
 
+    // The header and the line under the button give one count: the dictation's written words
+    // ("aujourd’hui" and "l’école" one each), its punctuation marks apart, over one glued error.
+    void header_and_score_line_count_the_same_words() {
+        test::StudentFixture f(one_dictation("Le chat de Léa dort sur le tapis. Il fait beau aujourd’hui ! Les enfants "
+                                             "jouent dans la cour de l’école ; ils rient très fort. Où est passé le "
+                                             "ballon rouge ?\n"));
+        StudentTab& app = f.tab();
+        type_in(app, QStringLiteral("Léa"),
+                QStringLiteral("Le chat de Léa dort sur le tapis. Il fait beau aujourd’hui ! Les enfants jouent dans "
+                               "la cour de lécole ; ils rient très fort. Où est passé le ballon rouge ?"));
+        test::student_tab(app).correct_student_dictation();
+        const QString count = test::correction_label(app, "correction_count")->text();
+        QCOMPARE(count, QStringLiteral("1 erreur sur 30 mots et 5 signes de ponctuation"));
+        // The score keeps its denominator of tokens: 1 error in 39.
+        QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : 97% | ") + count);
+    }
+
     void a_short_lock_only_delays_the_save() {
         test::StudentFixture f(one_dictation("Le chat dort."));
         StudentTab& app = f.tab();
