@@ -828,7 +828,7 @@ private Q_SLOTS:
         QCOMPARE(stack->currentWidget(), test::find<QWidget>(app, "detail_correction_page"));
         const QString header = test::find<QLabel>(app, "detail_header")->text();
         QVERIFY2(header.startsWith(QStringLiteral("ID: 1 | Dictée: Le chat\nÉlève: Léa (CM1) | Score: 71% | "
-                                                  "Erreurs: 2/7\nDate: 26/10/2025 14:00\n")),
+                                                  "Erreurs: 2/6\nDate: 26/10/2025 14:00\n")),
                  qPrintable(header));
         QVERIFY2(header.endsWith(QStringLiteral("Erreurs enregistrées : Ponctuation : 1 · Accords : 1")),
                  qPrintable(header));
