@@ -105,8 +105,7 @@ QString points_text(double points) {
 
 // The tag's font: small beside the reading size, never below 8 points.
 QFont tag_font(const QFont& text_font) {
-    QFont font = verdana(std::max(8, (text_font.pointSize() * 9 + 10) / 20));
-    return font;
+    return verdana(std::max(8, (text_font.pointSize() * 9 + 10) / 20));
 }
 
 // Each category's tag once, in the order of the errors.
@@ -151,8 +150,8 @@ QString tag_chip(const QString& tag) {
         .arg(theme_hex(ThemeRole::word_tag), theme_hex(ThemeRole::on_word_tag), tag.toHtmlEscaped());
 }
 
-// "[accent] ×2  [accord] ×1": each kind of this correction by the tag its words carry, short
-// enough to stay on one line at the window's smallest size.
+// "[accent] ×2  [accord] ×1": each kind of this correction by the tag its words carry, short so
+// that the header leaves the corrected text room at the window's smallest size.
 QString categories_text(const CorrectionReport& report) {
     QStringList parts;
     for (const CategoryTally& tally : report.by_category) {
@@ -161,7 +160,7 @@ QString categories_text(const CorrectionReport& report) {
     return parts.join(QStringLiteral(" &nbsp; "));
 }
 
-// The same kinds by their full names: "accent : Accent · accord : Accord (genre, nombre…)".
+// The same kinds by their full names, one a line: "accent : Accent".
 QString categories_tooltip(const CorrectionReport& report) {
     QStringList lines;
     for (const CategoryTally& tally : report.by_category) {
