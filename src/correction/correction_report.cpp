@@ -2,6 +2,7 @@
 
 #include "correction/error_points.h"
 #include "correction/variant_acceptance.h"
+#include "correction/word_count.h"
 #include "store/results_store.h"
 #include "text/utf8.h"
 
@@ -12,16 +13,6 @@
 namespace velora {
 
 namespace {
-
-std::string counted(int n, const char* singular, const char* plural) {
-    // French: 0 and 1 take the singular.
-    return std::to_string(n) + " " + (n >= 2 ? plural : singular);
-}
-
-bool is_word_token(const std::string& token) {
-    std::size_t pos = 0;
-    return !token.empty() && is_word_character(next_code_point(token, pos));
-}
 
 // Tokens of one replaced stretch that show as one piece: a pair, a glued or split group, and the
 // parts of one written word ("aujourd ’ hui") stay together.
@@ -336,15 +327,14 @@ CorrectionReport report_for(ComparisonResult comparison, const ErrorAnalysis& an
     report.comparison.mistakes = static_cast<int>(report.errors.size());
     report.comparison.score = score_from_counts(report.comparison.mistakes, report.comparison.total_words);
     report.score = score_from_points(report.points, report.comparison.total_words);
-    for (const std::string& token : report.comparison.ref_words) {
-        ++(is_word_token(token) ? report.word_count : report.mark_count);
-    }
+    // The words as a reader counts them; the tokens stay the score's denominator.
+    const WordCount count = spans_cut(report.comparison.ref_spans, report.comparison.ref_words, reference)
+                                ? count_words(reference, report.comparison.ref_spans)
+                                : count_words(reference);
+    report.word_count = count.words;
+    report.mark_count = count.marks;
     tally_by_category(report);
-    report.count_line = counted(static_cast<int>(report.errors.size()), "erreur", "erreurs") + " sur " +
-                        counted(report.word_count, "mot", "mots");
-    if (report.mark_count > 0) {
-        report.count_line += " et " + counted(report.mark_count, "signe", "signes");
-    }
+    report.count_line = errors_over_words(static_cast<int>(report.errors.size()), count);
     report.encouragement = std::string(encouragement_for(report.score));
     report.pieces = PieceBuilder(report, analysis, reference, student).build();
     return report;

@@ -80,11 +80,11 @@ struct CorrectionReport {
     std::vector<ReportedError> errors;      // text order; as many as comparison.mistakes
     double points = 0.0;                    // the weighted sum of errors
     int score = 100;                        // the comparison's formula on `points`
-    int word_count = 0;                     // the dictation's words ...
-    int mark_count = 0;                     // ... and its punctuation marks and other signs
+    int word_count = 0;                     // the dictation's words (count_words) ...
+    int mark_count = 0;                     // ... and its punctuation marks, counted apart
     std::vector<CategoryTally> by_category; // categories with errors, most errors first
     std::vector<TextPiece> pieces;          // the pupil's text, annotated
-    std::string count_line;                 // "2 erreurs sur 31 mots et 8 signes"
+    std::string count_line;                 // "2 erreurs sur 30 mots et 6 signes de ponctuation"
     std::string category_line;              // "Accents : 2 · Accords : 1"
     std::string encouragement;              // "Bravo !" and the like, by score band
     // Why the copy was not corrected, in French for the pupil (STUDENT_TEXT_TOO_LONG); empty when

@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "correction/error_points.h"
+#include "correction/word_count.h"
 #include "teacher/date_scan.h"
 
 #include <cstdio>
@@ -43,7 +44,7 @@ void append_header(std::string& out) {
     out += CRLF;
 }
 
-void append_record(std::string& out, const ResultRow& row) {
+void append_record(std::string& out, const ResultRow& row, const std::optional<std::int64_t>& words) {
     out += std::to_string(row.id);
     out += ';';
     append_field(out, row.student);
@@ -57,7 +58,7 @@ void append_record(std::string& out, const ResultRow& row) {
     out += ';';
     out += count_text(row.score);
     out += ';';
-    out += count_text(row.total_words);
+    out += count_text(words);
     out += ';';
     out += count_text(row.mistakes);
     out += ';';
@@ -151,7 +152,7 @@ std::string results_csv(const std::vector<ResultRow>& rows) {
     std::string out;
     append_header(out);
     for (const ResultRow& row : rows) {
-        append_record(out, row);
+        append_record(out, row, row.total_words);
     }
     return out;
 }
@@ -165,8 +166,9 @@ std::size_t export_results_csv(const std::filesystem::path& target, const Result
         std::string buffer;
         buffer.reserve(CSV_SLICE + 4096);
         append_header(buffer);
-        source([&](const ResultRow& row) {
-            append_record(buffer, row);
+        StoredWordCounts words; // a class's results share a few dictations: each counted once
+        source([&](const ResultDetail& result) {
+            append_record(buffer, result.row, words.of(result.row.total_words, result.reference_text));
             ++count;
             if (buffer.size() >= CSV_SLICE) {
                 file.write(buffer);
@@ -182,16 +184,19 @@ std::size_t export_results_csv(const std::filesystem::path& target, const Result
 }
 
 void export_results_csv(const std::filesystem::path& target, const std::vector<ResultRow>& rows) {
-    export_results_csv(target, [&rows](const std::function<void(const ResultRow&)>& row) {
+    export_results_csv(target, [&rows](const std::function<void(const ResultDetail&)>& result) {
         for (const ResultRow& r : rows) {
-            row(r);
+            result(ResultDetail{r, std::nullopt, std::nullopt, {}, {}});
         }
     });
 }
 
 std::size_t export_results_csv(const std::filesystem::path& target, const DatabaseFile& database) {
-    return export_results_csv(
-        target, [&database](const std::function<void(const ResultRow&)>& row) { for_each_result(database, row); });
+    // Whole results, for the dictation text each was corrected against; newest first, as
+    // query_results.
+    return export_results_csv(target, [&database](const std::function<void(const ResultDetail&)>& result) {
+        for_each_result_detail(database, ResultQuery{}, result);
+    });
 }
 
 std::size_t export_error_details_csv(const std::filesystem::path& target, const DatabaseFile& database) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/result_query.h"
 #include "store/results_store.h"
 
 #include <filesystem>
@@ -29,11 +30,14 @@ std::string csv_field(std::string_view value);
 std::optional<std::string> csv_date(std::string_view stored);
 
 // The whole export: byte-order mark, header, one record per row in the given order, CR LF ends.
+// MotsTotaux is the dictation's words, as the pupil's correction counted them (stored_word_count:
+// rows given without their dictation text keep their stored total).
 std::string results_csv(const std::vector<ResultRow>& rows);
 
-// Where an export reads its rows: it hands each one, in file order, to the function it is given,
-// and throws when it cannot read them (a database query).
-using ResultRowSource = std::function<void(const std::function<void(const ResultRow&)>&)>;
+// Where an export reads its results: it hands each one, in file order, to the function it is
+// given, and throws when it cannot read them (a database query). Only the row and the dictation
+// text are written.
+using ResultRowSource = std::function<void(const std::function<void(const ResultDetail&)>&)>;
 
 // Writes results_csv of the rows `source` yields to `target` as they arrive, through a temporary
 // file in the same folder that is renamed over it at the end; the temporary file is only created

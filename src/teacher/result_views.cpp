@@ -1,5 +1,6 @@
 #include "teacher/result_views.h"
 
+#include "correction/word_count.h"
 #include "teacher/result_dates.h"
 
 namespace velora {
@@ -41,11 +42,11 @@ std::array<std::string, RESULT_COLUMN_COUNT> result_table_cells(const ResultSumm
     return cells;
 }
 
-std::string format_result_header(const ResultRow& row) {
+std::string format_result_header(const ResultRow& row, const std::optional<std::string>& reference_text) {
     std::string text;
     text += "ID: " + std::to_string(row.id) + " | Dictée: " + row.dictation + "\n";
     text += "Élève: " + row.student + " (" + row.cls + ") | Score: " + score_text(row.score) +
-            " | Erreurs: " + errors_text(row.mistakes, row.total_words) + "\n";
+            " | Erreurs: " + errors_text(row.mistakes, stored_word_count(row.total_words, reference_text)) + "\n";
     text += "Date: " + shown_result_date(row.date) + "\n";
     return text;
 }

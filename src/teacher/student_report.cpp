@@ -1,5 +1,6 @@
 #include "teacher/student_report.h"
 
+#include "correction/word_count.h"
 #include "teacher/result_dates.h"
 #include "text/search_key.h"
 
@@ -29,7 +30,7 @@ std::optional<StudentReport> build_student_report(const ResultsSource& source, c
         entry.dictation = d.row.dictation;
         entry.score = d.row.score;
         entry.mistakes = d.row.mistakes;
-        entry.total_words = d.row.total_words;
+        entry.word_count = stored_word_count(d.row.total_words, d.reference_text);
         entry.categories = count_categories(d.errors);
         add_category_counts(report.categories, entry.categories);
         if (!d.row.cls.empty() &&

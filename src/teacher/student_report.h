@@ -21,8 +21,8 @@ struct StudentReport {
         std::string dictation;
         std::optional<std::int64_t> score;
         std::optional<std::int64_t> mistakes;
-        std::optional<std::int64_t> total_words;
-        std::vector<CategoryCount> categories; // of its stored errors
+        std::optional<std::int64_t> word_count; // the dictation's words (stored_word_count)
+        std::vector<CategoryCount> categories;  // of its stored errors
     };
 
     std::string name;                      // as stored with the newest result

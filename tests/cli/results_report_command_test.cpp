@@ -84,6 +84,24 @@ TEST_F(ResultsReportCommandTest, ReportWritesTheBilanOfOneStudent) {
     EXPECT_EQ(test::read_file(pdf).substr(0, 5), "%PDF-");
 }
 
+// The Erreurs column counts a dictation's words as the pupil's correction did ("l’école" one word,
+// the marks apart), where the result was stored with its dictation; an older result keeps its total.
+TEST_F(ResultsReportCommandTest, ReportCountsTheWordsOfEachDictationAsThePupilReadThem) {
+    // 7 tokens (Il va à l ’ école .), 4 words.
+    save_result(db, "Noé", "CM1", "L’école", 86, 7, 1, "Il va à lécole.", on(10, 6),
+                ResultMarking{"standard", {{0, "segmentation", "l’école", "lécole", 1.0}}}, "",
+                std::string("Il va à l’école."));
+    save_result(db, "Noé", "CM1", "Ancienne", 80, 10, 2, "x", on(10, 7));
+    const fs::path pdf = root / "bilan noé.pdf";
+    ASSERT_EQ(cli({"report", "--pupil", "Noé", "-o", pdf.string()}).code, 0);
+    const fs::path txt = root / "bilan.txt";
+    ASSERT_EQ(test::run_program("/usr/bin/pdftotext", {"-layout", pdf.string(), txt.string()}).code, 0);
+    const std::string content = test::read_file(txt);
+    EXPECT_NE(content.find("1/4"), std::string::npos) << content;
+    EXPECT_NE(content.find("2/10"), std::string::npos) << content;
+    EXPECT_EQ(content.find("1/7"), std::string::npos) << content;
+}
+
 TEST_F(ResultsReportCommandTest, ReportFailuresExitOneAndLeaveNothing) {
     const fs::path pdf = root / "bilan.pdf";
     const test::ProgramRun nobody = cli({"report", "--pupil", "Personne", "-o", pdf.string()});

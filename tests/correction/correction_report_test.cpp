@@ -149,16 +149,17 @@ TEST(CorrectionReportTest, PiecesGiveBackAnyTypedTextAndNameEveryError) {
 }
 
 TEST(CorrectionReportTest, CountsWordsAndMarksApartAndGroupsErrorsByKind) {
-    // 31 words and 8 marks, as a pupil's "Mots totaux : 39" used to read.
+    // 29 written words ("l’école" is one) and 6 punctuation marks; the score's 39 tokens count
+    // the words' two apostrophes and cut "l’école" in two.
     const std::string ref = "Ce matin, la petite Léa court vers l’école : elle est encore en retard ! Dans la cour, "
                             "tous ses amis l’attendent près du grand arbre. La cloche sonne déjà fort.";
     const std::string typed = "Ce matin, la petite Léa court vers l’ecole : elle est encore en retard ! Dans la cour, "
                               "tous ses amis l’attendent près du grand arbre. La cloche sonne deja fort.";
     const CorrectionReport r = correct_dictation(ref, typed, MarkingScheme::standard, french());
-    EXPECT_EQ(r.word_count, 31);
-    EXPECT_EQ(r.mark_count, 8);
+    EXPECT_EQ(r.word_count, 29);
+    EXPECT_EQ(r.mark_count, 6);
     EXPECT_EQ(r.comparison.total_words, 39);
-    EXPECT_EQ(r.count_line, "2 erreurs sur 31 mots et 8 signes");
+    EXPECT_EQ(r.count_line, "2 erreurs sur 29 mots et 6 signes de ponctuation");
     EXPECT_EQ(r.category_line, "Accents : 2");
 
     const CorrectionReport mixed = correct_dictation(
@@ -168,7 +169,7 @@ TEST(CorrectionReportTest, CountsWordsAndMarksApartAndGroupsErrorsByKind) {
     EXPECT_EQ(mixed.by_category[0].category, ErrorCategory::accent);
 
     EXPECT_EQ(correct_dictation("Le chat dort.", "Le chat dort.", MarkingScheme::standard, french()).count_line,
-              "0 erreur sur 3 mots et 1 signe");
+              "0 erreur sur 3 mots et 1 signe de ponctuation");
     EXPECT_EQ(correct_dictation("Bonjour", "Bonjur", MarkingScheme::standard, french()).count_line,
               "1 erreur sur 1 mot");
     EXPECT_EQ(correct_dictation("", "", MarkingScheme::standard, french()).category_line, "");

@@ -204,9 +204,9 @@ TEST_F(CsvFileTest, ReadFailureAtAnyPointLeavesTheTargetAsItWas) {
     test::write_file(damaged, test::not_a_database());
     const ResultRow big{1, "Léa", "CM1", "Conte", "2025-10-26T14:03:09+00:00", 50, 10, 5, std::string(600, 'a')};
     const auto failing_after = [&big](int rows) {
-        return [&big, rows](const std::function<void(const ResultRow&)>& row) {
+        return [&big, rows](const std::function<void(const ResultDetail&)>& result) {
             for (int i = 0; i < rows; ++i) {
-                row(big);
+                result(ResultDetail{big, std::nullopt, std::nullopt, {}, {}});
             }
             throw std::runtime_error("lecture interrompue");
         };
@@ -255,6 +255,24 @@ TEST_F(CsvFileTest, DatabaseRowsAreWrittenAsTheyAreReadAndCounted) {
     const fs::path target = dir / "résultats.csv";
     EXPECT_EQ(export_results_csv(target, DatabaseFile(db)), 2500u);
     EXPECT_EQ(test::read_file(target), results_csv(query_results(db)));
+}
+
+// MotsTotaux is the words the pupil read in the correction's header, wherever the result was
+// stored with its dictation; a total of another kind (the gaps to write) and an older result
+// without its text keep what was stored.
+TEST_F(CsvFileTest, TheWordTotalIsTheDictationsWordsWhereTheyCanBeCounted) {
+    const fs::path db = dir / "Velora_Q.db";
+    init_db(db);
+    const std::string dictation = "Aujourd’hui, il va à l’école."; // 11 tokens, 5 words, 2 marks
+    save_result(db, "Léa", "CM1", "École", 91, 11, 1, "a", {}, {}, "", dictation);
+    save_result(db, "Tom", "CM1", "École", 67, 3, 1, "b", {}, {}, "", dictation); // 3 gaps
+    save_result(db, "Noé", "CM1", "Ancienne", 50, 10, 5, "c");                    // no text
+    const fs::path target = dir / "résultats.csv";
+    ASSERT_EQ(export_results_csv(target, DatabaseFile(db)), 3u);
+    EXPECT_EQ(test::read_file(target),
+              HEADER + "3;Noé;CM1;Ancienne;" + csv_date(query_results(db)[0].date).value() + ";50;10;5;c\r\n" +
+                  "2;Tom;CM1;École;" + csv_date(query_results(db)[1].date).value() + ";67;3;1;b\r\n" +
+                  "1;Léa;CM1;École;" + csv_date(query_results(db)[2].date).value() + ";91;5;1;a\r\n");
 }
 
 // Errors read from the database while the file is written, across many write slices.

@@ -223,6 +223,12 @@ QString theme_hex(ThemeRole role) {
     case ThemeRole::support_card_text:
         hex = "#ECF0F1";
         break;
+    case ThemeRole::word_tag:
+        hex = "#3B3F45";
+        break;
+    case ThemeRole::on_word_tag:
+        hex = "#FFD479";
+        break;
     }
     return QString::fromLatin1(hex);
 }

@@ -51,6 +51,8 @@ enum class ThemeRole {
     on_missing,   // text on a forgotten word
     support_card, // the support tab's card
     support_card_text,
+    word_tag,    // the small label under a wrong word that names its kind of error
+    on_word_tag, // its text
 };
 
 // A role's colour, and the same as "#RRGGBB" for style sheets and rich text.

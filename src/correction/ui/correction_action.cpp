@@ -47,7 +47,7 @@ void CorrectionAction::correct(const TypedCopy& copy) {
     }
     CorrectedCopy stored_copy{student, copy.cls, copy.dictation, student_text, copy.reference};
     stored_copy.mode = copy.mode;
-    store(stored_copy, report, QStringLiteral("mots"));
+    store(stored_copy, report);
 }
 
 void CorrectionAction::correct_gaps(const TypedCopy& copy, const std::string& student) {
@@ -66,16 +66,12 @@ void CorrectionAction::correct_gaps(const TypedCopy& copy, const std::string& st
     CorrectedCopy stored_copy{student, copy.cls, copy.dictation, filled_gap_text(dictation, copy.gap_answers),
                               copy.reference};
     stored_copy.mode = std::string(RESULT_MODE_GAPS);
-    store(stored_copy, corrected.report, QStringLiteral("mots à écrire"));
+    store(stored_copy, corrected.report);
 }
 
-void CorrectionAction::store(const CorrectedCopy& copy, const CorrectionReport& report, const QString& counted) {
-    const ComparisonResult& results = report.comparison;
-    Q_EMIT scored(QStringLiteral("Score : %1% | Erreurs : %2/%3 %4")
-                      .arg(report.score)
-                      .arg(results.mistakes)
-                      .arg(results.total_words)
-                      .arg(counted));
+void CorrectionAction::store(const CorrectedCopy& copy, const CorrectionReport& report) {
+    // The count line of the correction's header, so that the two never give another number of words.
+    Q_EMIT scored(QStringLiteral("Score : %1% | %2").arg(report.score).arg(qs(report.count_line)));
     Q_EMIT status_changed(QStringLiteral("Correction terminée. Score : %1%").arg(report.score), false);
     // The reference goes with the result, so the teacher sees this correction again whatever
     // becomes of the dictation file.

@@ -59,7 +59,7 @@ private:
     // The copy with gaps: only they are scored, and the result is of mode "trous".
     void correct_gaps(const TypedCopy& copy, const std::string& student);
     // Shows the score of `report` and stores it for `copy`; then `stored`, or `not_stored`.
-    void store(const CorrectedCopy& copy, const CorrectionReport& report, const QString& counted);
+    void store(const CorrectedCopy& copy, const CorrectionReport& report);
 
     std::shared_ptr<const SharedContext> context_;
 };

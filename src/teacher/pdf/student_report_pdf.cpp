@@ -199,7 +199,7 @@ std::string student_report_pdf(const StudentReport& report) {
         std::vector<QStringList> rows;
         for (const StudentReport::Entry& e : report.results) {
             rows.push_back({qs(e.date_text), qs(e.dictation), e.score ? QString::number(*e.score) + u'%' : QString(),
-                            count_or_blank(e.mistakes) + u'/' + count_or_blank(e.total_words)});
+                            count_or_blank(e.mistakes) + u'/' + count_or_blank(e.word_count)});
         }
         page.table(
             {QStringLiteral("Date"), QStringLiteral("Dictée"), QStringLiteral("Score"), QStringLiteral("Erreurs")},

@@ -208,7 +208,7 @@ void ResultDetailTabs::show_detail(const ResultDetail& detail) {
         detail_stack_->setCurrentWidget(detail_text_);
         return;
     }
-    std::string header = format_result_header(detail.row);
+    std::string header = format_result_header(detail.row, detail.reference_text);
     if (!detail.errors.empty()) {
         header += "Erreurs enregistrées : " + categories_line(count_categories(detail.errors));
     }

@@ -124,12 +124,9 @@ void ResultExports::export_csv(const ResultQuery& shown) {
     reader_->read(
         Channel::results_csv,
         [this, shown_only, shown, path = chosen->path.toStdString()](const ResultsSource& source) {
-            export_results_csv(path_from_utf8(path), [&](const std::function<void(const ResultRow&)>& row) {
-                if (shown_only) {
-                    source.for_each_detail(shown, [&row](const ResultDetail& d) { row(d.row); });
-                } else {
-                    source.for_each_row(row);
-                }
+            // Whole results, for the dictation text whose words the export counts.
+            export_results_csv(path_from_utf8(path), [&](const std::function<void(const ResultDetail&)>& result) {
+                source.for_each_detail(shown_only ? shown : ResultQuery{}, result);
             });
             return [this, path] {
                 context_->dialogs->show_info(window(), QStringLiteral("Export"),

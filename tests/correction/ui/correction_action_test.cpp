@@ -69,7 +69,8 @@ private Q_SLOTS:
         rig.action->correct({"  Léa ", "CM1", "Le chat", REFERENCE, "  L'été, le chat dors sur le lit.\n"});
         QCOMPARE(
             rig.events,
-            (QStringList{QStringLiteral("accepted"), QStringLiteral("scored: Score : 91% | Erreurs : 1/11 mots"),
+            (QStringList{QStringLiteral("accepted"),
+                         QStringLiteral("scored: Score : 91% | 1 erreur sur 7 mots et 2 signes de ponctuation"),
                          QStringLiteral("status: Correction terminée. Score : 91%"), QStringLiteral("stored: 91")}));
         const std::vector<ResultRow> rows = query_results(rig.paths.db_path);
         QCOMPARE(rows.size(), size_t(1));
@@ -127,7 +128,8 @@ private Q_SLOTS:
         rig.action->correct({"Léa", "CM1", "Le chat", REFERENCE, "L’été, le chat dort sur le lit."});
         QCOMPARE(rig.events.size(), 5);
         QCOMPARE(rig.events.mid(0, 3),
-                 (QStringList{QStringLiteral("accepted"), QStringLiteral("scored: Score : 100% | Erreurs : 0/11 mots"),
+                 (QStringList{QStringLiteral("accepted"),
+                              QStringLiteral("scored: Score : 100% | 0 erreur sur 7 mots et 2 signes de ponctuation"),
                               QStringLiteral("status: Correction terminée. Score : 100%")}));
         QVERIFY2(rig.events[3].startsWith(QStringLiteral("error: Erreur : résultat non enregistré (")),
                  qPrintable(rig.events[3]));

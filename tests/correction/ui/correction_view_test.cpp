@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -33,6 +34,11 @@ void type_in(QWidget& app, const QString& name, const QString& text) {
     test::student_name_entry(app)->setText(name);
     test::dictation_text_entry(app)->setPlainText(text);
     test::student_tab(app).update_controls();
+}
+
+// A rich text label as it reads, its non-breaking spaces as spaces.
+QString plain_text(const QLabel* label) {
+    return QTextDocumentFragment::fromHtml(label->text()).toPlainText().replace(QChar(0x00A0), u' ').simplified();
 }
 
 QString status_of(const test::TabContext& f) {
@@ -133,7 +139,8 @@ private Q_SLOTS:
         QVERIFY(test::button(app, "correct_button")->isEnabled());
         QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
 
-        QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
+        QCOMPARE(test::result_label(app)->text(),
+                 QStringLiteral("Score : 71% | 2 erreurs sur 6 mots et 1 signe de ponctuation"));
         QCOMPARE(status_of(f), QStringLiteral("Correction terminée. Score : 71%"));
         QCOMPARE(f.last_status().is_error, false);
 
@@ -145,9 +152,9 @@ private Q_SLOTS:
         QCOMPARE(test::correction_label(app, "correction_encouragement")->text(),
                  QStringLiteral("Continue, tu progresses !"));
         QCOMPARE(test::correction_label(app, "correction_count")->text(),
-                 QStringLiteral("2 erreurs sur 6 mots et 1 signe"));
-        QCOMPARE(test::correction_label(app, "correction_categories")->text(),
-                 QStringLiteral("Ponctuation : 1 · Accords : 1"));
+                 QStringLiteral("2 erreurs sur 6 mots et 1 signe de ponctuation"));
+        QCOMPARE(plain_text(test::correction_label(app, "correction_categories")),
+                 QStringLiteral("ponctuation ×1 accord ×1"));
         QVERIFY(!test::correction_label(app, "correction_points")->isVisibleTo(&app));
         // The pupil's text as typed (their two spaces included), the right form beside the mistake
         // and the full stop left out put back in its place.
@@ -205,14 +212,15 @@ private Q_SLOTS:
         type_in(app, QStringLiteral("Hugo"), QStringLiteral("Ce matin, les enfant vont a l'ecole avec leurs amis."));
         test::student_tab(app).correct_student_dictation();
 
-        QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : %1% | Erreurs : 3/14 mots").arg(score));
+        QCOMPARE(test::result_label(app)->text(),
+                 QStringLiteral("Score : %1% | 3 erreurs sur 10 mots et 2 signes de ponctuation").arg(score));
         QCOMPARE(status_of(f), QStringLiteral("Correction terminée. Score : %1%").arg(score));
         QCOMPARE(test::correction_label(app, "correction_score")->text(), score + QStringLiteral("\u00A0%"));
         QCOMPARE(test::correction_label(app, "correction_encouragement")->text(), QStringLiteral("Très bien !"));
         QCOMPARE(test::correction_label(app, "correction_count")->text(),
-                 QStringLiteral("3 erreurs sur 11 mots et 3 signes"));
-        QCOMPARE(test::correction_label(app, "correction_categories")->text(),
-                 QStringLiteral("Accords : 1 · Homophones : 1 · Accents : 1"));
+                 QStringLiteral("3 erreurs sur 10 mots et 2 signes de ponctuation"));
+        QCOMPARE(plain_text(test::correction_label(app, "correction_categories")),
+                 QStringLiteral("accord ×1 homophone ×1 accent ×1"));
         QCOMPARE(test::correction_label(app, "correction_points")->isVisibleTo(&app), !points.isEmpty());
         QCOMPARE(test::correction_label(app, "correction_points")->text(), points);
         QCOMPARE(test::correction_text(app, "corrected_text")->toPlainText(),
@@ -375,7 +383,8 @@ private Q_SLOTS:
             test::HeldDatabaseLock lock(f.paths().db_path, std::chrono::seconds(30));
             QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
         }
-        QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : 71% | Erreurs : 2/7 mots"));
+        QCOMPARE(test::result_label(app)->text(),
+                 QStringLiteral("Score : 71% | 2 erreurs sur 6 mots et 1 signe de ponctuation"));
         QCOMPARE(status_of(f),
                  QStringLiteral("Erreur : résultat non enregistré (la base de données est occupée par un autre "
                                 "programme (verrouillée))"));
@@ -391,6 +400,23 @@ private Q_SLOTS:
         QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));
         QCOMPARE(stored_errors(f.paths()).size(), size_t(2));
         QVERIFY(test::student_tab(app).shows_correction());
+    }
+
+    // The header and the line under the button give one count: the dictation's written words
+    // ("aujourd’hui" and "l’école" one each), its punctuation marks apart, over one glued error.
+    void header_and_score_line_count_the_same_words() {
+        test::StudentFixture f(one_dictation("Le chat de Léa dort sur le tapis. Il fait beau aujourd’hui ! Les enfants "
+                                             "jouent dans la cour de l’école ; ils rient très fort. Où est passé le "
+                                             "ballon rouge ?\n"));
+        StudentTab& app = f.tab();
+        type_in(app, QStringLiteral("Léa"),
+                QStringLiteral("Le chat de Léa dort sur le tapis. Il fait beau aujourd’hui ! Les enfants jouent dans "
+                               "la cour de lécole ; ils rient très fort. Où est passé le ballon rouge ?"));
+        test::student_tab(app).correct_student_dictation();
+        const QString count = test::correction_label(app, "correction_count")->text();
+        QCOMPARE(count, QStringLiteral("1 erreur sur 30 mots et 5 signes de ponctuation"));
+        // The score keeps its denominator of tokens: 1 error in 39.
+        QCOMPARE(test::result_label(app)->text(), QStringLiteral("Score : 97% | ") + count);
     }
 
     void a_short_lock_only_delays_the_save() {

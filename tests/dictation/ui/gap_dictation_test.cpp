@@ -76,7 +76,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(test::button(page, "correct_button"), Qt::LeftButton);
         QVERIFY(tab.shows_correction());
-        QCOMPARE(test::result_label(page)->text(), QStringLiteral("Score : 67% | Erreurs : 1/3 mots à écrire"));
+        QCOMPARE(test::result_label(page)->text(), QStringLiteral("Score : 67% | 1 erreur sur 3 mots à écrire"));
         QCOMPARE(test::correction_label(page, "correction_count")->text(),
                  QStringLiteral("1 erreur sur 3 mots à écrire"));
         QVERIFY(test::correction_text(page, "corrected_text")

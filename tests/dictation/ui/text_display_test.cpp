@@ -117,7 +117,9 @@ private Q_SLOTS:
         test::show_a_correction(w.app());
         QTextEdit* corrected = test::correction_text(w.app(), "corrected_text");
         QCOMPARE(QFontInfo(corrected->font()).family(), QStringLiteral("OpenDyslexic"));
-        QCOMPARE(line_height(corrected->document()), 150);
+        // 1.5 lines, and the room for the tags under the wrong words.
+        QVERIFY2(line_height(corrected->document()) > 150,
+                 qPrintable(QString::number(line_height(corrected->document()))));
         QCOMPARE(line_height(test::correction_text(w.app(), "reference_text")->document()), 150);
 
         Window again(restarted_from(w));

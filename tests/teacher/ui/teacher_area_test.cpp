@@ -951,7 +951,7 @@ private Q_SLOTS:
         QCOMPARE(stack->currentWidget(), test::find<QWidget>(app, "detail_correction_page"));
         const QString header = test::find<QLabel>(app, "detail_header")->text();
         QVERIFY2(header.startsWith(QStringLiteral("ID: 1 | Dictée: Le chat\nÉlève: Léa (CM1) | Score: 71% | "
-                                                  "Erreurs: 2/7\nDate: 26/10/2025 14:00\n")),
+                                                  "Erreurs: 2/6\nDate: 26/10/2025 14:00\n")),
                  qPrintable(header));
         QVERIFY2(header.endsWith(QStringLiteral("Erreurs enregistrées : Ponctuation : 1 · Accords : 1")),
                  qPrintable(header));
@@ -959,7 +959,7 @@ private Q_SLOTS:
         QVERIFY2(corrected_tags().contains(QStringLiteral("correction:(dort)")), qPrintable(corrected_tags()));
         QCOMPARE(view->findChild<QTextEdit*>(QStringLiteral("reference_text"))->toPlainText(),
                  QStringLiteral("Le chat dort sur le tapis."));
-        QVERIFY(view->findChild<QLabel*>(QStringLiteral("correction_categories"))->text().contains(u"Accords"));
+        QVERIFY(view->findChild<QLabel*>(QStringLiteral("correction_categories"))->text().contains(u"accord"));
 
         table->selectRow(1); // Noé: an older result, its dictation file still there
         QCOMPARE(stack->currentWidget(), test::find<QWidget>(app, "detail_correction_page"));
