@@ -265,7 +265,8 @@ void DictationEditor::open_dictation(const std::optional<std::string>& title) {
     std::string text;
     if (cls && title) {
         try {
-            text = read_dictation_file(dictation_path(context_->paths.dictees_dir, *cls, *title));
+            // As written: the gaps' markup is the teacher's to see and keep.
+            text = read_marked_dictation_file(dictation_path(context_->paths.dictees_dir, *cls, *title));
         } catch (const std::exception& e) {
             tell(qs(e.what()), true);
         }
@@ -285,7 +286,8 @@ void DictationEditor::open_dictation(const std::optional<std::string>& title) {
 
 void DictationEditor::refresh_preview() {
     preview_timer_->stop();
-    voice_panel_->show_sentences(dictation_sentences(text_area_->toPlainText().toStdString()),
+    // The sentences as the reading cuts them: the gaps' answers in their place.
+    voice_panel_->show_sentences(dictation_sentences(parse_gap_dictation(text_area_->toPlainText().toStdString()).text),
                                  open_class_ && open_title_
                                      ? voice_folder(context_->paths.dictees_dir, *open_class_, *open_title_)
                                      : std::filesystem::path());

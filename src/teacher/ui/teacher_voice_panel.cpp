@@ -124,6 +124,14 @@ void TeacherVoicePanel::rebuild_rows() {
     const std::vector<VoiceState> voices = !voice_dir_.empty()
                                                ? voice_states(voice_dir_, sentences_)
                                                : std::vector<VoiceState>(sentences_.size(), VoiceState::synthesis);
+    // The old rows go later (one of them may be the sender of this call): until then they are
+    // nameless and hidden, so nothing finds them in place of the new ones.
+    for (int k = 0; k < preview_->count(); ++k) {
+        if (QWidget* old = preview_->itemWidget(preview_->item(k))) {
+            old->setObjectName(QString());
+            old->hide();
+        }
+    }
     preview_->clear();
     const int width = preview_->viewport()->width();
     for (std::size_t k = 0; k < sentences_.size(); ++k) {
@@ -206,6 +214,7 @@ void TeacherVoicePanel::record_whole() {
         return;
     }
     if (start_recording(0)) {
+        record_whole_btn_->setText(QStringLiteral("■ Arrêter (0,0 s)"));
         Q_EMIT message(QStringLiteral("Lisez toute la dictée en marquant une pause entre les phrases, "
                                       "puis « ■ Arrêter »."),
                        false);
