@@ -129,22 +129,25 @@ DictationEditor::DictationEditor(std::shared_ptr<const SharedContext> context, Q
         QStringLiteral("Le texte de la dictée. Plusieurs graphies acceptées : {clé|clef} ; une accolade seule : {{"));
     middle->addWidget(text_area_, 1);
     auto* actions = new QHBoxLayout();
-    variants_btn_ = small_button(this, "editor_variants_btn", QStringLiteral("Graphies acceptées {…|…}"),
+    variants_btn_ = small_button(this, "editor_variants_btn", QStringLiteral("Graphies {…|…}"),
                                  QStringLiteral("Marque les mots choisis comme pouvant s’écrire de plusieurs façons "
                                                 "(« clé/clef » donne {clé|clef})"));
     save_btn_ = small_button(this, "editor_save_btn", QStringLiteral("Enregistrer"),
                              QStringLiteral("Enregistre la dictée : les élèves la voient aussitôt"));
-    gap_btn_ = small_button(this, "editor_gap_btn", QStringLiteral("Faire un trou [[…]]"),
+    gap_btn_ = small_button(this, "editor_gap_btn", QStringLiteral("Faire un trou"),
                             QStringLiteral("Le mot choisi devient un trou que l’élève remplit"));
     choices_btn_ = small_button(this, "editor_choices_btn", QStringLiteral("Ajouter des choix"),
                                 QStringLiteral("Le mot choisi devient un trou avec des graphies à choisir "
                                                "(la bonne d’abord)"));
+    // The markup on a selection on one line, the save on its own below.
     actions->addWidget(variants_btn_);
     actions->addWidget(gap_btn_);
     actions->addWidget(choices_btn_);
-    actions->addStretch(1);
-    actions->addWidget(save_btn_);
     middle->addLayout(actions);
+    auto* save_row = new QHBoxLayout();
+    save_row->addStretch(1);
+    save_row->addWidget(save_btn_);
+    middle->addLayout(save_row);
     message_label_ = make_panel_label(this, QString(), verdana(10));
     message_label_->setObjectName(QStringLiteral("editor_message"));
     message_label_->setWordWrap(true);

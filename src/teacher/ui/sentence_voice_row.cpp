@@ -3,7 +3,7 @@
 #include "base/ui/qt_text.h"
 #include "base/ui/theme.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,7 +66,8 @@ SentenceVoiceRow::SentenceVoiceRow(int number, const QString& sentence, const QS
                                                                 : ThemeRole::info);
     column->addWidget(state_label_);
 
-    auto* buttons = new QHBoxLayout();
+    // Two by two: a narrow preview still shows every button's whole name.
+    auto* buttons = new QGridLayout();
     buttons->setSpacing(4);
     record_btn_ = row_button(this, "voice_record_btn", QStringLiteral("🎙 Enregistrer"),
                              QStringLiteral("Enregistre la phrase au microphone ; un second clic l’arrête"));
@@ -76,18 +77,11 @@ SentenceVoiceRow::SentenceVoiceRow(int number, const QString& sentence, const QS
                              QStringLiteral("Prend un fichier WAV, MP3 ou OGG comme enregistrement de la phrase"));
     delete_btn_ = row_button(this, "voice_delete_btn", QStringLiteral("Supprimer"),
                              QStringLiteral("Supprime l’enregistrement : la synthèse lira la phrase"));
-    for (QPushButton* b : {record_btn_, play_btn_, import_btn_, delete_btn_}) {
-        buttons->addWidget(b);
-    }
-    buttons->addStretch(1);
+    buttons->addWidget(record_btn_, 0, 0);
+    buttons->addWidget(play_btn_, 0, 1);
+    buttons->addWidget(import_btn_, 1, 0);
+    buttons->addWidget(delete_btn_, 1, 1);
     column->addLayout(buttons);
-    level_meter_ = new QProgressBar(this);
-    level_meter_->setObjectName(QStringLiteral("voice_level"));
-    level_meter_->setRange(0, 100);
-    level_meter_->setTextVisible(true);
-    level_meter_->setMaximumHeight(14);
-    level_meter_->hide();
-    column->addWidget(level_meter_);
 
     connect(record_btn_, &QPushButton::clicked, this, &SentenceVoiceRow::record_clicked);
     connect(play_btn_, &QPushButton::clicked, this, &SentenceVoiceRow::play_clicked);
@@ -99,14 +93,26 @@ SentenceVoiceRow::SentenceVoiceRow(int number, const QString& sentence, const QS
 void SentenceVoiceRow::set_recording(bool recording) {
     recording_ = recording;
     record_btn_->setText(recording ? QStringLiteral("■ Arrêter") : QStringLiteral("🎙 Enregistrer"));
-    level_meter_->setVisible(recording);
-    if (recording) {
+    // Made for a recording only: the window's other progress bars stay the only ones otherwise.
+    if (recording && level_meter_ == nullptr) {
+        level_meter_ = new QProgressBar(this);
+        level_meter_->setObjectName(QStringLiteral("voice_level"));
+        level_meter_->setRange(0, 100);
+        level_meter_->setTextVisible(true);
+        level_meter_->setMaximumHeight(14);
+        layout()->addWidget(level_meter_);
         set_level(0.0, 0.0);
+    } else if (!recording && level_meter_ != nullptr) {
+        delete level_meter_;
+        level_meter_ = nullptr;
     }
     update_buttons();
 }
 
 void SentenceVoiceRow::set_level(double level, double seconds) {
+    if (level_meter_ == nullptr) {
+        return;
+    }
     level_meter_->setValue(static_cast<int>(std::lround(level * 100.0)));
     level_meter_->setFormat(QStringLiteral("%1 s").arg(seconds, 0, 'f', 1));
 }

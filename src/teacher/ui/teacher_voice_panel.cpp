@@ -17,6 +17,7 @@
 #include "teacher/ui/sentence_voice_row.h"
 #include "teacher/ui/waveform_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -57,9 +58,11 @@ TeacherVoicePanel::TeacherVoicePanel(std::shared_ptr<const SharedContext> contex
     preview_->setFont(verdana(10));
     preview_->setSelectionMode(QAbstractItemView::NoSelection);
     preview_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The rows' wrapped text takes the height the list's width gives it.
+    preview_->viewport()->installEventFilter(this);
     column->addWidget(preview_, 1);
 
-    auto* whole_buttons = new QHBoxLayout();
+    auto* whole_buttons = new QVBoxLayout();
     record_whole_btn_ = new QPushButton(QStringLiteral("🎙 Enregistrer toute la dictée"), this);
     record_whole_btn_->setObjectName(QStringLiteral("editor_record_whole_btn"));
     record_whole_btn_->setToolTip(
@@ -133,7 +136,6 @@ void TeacherVoicePanel::rebuild_rows() {
         }
     }
     preview_->clear();
-    const int width = preview_->viewport()->width();
     for (std::size_t k = 0; k < sentences_.size(); ++k) {
         const int number = static_cast<int>(k) + 1;
         const QString sentence = qs(sentences_[k]);
@@ -150,9 +152,6 @@ void TeacherVoicePanel::rebuild_rows() {
         item->setData(Qt::UserRole + 2, qs(voice_state_name(voice)));
         preview_->addItem(item);
         auto* voice_row = new SentenceVoiceRow(number, sentence, spoken, voice, preview_);
-        const int height =
-            voice_row->hasHeightForWidth() ? voice_row->heightForWidth(width) : voice_row->sizeHint().height();
-        item->setSizeHint(QSize(width, std::max(height, voice_row->sizeHint().height())));
         preview_->setItemWidget(item, voice_row);
         const bool recording_this = recorder_ && recording_target_ == number;
         voice_row->set_recording(recording_this);
@@ -163,10 +162,29 @@ void TeacherVoicePanel::rebuild_rows() {
         connect(voice_row, &SentenceVoiceRow::import_clicked, this, [this, number] { import_for_sentence(number); });
         connect(voice_row, &SentenceVoiceRow::delete_clicked, this, [this, number] { delete_voice(number); });
     }
+    fit_rows();
     preview_count_->setText(sentences_.empty() ? QStringLiteral("Aperçu de la lecture")
                             : sentences_.size() == 1
                                 ? QStringLiteral("Aperçu de la lecture : 1 phrase")
                                 : QStringLiteral("Aperçu de la lecture : %1 phrases").arg(sentences_.size()));
+}
+
+void TeacherVoicePanel::fit_rows() {
+    const int width = preview_->viewport()->width();
+    for (int k = 0; k < preview_->count(); ++k) {
+        QListWidgetItem* item = preview_->item(k);
+        if (QWidget* voice_row = preview_->itemWidget(item)) {
+            const int height = voice_row->hasHeightForWidth() ? voice_row->heightForWidth(width) : -1;
+            item->setSizeHint(QSize(width, std::max(height, voice_row->minimumSizeHint().height())));
+        }
+    }
+}
+
+bool TeacherVoicePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == preview_->viewport() && event->type() == QEvent::Resize) {
+        fit_rows();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 SentenceVoiceRow* TeacherVoicePanel::row(int number) const {

@@ -53,8 +53,12 @@ public:
 Q_SIGNALS:
     void message(const QString& text, bool is_error);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild_rows();
+    void fit_rows();
     SentenceVoiceRow* row(int number) const;
     bool start_recording(int target);
     void poll_recorder();
