@@ -60,6 +60,7 @@ SentenceVoiceRow::SentenceVoiceRow(int number, const QString& sentence, const QS
     state_label_ = new QLabel(state_text(state), this);
     state_label_->setObjectName(QStringLiteral("voice_state"));
     state_label_->setFont(verdana(9));
+    state_label_->setWordWrap(true);
     state_label_->setProperty("voice_state", qs(voice_state_name(state)));
     set_text_color(state_label_, state == VoiceState::recorded  ? ThemeRole::done
                                  : state == VoiceState::to_redo ? ThemeRole::notice
