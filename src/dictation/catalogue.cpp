@@ -117,9 +117,6 @@ std::vector<std::string> list_dictations(const fs::path& class_dir) {
     return names;
 }
 
-namespace {
-
-// The file's text as written, gap markup included.
 std::string read_marked_dictation_file(const fs::path& path) {
     std::error_code ec;
     const fs::file_type type = fs::status(path, ec).type();
@@ -129,8 +126,6 @@ std::string read_marked_dictation_file(const fs::path& path) {
     }
     return trim_white_space(read_utf8_text_file(path, MAX_DICTATION_BYTES));
 }
-
-} // namespace
 
 std::string read_dictation_file(const fs::path& path) {
     return parse_gap_dictation(read_marked_dictation_file(path)).text;

@@ -56,6 +56,10 @@ inline constexpr std::uintmax_t MAX_DICTATION_BYTES = std::uintmax_t{1} << 20;
 // place). Throws TextFileError.
 std::string read_dictation_file(const std::filesystem::path& path);
 
+// The same file's text as written, gap markup included: what the teacher's editor shows and saves
+// back. Throws TextFileError.
+std::string read_marked_dictation_file(const std::filesystem::path& path);
+
 // A dictation file read ahead of the change of selection, so the pupil can still say no.
 struct LoadedDictation {
     bool ok = false;

@@ -88,4 +88,19 @@ std::vector<std::string> shuffled_choices(const DictationGap& gap, std::uint32_t
     return choices;
 }
 
+std::string gap_markup(std::string_view answer, const std::vector<std::string>& other_choices) {
+    std::vector<std::string_view> spellings{answer};
+    for (const std::string& choice : other_choices) {
+        if (!choice.empty() && std::find(spellings.begin(), spellings.end(), choice) == spellings.end()) {
+            spellings.push_back(choice);
+        }
+    }
+    std::string markup = "[[";
+    for (std::size_t k = 0; k < spellings.size(); ++k) {
+        markup += k == 0 ? "" : "|";
+        markup += spellings[k];
+    }
+    return markup + "]]";
+}
+
 } // namespace velora

@@ -35,6 +35,10 @@ struct GapDictation {
 // another line, or holding nothing but white space is kept as written.
 GapDictation parse_gap_dictation(std::string_view marked);
 
+// The markup of a gap: "[[saut]]", or with the other spellings offered "[[saut|seau|sot]]".
+// Empty choices, and choices that repeat the answer or each other, are left out.
+std::string gap_markup(std::string_view answer, const std::vector<std::string>& other_choices);
+
 // The dictation as the pupil completed it: each gap's answer replaced by `answers[i]` (a gap
 // without an answer is left empty). Stored as the pupil's text of a result.
 std::string filled_gap_text(const GapDictation& dictation, const std::vector<std::string>& answers);

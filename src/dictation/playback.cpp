@@ -1,10 +1,7 @@
 #include "dictation/playback.h"
 
-#include "base/dynamic_library.h"
 #include "base/paths.h"
-
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include "dictation/sdl_library.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,60 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
-
-// SDL2 and SDL2_mixer (with the codecs and sound servers they bring) are loaded at the first
-// playback, not when the program starts: the functions used here, bound once.
-struct Sdl {
-    decltype(&::SDL_GetError) GetError = nullptr;
-    decltype(&::SDL_SetHint) SetHint = nullptr;
-    decltype(&::SDL_InitSubSystem) InitSubSystem = nullptr;
-    decltype(&::SDL_QuitSubSystem) QuitSubSystem = nullptr;
-    decltype(&::SDL_TLSCleanup) TLSCleanup = nullptr;
-    decltype(&::Mix_Init) Init = nullptr;
-    decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
-    decltype(&::Mix_LoadMUS) LoadMUS = nullptr;
-    decltype(&::Mix_FreeMusic) FreeMusic = nullptr;
-    decltype(&::Mix_PlayMusic) PlayMusic = nullptr;
-    decltype(&::Mix_PlayingMusic) PlayingMusic = nullptr;
-    decltype(&::Mix_HaltMusic) HaltMusic = nullptr;
-    std::string failure; // why the libraries could not be had; empty when they were
-};
-
-const Sdl& sdl() {
-    static const Sdl bound = [] {
-        Sdl s;
-        static DynamicLibrary core("libSDL2-2.0.so.0");
-        static DynamicLibrary mixer("libSDL2_mixer-2.0.so.0");
-        const bool ok = core.bind(s.GetError, "SDL_GetError") && core.bind(s.SetHint, "SDL_SetHint") &&
-                        core.bind(s.InitSubSystem, "SDL_InitSubSystem") &&
-                        core.bind(s.QuitSubSystem, "SDL_QuitSubSystem") && core.bind(s.TLSCleanup, "SDL_TLSCleanup") &&
-                        mixer.bind(s.Init, "Mix_Init") && mixer.bind(s.OpenAudio, "Mix_OpenAudio") &&
-                        mixer.bind(s.LoadMUS, "Mix_LoadMUS") && mixer.bind(s.FreeMusic, "Mix_FreeMusic") &&
-                        mixer.bind(s.PlayMusic, "Mix_PlayMusic") && mixer.bind(s.PlayingMusic, "Mix_PlayingMusic") &&
-                        mixer.bind(s.HaltMusic, "Mix_HaltMusic");
-        if (!ok) {
-            s.failure = !core.error().empty() ? core.error() : mixer.error();
-        }
-        return s;
-    }();
-    return bound;
-}
-
-// SDL keeps per-thread data (its error text) that it frees only when asked: a reading thread asks
-// as it ends.
-struct SdlThreadData {
-    ~SdlThreadData() {
-        if (sdl().failure.empty()) {
-            sdl().TLSCleanup();
-        }
-    }
-};
-thread_local SdlThreadData sdl_thread_data;
-
-std::string sdl_error() {
-    const char* e = sdl().GetError();
-    return (e != nullptr && *e != '\0') ? std::string(e) : std::string("erreur inconnue");
-}
 
 struct MusicFree {
     void operator()(Mix_Music* music) const { sdl().FreeMusic(music); } // halts it first when it still plays
@@ -101,7 +44,7 @@ public:
         if (!fs::is_regular_file(path, ec)) {
             return {false, "Fichier audio introuvable"};
         }
-        (void)&sdl_thread_data; // constructed on this thread, so cleaned up when it ends
+        clean_sdl_thread_data_at_exit();
         std::uint64_t mine = 0;
         try {
             std::lock_guard lock(lock_);
@@ -163,20 +106,13 @@ private:
         if (open_) {
             return;
         }
-        if (!sdl().failure.empty()) {
-            throw std::runtime_error("Sortie audio indisponible : bibliothèque SDL2_mixer illisible (" + sdl().failure +
-                                     ")");
-        }
-        // The program handles Ctrl+C itself; SDL must not take it over.
-        sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            throw std::runtime_error("Sortie audio indisponible : " + sdl_error());
-        }
-        sdl().Init(MIX_INIT_MP3);
+        start_sdl_audio("Sortie audio indisponible");
+        // OGG for the teacher's imported recordings, decoded through the open output.
+        sdl().Init(MIX_INIT_MP3 | MIX_INIT_OGG);
         // A small buffer keeps Stop-to-silence short.
         if (sdl().OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 1024) != 0) {
             const std::string message = "Sortie audio indisponible : " + sdl_error();
-            sdl().QuitSubSystem(SDL_INIT_AUDIO);
+            stop_sdl_audio();
             throw std::runtime_error(message);
         }
         open_ = true;

@@ -3,10 +3,13 @@
 #include "base/atomic_file.h"
 #include "base/paths.h"
 #include "base/sha256.h"
+#include "dictation/audio_decoding.h"
 #include "dictation/mp3_encoder.h"
+#include "dictation/voice_split.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -116,19 +119,11 @@ std::vector<VoiceState> voice_states(const fs::path& voice_dir, const std::vecto
     return states;
 }
 
-fs::path import_recording(const fs::path& voice_dir, const std::vector<std::string>& sentences, int number,
-                          const fs::path& audio_file) {
+namespace {
+
+fs::path store_mp3(const fs::path& voice_dir, const std::vector<std::string>& sentences, int number,
+                   const std::vector<unsigned char>& mp3) {
     const std::string& sentence = sentence_at(sentences, number);
-    const std::vector<unsigned char> bytes = read_bytes(audio_file);
-    std::vector<unsigned char> mp3;
-    if (looks_like_wav(bytes)) {
-        mp3 = encode_mp3(decode_wav(bytes));
-    } else if (looks_like_mp3(bytes)) {
-        mp3 = bytes;
-    } else {
-        throw std::runtime_error("« " + path_to_utf8(audio_file.filename()) +
-                                 " » n’est ni un fichier WAV ni un fichier MP3.");
-    }
     std::error_code ec;
     fs::create_directories(voice_dir, ec);
     if (ec) {
@@ -147,12 +142,66 @@ fs::path import_recording(const fs::path& voice_dir, const std::vector<std::stri
     return target;
 }
 
+} // namespace
+
+fs::path import_recording(const fs::path& voice_dir, const std::vector<std::string>& sentences, int number,
+                          const fs::path& audio_file) {
+    sentence_at(sentences, number); // a wrong number is told before any decoding
+    const std::vector<unsigned char> bytes = read_bytes(audio_file);
+    if (looks_like_mp3(bytes)) {
+        return store_mp3(voice_dir, sentences, number, bytes);
+    }
+    if (!looks_like_wav(bytes) && !looks_like_ogg(bytes)) {
+        throw std::runtime_error("« " + path_to_utf8(audio_file.filename()) +
+                                 " » n’est ni un fichier WAV, ni un fichier MP3, ni un fichier OGG.");
+    }
+    return store_recording(voice_dir, sentences, number, decode_audio_file(audio_file));
+}
+
+fs::path store_recording(const fs::path& voice_dir, const std::vector<std::string>& sentences, int number,
+                         const PcmAudio& pcm) {
+    if (pcm.samples.empty()) {
+        throw std::runtime_error("L’enregistrement est vide : rien n’a été entendu.");
+    }
+    return store_mp3(voice_dir, sentences, number, encode_mp3(pcm));
+}
+
+void store_pieces(const fs::path& voice_dir, const std::vector<std::string>& sentences, const PcmAudio& mono,
+                  const std::vector<double>& cuts) {
+    if (sentences.empty()) {
+        throw std::runtime_error("La dictée n’a aucune phrase à enregistrer.");
+    }
+    if (cuts.size() + 1 != sentences.size()) {
+        throw std::runtime_error("Il faut " + std::to_string(sentences.size() - 1) + " coupures pour " +
+                                 std::to_string(sentences.size()) + " phrases, il y en a " +
+                                 std::to_string(cuts.size()) + ".");
+    }
+    const std::vector<SoundSpan> spans = sound_between(mono, cuts);
+    const double duration = static_cast<double>(mono.samples.size()) / mono.sample_rate;
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        const double low = k == 0 ? 0.0 : cuts[k - 1];
+        const double high = k == cuts.size() ? duration : cuts[k];
+        store_recording(voice_dir, sentences, static_cast<int>(k) + 1,
+                        excerpt(mono, spans[k], PIECE_MARGIN_SECONDS, low, high));
+    }
+}
+
 bool delete_recording(const fs::path& voice_dir, const std::vector<std::string>& sentences, int number) {
     const std::string& sentence = sentence_at(sentences, number);
     std::error_code ec;
-    const bool removed = fs::remove(voice_dir / recording_file_name(sentence), ec);
+    bool removed = fs::remove(voice_dir / recording_file_name(sentence), ec);
     VoiceIndex index = read_index(voice_dir);
-    if (index.erase(number) > 0) {
+    const auto entry = index.find(number);
+    if (entry != index.end()) {
+        // A recording "à refaire" was made for the sentence's former text: its file goes too,
+        // unless another sentence still has that text.
+        const fs::path former = path_from_utf8(entry->second.file);
+        const bool still_used = std::find(sentences.begin(), sentences.end(), entry->second.text) != sentences.end();
+        if (!still_used && former.has_filename() && former == former.filename() &&
+            former == path_from_utf8(recording_file_name(entry->second.text))) {
+            removed = fs::remove(voice_dir / former, ec) || removed;
+        }
+        index.erase(entry);
         write_index(voice_dir, index);
     }
     return removed;

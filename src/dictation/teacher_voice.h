@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dictation/mp3_encoder.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,12 +32,25 @@ std::string_view voice_state_name(VoiceState state);
 // recording for that sentence number made for another text; synthesis otherwise.
 std::vector<VoiceState> voice_states(const std::filesystem::path& voice_dir, const std::vector<std::string>& sentences);
 
-// Stores `audio_file` (WAV 16-bit PCM, re-encoded to MP3, or MP3 as it is) as the recording of
-// sentence `number` (from 1) of `sentences`, and writes the index. Throws std::runtime_error with
-// a French message.
+// Stores `audio_file` (MP3 as it is; WAV or OGG re-encoded to MP3) as the recording of sentence
+// `number` (from 1) of `sentences`, and writes the index. Throws std::runtime_error with a French
+// message.
 std::filesystem::path import_recording(const std::filesystem::path& voice_dir,
                                        const std::vector<std::string>& sentences, int number,
                                        const std::filesystem::path& audio_file);
+
+// Stores `pcm` (from the microphone, or a piece of a whole recording), encoded to MP3, as the
+// recording of sentence `number`. Throws std::runtime_error with a French message.
+std::filesystem::path store_recording(const std::filesystem::path& voice_dir, const std::vector<std::string>& sentences,
+                                      int number, const PcmAudio& pcm);
+
+// A breath of silence kept around each piece of a whole recording, within its cuts.
+inline constexpr double PIECE_MARGIN_SECONDS = 0.15;
+
+// Stores the pieces of `mono` (one recording of the whole text) between `cuts`, one per
+// sentence: there must be one cut fewer than sentences. Throws std::runtime_error (French).
+void store_pieces(const std::filesystem::path& voice_dir, const std::vector<std::string>& sentences,
+                  const PcmAudio& mono, const std::vector<double>& cuts);
 
 // Removes the recording of sentence `number`; false when it had none.
 bool delete_recording(const std::filesystem::path& voice_dir, const std::vector<std::string>& sentences, int number);

@@ -2,6 +2,7 @@
 // sound card so the test can tell that something was heard.
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/tone_audio.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -245,6 +246,50 @@ TEST(CliCommandsTest, ARecordedSentenceIsReadInTheTeachersVoiceUntilItsTextChang
         EXPECT_NE(refused.err.find("Erreur : "), std::string::npos) << refused.err;
     }
     EXPECT_EQ(voice_list_states(rig), (std::vector<std::string>{"à refaire", "synthèse"}));
+}
+
+// One reading of the whole text with three sentences: cut in the middle of its two pauses, each
+// piece stored as its sentence's voice and read by the dictation in the teacher's voice.
+TEST(CliCommandsTest, VoiceSplitCutsAWholeRecordingAtItsPausesAndStoresEachSentence) {
+    CliRig rig;
+    test::write_file(rig.root / "VL_Dictées" / "CE1" / "Trois phrases.txt",
+                     "Le chat dort. Il fait nuit. La lune brille.");
+    const fs::path wav = rig.conf / "toute la dictée.wav";
+    test::write_file(wav, test::wav_bytes(test::tones(3.6, {{0.3, 1.0}, {1.6, 2.2}, {2.8, 3.3}}, 200)));
+    const test::ProgramRun r =
+        test::run_cli(rig.args({"voice", "split", "--class", "CE1", "--dictation", "Trois phrases", wav.string()}));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json out = nlohmann::json::parse(r.out);
+    ASSERT_EQ(out["coupures_s"].size(), 2u) << r.out;
+    EXPECT_NEAR(out["coupures_s"][0].get<double>(), 1.3, 0.05);
+    EXPECT_NEAR(out["coupures_s"][1].get<double>(), 2.5, 0.05);
+    EXPECT_EQ(out["pauses_trouvees"], 2);
+    ASSERT_EQ(out["morceaux"].size(), 3u);
+    const double starts[] = {0.3, 1.6, 2.8};
+    const double ends[] = {1.0, 2.2, 3.3};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(out["morceaux"][k]["debut_s"].get<double>(), starts[k], 0.05) << k;
+        EXPECT_NEAR(out["morceaux"][k]["fin_s"].get<double>(), ends[k], 0.05) << k;
+    }
+    EXPECT_EQ(out["morceaux"][2]["texte"], "La lune brille.");
+
+    const test::ProgramRun list =
+        test::run_cli(rig.args({"voice", "list", "--class", "CE1", "--dictation", "Trois phrases"}));
+    ASSERT_EQ(list.code, 0) << list.err;
+    for (const auto& s : nlohmann::json::parse(list.out)) {
+        EXPECT_EQ(s["etat"], "enregistrée") << list.out;
+    }
+    const test::ProgramRun read =
+        test::run_cli(rig.args({"dictate", "CE1", "Trois phrases", "--repetitions", "1", "--pause", "0"}), rig.env());
+    ASSERT_EQ(read.code, 0) << read.err;
+    EXPECT_NE(read.out.find("Lecture phrase 3/3 (Rép 1/1) (voix de l’enseignant)\n"), std::string::npos) << read.out;
+
+    const fs::path noise = rig.conf / "bruit.ogg";
+    test::write_file(noise, "pas du son");
+    EXPECT_EQ(
+        test::run_cli(rig.args({"voice", "split", "--class", "CE1", "--dictation", "Trois phrases", noise.string()}))
+            .code,
+        1);
 }
 
 } // namespace

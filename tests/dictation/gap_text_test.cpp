@@ -67,6 +67,27 @@ TEST(GapMarkup, ResolvesGapsChoicesAndLiteralBrackets) {
     }
 }
 
+// What the editor writes reads back as the gap it meant.
+TEST(GapMarkup, WrittenGapsReadBackWithTheirAnswerFirst) {
+    const struct {
+        const char* name;
+        std::string answer;
+        std::vector<std::string> others;
+        std::string markup;
+    } cases[] = {
+        {"a word to write", "saut", {}, "[[saut]]"},
+        {"with choices", "saut", {"seau", "sot"}, "[[saut|seau|sot]]"},
+        {"repeats and blanks left out", "été", {"", "été", "était", "était"}, "[[été|était]]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(gap_markup(c.answer, c.others), c.markup) << c.name;
+        const GapDictation read = parse_gap_dictation("Le " + c.markup + ".");
+        ASSERT_EQ(read.gaps.size(), 1u) << c.name;
+        EXPECT_EQ(read.gaps[0].answer, c.answer) << c.name;
+        EXPECT_EQ(read.text, "Le " + c.answer + ".") << c.name;
+    }
+}
+
 TEST(GapMarkup, FilledTextPutsTheStudentsAnswersInPlace) {
     const GapDictation parsed = parse_gap_dictation("[[Les]] enfants [[jouent|jouant]] dehors.");
     EXPECT_EQ(filled_gap_text(parsed, {"les", " jouant "}), "les enfants jouant dehors.");

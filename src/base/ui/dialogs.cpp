@@ -1,6 +1,7 @@
 #include "base/ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -56,6 +57,29 @@ public:
         return SaveFileChoice{dialog.selectedFiles().constFirst(),
                               std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())))};
     }
+    std::optional<QString> ask_open_file(QWidget* parent, const OpenFileRequest& request) override {
+        QFileDialog dialog(parent, request.title);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilters(request.filter.split(QStringLiteral(";;")));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        return dialog.selectedFiles().constFirst();
+    }
+    std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
+                                    const QString& initial) override {
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(title);
+        dialog.setLabelText(label);
+        dialog.setTextValue(initial);
+        dialog.setOkButtonText(QStringLiteral("Valider"));
+        dialog.setCancelButtonText(QStringLiteral("Annuler"));
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        return dialog.textValue();
+    }
 };
 
 class ConsoleDialogs final : public Dialogs {
@@ -69,6 +93,14 @@ public:
     }
     std::optional<QString> ask_save_file(QWidget*, const SaveFileRequest& request) override {
         print("save", QStringLiteral("Enregistrer"), request.filter);
+        return std::nullopt;
+    }
+    std::optional<QString> ask_open_file(QWidget*, const OpenFileRequest& request) override {
+        print("open", request.title, request.filter);
+        return std::nullopt;
+    }
+    std::optional<QString> ask_text(QWidget*, const QString& title, const QString& label, const QString&) override {
+        print("text", title, label);
         return std::nullopt;
     }
 

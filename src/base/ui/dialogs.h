@@ -21,7 +21,12 @@ struct SaveFileChoice {
     int filter_index = 0;
 };
 
-// Every message box, question box and save-file dialog of the program goes through this, so
+struct OpenFileRequest {
+    QString title;
+    QString filter; // e.g. "Audio (*.wav *.mp3 *.ogg)"; several are separated by ";;"
+};
+
+// Every message box, question box, file dialog and text question of the program goes through this, so
 // tests install a fake that records each box and answers from a script.
 class Dialogs {
 public:
@@ -37,6 +42,16 @@ public:
     virtual std::optional<SaveFileChoice> ask_save_file_choice(QWidget* parent, const SaveFileRequest& request) {
         const std::optional<QString> path = ask_save_file(parent, request);
         return path ? std::optional<SaveFileChoice>(SaveFileChoice{*path, 0}) : std::nullopt;
+    }
+    // An existing file to open, or nullopt when the user cancels (what a dialog that shows
+    // nothing answers).
+    virtual std::optional<QString> ask_open_file(QWidget* /*parent*/, const OpenFileRequest& /*request*/) {
+        return std::nullopt;
+    }
+    // A line of text (`initial` offered), or nullopt when the user cancels.
+    virtual std::optional<QString> ask_text(QWidget* /*parent*/, const QString& /*title*/, const QString& /*label*/,
+                                            const QString& /*initial*/) {
+        return std::nullopt;
     }
 };
 

@@ -6,9 +6,11 @@
 #include "base/ui/theme.h"
 #include "dictation/catalogue.h"
 #include "dictation/dictation_files.h"
+#include "dictation/gap_text.h"
 #include "dictation/sentences.h"
 #include "dictation/teacher_voice.h"
 #include "teacher/ui/panel_label.h"
+#include "teacher/ui/teacher_voice_panel.h"
 #include "text/variant_markup.h"
 
 #include <QGridLayout>
@@ -127,35 +129,34 @@ DictationEditor::DictationEditor(std::shared_ptr<const SharedContext> context, Q
         QStringLiteral("Le texte de la dictée. Plusieurs graphies acceptées : {clé|clef} ; une accolade seule : {{"));
     middle->addWidget(text_area_, 1);
     auto* actions = new QHBoxLayout();
-    variants_btn_ = small_button(this, "editor_variants_btn", QStringLiteral("Graphies acceptées {…|…}"),
+    variants_btn_ = small_button(this, "editor_variants_btn", QStringLiteral("Graphies {…|…}"),
                                  QStringLiteral("Marque les mots choisis comme pouvant s’écrire de plusieurs façons "
                                                 "(« clé/clef » donne {clé|clef})"));
     save_btn_ = small_button(this, "editor_save_btn", QStringLiteral("Enregistrer"),
                              QStringLiteral("Enregistre la dictée : les élèves la voient aussitôt"));
+    gap_btn_ = small_button(this, "editor_gap_btn", QStringLiteral("Faire un trou"),
+                            QStringLiteral("Le mot choisi devient un trou que l’élève remplit"));
+    choices_btn_ = small_button(this, "editor_choices_btn", QStringLiteral("Ajouter des choix"),
+                                QStringLiteral("Le mot choisi devient un trou avec des graphies à choisir "
+                                               "(la bonne d’abord)"));
+    // The markup on a selection on one line, the save on its own below.
     actions->addWidget(variants_btn_);
-    actions->addStretch(1);
-    actions->addWidget(save_btn_);
+    actions->addWidget(gap_btn_);
+    actions->addWidget(choices_btn_);
     middle->addLayout(actions);
+    auto* save_row = new QHBoxLayout();
+    save_row->addStretch(1);
+    save_row->addWidget(save_btn_);
+    middle->addLayout(save_row);
     message_label_ = make_panel_label(this, QString(), verdana(10));
     message_label_->setObjectName(QStringLiteral("editor_message"));
     message_label_->setWordWrap(true);
     middle->addWidget(message_label_);
-    row->addLayout(middle, 3);
+    row->addLayout(middle, 2);
 
-    // The sentences as the reading cuts them.
-    auto* right = new QVBoxLayout();
-    right->setSpacing(6);
-    preview_count_ = make_panel_label(this, QStringLiteral("Aperçu de la lecture"), verdana(12, true));
-    preview_count_->setObjectName(QStringLiteral("editor_preview_title"));
-    right->addWidget(preview_count_);
-    preview_ = new QListWidget(this);
-    preview_->setObjectName(QStringLiteral("editor_preview"));
-    preview_->setWordWrap(true);
-    preview_->setFont(verdana(10));
-    preview_->setSelectionMode(QAbstractItemView::NoSelection);
-    preview_->setAlternatingRowColors(true);
-    right->addWidget(preview_, 1);
-    row->addLayout(right, 2);
+    // The sentences as the reading cuts them, and the teacher's voice for each.
+    voice_panel_ = new TeacherVoicePanel(context_, this);
+    row->addWidget(voice_panel_, 3);
 
     preview_timer_ = new QTimer(this);
     preview_timer_->setSingleShot(true);
@@ -182,6 +183,9 @@ DictationEditor::DictationEditor(std::shared_ptr<const SharedContext> context, Q
     connect(rename_dictation_btn_, &QPushButton::clicked, this, [this] { rename_dictation(); });
     connect(delete_dictation_btn_, &QPushButton::clicked, this, [this] { delete_dictation(); });
     connect(variants_btn_, &QPushButton::clicked, this, [this] { mark_selection_as_variants(); });
+    connect(gap_btn_, &QPushButton::clicked, this, [this] { make_gap(); });
+    connect(choices_btn_, &QPushButton::clicked, this, [this] { add_choices(); });
+    connect(voice_panel_, &TeacherVoicePanel::message, this, &DictationEditor::tell);
     connect(save_btn_, &QPushButton::clicked, this, [this] { save(); });
     update_buttons();
 }
@@ -264,7 +268,8 @@ void DictationEditor::open_dictation(const std::optional<std::string>& title) {
     std::string text;
     if (cls && title) {
         try {
-            text = read_dictation_file(dictation_path(context_->paths.dictees_dir, *cls, *title));
+            // As written: the gaps' markup is the teacher's to see and keep.
+            text = read_marked_dictation_file(dictation_path(context_->paths.dictees_dir, *cls, *title));
         } catch (const std::exception& e) {
             tell(qs(e.what()), true);
         }
@@ -284,33 +289,11 @@ void DictationEditor::open_dictation(const std::optional<std::string>& title) {
 
 void DictationEditor::refresh_preview() {
     preview_timer_->stop();
-    const std::vector<std::string> sentences = dictation_sentences(text_area_->toPlainText().toStdString());
-    // Whether each sentence will be heard in the teacher's voice, as the text stands now.
-    const std::vector<VoiceState> voices =
-        open_class_ && open_title_
-            ? voice_states(voice_folder(context_->paths.dictees_dir, *open_class_, *open_title_), sentences)
-            : std::vector<VoiceState>(sentences.size(), VoiceState::synthesis);
-    preview_->clear();
-    int number = 0;
-    for (const std::string& sentence : sentences) {
-        ++number;
-        const QString spoken = qs(prepare_spoken_text(sentence)).simplified();
-        const VoiceState voice = voices[static_cast<std::size_t>(number - 1)];
-        const QString heard = voice == VoiceState::recorded  ? QStringLiteral("🎙 voix de l’enseignant")
-                              : voice == VoiceState::to_redo ? QStringLiteral("⚠ enregistrement à refaire : 🔊 ")
-                                                             : QStringLiteral("🔊 ");
-        auto* item =
-            new QListWidgetItem(QString::number(number) + QStringLiteral(". ") + qs(sentence) + QStringLiteral("\n") +
-                                (voice == VoiceState::recorded ? heard : heard + spoken));
-        item->setData(Qt::UserRole + 2, qs(voice_state_name(voice)));
-        item->setData(Qt::UserRole, qs(sentence));
-        item->setData(Qt::UserRole + 1, spoken);
-        preview_->addItem(item);
-    }
-    preview_count_->setText(sentences.empty() ? QStringLiteral("Aperçu de la lecture")
-                            : sentences.size() == 1
-                                ? QStringLiteral("Aperçu de la lecture : 1 phrase")
-                                : QStringLiteral("Aperçu de la lecture : %1 phrases").arg(sentences.size()));
+    // The sentences as the reading cuts them: the gaps' answers in their place.
+    voice_panel_->show_sentences(dictation_sentences(parse_gap_dictation(text_area_->toPlainText().toStdString()).text),
+                                 open_class_ && open_title_
+                                     ? voice_folder(context_->paths.dictees_dir, *open_class_, *open_title_)
+                                     : std::filesystem::path());
 }
 
 bool DictationEditor::save() {
@@ -356,6 +339,81 @@ void DictationEditor::mark_selection_as_variants() {
         cursor.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, static_cast<int>(after.size()) + 1);
         text_area_->setTextCursor(cursor);
     }
+    text_area_->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+// The selection without the spaces around it, which stay outside the markup.
+struct TrimmedSelection {
+    QString lead;
+    QString word;
+    QString trail;
+};
+
+TrimmedSelection trimmed_selection(const QTextCursor& cursor) {
+    const QString selection = cursor.selectedText();
+    const QString word = selection.trimmed();
+    const qsizetype lead = word.isEmpty() ? 0 : selection.indexOf(word);
+    return {selection.left(lead), word, selection.mid(lead + word.size())};
+}
+
+} // namespace
+
+void DictationEditor::make_gap() {
+    QTextCursor cursor = text_area_->textCursor();
+    const TrimmedSelection chosen = trimmed_selection(cursor);
+    if (chosen.word.isEmpty()) {
+        tell(QStringLiteral("Sélectionnez d’abord le mot que l’élève écrira."), true);
+        return;
+    }
+    const GapDictation gap = parse_gap_dictation(chosen.word.toStdString());
+    if (gap.has_gaps()) {
+        tell(QStringLiteral("Ce mot est déjà un trou."), true);
+        return;
+    }
+    cursor.insertText(chosen.lead + qs(gap_markup(chosen.word.toStdString(), {})) + chosen.trail);
+    text_area_->setFocus(Qt::OtherFocusReason);
+}
+
+void DictationEditor::add_choices() {
+    QTextCursor cursor = text_area_->textCursor();
+    const TrimmedSelection chosen = trimmed_selection(cursor);
+    if (chosen.word.isEmpty()) {
+        tell(QStringLiteral("Sélectionnez d’abord le mot (ou le trou) à proposer avec d’autres graphies."), true);
+        return;
+    }
+    // A gap already made keeps its answer and its choices; a plain word is the answer.
+    const GapDictation parsed = parse_gap_dictation(chosen.word.toStdString());
+    const bool one_gap = parsed.gaps.size() == 1 && parsed.text == parsed.gaps.front().answer;
+    const std::string answer = one_gap ? parsed.gaps.front().answer : chosen.word.toStdString();
+    std::vector<std::string> choices;
+    if (one_gap && parsed.gaps.front().choices.size() > 1) {
+        choices.assign(parsed.gaps.front().choices.begin() + 1, parsed.gaps.front().choices.end());
+    }
+    QStringList offered;
+    for (const std::string& c : choices) {
+        offered << qs(c);
+    }
+    const std::optional<QString> typed =
+        context_->dialogs->ask_text(window(), QStringLiteral("Ajouter des choix"),
+                                    QStringLiteral("Les autres graphies proposées pour « ") + qs(answer) +
+                                        QStringLiteral(" », séparées par des virgules (ex. : seau, sot) :"),
+                                    offered.join(QStringLiteral(", ")));
+    if (!typed) {
+        return;
+    }
+    choices.clear();
+    for (const QString& part : typed->split(QLatin1Char(','))) {
+        if (!part.trimmed().isEmpty()) {
+            choices.push_back(part.trimmed().toStdString());
+        }
+    }
+    if (choices.empty()) {
+        tell(QStringLiteral("Tapez au moins une autre graphie, séparées par des virgules."), true);
+        return;
+    }
+    cursor.insertText(chosen.lead + qs(gap_markup(answer, choices)) + chosen.trail);
     text_area_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -513,6 +571,8 @@ void DictationEditor::update_buttons() {
     delete_dictation_btn_->setEnabled(has_dictation);
     text_area_->setEnabled(has_dictation);
     variants_btn_->setEnabled(has_dictation);
+    gap_btn_->setEnabled(has_dictation);
+    choices_btn_->setEnabled(has_dictation);
     save_btn_->setEnabled(has_dictation && text_area_->toPlainText().toStdString() != saved_text_);
 }
 

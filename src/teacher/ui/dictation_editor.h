@@ -16,6 +16,10 @@ class QPushButton;
 class QTimer;
 
 namespace velora {
+class TeacherVoicePanel;
+}
+
+namespace velora {
 
 // "Mes dictées": the teacher writes the class's dictations here. The classes and their dictations
 // on the left, with a name entry for new and renamed ones; the text in the middle; beside it, the
@@ -36,6 +40,11 @@ public:
     // Turns the selected words into a group of accepted spellings: "clé/clef" gives "{clé|clef}",
     // a single word "{clé|}" with the cursor where the other spelling goes.
     void mark_selection_as_variants();
+    // Turns the selected word into a gap the pupil fills: "[[saut]]".
+    void make_gap();
+    // Asks for the other spellings offered for the selected word (or gap) and writes
+    // "[[saut|seau|sot]]", the right one first.
+    void add_choices();
 
 Q_SIGNALS:
     // A class or a dictation was made, renamed, saved or deleted: the pupils' lists are out of date.
@@ -70,10 +79,11 @@ private:
     QLabel* title_label_ = nullptr;
     QPlainTextEdit* text_area_ = nullptr;
     QPushButton* variants_btn_ = nullptr;
+    QPushButton* gap_btn_ = nullptr;
+    QPushButton* choices_btn_ = nullptr;
     QPushButton* save_btn_ = nullptr;
     QLabel* message_label_ = nullptr;
-    QLabel* preview_count_ = nullptr;
-    QListWidget* preview_ = nullptr;
+    TeacherVoicePanel* voice_panel_ = nullptr;
     QTimer* preview_timer_ = nullptr;
     // The dictation open in the text area and the text it had on the disk.
     std::optional<std::string> open_class_;

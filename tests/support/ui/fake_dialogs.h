@@ -14,7 +14,7 @@ namespace velora::test {
 class FakeDialogs final : public Dialogs {
 public:
     struct Box {
-        QString kind; // "error", "warning", "info", "question", "save"
+        QString kind; // "error", "warning", "info", "question", "save", "open", "text"
         QString title;
         QString text;
     };
@@ -60,11 +60,32 @@ public:
         return SaveFileChoice{*path, index};
     }
 
+    std::optional<QString> ask_open_file(QWidget*, const OpenFileRequest& request) override {
+        boxes.push_back({QStringLiteral("open"), request.title, request.filter});
+        return next(open_answers);
+    }
+    std::optional<QString> ask_text(QWidget*, const QString& title, const QString& label, const QString&) override {
+        boxes.push_back({QStringLiteral("text"), title, label});
+        return next(text_answers);
+    }
+
     std::vector<Box> boxes;
     std::deque<bool> yes_no_answers;                 // answers for ask_yes_no, in order; no when empty
     std::deque<std::optional<QString>> save_answers; // answers for ask_save_file; cancel when empty
     std::deque<int> filter_choices;                  // the filter chosen with each answer; the first when empty
     std::optional<SaveFileRequest> last_save_request;
+    std::deque<std::optional<QString>> open_answers; // answers for ask_open_file; cancel when empty
+    std::deque<std::optional<QString>> text_answers; // answers for ask_text; cancel when empty
+
+private:
+    static std::optional<QString> next(std::deque<std::optional<QString>>& answers) {
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
 };
 
 } // namespace velora::test

@@ -161,6 +161,50 @@ private Q_SLOTS:
         QCOMPARE(area->toPlainText(), QStringLiteral("La {clé|clef} {tourne|tourn}."));
     }
 
+    // A word becomes a gap, then a gap with choices asked in a small dialog; cancelled, nothing changes.
+    void selected_words_become_gaps_and_gaps_with_choices() {
+        test::TeacherFixture f(
+            [](const AppPaths& paths) { test::write_file(paths.dictees_dir / "CE2" / "Trous.txt", ""); });
+        QVERIFY(test::log_in_teacher(f));
+        auto* area = test::find<QPlainTextEdit>(f.tab(), "editor_text");
+        type_text(area, QStringLiteral("Le saut est haut."));
+        const auto select = [&](int from, int to) {
+            QTextCursor cursor = area->textCursor();
+            cursor.setPosition(from);
+            cursor.setPosition(to, QTextCursor::KeepAnchor);
+            area->setTextCursor(cursor);
+        };
+        select(2, 8); // " saut " with its spaces, which stay outside
+        click(f.tab(), "editor_gap_btn");
+        QCOMPARE(area->toPlainText(), QStringLiteral("Le [[saut]] est haut."));
+        select(3, 11);
+        f.dialogs().text_answers = {QStringLiteral("seau, sot ,"), std::nullopt};
+        click(f.tab(), "editor_choices_btn");
+        QCOMPARE(f.dialogs().boxes.back().kind, QStringLiteral("text"));
+        QVERIFY(f.dialogs().boxes.back().text.contains(QStringLiteral("« saut »")));
+        QCOMPARE(area->toPlainText(), QStringLiteral("Le [[saut|seau|sot]] est haut."));
+        select(21, 25);
+        click(f.tab(), "editor_choices_btn"); // cancelled
+        QCOMPARE(area->toPlainText(), QStringLiteral("Le [[saut|seau|sot]] est haut."));
+        // The preview reads the answer in its place.
+        QTRY_COMPARE(texts(test::find<QListWidget>(f.tab(), "editor_preview"), Qt::UserRole),
+                     QStringList{QStringLiteral("Le saut est haut.")});
+        area->moveCursor(QTextCursor::End);
+        click(f.tab(), "editor_gap_btn");
+        QVERIFY(test::find<QLabel>(f.tab(), "editor_message")->text().startsWith(QStringLiteral("Sélectionnez")));
+
+        // Saved and opened again, the gaps are still there to edit: never flattened to their answers.
+        click(f.tab(), "editor_save_btn");
+        const fs::path file = f.paths().dictees_dir / "CE2" / "Trous.txt";
+        QCOMPARE(qs(file_bytes(file)), QStringLiteral("Le [[saut|seau|sot]] est haut."));
+        test::TeacherFixture again([&](const AppPaths& paths) {
+            test::write_file(paths.dictees_dir / "CE2" / "Trous.txt", file_bytes(file));
+        });
+        QVERIFY(test::log_in_teacher(again));
+        QCOMPARE(test::find<QPlainTextEdit>(again.tab(), "editor_text")->toPlainText(),
+                 QStringLiteral("Le [[saut|seau|sot]] est haut."));
+    }
+
     void wrong_names_are_refused_in_french() {
         test::TeacherFixture f;
         QVERIFY(test::log_in_teacher(f));
