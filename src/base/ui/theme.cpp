@@ -223,6 +223,9 @@ QString theme_hex(ThemeRole role) {
     case ThemeRole::support_card_text:
         hex = "#ECF0F1";
         break;
+    case ThemeRole::group_heard:
+        hex = "#1E8449";
+        break;
     }
     return QString::fromLatin1(hex);
 }

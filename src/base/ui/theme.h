@@ -51,6 +51,7 @@ enum class ThemeRole {
     on_missing,   // text on a forgotten word
     support_card, // the support tab's card
     support_card_text,
+    group_heard, // a phrase group the pupil has heard
 };
 
 // A role's colour, and the same as "#RRGGBB" for style sheets and rich text.

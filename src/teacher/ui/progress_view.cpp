@@ -2,6 +2,7 @@
 
 #include "base/ui/qt_text.h"
 #include "base/ui/theme.h"
+#include "teacher/ui/word_boxes_view.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -151,6 +152,8 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
     charts->addWidget(make_view(scores_chart_, this, "progress_scores"), 1);
     charts->addWidget(make_view(categories_chart_, this, "progress_categories"), 1);
     column->addLayout(charts, 1);
+    word_boxes_ = new WordBoxesView(this);
+    column->addWidget(word_boxes_);
 }
 
 QString ProgressView::title() const {
@@ -159,6 +162,7 @@ QString ProgressView::title() const {
 
 void ProgressView::show_message(const QString& message) {
     title_->setText(message);
+    word_boxes_->clear();
     empty_chart(scores_chart_);
     empty_chart(categories_chart_);
 }

@@ -10,6 +10,8 @@ class QChartView;
 
 namespace velora {
 
+class WordBoxesView;
+
 // One pupil's progress: the score of each result by date (a line), and the error categories of
 // the last ten results as stacked bars. Dark theme colours.
 class ProgressView final : public QWidget {
@@ -27,9 +29,12 @@ public:
     const QChart* scores_chart() const { return scores_chart_; }
     const QChart* categories_chart() const { return categories_chart_; }
     QString title() const;
+    // The pupil's words in review boxes, under the charts.
+    WordBoxesView& word_boxes() const { return *word_boxes_; }
 
 private:
     QLabel* title_ = nullptr;
+    WordBoxesView* word_boxes_ = nullptr;
     QChart* scores_chart_ = nullptr;
     QChart* categories_chart_ = nullptr;
 };
