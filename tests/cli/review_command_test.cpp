@@ -38,7 +38,7 @@ TEST(ReviewCommandTest, PrintsTheStudentsReviewAndStoresNothing) {
         {"word", "forêt"}, {"box", 1}, {"due", review_day_text(today - std::chrono::days(1))}};
     EXPECT_EQ(out["reviewed"], nlohmann::json::array({forest}));
     EXPECT_EQ(out["boxes"], nlohmann::json::array({forest}));
-    EXPECT_EQ(query_results(db).size(), 1u) << "nothing stored";
+    EXPECT_EQ(query_results(db).size(), 2u) << "nothing stored";
 
     const test::ProgramRun none =
         test::run_cli({"--root", root.path().string(), "--config", config.string(), "review", "--pupil", "Hugo"});

@@ -272,7 +272,7 @@ TEST(PredownloadRunTest, PhraseGroupsGetTheirOwnFilesTheReadingByGroupsFinds) {
     EXPECT_EQ(outcome.total, 6); // two sentences, three groups of the long one, the announcement
     const std::vector<std::string> groups = {"Le petit chat", "de la voisine dort", "sur le canapé du salon."};
     for (const std::string& text : groups) {
-        EXPECT_TRUE(std::filesystem::exists(cache.get_audio_path(text, "fr", false))) << text;
+        EXPECT_TRUE(std::filesystem::exists(cache.get_audio_path(text, settings.lang_code(), settings.slow()))) << text;
     }
     {
         std::lock_guard lock(speech->mutex);

@@ -110,14 +110,6 @@ private Q_SLOTS:
         view->set_answers({"seau", "", "cour"});
         QCOMPARE(view->answers(), (std::vector<std::string>{"seau", "", "cour"}));
 
-        // Away to a whole dictation and back: the answers come back, the choice picked with them.
-        test::pick(test::dict_combo(page), QStringLiteral("Une dictée"));
-        QVERIFY(test::dictation_text_entry(page)->toPlainText().isEmpty());
-        test::pick(test::dict_combo(page), QStringLiteral("Le saut"));
-        QCOMPARE(view->answers(), (std::vector<std::string>{"seau", "", "cour"}));
-        QVERIFY(test::button(page, "correct_button")->isEnabled());
-        QCOMPARE(f.last_status().message, QStringLiteral("Ton texte a été récupéré."));
-
         // Typing in a field saves it within a second, as text typing does.
         test::find<QLineEdit>(page, "gap_entry_1")->setText(QStringLiteral("enfants"));
         QVERIFY(f.wait_until([&] {
@@ -134,6 +126,7 @@ private Q_SLOTS:
         test::student_name_entry(*again)->setText(QStringLiteral("lea"));
         QCOMPARE(test::find<GapTextView>(*again, "gap_text_view")->answers(),
                  (std::vector<std::string>{"seau", "enfants", "cour"}));
+        QVERIFY(test::button(*again, "correct_button")->isEnabled());
 
         // Corrected and stored: the draft goes.
         again->correct_student_dictation();
@@ -172,7 +165,8 @@ private Q_SLOTS:
         QCOMPARE(field->text(), QStringLiteral("enf") + sign);
         QVERIFY(test::dictation_text_entry(page)->toPlainText().isEmpty());
 
-        // A whole dictation: the palette types into the text area again.
+        // A whole dictation (the answers let go): the palette types into the text area again.
+        f.dialogs().yes_no_answers.push_back(true);
         test::pick(test::dict_combo(page), QStringLiteral("Une dictée"));
         QVERIFY(palette->isEnabled());
         palette->type_sign(0, false);

@@ -141,23 +141,28 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), pace.text());
         QVERIFY2(pace.group(0)->focusPolicy() == Qt::TabFocus, "reached with Tab only");
 
-        // After the last group, F7 goes on to the next sentence: one group, the sentence itself.
+        // F7 goes on from the group last asked for; after the last, to the next sentence: one
+        // group, the sentence itself.
         pace.f7();
-        QCOMPARE(pace.plays(5).last(), QStringLiteral("phrase_01.mp3"));
+        QCOMPARE(pace.plays(5).last(), QStringLiteral("groupe_1.mp3"));
+        pace.f7();
+        QCOMPARE(pace.plays(6).last(), QStringLiteral("groupe_2.mp3"));
+        pace.f7();
+        QCOMPARE(pace.plays(7).last(), QStringLiteral("phrase_01.mp3"));
         QVERIFY(test::find<QLabel>(pace.tab(), "phrase_group_indicator")
                     ->text()
                     .startsWith(QStringLiteral("Phrase 2 / 2")));
         QCOMPARE(pace.group_count(), 1);
         QVERIFY(pace.heard_becomes(0));
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("sur le canapé du salon. Il pleut."));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("sur le canape du salon. Il pleut."));
         pace.f7();
         QVERIFY(test::TabContext::wait_until([&] {
             return pace.fixture.last_status().message ==
                    QStringLiteral("Tu as écouté toute la dictée. Relis-toi, puis clique sur Correction.");
         }));
-        QCOMPARE(pace.plays(5).size(), 5);
+        QCOMPARE(pace.plays(7).size(), 7);
         QCOMPARE(pace.text()->toPlainText(),
-                 QStringLiteral("Le petit chat de la voisine dort sur le canapé du salon. Il pleut."));
+                 QStringLiteral("Le petit chat de la voisine dort sur le canape du salon. Il pleut."));
         QVERIFY(test::button(pace.tab(), "correct_button")->isEnabled());
         QVERIFY2(!pace.tab().is_running(), "nothing reads on by itself");
     }
