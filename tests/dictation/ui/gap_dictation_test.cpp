@@ -137,6 +137,33 @@ private Q_SLOTS:
         }));
     }
 
+    // Each spelling can be picked without a mouse, wherever the shuffle put it: the arrows go
+    // round the row (also past its end), Space picks, Tab goes on to the next gap.
+    void every_choice_is_picked_by_keyboard_and_tab_goes_on_to_the_next_gap() {
+        for (const QString& wanted : {QStringLiteral("saut"), QStringLiteral("seau"), QStringLiteral("sot")}) {
+            test::StudentFixture f(lay_out_dictations);
+            StudentTab& page = f.tab();
+            f.show();
+            QApplication::setActiveWindow(&f.window());
+            QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+            test::pick(test::dict_combo(page), QStringLiteral("Le saut"));
+            test::student_name_entry(page)->setText(QStringLiteral("Léa"));
+            page.focus_for_typing();
+            // Left, going round backwards from the first.
+            for (int i = 0; i < 3 && spelling(QApplication::focusWidget()) != wanted; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+            }
+            QCOMPARE(spelling(QApplication::focusWidget()), wanted);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QCOMPARE(test::find<GapTextView>(page, "gap_text_view")->answers().front(), wanted.toStdString());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), test::find<QWidget>(page, "gap_entry_1"));
+            // Shift+Tab comes back to the spelling picked.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(spelling(QApplication::focusWidget()), wanted);
+        }
+    }
+
     // The palette of French signs types into the gap field that has the focus, never into the
     // text area put away behind the gaps.
     void the_palette_types_into_the_focused_gap_field() {
