@@ -3,10 +3,10 @@
 #include "base/ui/qt_text.h"
 #include "base/ui/theme.h"
 
-#include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace velora {
 
@@ -14,55 +14,46 @@ WordBoxesView::WordBoxesView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("word_boxes_view"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(2);
     heading_ = new QLabel(this);
     heading_->setObjectName(QStringLiteral("word_boxes_heading"));
     heading_->setFont(verdana(11, true));
     set_text_color(heading_, ThemeRole::info);
-    table_ = new QTableWidget(0, 3, this);
-    table_->setObjectName(QStringLiteral("word_boxes_table"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("Mot"), QStringLiteral("Boîte"), QStringLiteral("À revoir le")});
-    table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->setMaximumHeight(150);
-    table_->setMinimumHeight(60);
+    body_ = new QLabel(this);
+    body_->setObjectName(QStringLiteral("word_boxes_lines"));
+    body_->setFont(verdana(10));
+    body_->setWordWrap(true);
+    body_->setTextFormat(Qt::PlainText);
+    body_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    set_text_color(body_, ThemeRole::text);
     column->addWidget(heading_);
-    column->addWidget(table_);
+    column->addWidget(body_);
     clear();
 }
 
 void WordBoxesView::clear() {
-    table_->setRowCount(0);
-    heading_->clear();
-    hide(); // no room taken from the charts while there is nothing to list
+    show_boxes({});
 }
 
 void WordBoxesView::show_boxes(const std::vector<WordBox>& boxes) {
-    table_->setRowCount(static_cast<int>(boxes.size()));
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const int row = static_cast<int>(i);
-        const QStringList cells{qs(boxes[i].word), QString::number(boxes[i].box), qs(review_day_text(boxes[i].due))};
-        for (int c = 0; c < cells.size(); ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            if (c > 0) {
-                item->setTextAlignment(Qt::AlignCenter);
-            }
-            table_->setItem(row, c, item);
+    // By box, the words in the order given and the soonest day one comes back.
+    std::map<int, std::pair<QStringList, ReviewDay>> by_box;
+    for (const WordBox& box : boxes) {
+        auto [at, added] = by_box.try_emplace(box.box, QStringList{}, box.due);
+        at->second.first << qs(box.word);
+        if (!added && box.due < at->second.second) {
+            at->second.second = box.due;
         }
     }
+    lines_.clear();
+    for (const auto& [box, entry] : by_box) {
+        lines_ << QStringLiteral("Boîte %1 (dès le %2) : %3")
+                      .arg(box)
+                      .arg(qs(review_day_text(entry.second)), entry.first.join(QStringLiteral(", ")));
+    }
     heading_->setText(QStringLiteral("Mots à revoir (boîtes de révision) : %1").arg(boxes.size()));
-    setVisible(!boxes.empty());
-}
-
-int WordBoxesView::row_count() const {
-    return table_->rowCount();
-}
-
-QString WordBoxesView::cell(int row, int column) const {
-    const QTableWidgetItem* item = table_->item(row, column);
-    return item != nullptr ? item->text() : QString();
+    body_->setText(lines_.join(QLatin1Char('\n')));
+    setVisible(!boxes.empty()); // no room taken from the charts while there is nothing to list
 }
 
 } // namespace velora

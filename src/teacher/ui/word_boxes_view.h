@@ -2,17 +2,18 @@
 
 #include "correction/review_schedule.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
 
 class QLabel;
-class QTableWidget;
 
 namespace velora {
 
-// A pupil's words in their review boxes, under the progress charts: each word, its box (1 to 4)
-// and the day it comes back in « Ma révision ». Hidden while there is none.
+// A pupil's words in their review boxes, under the progress charts: one short line per box (1 to
+// 4) with its words and the first day one of them comes back in « Ma révision », so the charts
+// keep their room. Hidden while there is no word.
 class WordBoxesView final : public QWidget {
     Q_OBJECT
 
@@ -22,13 +23,13 @@ public:
     void show_boxes(const std::vector<WordBox>& boxes);
     void clear();
 
-    int row_count() const;
-    // The cell at `row` and `column` (0 word, 1 box, 2 due day), for tests.
-    QString cell(int row, int column) const;
+    // The lines shown, one per box that holds words, lowest box first.
+    QStringList lines() const { return lines_; }
 
 private:
     QLabel* heading_ = nullptr;
-    QTableWidget* table_ = nullptr;
+    QLabel* body_ = nullptr;
+    QStringList lines_;
 };
 
 } // namespace velora

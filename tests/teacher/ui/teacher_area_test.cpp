@@ -1307,20 +1307,16 @@ private Q_SLOTS:
         auto* progress = test::find<ProgressView>(app, "progress_view");
         QCOMPARE(cell(app, 1, 1), QStringLiteral("Léa"));
         Q_EMIT table->doubleClicked(table->model()->index(1, 1));
-        QVERIFY(test::TabContext::wait_until([&] { return progress->word_boxes().row_count() == 2; }));
-        const WordBoxesView& boxes = progress->word_boxes();
-        for (int row = 0; row < 2; ++row) {
-            QCOMPARE(boxes.cell(row, 1), QStringLiteral("1"));
-            QCOMPARE(boxes.cell(row, 2), QStringLiteral("27/10/2025")); // missed on the 26th
-        }
-        QCOMPARE((QStringList{boxes.cell(0, 0), boxes.cell(1, 0)}),
-                 (QStringList{QStringLiteral("forêt"), QStringLiteral("ont")}));
+        QVERIFY(test::TabContext::wait_until([&] { return !progress->word_boxes().lines().isEmpty(); }));
+        // Missed on the 26th: both back on the 27th.
+        QCOMPARE(progress->word_boxes().lines(),
+                 QStringList{QStringLiteral("Boîte 1 (dès le 27/10/2025) : forêt, ont")});
 
         // A pupil with no word to review: no list.
         Q_EMIT table->doubleClicked(table->model()->index(0, 1));
         QVERIFY(test::TabContext::wait_until(
             [&] { return progress->title().startsWith(QStringLiteral("Progression de Tom")); }));
-        QCOMPARE(progress->word_boxes().row_count(), 0);
+        QVERIFY(progress->word_boxes().lines().isEmpty());
         QVERIFY(progress->word_boxes().isHidden());
     }
 };

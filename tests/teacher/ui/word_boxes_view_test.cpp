@@ -11,7 +11,7 @@ class WordBoxesViewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void each_word_shows_its_box_and_its_day_and_none_hides_the_list() {
+    void each_box_lists_its_words_and_its_first_day_and_none_hides_the_list() {
         QWidget window;
         auto* view = new WordBoxesView(&window);
         window.show();
@@ -19,19 +19,17 @@ private Q_SLOTS:
 
         using namespace std::chrono;
         const ReviewDay d = sys_days(year(2026) / March / 9);
-        view->show_boxes({{"forêt", 1, d}, {"ont", 3, d + days(7)}});
+        // Lowest box first, the words in the order given, the soonest day of each box.
+        view->show_boxes({{"forêt", 1, d + days(1)}, {"ont", 3, d + days(7)}, {"leurs", 1, d}});
         QVERIFY(view->isVisible());
-        QCOMPARE(view->row_count(), 2);
-        const QStringList first{view->cell(0, 0), view->cell(0, 1), view->cell(0, 2)};
-        const QStringList second{view->cell(1, 0), view->cell(1, 1), view->cell(1, 2)};
-        QCOMPARE(first, (QStringList{QStringLiteral("forêt"), QStringLiteral("1"), QStringLiteral("09/03/2026")}));
-        QCOMPARE(second, (QStringList{QStringLiteral("ont"), QStringLiteral("3"), QStringLiteral("16/03/2026")}));
+        QCOMPARE(view->lines(), (QStringList{QStringLiteral("Boîte 1 (dès le 09/03/2026) : forêt, leurs"),
+                                             QStringLiteral("Boîte 3 (dès le 16/03/2026) : ont")}));
         QCOMPARE(view->findChild<QLabel*>(QStringLiteral("word_boxes_heading"))->text(),
-                 QStringLiteral("Mots à revoir (boîtes de révision) : 2"));
+                 QStringLiteral("Mots à revoir (boîtes de révision) : 3"));
 
         view->show_boxes({});
         QVERIFY(!view->isVisible());
-        QCOMPARE(view->row_count(), 0);
+        QVERIFY(view->lines().isEmpty());
     }
 };
 
