@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velora {
 
 PhraseGroupChoice::PhraseGroupChoice(std::shared_ptr<const LiveReadingSettings> settings, QWidget* parent)
@@ -39,8 +41,12 @@ PhraseGroupChoice::PhraseGroupChoice(std::shared_ptr<const LiveReadingSettings> 
     refresh();
 }
 
+bool PhraseGroupChoice::pupils_choice() const {
+    return groups_check_->isChecked();
+}
+
 bool PhraseGroupChoice::by_groups() const {
-    return groups_check_->isChecked() || settings_->phrase_groups();
+    return pupils_choice() || settings_->phrase_groups();
 }
 
 bool PhraseGroupChoice::own_pace() const {
@@ -49,6 +55,11 @@ bool PhraseGroupChoice::own_pace() const {
 
 void PhraseGroupChoice::refresh() {
     pace_check_->setEnabled(by_groups());
+}
+
+void PhraseGroupChoice::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    refresh(); // the teacher may have changed « Lecture par groupes de mots » meanwhile
 }
 
 PhraseGroupBar::PhraseGroupBar(QWidget* parent) : QFrame(parent) {
@@ -96,9 +107,12 @@ const std::vector<std::string>& PhraseGroupBar::groups() const {
 }
 
 void PhraseGroupBar::show_sentence(int sentence) {
+    const bool had_focus = std::any_of(buttons_.begin(), buttons_.end(), [](QPushButton* b) { return b->hasFocus(); });
+    if (had_focus && focus_home_) {
+        focus_home_(); // before the button goes and Qt hands the focus to the next widget
+    }
     for (QPushButton* button : buttons_) {
-        // A button with the focus hands it back before it goes, so it does not land on the next one.
-        delete button;
+        delete button; // the buttons of the sentence before
     }
     buttons_.clear();
     sentence_ = sentence;

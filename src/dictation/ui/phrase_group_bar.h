@@ -2,6 +2,7 @@
 
 #include <QFrame>
 
+#include <functional>
 #include <memory>
 
 #include <string>
@@ -25,6 +26,8 @@ class PhraseGroupChoice final : public QFrame {
 public:
     PhraseGroupChoice(std::shared_ptr<const LiveReadingSettings> settings, QWidget* parent);
 
+    // The pupil's own « Lecture par petits morceaux ».
+    bool pupils_choice() const;
     // Reading by groups: the pupil's choice, or the teacher's setting.
     bool by_groups() const;
     bool own_pace() const;
@@ -33,6 +36,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::shared_ptr<const LiveReadingSettings> settings_;
@@ -48,6 +54,10 @@ class PhraseGroupBar final : public QFrame {
 
 public:
     explicit PhraseGroupBar(QWidget* parent);
+
+    // Where the keyboard goes when the group button that has it goes with its sentence, rather
+    // than to the next widget, where a typed space would act.
+    void set_focus_home(std::function<void()> focus_home) { focus_home_ = std::move(focus_home); }
 
     // A new run at the pupil's pace over `sentences`, at the first sentence, nothing heard yet.
     void start(const std::vector<std::string>& sentences);
@@ -80,6 +90,7 @@ private:
     QLabel* indicator_ = nullptr;
     QHBoxLayout* row_ = nullptr;
     std::vector<QPushButton*> buttons_;
+    std::function<void()> focus_home_;
 };
 
 } // namespace velora

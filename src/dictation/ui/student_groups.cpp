@@ -10,9 +10,11 @@
 namespace velora {
 
 void StudentTab::install_phrase_groups() {
-    readings_->set_phrase_groups(group_choice_->by_groups());
+    // The teacher's setting is read by the readings themselves, at each use.
+    readings_->set_phrase_groups(group_choice_->pupils_choice());
+    group_bar_->set_focus_home([this] { focus_for_typing(); });
     connect(group_choice_, &PhraseGroupChoice::changed, this, [this] {
-        readings_->set_phrase_groups(group_choice_->by_groups());
+        readings_->set_phrase_groups(group_choice_->pupils_choice());
         if (!group_choice_->own_pace() && group_bar_->active()) {
             group_bar_->clear();
         }

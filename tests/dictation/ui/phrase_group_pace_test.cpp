@@ -147,8 +147,13 @@ private Q_SLOTS:
         QCOMPARE(pace.plays(5).last(), QStringLiteral("groupe_1.mp3"));
         pace.f7();
         QCOMPARE(pace.plays(6).last(), QStringLiteral("groupe_2.mp3"));
+        // A Tab user on the last group's button: it goes with its sentence, the keyboard back in the
+        // text rather than on the next button.
+        pace.group(2)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), pace.group(2));
         pace.f7();
         QCOMPARE(pace.plays(7).last(), QStringLiteral("phrase_01.mp3"));
+        QCOMPARE(QApplication::focusWidget(), pace.text());
         QVERIFY(test::find<QLabel>(pace.tab(), "phrase_group_indicator")
                     ->text()
                     .startsWith(QStringLiteral("Phrase 2 / 2")));
