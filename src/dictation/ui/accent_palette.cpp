@@ -114,8 +114,10 @@ void AccentPalette::type_sign(int index, bool shift) {
         return;
     }
     if (gaps_ && !gaps_->isHidden()) {
-        if (QLineEdit* field = gaps_->focused_entry()) {
-            field->insert(sign);
+        if (const auto* view = qobject_cast<GapTextView*>(gaps_.data())) {
+            if (QLineEdit* field = view->focused_entry()) {
+                field->insert(sign);
+            }
         }
         return; // the text area is put away: never into it
     }

@@ -42,7 +42,8 @@ private:
 
     QTextEdit* target_;
     QPointer<QLineEdit> entry_;
-    QPointer<GapTextView> gaps_;
+    // A widget pointer: its events still come while it is being destroyed, no longer a GapTextView.
+    QPointer<QWidget> gaps_;
     std::vector<QPushButton*> sign_buttons_;
     QPushButton* capitals_btn_ = nullptr;
 };
