@@ -39,9 +39,11 @@ public:
         if (!result.ok) {
             clear_bar();
             const SentenceOrigin& key = task.origin;
-            const std::string where = key.end_message ? std::string("annonce de fin")
-                                                      : key.class_name + "/" + key.dict_name + " phrase " +
-                                                            std::to_string(key.sentence_index);
+            const std::string where =
+                key.end_message
+                    ? std::string("annonce de fin")
+                    : key.class_name + "/" + key.dict_name + " phrase " + std::to_string(key.sentence_index) +
+                          (key.group_index >= 0 ? " morceau " + std::to_string(key.group_index + 1) : std::string());
             std::cerr << "Échec : " << where << " : " << result.message << '\n';
         }
         if (!tty_) {

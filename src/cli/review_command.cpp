@@ -1,7 +1,7 @@
-// velora-cli review --pupil NAME: the "Ma révision" dictation the window would give this pupil,
-// as JSON, without storing anything.
+// velora-cli review --pupil NAME: the "Ma révision" dictation the window would give this pupil
+// today, with the boxes of its words, as JSON, without storing anything.
 #include "cli/commands.h"
-#include "correction/review_dictation.h"
+#include "correction/review_schedule.h"
 #include "store/database.h"
 
 #include <nlohmann/json.hpp>
@@ -13,22 +13,37 @@ namespace velora::cli {
 
 namespace {
 
+nlohmann::ordered_json boxes_json(const std::vector<WordBox>& boxes) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const WordBox& box : boxes) {
+        out.push_back({{"word", box.word}, {"box", box.box}, {"due", review_day_text(box.due)}});
+    }
+    return out;
+}
+
 int run_review(const Installation& inst, const std::string& student) {
     open_root_database(inst);
-    ReviewDictation review;
+    ReviewPlan plan;
     try {
-        review = build_review_dictation(reviewable_errors(DatabaseFile(inst.paths.db_path), student));
+        plan = plan_review(DatabaseFile(inst.paths.db_path), student, review_today({}));
     } catch (const std::exception& e) {
         std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
         return EXIT_FAILURE_CODE;
     }
     nlohmann::ordered_json out;
     out["pupil"] = student;
-    out["sentences"] = review.sentences;
-    out["words"] = review.words;
+    out["sentences"] = plan.dictation.sentences;
+    out["words"] = plan.dictation.words;
+    out["reviewed"] = boxes_json(plan.reviewed);
+    out["boxes"] = boxes_json(plan.boxes);
     std::cout << out.dump() << '\n';
-    if (review.empty()) {
-        std::cerr << "Aucun mot à revoir pour « " << student << " ».\n";
+    if (plan.dictation.empty()) {
+        if (plan.next_due) {
+            std::cerr << "Rien à revoir aujourd’hui pour « " << student << " » : prochains mots le "
+                      << review_day_text(*plan.next_due) << ".\n";
+        } else {
+            std::cerr << "Aucun mot à revoir pour « " << student << " ».\n";
+        }
     }
     return EXIT_OK;
 }
@@ -37,8 +52,8 @@ int run_review(const Installation& inst, const std::string& student) {
 
 void add_review_command(CommandRegistry& r) {
     CLI::App* cmd = r.app.add_subcommand(
-        "review", "Affiche la dictée « Ma révision » d’un élève, faite de ses erreurs passées (JSON ; rien n’est "
-                  "enregistré)");
+        "review", "Affiche la dictée « Ma révision » qu’un élève aurait aujourd’hui, faite de ses erreurs passées, et "
+                  "les boîtes de ses mots (JSON ; rien n’est enregistré)");
     auto student = std::make_shared<std::string>();
     cmd->add_option("--pupil", *student, "Prénom de l’élève (sans tenir compte des majuscules ni des accents)")
         ->type_name("NAME")

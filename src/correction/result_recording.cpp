@@ -1,5 +1,8 @@
 #include "correction/result_recording.h"
 
+#include "correction/review_schedule.h"
+
+#include <iostream>
 #include <stdexcept>
 
 namespace velora {
@@ -12,9 +15,20 @@ long long save_correction(const DatabaseFile& database, const CorrectedCopy& cop
     const ComparisonResult& counts = report.comparison;
     ResultMarking marking = result_marking(report);
     marking.mode = copy.mode;
-    return save_result(database, copy.student, copy.cls, copy.dictation, report.score, counts.total_words,
-                       counts.mistakes, copy.student_text, clock, marking, poste,
-                       copy.reference.empty() ? std::nullopt : std::optional<std::string>(copy.reference));
+    // One moment for the result and for the boxes it moves.
+    const auto now = clock ? clock() : std::chrono::system_clock::now();
+    const long long id = save_result(
+        database, copy.student, copy.cls, copy.dictation, report.score, counts.total_words, counts.mistakes,
+        copy.student_text, [now] { return now; }, marking, poste,
+        copy.reference.empty() ? std::nullopt : std::optional<std::string>(copy.reference));
+    if (!copy.reviewed_words.empty()) {
+        try {
+            record_review(database, copy.student, copy.reviewed_words, report, format_result_date(now));
+        } catch (const std::exception& e) {
+            std::cerr << "[RÉVISION] boîtes non mises à jour : " << e.what() << '\n';
+        }
+    }
+    return id;
 }
 
 } // namespace velora

@@ -5,6 +5,7 @@
 #include "store/results_store.h"
 
 #include <string>
+#include <vector>
 
 namespace velora {
 
@@ -16,12 +17,16 @@ struct CorrectedCopy {
     std::string student_text; // as prepare_student_text gave it, as it was compared
     std::string reference;    // the dictation text it was compared with, stored with the result
     std::string mode = std::string(RESULT_MODE_DICTATION); // what the pupil did (RESULT_MODE_...)
+    // A review: the words it reviewed, whose boxes the correction moves (record_review).
+    std::vector<std::string> reviewed_words = {};
 };
 
 // Stores the result of `report` for `copy`: its score and counts, its marking, a new uid and
 // `poste`, in the outbox for the results server (save_result). The window and velora-cli store a
 // correction through this alone. Throws SQLite::Exception, or std::invalid_argument with the
-// report's refusal for a copy that was not corrected; then nothing is stored. Returns the id.
+// report's refusal for a copy that was not corrected; then nothing is stored. A review's words
+// then change boxes; should that fail, the result stays stored and the failure is only logged.
+// Returns the id.
 long long save_correction(const DatabaseFile& database, const CorrectedCopy& copy, const CorrectionReport& report,
                           const std::string& poste, const ResultClock& clock = {});
 

@@ -38,13 +38,19 @@ ReviewDictation build_review_dictation(const std::vector<ReviewableError>& error
                 continue;
             }
             for (const std::string& sentence : split_into_sentences(error.reference_text)) {
-                if (!listed(review.sentences, sentence) && holds_word(sentence, word)) {
-                    review.sentences.push_back(sentence);
-                    if (!listed(review.words, word)) {
-                        review.words.push_back(word);
-                    }
-                    break;
+                if (!holds_word(sentence, word)) {
+                    continue;
                 }
+                if (!listed(review.sentences, sentence)) {
+                    review.sentences.push_back(sentence);
+                } else if (!first_pass) {
+                    continue; // looking for more sentences
+                }
+                // Also a word in a sentence already chosen for another: it is reviewed too.
+                if (!listed(review.words, word)) {
+                    review.words.push_back(word);
+                }
+                break;
             }
         }
     }

@@ -21,7 +21,8 @@ struct ReviewDictation {
 };
 
 // Builds the review from `errors` (newest first, as reviewable_errors gives them): for each word
-// missed, the first sentence of its dictation that holds it, each sentence once, up to
+// missed, the first sentence of its dictation that holds it (a word in a sentence already chosen
+// is reviewed there), each sentence once, up to
 // MAX_REVIEW_SENTENCES. When fewer than MIN_REVIEW_SENTENCES hold missed words, other sentences
 // that hold one again are added (a word missed in several dictations) until there are enough or
 // none is left. Empty when there is nothing to review.

@@ -84,7 +84,7 @@ public:
             }
             return true;
         }
-        if (!by_groups_ || where.extra || !env_.settings->phrase_groups()) {
+        if (!by_groups_ || where.extra || !(env_.settings->phrase_groups() || copy_.phrase_groups)) {
             return play_text(sentence, lang, slow);
         }
         // Group by group, each its own spoken text and cache file, the pause between two.
@@ -111,6 +111,24 @@ public:
         (void)env_.cache->ensure_end_announcement();
         (void)playback_.play(env_.cache->end_announcement_path(), std::string(END_MESSAGE_TEXT),
                              std::string(END_MESSAGE_LANG), END_MESSAGE_SLOW);
+    }
+
+    // One phrase group of a sentence, asked for by the pupil; false when it failed (said).
+    bool read_group(int sentence, int group) {
+        const std::vector<std::string> groups = phrase_groups(copy_.sentences.at(static_cast<std::size_t>(sentence)));
+        if (group < 0 || group >= static_cast<int>(groups.size())) {
+            return true;
+        }
+        observer_.status("Phrase " + std::to_string(sentence + 1) + "/" + std::to_string(count()) + ", morceau " +
+                             std::to_string(group + 1) + "/" + std::to_string(groups.size()),
+                         false);
+        if (!play_text(groups[static_cast<std::size_t>(group)], env_.settings->lang_code(), env_.settings->slow())) {
+            return false;
+        }
+        if (!stopped(copy_)) {
+            observer_.group_heard(sentence, group);
+        }
+        return true;
     }
 
     int heard() const { return heard_; }
@@ -286,6 +304,24 @@ ReadingEnd run_listen_worker(const ReadingCopy& copy, const RunnerEnv& env, Runn
         return ReadingEnd::completed;
     } catch (const std::exception& e) {
         observer.status(std::string("Erreur lecture complète: ") + e.what(), true);
+    }
+    return ReadingEnd::failed;
+}
+
+ReadingEnd run_group_reading(const ReadingCopy& copy, const RunnerEnv& env, int sentence, int group,
+                             RunnerObserver& observer) {
+    FinishOnExit finish{observer};
+    try {
+        if (sentence < 0 || sentence >= static_cast<int>(copy.sentences.size()) || stopped(copy)) {
+            return ReadingEnd::stopped;
+        }
+        SentenceReader reader(copy, env, observer);
+        if (!reader.read_group(sentence, group)) {
+            return ReadingEnd::failed;
+        }
+        return stopped(copy) ? ReadingEnd::stopped : ReadingEnd::completed;
+    } catch (const std::exception& e) {
+        observer.status(std::string("Erreur critique: ") + e.what(), true);
     }
     return ReadingEnd::failed;
 }

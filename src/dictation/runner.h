@@ -27,6 +27,9 @@ struct ReadingCopy {
     int first_reading = 1;
     // The teacher's recordings of this dictation (teacher_voice.h); empty: every sentence synthesised.
     std::filesystem::path voice_dir = {};
+    // The pupil's own « Lecture par petits morceaux »: read by phrase groups as with the teacher's
+    // « Lecture par groupes de mots ».
+    bool phrase_groups = false;
 };
 
 // Which reading is heard: sentence `sentence` (from 0) of `count`, reading `reading` of
@@ -54,6 +57,8 @@ public:
     virtual void audio_failed(const std::string& /*cause*/) {}
     // The dictation was read to its end, the end announcement included.
     virtual void dictation_completed() {}
+    // A phrase group asked for by the pupil (run_group_reading) was heard to its end.
+    virtual void group_heard(int /*sentence*/, int /*group*/) {}
     // The final step, on every path.
     virtual void finished() = 0;
 };
@@ -73,13 +78,18 @@ enum class ReadingEnd { completed, stopped, failed };
 std::string audio_failure_status(const std::string& cause);
 
 // The dictation reading: every sentence read_repetitions times with pauses, then the end
-// announcement. With "Lecture par groupes de mots", each reading of a sentence is its phrase
-// groups one after the other, the pause between two. Between two readings it holds while paused and plays the sentences
-// the pupil asks for (copy.commands). Synchronous: the window runs it on a worker thread of its own.
+// announcement. With "Lecture par groupes de mots" (or the pupil's copy.phrase_groups), each reading of a sentence is
+// its phrase groups one after the other, the pause between two. Between two readings it holds while paused and plays
+// the sentences the pupil asks for (copy.commands). Synchronous: the window runs it on a worker thread of its own.
 ReadingEnd run_dictation_thread(const ReadingCopy& copy, const RunnerEnv& env, RunnerObserver& observer);
 
 // The listening: every sentence once, no pause, no announcement.
 ReadingEnd run_listen_worker(const ReadingCopy& copy, const RunnerEnv& env, RunnerObserver& observer);
+
+// The pupil's own pace: phrase group `group` (from 0) of sentence `sentence`, once, from its own
+// cache file (its own spoken text). group_heard follows when it was played to its end.
+ReadingEnd run_group_reading(const ReadingCopy& copy, const RunnerEnv& env, int sentence, int group,
+                             RunnerObserver& observer);
 
 // One more reading of one sentence, after the dictation's end.
 ReadingEnd run_extra_reading(const ReadingCopy& copy, const RunnerEnv& env, int sentence, RunnerObserver& observer);

@@ -5,6 +5,7 @@
 #include "base/worker.h"
 #include "dictation/catalogue.h"
 #include "dictation/dictation_files.h"
+#include "dictation/phrase_groups.h"
 #include "dictation/sentences.h"
 #include "dictation/teacher_voice.h"
 #include "text/utf8.h"
@@ -47,8 +48,14 @@ std::vector<PredownloadTask> build_predownload_tasks(const fs::path& dictees_dir
                 if (recording_for(voices, sentences[i])) {
                     continue;
                 }
-                tasks.push_back(
-                    {SentenceOrigin::sentence(class_name, file_name, static_cast<int>(i)), std::move(sentences[i])});
+                const int index = static_cast<int>(i);
+                std::vector<std::string> groups = phrase_groups(sentences[i]);
+                tasks.push_back({SentenceOrigin::sentence(class_name, file_name, index), std::move(sentences[i])});
+                // A single group is the sentence itself: its file is the sentence's.
+                for (std::size_t g = 0; groups.size() > 1 && g < groups.size(); ++g) {
+                    tasks.push_back({SentenceOrigin::phrase_group(class_name, file_name, index, static_cast<int>(g)),
+                                     std::move(groups[g])});
+                }
             }
         }
     }

@@ -11,16 +11,21 @@
 
 namespace velora {
 
-// Where a sentence of a run comes from, for the run's messages: one sentence of a dictation, or
-// the end announcement that every dictation shares.
+// Where a sentence of a run comes from, for the run's messages: one sentence of a dictation, one
+// of its phrase groups, or the end announcement that every dictation shares.
 struct SentenceOrigin {
     std::string class_name;  // "" for none
     std::string dict_name;   // the file name, with its ".txt"; "" for none
     int sentence_index = -1; // from 0
     bool end_message = false;
+    int group_index = -1; // from 0 for a phrase group of the sentence; -1 for the whole sentence
 
     static SentenceOrigin sentence(std::string class_name, std::string dict_name, int sentence_index) {
         return {std::move(class_name), std::move(dict_name), sentence_index, false};
+    }
+    static SentenceOrigin phrase_group(std::string class_name, std::string dict_name, int sentence_index,
+                                       int group_index) {
+        return {std::move(class_name), std::move(dict_name), sentence_index, false, group_index};
     }
     static SentenceOrigin end_announcement() { return {{}, {}, -1, true}; }
     bool operator==(const SentenceOrigin&) const = default;
@@ -62,7 +67,9 @@ public:
 };
 
 // The task list of a run: for each class in order, its ".txt" files (letter case counting) in
-// listing order, one task per sentence; last, the end announcement. A class folder that cannot be
+// listing order, one task per sentence followed by one per phrase group of that sentence when it
+// has more than one (a pupil may choose « Lecture par petits morceaux » on any dictation, so the
+// groups are made whatever the teacher's setting); last, the end announcement. A class folder that cannot be
 // listed and a file that cannot be read each give one diagnostic line and add no task.
 std::vector<PredownloadTask> build_predownload_tasks(const std::filesystem::path& dictees_dir,
                                                      const std::vector<std::string>& classes,

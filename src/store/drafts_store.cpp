@@ -5,7 +5,9 @@
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <iostream>
 #include <map>
@@ -19,6 +21,24 @@ std::optional<DraftKey> draft_key(std::string cls, std::string dictation, std::s
         return std::nullopt;
     }
     return DraftKey{std::move(cls), std::move(dictation), std::move(name)};
+}
+
+std::string gap_answers_draft(const std::vector<std::string>& answers) {
+    const bool answered =
+        std::any_of(answers.begin(), answers.end(), [](const std::string& a) { return !trim_white_space(a).empty(); });
+    return answered ? nlohmann::json(answers).dump() : std::string();
+}
+
+std::vector<std::string> gap_answers_of_draft(const std::string& text) {
+    const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+    std::vector<std::string> out;
+    if (!parsed.is_array()) {
+        return out;
+    }
+    for (const nlohmann::json& answer : parsed) {
+        out.push_back(answer.is_string() ? answer.get<std::string>() : std::string());
+    }
+    return out;
 }
 
 std::string draft_time(std::chrono::system_clock::time_point moment) {

@@ -39,6 +39,11 @@ struct Draft {
 
 inline constexpr std::chrono::hours CLEARED_DRAFT_KEPT{24 * 7};
 
+// The answers of a dictation with gaps as a draft's text (a JSON array, one string per gap), ""
+// when none has an answer; and back. A text that is not such an array gives no answers.
+std::string gap_answers_draft(const std::vector<std::string>& answers);
+std::vector<std::string> gap_answers_of_draft(const std::string& text);
+
 // The time a draft is stamped with, in the results' date form.
 std::string draft_time(std::chrono::system_clock::time_point moment);
 

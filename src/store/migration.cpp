@@ -71,12 +71,25 @@ constexpr std::array<ColumnDefinition, 6> DRAFTS_COLUMNS = {{
     {"cleared_at", "TEXT"},
 }};
 
-constexpr std::array<TableDefinition, 5> SCHEMA = {{
+// Each pupil's words in review boxes: a word missed goes to box 1; right in a review, to the next
+// box, each due later; box 0 is out of the boxes. A row is written by a review's correction only:
+// a word missed since its updated_at (the results' date form) is back in box 1, due the next day,
+// whatever its row says. `student` is the first name's search key.
+constexpr std::array<ColumnDefinition, 5> REVIEW_WORDS_COLUMNS = {{
+    {"student", "TEXT NOT NULL"},
+    {"word", "TEXT NOT NULL"},
+    {"box", "INTEGER NOT NULL"},
+    {"due", "TEXT NOT NULL"}, // YYYY-MM-DD (UTC); "" once out
+    {"updated_at", "TEXT NOT NULL"},
+}};
+
+constexpr std::array<TableDefinition, 6> SCHEMA = {{
     {"settings", SETTINGS_COLUMNS},
     {"results", RESULTS_COLUMNS},
     {"result_errors", RESULT_ERRORS_COLUMNS, "PRIMARY KEY (result_id, ord)"},
     {"outbox", OUTBOX_COLUMNS},
     {"drafts", DRAFTS_COLUMNS, "PRIMARY KEY (class, dictation, name)"},
+    {"review_words", REVIEW_WORDS_COLUMNS, "PRIMARY KEY (student, word)"},
 }};
 
 // Results stored before they had a uid get one, and wait in the outbox like every new result, so

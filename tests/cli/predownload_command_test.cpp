@@ -84,9 +84,10 @@ TEST(PredownloadCommandFreshRootTest, SetsUpTheRootAndCoversTheWelcomeClass) {
     const fs::path config = test::write_test_config(conf.path());
     const test::ProgramRun r = test::run_cli({"pregen", "--root", root.path().string(), "--config", config.string()});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "Statut : Préchargement terminé (3/3)\n");
+    // Its two sentences, the six phrase groups of the longer ones, the announcement.
+    EXPECT_EQ(r.out, "Statut : Préchargement terminé (9/9)\n");
     EXPECT_TRUE(fs::is_directory(root / path_from_utf8(COURS_DIR)));
-    EXPECT_EQ(cache_contents(root / path_from_utf8(CACHE_DIR)).audio_files, 3);
+    EXPECT_EQ(cache_contents(root / path_from_utf8(CACHE_DIR)).audio_files, 9);
 }
 
 TEST_F(PredownloadCommandTest, RefusesWhileTheProgramRuns) {

@@ -56,6 +56,15 @@ TEST(ReviewDictation, AStudentWithNothingToReviewGetsAnEmptyOne) {
     EXPECT_TRUE(reviewable_errors(db, "  ").empty());
 }
 
+// Two words missed in one sentence: the sentence once, both words reviewed (their boxes move).
+TEST(ReviewDictation, TwoWordsOfOneSentenceAreBothReviewed) {
+    const std::string text = "Les élèves retrouvent leurs copains. Il pleut.";
+    const std::vector<ReviewableError> errors = {{2, "", "accent", "élèves", text}, {2, "", "accord", "leurs", text}};
+    const ReviewDictation review = build_review_dictation(errors);
+    EXPECT_EQ(review.sentences, (std::vector<std::string>{"Les élèves retrouvent leurs copains."}));
+    EXPECT_EQ(review.words, (std::vector<std::string>{"élèves", "leurs"}));
+}
+
 TEST(ReviewDictation, AtMostTenSentences) {
     std::string text;
     std::vector<ReviewableError> errors;

@@ -110,11 +110,11 @@ TEST(RunnerTest, AResumedDictationBeginsWithTheReadingItStoppedIn) {
     EXPECT_EQ(rig.log.events(), expected);
 }
 
-TEST(RunnerTest, PhraseGroupsAreReadOneByOneWithThePauseBetweenThem) {
-    RunnerRig rig({"Le petit chat de la voisine dort sur le canapé du salon."}, 2, 3);
-    rig.settings->set_phrase_groups(true);
-    const std::vector<std::string> groups = {"Le petit chat", "de la voisine dort", "sur le canapé du salon."};
-    rig.player->label = [&](const std::filesystem::path& path) {
+const std::vector<std::string> CHAT_GROUPS = {"Le petit chat", "de la voisine dort", "sur le canapé du salon."};
+
+// The log names the group files "groupe_0.mp3"...
+void label_groups(RunnerRig& rig, const std::vector<std::string>& groups) {
+    rig.player->label = [&rig, groups](const std::filesystem::path& path) {
         for (std::size_t g = 0; g < groups.size(); ++g) {
             if (path == rig.env.cache->get_audio_path(groups[g], rig.settings->lang_code(), rig.settings->slow())) {
                 return "groupe_" + std::to_string(g) + ".mp3";
@@ -122,6 +122,20 @@ TEST(RunnerTest, PhraseGroupsAreReadOneByOneWithThePauseBetweenThem) {
         }
         return rig.label(path);
     };
+}
+
+// The teacher's « Lecture par groupes de mots » or the pupil's own « Lecture par petits morceaux ».
+class PhraseGroupsTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PhraseGroupsTest, AreReadOneByOneWithThePauseBetweenThem) {
+    const bool pupils_choice = GetParam();
+    RunnerRig rig({"Le petit chat de la voisine dort sur le canapé du salon."}, 2, 3);
+    if (pupils_choice) {
+        rig.copy.phrase_groups = true;
+    } else {
+        rig.settings->set_phrase_groups(true);
+    }
+    label_groups(rig, CHAT_GROUPS);
     EXPECT_EQ(rig.dictate(), ReadingEnd::completed);
     const Events reading = {"play groupe_0.mp3", "pause 3", "play groupe_1.mp3", "pause 3", "play groupe_2.mp3"};
     Events expected = {"status Lecture phrase 1/1 (Rép 1/2)"};
@@ -140,6 +154,45 @@ TEST(RunnerTest, PhraseGroupsAreReadOneByOneWithThePauseBetweenThem) {
     const Events heard(after.begin() + static_cast<std::ptrdiff_t>(expected.size()), after.end());
     EXPECT_EQ(heard, (Events{"status Lecture complète...", "play phrase_00.mp3", "status Lecture complète terminée.",
                              "finished"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(WhoseChoice, PhraseGroupsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? std::string("Pupil") : std::string("Teacher");
+                         });
+
+// At the pupil's pace: one group asked for, from its own file, said heard once played; a group
+// or a sentence that is not there plays nothing; a failed synthesis is said and not heard.
+TEST(RunnerTest, AGroupAskedForIsPlayedOnceFromItsOwnFileAndSaidHeard) {
+    RunnerRig rig({"Un.", "Le petit chat de la voisine dort sur le canapé du salon."}, 3, 5);
+    label_groups(rig, CHAT_GROUPS);
+    EXPECT_EQ(run_group_reading(rig.copy, rig.env, 1, 1, rig.observer), ReadingEnd::completed);
+    EXPECT_EQ(rig.log.events(),
+              (Events{"status Phrase 2/2, morceau 2/3", "play groupe_1.mp3", "heard 1/1", "finished"}));
+    // The group's own spoken text.
+    ASSERT_EQ(rig.speech->texts.size(), 1u);
+    EXPECT_EQ(rig.speech->texts[0].rfind("de la voisine dort", 0), 0u) << rig.speech->texts[0];
+
+    struct Case {
+        int sentence;
+        int group;
+        ReadingEnd end;
+    };
+    for (const Case& c :
+         {Case{1, 3, ReadingEnd::completed}, Case{2, 0, ReadingEnd::stopped}, Case{-1, 0, ReadingEnd::stopped}}) {
+        RunnerRig none({"Un.", "Le petit chat de la voisine dort sur le canapé du salon."}, 3, 5);
+        EXPECT_EQ(run_group_reading(none.copy, none.env, c.sentence, c.group, none.observer), c.end);
+        EXPECT_EQ(none.log.events(), (Events{"finished"})) << c.sentence << "/" << c.group;
+    }
+
+    RunnerRig failing({"Le petit chat de la voisine dort sur le canapé du salon."}, 3, 5);
+    failing.speech->fail_when = [](int) {
+        return true;
+    };
+    EXPECT_EQ(run_group_reading(failing.copy, failing.env, 0, 0, failing.observer), ReadingEnd::failed);
+    EXPECT_EQ(failing.log.events(), (Events{"status Phrase 1/1, morceau 1/3",
+                                            "ERROR Erreur audio : service en panne — la dictée est arrêtée.",
+                                            "audio_failed service en panne", "finished"}));
 }
 
 TEST(RunnerTest, OneRepetitionHasNoPauseAtAll) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -253,6 +254,46 @@ TEST(PredownloadRunTest, FilesFollowTheAccentInUseAndAnEditRemakesOnlyTheChanged
     test::write_file(file, "Le chat dort. Il neige. Nous partons.");
     EXPECT_EQ(run(), 8);
     EXPECT_EQ(speech->asked.back(), "fr-be Il neige point. ");
+}
+
+// The phrase groups a pupil may hear one by one are made too, each its own spoken text and file:
+// the very file a reading by groups then looks for, so it plays offline with nothing made.
+TEST(PredownloadRunTest, PhraseGroupsGetTheirOwnFilesTheReadingByGroupsFinds) {
+    test::TempDir dir;
+    const std::string long_sentence = "Le petit chat de la voisine dort sur le canapé du salon.";
+    test::write_file(dir / "dictees" / "CM1" / "a.txt", "Il pleut. " + long_sentence);
+    auto speech = std::make_shared<WritingSpeech>();
+    AudioCache cache(dir / "VL_CacheAudio", speech);
+    LiveReadingSettings settings; // the teacher's setting off: the pupil may still choose groups
+    settings.set_lang_code("fr");
+    RecordingObserver observer;
+    const PredownloadOutcome outcome = run_predownload(dir / "dictees", {"CM1"}, cache, settings, observer);
+    EXPECT_TRUE(outcome.complete());
+    EXPECT_EQ(outcome.total, 6); // two sentences, three groups of the long one, the announcement
+    const std::vector<std::string> groups = {"Le petit chat", "de la voisine dort", "sur le canapé du salon."};
+    for (const std::string& text : groups) {
+        EXPECT_TRUE(std::filesystem::exists(cache.get_audio_path(text, settings.lang_code(), settings.slow()))) << text;
+    }
+    {
+        std::lock_guard lock(speech->mutex);
+        // The group's own spoken text, not the sentence's.
+        EXPECT_NE(std::find_if(speech->asked.begin(), speech->asked.end(),
+                               [](const std::string& a) { return a.rfind("fr de la voisine dort", 0) == 0; }),
+                  speech->asked.end());
+    }
+    // "Il pleut." is one group, the sentence itself: no second file of it.
+    const std::vector<PredownloadTask> tasks = build_predownload_tasks(dir / "dictees", {"CM1"}, observer);
+    ASSERT_EQ(tasks.size(), 6u);
+    EXPECT_EQ(tasks[0].origin, SentenceOrigin::sentence("CM1", "a.txt", 0));
+    EXPECT_EQ(tasks[1].origin, SentenceOrigin::sentence("CM1", "a.txt", 1));
+    for (int g = 0; g < 3; ++g) {
+        EXPECT_EQ(tasks[static_cast<std::size_t>(2 + g)].origin, SentenceOrigin::phrase_group("CM1", "a.txt", 1, g));
+        EXPECT_EQ(tasks[static_cast<std::size_t>(2 + g)].text, groups[static_cast<std::size_t>(g)]);
+    }
+
+    const int made = speech->calls.load();
+    EXPECT_TRUE(run_predownload(dir / "dictees", {"CM1"}, cache, settings, observer).complete());
+    EXPECT_EQ(speech->calls.load(), made) << "all present: nothing made again";
 }
 
 TEST(PredownloadRunTest, ACacheFolderThatCannotBeWrittenEndsIncompleteWithoutSynthesis) {

@@ -51,6 +51,26 @@ TEST(DraftKeyTest, NeedsADictationAndAFirstNameLeftAfterTrimming) {
     }
 }
 
+// A dictation with gaps keeps its answers as its draft's text, and gets them back as they were.
+TEST(GapAnswersDraftTest, AnswersGoBackAsTheyWereAndNoneGivesNoDraft) {
+    using Answers = std::vector<std::string>;
+    for (const Answers& answers : {Answers{"saut", "", "enfants"}, Answers{"l’été", "a\"b", "\n"},
+                                   Answers{"", "", "cour"}, Answers{"[\"x\"]"}}) {
+        const std::string text = gap_answers_draft(answers);
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(gap_answers_of_draft(text), answers) << text;
+    }
+    // Nothing answered (spaces are no answer): no draft to keep.
+    for (const Answers& none : {Answers{}, Answers{"", ""}, Answers{" ", "\t"}}) {
+        EXPECT_EQ(gap_answers_draft(none), "");
+    }
+    // A text typed in the text area before the teacher added gaps gives no answers.
+    for (const std::string text : {"", "Le chat dort.", "{\"a\": 1}", "[1, 2", "[\"x\", 3]"}) {
+        const Answers back = gap_answers_of_draft(text);
+        EXPECT_TRUE(back.empty() || back == (Answers{"x", ""})) << text;
+    }
+}
+
 TEST_F(DraftsStoreTest, OneRowPerClassDictationAndNameThatATeachersToolCanRead) {
     save_draft(db, draft(LEA, "Le chat"));
     save_draft(db, draft(LEA, "Le chat dort"));

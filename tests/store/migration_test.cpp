@@ -51,6 +51,8 @@ TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
     EXPECT_EQ(columns_of(db, "settings"), (std::vector<std::string>{"key", "value"}));
     EXPECT_EQ(columns_of(db, "drafts"),
               (std::vector<std::string>{"class", "dictation", "name", "text", "updated_at", "cleared_at"}));
+    EXPECT_EQ(columns_of(db, "review_words"),
+              (std::vector<std::string>{"student", "word", "box", "due", "updated_at"}));
     EXPECT_EQ(user_version(db), SCHEMA_VERSION);
     const std::vector<ResultRow> rows = query_results(db);
     ASSERT_EQ(rows.size(), 2u);

@@ -210,6 +210,9 @@ public:
     }
     void audio_failed(const std::string& cause) override { log_->add("audio_failed " + cause); }
     void dictation_completed() override { completed = true; }
+    void group_heard(int sentence, int group) override {
+        log_->add("heard " + std::to_string(sentence) + "/" + std::to_string(group));
+    }
     void finished() override {
         log_->add("finished");
         done = true;

@@ -229,6 +229,9 @@ QString theme_hex(ThemeRole role) {
     case ThemeRole::on_word_tag:
         hex = "#FFD479";
         break;
+    case ThemeRole::group_heard:
+        hex = "#1E8449";
+        break;
     }
     return QString::fromLatin1(hex);
 }

@@ -53,6 +53,7 @@ enum class ThemeRole {
     support_card_text,
     word_tag,    // the small label under a wrong word that names its kind of error
     on_word_tag, // its text
+    group_heard, // a phrase group the pupil has heard
 };
 
 // A role's colour, and the same as "#RRGGBB" for style sheets and rich text.

@@ -47,6 +47,7 @@ void CorrectionAction::correct(const TypedCopy& copy) {
     }
     CorrectedCopy stored_copy{student, copy.cls, copy.dictation, student_text, copy.reference};
     stored_copy.mode = copy.mode;
+    stored_copy.reviewed_words = copy.reviewed_words;
     store(stored_copy, report);
 }
 

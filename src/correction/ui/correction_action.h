@@ -29,6 +29,8 @@ struct TypedCopy {
     std::vector<std::string> gap_answers = {};
     // What the result is stored as (RESULT_MODE_...); a copy with gaps is always "trous".
     std::string mode = std::string(RESULT_MODE_DICTATION);
+    // A review: the words it reviews, whose boxes move with its correction.
+    std::vector<std::string> reviewed_words = {};
 };
 
 // The correction button's work: the pupil's typing against the dictation, with the marking scheme

@@ -1,6 +1,7 @@
 #include "dictation/ui/accent_palette.h"
 
 #include "base/ui/theme.h"
+#include "dictation/ui/gap_text_view.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -86,6 +87,12 @@ void AccentPalette::also_type_into(QLineEdit* entry) {
     entry_ = entry;
 }
 
+void AccentPalette::also_type_into_gaps(GapTextView* gaps) {
+    gaps_ = gaps;
+    gaps->installEventFilter(this);
+    follow_target_state();
+}
+
 QString AccentPalette::sign_for(int index, bool capital) const {
     const Sign& sign = SIGNS[static_cast<std::size_t>(index)];
     return QString(QChar(capital ? sign.capital : sign.small));
@@ -106,6 +113,14 @@ void AccentPalette::type_sign(int index, bool shift) {
         entry_->insert(sign); // over the selection, and undone by the entry's own Ctrl+Z
         return;
     }
+    if (gaps_ && !gaps_->isHidden()) {
+        if (const auto* view = qobject_cast<GapTextView*>(gaps_.data())) {
+            if (QLineEdit* field = view->focused_entry()) {
+                field->insert(sign);
+            }
+        }
+        return; // the text area is put away: never into it
+    }
     // One edit block, so Ctrl+Z brings back a selection the sign replaced together with removing it.
     QTextCursor cursor = target_->textCursor();
     cursor.beginEditBlock();
@@ -116,7 +131,7 @@ void AccentPalette::type_sign(int index, bool shift) {
 }
 
 bool AccentPalette::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == target_) {
+    if (watched == target_ || (gaps_ && watched == gaps_.data())) {
         switch (event->type()) {
         case QEvent::EnabledChange:
         case QEvent::ReadOnlyChange:
@@ -134,7 +149,8 @@ bool AccentPalette::eventFilter(QObject* watched, QEvent* event) {
 // Usable while the pupil can type in the text area: not once it is disabled, read-only or put
 // away for the correction.
 void AccentPalette::follow_target_state() {
-    setEnabled(target_->isEnabled() && !target_->isReadOnly() && !target_->isHidden());
+    const bool text_usable = target_->isEnabled() && !target_->isReadOnly() && !target_->isHidden();
+    setEnabled(text_usable || (gaps_ && gaps_->isEnabled() && !gaps_->isHidden()));
 }
 
 } // namespace velora

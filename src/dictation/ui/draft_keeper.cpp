@@ -71,7 +71,7 @@ void DraftKeeper::save_now() {
     }
     QElapsedTimer cost;
     cost.start();
-    std::string text = area_->toPlainText().toStdString();
+    std::string text = typed();
     const Known* known = find(*key);
     const DraftKey row = row_of(*key);
     if (blank(text)) {
@@ -94,7 +94,7 @@ void DraftKeeper::keep_erased() {
     if (!key) {
         return;
     }
-    std::string text = area_->toPlainText().toStdString();
+    std::string text = typed();
     if (blank(text)) {
         return;
     }
@@ -104,7 +104,15 @@ void DraftKeeper::keep_erased() {
     writer_.save(Draft{row, std::move(text), now, now});
 }
 
+std::string DraftKeeper::typed() const {
+    return typing_.read ? typing_.read() : area_->toPlainText().toStdString();
+}
+
 void DraftKeeper::put_back(const std::string& text) {
+    if (typing_.write) {
+        typing_.write(text);
+        return;
+    }
     area_->setPlainText(QString::fromStdString(text));
     QTextCursor end = area_->textCursor();
     end.movePosition(QTextCursor::End);
@@ -113,7 +121,7 @@ void DraftKeeper::put_back(const std::string& text) {
 
 bool DraftKeeper::restore() {
     const std::optional<DraftKey> key = key_();
-    if (!key || !blank(area_->toPlainText().toStdString())) {
+    if (!key || !blank(typed())) {
         return false;
     }
     const Known* known = find(*key);
@@ -126,7 +134,7 @@ bool DraftKeeper::restore() {
 
 bool DraftKeeper::restore_erased() {
     const std::optional<DraftKey> key = key_();
-    if (!key || !blank(area_->toPlainText().toStdString())) {
+    if (!key || !blank(typed())) {
         return false;
     }
     Known* known = find(*key);

@@ -33,6 +33,14 @@ public:
     DraftKeeper(const DatabaseFile& database, QTextEdit* area, std::function<std::optional<DraftKey>()> key,
                 QObject* parent);
 
+    // Where the typing is read from and put back into, in place of the text area (a dictation
+    // with gaps keeps its answers as its draft's text). Empty functions: the text area again.
+    struct Typing {
+        std::function<std::string()> read;
+        std::function<void(const std::string&)> write;
+    };
+    void set_typing(Typing typing) { typing_ = std::move(typing); }
+
     // The typing changed: it is saved within SAVE_DELAY.
     void typing_changed();
     // Hands the typing over now (a pick, the close). An emptied typing removes its draft.
@@ -64,8 +72,10 @@ private:
     // The row `key`'s typing is written to: the known draft's, else its own.
     DraftKey row_of(const DraftKey& key);
     void put_back(const std::string& text);
+    std::string typed() const;
 
     QTextEdit* area_;
+    Typing typing_;
     std::function<std::optional<DraftKey>()> key_;
     DraftWriter writer_;
     // As handed over, so unchanged typing is not written again; by class, dictation and folded first name.

@@ -256,6 +256,31 @@ std::vector<std::string> GapTextView::answers() const {
     return out;
 }
 
+void GapTextView::set_answers(const std::vector<std::string>& answers) {
+    for (std::size_t i = 0; i < inputs_.size() && i < answers.size(); ++i) {
+        const GapInput& input = inputs_[i];
+        const QString answer = qs(answers[i]);
+        if (input.entry != nullptr) {
+            input.entry->setText(answer);
+            continue;
+        }
+        for (QAbstractButton* button : input.choices->buttons()) {
+            if (button->property("spelling").toString() == answer) {
+                button->setChecked(true);
+            }
+        }
+    }
+}
+
+QLineEdit* GapTextView::focused_entry() const {
+    for (const GapInput& input : inputs_) {
+        if (input.entry != nullptr && input.entry->hasFocus()) {
+            return input.entry;
+        }
+    }
+    return nullptr;
+}
+
 bool GapTextView::has_answer() const {
     for (const std::string& answer : answers()) {
         if (answer.find_first_not_of(" \t") != std::string::npos) {

@@ -30,6 +30,11 @@ public:
     void show_dictation(const GapDictation& dictation);
     // The pupil's answers, one per gap in text order: the field's text, the spelling picked, or "".
     std::vector<std::string> answers() const;
+    // Puts `answers` back, one per gap in text order (a draft): a field gets its text, a row of
+    // choices the spelling named, if it is one of them. Extra answers are ignored.
+    void set_answers(const std::vector<std::string>& answers);
+    // The answer field with the keyboard focus, if one has it.
+    QLineEdit* focused_entry() const;
     // True when at least one gap has an answer.
     bool has_answer() const;
     // The keyboard focus in the first gap.

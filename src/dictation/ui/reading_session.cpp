@@ -47,6 +47,13 @@ public:
             }
         });
     }
+    void group_heard(int sentence, int group) override {
+        post([sentence, group](ReadingSession& session, const auto& token) {
+            if (session.current(token)) {
+                Q_EMIT session.group_heard(sentence, group);
+            }
+        });
+    }
     void finished() override {
         post([](ReadingSession& session, const auto& token) {
             if (session.current(token)) {
@@ -92,8 +99,9 @@ void ReadingSession::drop() {
 
 void ReadingSession::start(ReadingKind kind, const std::string& class_name, const std::string& dictation_name,
                            const std::vector<std::string>& sentences, std::shared_ptr<ReadingCommands> commands,
-                           int extra, std::optional<ReadingPosition> from) {
+                           int extra, std::optional<ReadingPosition> from, int group) {
     ReadingCopy copy{token_, class_name, dictation_name, sentences, std::move(commands)};
+    copy.phrase_groups = phrase_groups_;
     if (from) {
         copy.first_sentence = from->sentence;
         copy.first_reading = from->reading;
@@ -107,7 +115,7 @@ void ReadingSession::start(ReadingKind kind, const std::string& class_name, cons
     // Nobody joins a reading: closing the window abandons it, and its posts are dropped. A Stop
     // sets the reading's own token, which the loops watch.
     worker_ = WorkerHandle::start(
-        [copy = std::move(copy), env = std::move(env), observer, kind, extra](const std::atomic<bool>&) {
+        [copy = std::move(copy), env = std::move(env), observer, kind, extra, group](const std::atomic<bool>&) {
             switch (kind) {
             case ReadingKind::listen:
                 run_listen_worker(copy, env, *observer);
@@ -117,6 +125,9 @@ void ReadingSession::start(ReadingKind kind, const std::string& class_name, cons
                 break;
             case ReadingKind::extra:
                 run_extra_reading(copy, env, extra, *observer);
+                break;
+            case ReadingKind::group:
+                run_group_reading(copy, env, extra, group, *observer);
                 break;
             }
         });

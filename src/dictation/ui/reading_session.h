@@ -18,7 +18,8 @@ namespace velora {
 
 // What a reading reads: every sentence once (a listening), the dictation with its pauses and
 // repetitions, or one more reading of one sentence after the dictation's end.
-enum class ReadingKind { listen, dictate, extra };
+// A phrase group at the pupil's own pace is one more kind.
+enum class ReadingKind { listen, dictate, extra, group };
 
 // The student tab's readings: each runs on a worker of its own, with a token of its own, and
 // reports back as signals on the UI thread. Only the latest reading reports: what an older one
@@ -41,7 +42,9 @@ public:
     // going on), else at its first reading.
     void start(ReadingKind kind, const std::string& class_name, const std::string& dictation_name,
                const std::vector<std::string>& sentences, std::shared_ptr<ReadingCommands> commands = nullptr,
-               int extra = -1, std::optional<ReadingPosition> from = std::nullopt);
+               int extra = -1, std::optional<ReadingPosition> from = std::nullopt, int group = -1);
+    // The pupil's « Lecture par petits morceaux », for the readings started from now on.
+    void set_phrase_groups(bool on) { phrase_groups_ = on; }
     // The Stop: the latest reading stops; what it posts from then on still shows.
     void stop();
     // Another text is shown: the reading under way stops, and all it still posts is dropped.
@@ -59,6 +62,8 @@ Q_SIGNALS:
     void dictation_completed();
     // The latest reading's final step, on every path.
     void finished();
+    // A phrase group asked for at the pupil's pace was heard to its end.
+    void group_heard(int sentence, int group);
 
 private:
     class PostingObserver;
@@ -67,6 +72,7 @@ private:
     std::shared_ptr<const SharedContext> context_;
     std::shared_ptr<StopToken> token_;
     WorkerHandle worker_; // the latest reading; closing the window abandons it
+    bool phrase_groups_ = false;
 };
 
 } // namespace velora

@@ -3,6 +3,7 @@
 #include "dictation/catalogue.h"
 #include "dictation/ui/dictation_text_area.h"
 #include "dictation/ui/draft_keeper.h"
+#include "dictation/ui/gap_text_view.h"
 #include "dictation/ui/student_tab.h"
 
 #include <QLineEdit>
@@ -21,7 +22,21 @@ void StudentTab::install_drafts() {
                              student_name_entry_->text().toStdString());
         },
         this);
+    // A dictation with gaps keeps its answers as its draft.
+    drafts_->set_typing({[this] {
+                             return gap_dictation_.has_gaps() ? gap_answers_draft(gap_view_->answers())
+                                                              : dictation_text_entry_->toPlainText().toStdString();
+                         },
+                         [this](const std::string& text) {
+                             if (gap_dictation_.has_gaps()) {
+                                 gap_view_->set_answers(gap_answers_of_draft(text));
+                                 return;
+                             }
+                             dictation_text_entry_->setPlainText(QString::fromStdString(text));
+                             dictation_text_entry_->moveCursor(QTextCursor::End);
+                         }});
     connect(dictation_text_entry_, &QTextEdit::textChanged, drafts_, &DraftKeeper::typing_changed);
+    connect(gap_view_, &GapTextView::answers_changed, drafts_, &DraftKeeper::typing_changed);
     // The first name completes the key: its draft comes back as soon as it is typed.
     connect(student_name_entry_, &QLineEdit::textChanged, this, [this] { restore_typing(); });
     connect(dictation_text_entry_, &DictationTextArea::nothing_to_undo, this, [this] {

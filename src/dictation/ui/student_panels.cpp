@@ -12,6 +12,7 @@
 #include "dictation/ui/dictation_text_area.h"
 #include "dictation/ui/draft_keeper.h"
 #include "dictation/ui/gap_text_view.h"
+#include "dictation/ui/phrase_group_bar.h"
 #include "dictation/ui/reading_controls.h"
 #include "dictation/ui/student_keyboard.h"
 #include "text/utf8.h"
@@ -289,6 +290,7 @@ QWidget* StudentTab::build_writing_panel() {
     text_layout->addWidget(writing_stack_);
     accent_palette_ = new AccentPalette(dictation_text_entry_, right);
     accent_palette_->also_type_into(student_name_entry_);
+    accent_palette_->also_type_into_gaps(gap_view_);
 
     correct_button_ = new QPushButton(QStringLiteral("✅ Correction et Résultat"), right);
     correct_button_->setObjectName(QStringLiteral("correct_button"));
@@ -311,6 +313,12 @@ QWidget* StudentTab::build_writing_panel() {
     heading_row_->addWidget(heading, 0, Qt::AlignLeft);
     heading_row_->addStretch(1);
     column->addLayout(heading_row_);
+    // The pupil's reading choices on one line above the text: the left panel keeps its room for
+    // the reading buttons at the smallest window size.
+    group_choice_ = new PhraseGroupChoice(context().live_settings, right);
+    column->addWidget(group_choice_);
+    group_bar_ = new PhraseGroupBar(right);
+    column->addWidget(group_bar_);
     column->addWidget(text_frame, 1);
     column->addWidget(accent_palette_);
     // "Ma révision" under the text, beside the correction: the left panel keeps its room for the

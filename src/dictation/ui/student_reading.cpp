@@ -1,5 +1,6 @@
 // The student tab's reading buttons: Start, Listen, Stop and the sentences heard again after the
 // end, each a reading of its ReadingSession, whose reports show in the reading controls.
+#include "dictation/ui/phrase_group_bar.h"
 #include "dictation/ui/reading_controls.h"
 #include "dictation/ui/reading_session.h"
 #include "dictation/ui/student_tab.h"
@@ -42,12 +43,13 @@ void StudentTab::stop_reading_for_new_text() {
     readings_->drop(); // what the old reading still posts is about the old text
     is_running_ = false;
     reading_controls_->clear();
+    group_bar_->clear();
 }
 
 void StudentTab::start_reading(ReadingKind kind, std::shared_ptr<ReadingCommands> commands, int extra,
-                               std::optional<ReadingPosition> from) {
+                               std::optional<ReadingPosition> from, int group) {
     readings_->start(kind, current_class_.value_or(std::string()), current_dictation_name_.value_or(std::string()),
-                     sentences_, std::move(commands), extra, from);
+                     sentences_, std::move(commands), extra, from, group);
 }
 
 bool StudentTab::can_resume() const {
@@ -75,6 +77,11 @@ void StudentTab::start_dictation() {
     }
     clear_for_typing();
     result_label_->clear();
+    if (group_choice_->own_pace()) {
+        start_own_pace();
+        return;
+    }
+    group_bar_->clear();
     set_status(QStringLiteral("Démarrage : %1. Écoutez...").arg(QString::fromStdString(*current_dictation_name_)));
     run_dictation(std::nullopt);
 }

@@ -2,7 +2,7 @@
 // read and corrected like any other, its result stored as a review.
 #include "base/ui/qt_text.h"
 #include "base/ui/theme.h"
-#include "correction/review_dictation.h"
+#include "correction/review_schedule.h"
 #include "dictation/ui/reading_controls.h"
 #include "dictation/ui/student_tab.h"
 #include "text/utf8.h"
@@ -35,16 +35,22 @@ void StudentTab::start_review() {
         set_status(QStringLiteral("Écris ton prénom pour faire ta révision."), true);
         return;
     }
-    ReviewDictation review;
+    ReviewPlan plan;
     try {
-        review = build_review_dictation(reviewable_errors(context().database, name));
+        plan = plan_review(context().database, name, review_today(context().result_clock));
     } catch (const std::exception& e) {
         std::cerr << "[RÉVISION] " << e.what() << std::endl;
         set_status(QStringLiteral("Erreur : révision impossible (%1)").arg(qs(e.what())), true);
         return;
     }
+    const ReviewDictation& review = plan.dictation;
     if (review.empty()) {
-        set_status(QStringLiteral("Bravo %1 : tu n'as aucun mot à revoir pour l'instant !").arg(qs(name)));
+        if (plan.next_due) {
+            set_status(QStringLiteral("Bravo %1 : rien à revoir aujourd'hui ! Tes mots reviennent le %2.")
+                           .arg(qs(name), qs(review_day_text(*plan.next_due))));
+        } else {
+            set_status(QStringLiteral("Bravo %1 : tu n'as aucun mot à revoir pour l'instant !").arg(qs(name)));
+        }
         return;
     }
     if (!_confirm_clear_typed_text()) {
@@ -58,6 +64,7 @@ void StudentTab::start_review() {
     sentences_ = review.sentences;
     gap_dictation_ = {};
     is_review_ = true;
+    review_words_ = review.words;
     // The menu no longer names what is on view; a pick in it brings a dictation back.
     dict_combo_->setCurrentIndex(0);
     clear_for_typing();

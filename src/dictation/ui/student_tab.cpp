@@ -10,6 +10,7 @@
 #include "dictation/ui/dictation_text_area.h"
 #include "dictation/ui/draft_keeper.h"
 #include "dictation/ui/gap_text_view.h"
+#include "dictation/ui/phrase_group_bar.h"
 #include "dictation/ui/reading_controls.h"
 #include "dictation/ui/student_keyboard.h"
 #include "text/utf8.h"
@@ -78,6 +79,7 @@ StudentTab::StudentTab(std::shared_ptr<const SharedContext> shared, QWidget* par
     install_drafts();
     install_display();
     install_readings();
+    install_phrase_groups();
     connect_correction();
     update_controls();
 }
@@ -318,6 +320,7 @@ void StudentTab::connect_correction() {
     connect(correction_, &CorrectionAction::stored, this, [this](const CorrectionReport& report) {
         drafts_->forget(); // corrected and stored: nothing left to bring back
         reading_controls_->forget_stop();
+        group_bar_->clear();
         CorrectionView& view = correction_view();
         view.show_report(report, text_with_variants_shown(current_text_));
         writing_stack_->setCurrentWidget(&view);
@@ -333,7 +336,8 @@ void StudentTab::correct_student_dictation() {
         {student_name_entry_->text().toStdString(), current_class_.value_or(std::string()),
          current_dictation_name_ ? strip_extension(*current_dictation_name_, DICTATION_EXTENSION) : std::string(),
          current_text_, dictation_text_entry_->toPlainText().toStdString(), gap_dictation_.gaps, gap_view_->answers(),
-         std::string(is_review_ ? RESULT_MODE_REVIEW : RESULT_MODE_DICTATION)});
+         std::string(is_review_ ? RESULT_MODE_REVIEW : RESULT_MODE_DICTATION),
+         is_review_ ? review_words_ : std::vector<std::string>{}});
 }
 
 } // namespace velora

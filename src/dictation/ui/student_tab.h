@@ -28,6 +28,8 @@ class DraftKeeper;
 class CorrectionView;
 class DictationTextArea;
 class GapTextView;
+class PhraseGroupBar;
+class PhraseGroupChoice;
 class ReadingCommands;
 class ReadingControls;
 class ReadingSession;
@@ -126,7 +128,11 @@ private:
     void stop_reading_for_new_text();
     // Hands the selection's sentences to a new reading of the latest token.
     void start_reading(ReadingKind kind, std::shared_ptr<ReadingCommands> commands = nullptr, int extra = -1,
-                       std::optional<ReadingPosition> from = std::nullopt);
+                       std::optional<ReadingPosition> from = std::nullopt, int group = -1);
+    // The pupil's « Lecture par petits morceaux » and, at their own pace, the group buttons and F7.
+    void install_phrase_groups();
+    // Démarrer « à mon rythme »: the groups of the first sentence, the first one heard at once.
+    void start_own_pace();
     // A dictation run from `from`, or from its start.
     void run_dictation(std::optional<ReadingPosition> from);
     // The correction action's answers shown: the score line, the correction in place of the typing.
@@ -145,6 +151,7 @@ private:
     GapTextView* gap_view_ = nullptr;           // in the text area's place for a dictation with gaps
     GapDictation gap_dictation_;                // the loaded dictation's gaps, none for a whole dictation
     bool is_review_ = false;                    // the text is the pupil's review ("Ma révision")
+    std::vector<std::string> review_words_;     // the words it reviews, whose boxes its correction moves
     CorrectionView* correction_view_ = nullptr; // made with the first correction shown
     AccentPalette* accent_palette_ = nullptr;
     QStackedWidget* writing_stack_ = nullptr; // the text area, or the correction in its place
@@ -155,6 +162,8 @@ private:
     bool dyslexia_font_ = false;
     QLabel* result_label_ = nullptr;
     ReadingControls* reading_controls_ = nullptr;
+    PhraseGroupChoice* group_choice_ = nullptr; // beside the reading controls
+    PhraseGroupBar* group_bar_ = nullptr;       // above the text, at the pupil's own pace
 
     std::vector<std::string> classes_;
     std::optional<std::string> current_class_;

@@ -3,6 +3,7 @@
 #include "base/ui/qt_text.h"
 #include "base/ui/theme.h"
 #include "text/french_numbers.h"
+#include "teacher/ui/word_boxes_view.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -203,6 +204,8 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
     bars->addWidget(compact_legend_, 0, Qt::AlignVCenter);
     charts->addLayout(bars, 2);
     column->addLayout(charts, 1);
+    word_boxes_ = new WordBoxesView(this);
+    column->addWidget(word_boxes_);
 }
 
 QString ProgressView::title() const {
@@ -215,6 +218,7 @@ void ProgressView::show_message(const QString& message) {
     bar_moments_.clear();
     legend_entries_.clear();
     fit_to_size();
+    word_boxes_->clear();
     empty_chart(scores_chart_);
     empty_chart(categories_chart_);
 }

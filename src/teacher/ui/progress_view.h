@@ -23,6 +23,7 @@ namespace velora {
 // ticks, so that nothing is cut short ("…") in a 650 px window.
 inline constexpr int CHARTS_COMFORTABLE_HEIGHT = 200;
 inline constexpr int CHARTS_COMPACT_HEIGHT = 180;
+class WordBoxesView;
 
 // One pupil's progress: the score of each result by date (a line), and the error categories of
 // the last ten results as stacked bars. Dark theme colours.
@@ -45,6 +46,8 @@ public:
     // While compact charts are shown, their title for the tab bar's free corner (its own line
     // is hidden); "" otherwise.
     QString corner_heading() const;
+    // The pupil's words in review boxes, under the charts.
+    WordBoxesView& word_boxes() const { return *word_boxes_; }
 
 Q_SIGNALS:
     void corner_heading_changed();
@@ -57,6 +60,7 @@ private:
     void fit_to_size();
 
     QLabel* title_ = nullptr;
+    WordBoxesView* word_boxes_ = nullptr;
     QChart* scores_chart_ = nullptr;
     QChart* categories_chart_ = nullptr;
     int score_points_ = 0;

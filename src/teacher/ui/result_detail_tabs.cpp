@@ -3,6 +3,7 @@
 #include "base/french_errors.h"
 #include "base/ui/qt_text.h"
 #include "base/ui/theme.h"
+#include "correction/review_schedule.h"
 #include "correction/ui/correction_view.h"
 #include "dictation/live_settings.h"
 #include "teacher/result_detail.h"
@@ -12,6 +13,7 @@
 #include "teacher/ui/panel_label.h"
 #include "teacher/ui/progress_view.h"
 #include "teacher/ui/results_reader.h"
+#include "teacher/ui/word_boxes_view.h"
 #include "text/utf8.h"
 #include "text/variant_markup.h"
 
@@ -248,11 +250,19 @@ void ResultDetailTabs::read_progress(const std::string& student, const ResultFil
     }
     reader_->read(
         Channel::progress,
-        [this, student, filter, bring_forward](const ResultsSource& source) {
+        [this, student, filter, bring_forward, database = context_->database](const ResultsSource& source) {
             auto report = std::make_shared<std::optional<StudentReport>>(build_student_report(source, student, filter));
-            return [this, student, report, bring_forward] {
+            // The review boxes are this PC's, wherever the results are read from.
+            auto boxes = std::make_shared<std::vector<WordBox>>();
+            try {
+                *boxes = review_word_boxes(database, student);
+            } catch (const std::exception& e) {
+                std::cerr << "[RÉVISION] " << e.what() << std::endl;
+            }
+            return [this, student, report, boxes, bring_forward] {
                 if (*report) {
                     progress_view_->show_student(**report);
+                    progress_view_->word_boxes().show_boxes(*boxes);
                 } else {
                     progress_view_->show_message(qs(no_results_for_student(student)));
                 }

@@ -24,6 +24,7 @@
 #include "teacher/ui/results_panel.h"
 #include "teacher/ui/results_table.h"
 #include "teacher/ui/teacher_tab.h"
+#include "teacher/ui/word_boxes_view.h"
 #include "text/french_numbers.h"
 
 #include <QBarCategoryAxis>
@@ -1406,6 +1407,37 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs().boxes.back().title, QStringLiteral("Erreur export"));
         QVERIFY(status_of(f).startsWith(QStringLiteral("Export CSV non enregistré : ")));
         QVERIFY(!fs::exists(f.root() / "absent"));
+    }
+
+    // Under the charts, the pupil's words in their review boxes, and the day each comes back.
+    void the_progress_view_lists_the_pupils_words_in_their_review_boxes() {
+        test::TeacherFixture f([](const AppPaths& paths) {
+            init_db(paths.db_path);
+            save_result(paths.db_path, "Léa", "CM1", "Le loup", 80, 10, 3, "…", at(0),
+                        ResultMarking{"standard",
+                                      {{0, "accent", "forêt", "foret", 1.0},
+                                       {1, "homophone", "ont", "on", 1.0},
+                                       {2, "ponctuation", ".", "", 1.0}}},
+                        "", std::string("Le loup court dans la forêt. Les enfants ont peur."));
+            save_result(paths.db_path, "Tom", "CM1", "Le loup", 100, 10, 0, "…", at(60));
+        });
+        TeacherTab& app = f.tab();
+        QVERIFY(login(f, QString::fromStdString(initial_password())));
+        auto* table = test::find<QTableView>(app, "results_tree");
+        auto* progress = test::find<ProgressView>(app, "progress_view");
+        QCOMPARE(cell(app, 1, 1), QStringLiteral("Léa"));
+        Q_EMIT table->doubleClicked(table->model()->index(1, 1));
+        QVERIFY(test::TabContext::wait_until([&] { return !progress->word_boxes().lines().isEmpty(); }));
+        // Missed on the 26th: both back on the 27th.
+        QCOMPARE(progress->word_boxes().lines(),
+                 QStringList{QStringLiteral("Boîte 1 (dès le 27/10/2025) : forêt, ont")});
+
+        // A pupil with no word to review: no list.
+        Q_EMIT table->doubleClicked(table->model()->index(0, 1));
+        QVERIFY(test::TabContext::wait_until(
+            [&] { return progress->title().startsWith(QStringLiteral("Progression de Tom")); }));
+        QVERIFY(progress->word_boxes().lines().isEmpty());
+        QVERIFY(progress->word_boxes().isHidden());
     }
 };
 
