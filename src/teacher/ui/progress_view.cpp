@@ -2,8 +2,8 @@
 
 #include "base/ui/qt_text.h"
 #include "base/ui/theme.h"
-#include "text/french_numbers.h"
 #include "teacher/ui/word_boxes_view.h"
+#include "text/french_numbers.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
