@@ -1,5 +1,8 @@
 #include "correction/result_recording.h"
 
+#include "correction/rules_version.h"
+#include "correction/shown_correction.h"
+
 #include <stdexcept>
 
 namespace velora {
@@ -12,6 +15,16 @@ long long save_correction(const DatabaseFile& database, const CorrectedCopy& cop
     const ComparisonResult& counts = report.comparison;
     ResultMarking marking = result_marking(report);
     marking.mode = copy.mode;
+    ResultProvenance& made = marking.provenance;
+    if (!copy.voice.empty()) {
+        made.voice = copy.voice;
+    }
+    made.rules_version = CORRECTION_RULES_VERSION;
+    made.attempt = copy.attempt;
+    if (copy.attempt > 1 && !copy.first_uid.empty()) {
+        made.first_uid = copy.first_uid;
+    }
+    made.shown_correction = shown_correction_json(report);
     return save_result(database, copy.student, copy.cls, copy.dictation, report.score, counts.total_words,
                        counts.mistakes, copy.student_text, clock, marking, poste,
                        copy.reference.empty() ? std::nullopt : std::optional<std::string>(copy.reference));

@@ -48,16 +48,37 @@ inline constexpr std::string_view RESULT_MODE_DICTATION = "dictée"; // a whole 
 inline constexpr std::string_view RESULT_MODE_GAPS = "trous";       // a dictation with gaps, only they scored
 inline constexpr std::string_view RESULT_MODE_REVIEW = "révision";  // a review of the pupil's own mistakes
 
-// How a result was marked: the marking scheme's id, the errors, in text order, and the mode. The
-// empty one is what older versions stored: no scheme (the default one), no error list, a dictation.
+// A pupil tries a dictation once, and may correct their own text once more.
+inline constexpr std::int64_t MAX_RESULT_ATTEMPTS = 2;
+
+// What a result's correction was made with, which try it was, and the correction as the pupil saw
+// it, so the teacher reads that result again as it was whatever the settings or the program
+// became. Results of older versions know none of it (NULL: nullopt, a first try).
+struct ResultProvenance {
+    std::optional<std::string> voice;            // the reading voice's language code ("fr", "fr-be")
+    std::optional<std::int64_t> rules_version;   // the correction rules' version of the program that corrected it
+    std::int64_t attempt = 1;                    // 1, or 2 for the pupil's second try
+    std::optional<std::string> first_uid;        // a second try: the uid of the first
+    std::optional<std::string> shown_correction; // the correction as shown (correction/shown_correction.h)
+
+    bool operator==(const ResultProvenance&) const = default;
+};
+
+// How a result was marked: the marking scheme's id, the errors, in text order, the mode and the
+// provenance. The empty one is what older versions stored: no scheme (the default one), no error
+// list, a dictation, a first try made with unknown settings.
 struct ResultMarking {
     std::optional<std::string> marking_scheme;
     std::vector<ResultError> errors;
     std::string mode = std::string(RESULT_MODE_DICTATION);
+    ResultProvenance provenance = {};
 };
 
 // The mode of the stored result `id` ("" when there is no such result). Throws SQLite::Exception.
 std::string result_mode(const DatabaseFile& database, long long id);
+
+// The uid of the stored result `id` ("" when there is no such result). Throws SQLite::Exception.
+std::string result_uid(const DatabaseFile& database, long long id);
 
 // A stored count as the teacher's views show it: its decimal digits, or nothing when unknown.
 std::string count_text(const std::optional<std::int64_t>& count);

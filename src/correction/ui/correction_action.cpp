@@ -47,7 +47,10 @@ void CorrectionAction::correct(const TypedCopy& copy) {
     }
     CorrectedCopy stored_copy{student, copy.cls, copy.dictation, student_text, copy.reference};
     stored_copy.mode = copy.mode;
-    store(stored_copy, report, QStringLiteral("mots"));
+    stored_copy.voice = options.lang_code;
+    const bool second = copy.attempt > 1 && copy.first_id;
+    stored_copy.attempt = second ? std::min<std::int64_t>(copy.attempt, MAX_RESULT_ATTEMPTS) : 1;
+    store(std::move(stored_copy), report, QStringLiteral("mots"), second ? copy.first_id : std::nullopt);
 }
 
 void CorrectionAction::correct_gaps(const TypedCopy& copy, const std::string& student) {
@@ -66,10 +69,12 @@ void CorrectionAction::correct_gaps(const TypedCopy& copy, const std::string& st
     CorrectedCopy stored_copy{student, copy.cls, copy.dictation, filled_gap_text(dictation, copy.gap_answers),
                               copy.reference};
     stored_copy.mode = std::string(RESULT_MODE_GAPS);
-    store(stored_copy, corrected.report, QStringLiteral("mots à écrire"));
+    stored_copy.voice = options.lang_code;
+    store(std::move(stored_copy), corrected.report, QStringLiteral("mots à écrire"));
 }
 
-void CorrectionAction::store(const CorrectedCopy& copy, const CorrectionReport& report, const QString& counted) {
+void CorrectionAction::store(CorrectedCopy copy, const CorrectionReport& report, const QString& counted,
+                             std::optional<long long> first_id) {
     const ComparisonResult& results = report.comparison;
     Q_EMIT scored(QStringLiteral("Score : %1% | Erreurs : %2/%3 %4")
                       .arg(report.score)
@@ -79,8 +84,13 @@ void CorrectionAction::store(const CorrectedCopy& copy, const CorrectionReport& 
     Q_EMIT status_changed(QStringLiteral("Correction terminée. Score : %1%").arg(report.score), false);
     // The reference goes with the result, so the teacher sees this correction again whatever
     // becomes of the dictation file.
+    long long id = 0;
     try {
-        save_correction(context_->database, copy, report, context_->config.results.poste, context_->result_clock);
+        if (first_id) {
+            // The link follows the result to the results server, where ids are the server's own.
+            copy.first_uid = result_uid(context_->database, *first_id);
+        }
+        id = save_correction(context_->database, copy, report, context_->config.results.poste, context_->result_clock);
     } catch (const std::exception& e) {
         // Not stored, so not reported as done: the pupil's typing stays and the button lets them retry.
         std::cerr << "[ERREUR RÉSULTAT] " << e.what() << std::endl;
@@ -91,7 +101,7 @@ void CorrectionAction::store(const CorrectedCopy& copy, const CorrectionReport& 
     if (context_->results_sender) {
         context_->results_sender->result_saved();
     }
-    Q_EMIT stored(report);
+    Q_EMIT stored(report, id);
 }
 
 } // namespace velora
