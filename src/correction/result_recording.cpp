@@ -20,7 +20,7 @@ long long save_correction(const DatabaseFile& database, const CorrectedCopy& cop
         made.voice = copy.voice;
     }
     made.rules_version = CORRECTION_RULES_VERSION;
-    made.attempt = copy.attempt;
+    marking.attempt = copy.attempt;
     if (copy.attempt > 1 && !copy.first_uid.empty()) {
         made.first_uid = copy.first_uid;
     }

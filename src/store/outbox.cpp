@@ -43,14 +43,14 @@ std::vector<ServerResult> pending_results(const DatabaseFile& database, std::siz
         if (!rows.getColumn(12).isNull()) {
             r.reference_text = text_of(rows.getColumn(12));
         }
-        if (!rows.getColumn(13).isNull()) {
-            r.mode = text_of(rows.getColumn(13));
-        }
         r.provenance.voice = optional_text_of(rows.getColumn(14));
         r.provenance.rules_version = count_of(rows.getColumn(15));
-        r.provenance.attempt = count_of(rows.getColumn(16)).value_or(1);
         r.provenance.first_uid = optional_text_of(rows.getColumn(17));
         r.provenance.shown_correction = optional_text_of(rows.getColumn(18));
+        if (!rows.getColumn(13).isNull()) {
+            r.row.mode = text_of(rows.getColumn(13));
+        }
+        r.row.attempt = count_of(rows.getColumn(16)).value_or(1);
         index_of_id.emplace(r.row.id, out.size());
         out.push_back(std::move(r));
     }

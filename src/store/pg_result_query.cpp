@@ -174,9 +174,8 @@ std::optional<ResultDetail> PgResultsServer::find(long long id) const {
     detail.marking_scheme = r.marking_scheme;
     detail.reference_text = r.reference_text;
     detail.poste = r.poste;
-    detail.mode = r.mode;
     detail.provenance = r.provenance;
-    detail.first_score = r.first_score;
+    detail.uid = r.uid;
     const PgResultPtr errors = session.exec(
         "SELECT ord, category, ref, typed, points FROM result_errors WHERE result_id = $1 ORDER BY ord", params);
     for (int i = 0, n = libpq().PQntuples(errors.get()); i < n; ++i) {

@@ -155,10 +155,10 @@ std::string batch_json(const std::vector<ServerResult>& batch) {
              {"student_text", server_text(r.row.student_text)},
              {"bareme", optional_text(r.marking_scheme)},
              {"reference_text", optional_text(r.reference_text)},
-             {"mode", server_text(r.mode)},
+             {"mode", server_text(r.row.mode)},
              {"voice", optional_text(r.provenance.voice)},
              {"rules_version", optional_number(r.provenance.rules_version)},
-             {"attempt", r.provenance.attempt},
+             {"attempt", r.row.attempt},
              {"first_uid", r.provenance.first_uid ? nlohmann::json(server_text(lower_case_uid(*r.provenance.first_uid)))
                                                   : nlohmann::json(nullptr)},
              {"shown_correction", optional_text(r.provenance.shown_correction)},

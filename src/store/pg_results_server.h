@@ -31,10 +31,7 @@ struct ServerResult {
     std::optional<std::string> marking_scheme; // marking scheme; none = the default one
     std::optional<std::string> reference_text; // the dictation's text as it was corrected
     std::vector<ServerResultError> errors;
-    std::string mode = std::string(RESULT_MODE_DICTATION);
     ResultProvenance provenance = {}; // first_uid in lower case, as uids travel
-    // Read, never sent: a second try's first score, while the server holds it (teacher's reads only).
-    std::optional<std::int64_t> first_score = std::nullopt;
 
     bool operator==(const ServerResult&) const = default;
 };

@@ -16,17 +16,7 @@ namespace velora {
 namespace {
 
 // A second try's first score, read beside it (the uid is indexed).
-const std::string FIRST_SCORE_SQL = "(SELECT f.score FROM results AS f WHERE f.uid = results.first_uid)";
-
-std::string mode_of(const SQLite::Column& column) {
-    return column.isNull() ? std::string(RESULT_MODE_DICTATION) : text_of(column);
-}
-
-// A hand-edited value outside 1..2 reads as a first try.
-std::int64_t attempt_of(const SQLite::Column& column) {
-    const std::optional<std::int64_t> attempt = count_of(column);
-    return attempt && *attempt >= 1 && *attempt <= MAX_RESULT_ATTEMPTS ? *attempt : 1;
-}
+const std::string FIRST_SCORE_SQL = first_score_sql();
 
 // The keys of the names a statement meets, each made once: a class of names repeats a lot.
 struct KeyCache {
@@ -202,9 +192,11 @@ void for_each_result_summary(const DatabaseFile& database, const ResultQuery& qu
         out.total_words = count_of(select.getColumn(6));
         out.mistakes = count_of(select.getColumn(7));
         out.poste = text_of(select.getColumn(8));
-        out.mode = mode_of(select.getColumn(9));
-        out.attempt = attempt_of(select.getColumn(10));
-        out.first_score = count_of(select.getColumn(11));
+        ResultRow tried;
+        read_try(select, 9, tried);
+        out.mode = std::move(tried.mode);
+        out.attempt = tried.attempt;
+        out.first_score = tried.first_score;
         row(out);
     }
 }
@@ -231,12 +223,10 @@ namespace {
 class DetailReader {
 public:
     explicit DetailReader(SQLite::Database& db)
-        : select_(db,
-                  std::string(
-                      "SELECT id, student, class, dictation, date, score, total_words, mistakes, "
-                      "student_text, reference_text, bareme, poste, mode, voice, rules_version, attempt, first_uid, "
-                      "shown_correction, ") +
-                      FIRST_SCORE_SQL + " FROM results WHERE id = ?"),
+        : select_(db, std::string("SELECT id, student, class, dictation, date, score, total_words, mistakes, "
+                                  "student_text, reference_text, bareme, poste, voice, rules_version, first_uid, "
+                                  "shown_correction, uid, mode, attempt, ") +
+                          FIRST_SCORE_SQL + " FROM results WHERE id = ?"),
           errors_(db, "SELECT ord, category, ref, typed, points FROM result_errors WHERE result_id = ? ORDER BY ord") {}
 
     std::optional<ResultDetail> read(long long id) {
@@ -259,13 +249,12 @@ public:
         detail.reference_text = optional_text_of(select_.getColumn(9));
         detail.marking_scheme = optional_text_of(select_.getColumn(10));
         detail.poste = text_of(select_.getColumn(11));
-        detail.mode = mode_of(select_.getColumn(12));
-        detail.provenance.voice = optional_text_of(select_.getColumn(13));
-        detail.provenance.rules_version = count_of(select_.getColumn(14));
-        detail.provenance.attempt = attempt_of(select_.getColumn(15));
-        detail.provenance.first_uid = optional_text_of(select_.getColumn(16));
-        detail.provenance.shown_correction = optional_text_of(select_.getColumn(17));
-        detail.first_score = count_of(select_.getColumn(18));
+        detail.provenance.voice = optional_text_of(select_.getColumn(12));
+        detail.provenance.rules_version = count_of(select_.getColumn(13));
+        detail.provenance.first_uid = optional_text_of(select_.getColumn(14));
+        detail.provenance.shown_correction = optional_text_of(select_.getColumn(15));
+        detail.uid = text_of(select_.getColumn(16));
+        read_try(select_, 17, detail.row);
         errors_.bind(1, static_cast<std::int64_t>(id));
         while (errors_.executeStep()) {
             ResultError e;

@@ -85,9 +85,8 @@ struct ResultDetail {
     std::optional<std::string> marking_scheme;
     std::vector<ResultError> errors; // in text order
     std::string poste;               // the PC it was made on; "" for a result of an older version
-    std::string mode = std::string(RESULT_MODE_DICTATION);
     ResultProvenance provenance = {};
-    std::optional<std::int64_t> first_score = std::nullopt; // a second try: the first try's score, while it is stored
+    std::string uid = {}; // its own, as a second try's first_uid names it
 };
 std::optional<ResultDetail> find_result(const DatabaseFile& database, long long id);
 

@@ -92,7 +92,7 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
     } else {
         insert.bind(15);
     }
-    insert.bind(16, made.attempt);
+    insert.bind(16, marking.attempt);
     bind_optional(insert, 17, made.first_uid);
     bind_optional(insert, 18, made.shown_correction);
     insert.exec();
@@ -142,7 +142,8 @@ std::vector<ResultRow> query_results(const DatabaseFile& database) {
 void for_each_result(const DatabaseFile& database, const std::function<void(const ResultRow&)>& row) {
     SQLite::Database db = open_database(database);
     SQLite::Statement query(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, "
-                                "student_text FROM results ORDER BY id DESC");
+                                "student_text, mode, attempt, " +
+                                    first_score_sql() + " FROM results ORDER BY id DESC");
     ResultRow out;
     while (query.executeStep()) {
         out.id = query.getColumn(0).getInt64();
@@ -154,6 +155,7 @@ void for_each_result(const DatabaseFile& database, const std::function<void(cons
         out.total_words = count_of(query.getColumn(6));
         out.mistakes = count_of(query.getColumn(7));
         out.student_text = text_of(query.getColumn(8));
+        read_try(query, 9, out);
         row(out);
     }
 }

@@ -28,7 +28,9 @@ std::string csv_field(std::string_view value);
 // conversion, no fraction); nullopt when it does not read as a date and time.
 std::optional<std::string> csv_date(std::string_view stored);
 
-// The whole export: byte-order mark, header, one record per row in the given order, CR LF ends.
+// The whole export: byte-order mark, the header "ID;Élève;Classe;Dictée;Date;Score;MotsTotaux;Erreurs;
+// Texte de l'Élève;Mode;Essai;Score1erEssai" (the first try's score of a second try, while it is
+// stored), one record per row in the given order, CR LF ends.
 std::string results_csv(const std::vector<ResultRow>& rows);
 
 // Where an export reads its rows: it hands each one, in file order, to the function it is given,

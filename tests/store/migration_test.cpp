@@ -65,7 +65,8 @@ TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
     const std::optional<ResultDetail> old_detail = find_result(db, rows[1].id);
     ASSERT_TRUE(old_detail);
     EXPECT_EQ(old_detail->provenance, ResultProvenance{});
-    EXPECT_EQ(old_detail->first_score, std::nullopt);
+    EXPECT_EQ(old_detail->row.attempt, 1);
+    EXPECT_EQ(old_detail->row.first_score, std::nullopt);
 
     // Saving, the teacher's table and the export all work again; the unknown count stays empty.
     save_result(db, "Chloé", "CM1", "Dictée 2", 90, 10, 1, "Le soleil brille.", {},
@@ -74,7 +75,9 @@ TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
     ASSERT_EQ(after.size(), 3u);
     EXPECT_EQ(after[0].total_words, 10);
     const std::string csv = results_csv(after);
-    EXPECT_NE(csv.find("\r\n1;Léa;CM1;Dictée 1;2024-05-02 08:00:00;80;;2;Le chat dort.\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n1;Léa;CM1;Dictée 1;2024-05-02 08:00:00;80;;2;Le chat dort.;dictée;1;\r\n"),
+              std::string::npos)
+        << csv;
     std::size_t errors = 0;
     for_each_result_error(db, [&](const ResultErrorRow& row) { errors += row.result_id == 3 ? 1 : 100; });
     EXPECT_EQ(errors, 1u) << "the new result's error only";

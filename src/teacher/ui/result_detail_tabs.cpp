@@ -176,8 +176,7 @@ void ResultDetailTabs::show_detail(const ResultDetail& detail) {
     detail_header_->setText(qs(trim_white_space(header)));
     detail_correction_->show_report(
         *report, text_with_variants_shown(reference_of(detail, context_->paths.dictees_dir).value_or("")));
-    detail_correction_->show_attempts(
-        qs(attempts_line(detail.provenance.attempt, detail.first_score, detail.row.score)));
+    detail_correction_->show_attempts(qs(attempts_line(detail.row.attempt, detail.row.first_score, detail.row.score)));
     detail_stack_->setCurrentWidget(detail_correction_page_);
 }
 
