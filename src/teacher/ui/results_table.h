@@ -107,8 +107,10 @@ private:
     int hovered_row_ = -1;
 };
 
-// The least widths of the nine columns; the view widens them to their headings and content.
-inline constexpr int RESULT_COLUMN_WIDTHS[] = {52, 120, 88, 300, 140, 78, 96, 80, 110};
+// The least widths of the nine columns; the view widens them to their headings and content. The
+// dictation gives room to the mode and the try at the window's usual width (a long name shows
+// whole in its tooltip).
+inline constexpr int RESULT_COLUMN_WIDTHS[] = {52, 120, 88, 240, 140, 78, 96, 80, 110};
 
 // The "Poste" column, after the nine, while the results server's rows are shown.
 inline constexpr int POSTE_COLUMN = 9;

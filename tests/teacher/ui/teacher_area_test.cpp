@@ -559,7 +559,8 @@ private Q_SLOTS:
 
         // A column cannot be dragged narrower than its width.
         test::find<QTableView>(app, "results_tree")->horizontalHeader()->resizeSection(3, 40);
-        QCOMPARE(test::find<QTableView>(app, "results_tree")->horizontalHeader()->sectionSize(3), 300);
+        QCOMPARE(test::find<QTableView>(app, "results_tree")->horizontalHeader()->sectionSize(3),
+                 RESULT_COLUMN_WIDTHS[3]);
     }
 
     void heading_under_the_pointer_is_lit() {
