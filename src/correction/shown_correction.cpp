@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 
 namespace velora {
@@ -11,17 +12,18 @@ namespace {
 // Bumped when the stored form changes; a form this version does not know is not read.
 constexpr int SHOWN_CORRECTION_FORM = 1;
 
+// A piece stores its tag as its place here: fixed, whatever the enum becomes.
 constexpr std::array<CorrectionTag, 5> TAGS = {CorrectionTag::equal, CorrectionTag::mistake, CorrectionTag::missing,
                                                CorrectionTag::extra, CorrectionTag::space};
 
-std::optional<CorrectionTag> tag_named(std::string_view name) {
-    for (const CorrectionTag tag : TAGS) {
-        if (correction_tag_name(tag) == name) {
-            return tag;
-        }
-    }
-    return std::nullopt;
+int stored_tag(CorrectionTag tag) {
+    return static_cast<int>(std::find(TAGS.begin(), TAGS.end(), tag) - TAGS.begin());
 }
+
+// A piece's flags.
+constexpr int SPACE_BEFORE = 1;
+constexpr int SPACE_AFTER = 2;
+constexpr int GAP = 4;
 
 // A category id a later version added reads as the most general one.
 ErrorCategory category_of(std::string_view id) {
@@ -36,25 +38,14 @@ ErrorCategory category_of(std::string_view id) {
 } // namespace
 
 std::string shown_correction_json(const CorrectionReport& report) {
+    // Each piece as a short array, [tag, text, correction, flags, errors], read back in that
+    // order: a 600-word copy has some 300 pieces, so names repeated in each would double the text.
     nlohmann::json pieces = nlohmann::json::array();
     for (const TextPiece& piece : report.pieces) {
-        nlohmann::json p = {{"tag", correction_tag_name(piece.tag)}, {"text", piece.text}};
-        if (!piece.correction.empty()) {
-            p["correction"] = piece.correction;
-        }
-        if (piece.space_before) {
-            p["space_before"] = true;
-        }
-        if (piece.space_after) {
-            p["space_after"] = true;
-        }
-        if (!piece.errors.empty()) {
-            p["errors"] = piece.errors;
-        }
-        if (piece.gap) {
-            p["gap"] = true;
-        }
-        pieces.push_back(std::move(p));
+        const int flags =
+            (piece.space_before ? SPACE_BEFORE : 0) | (piece.space_after ? SPACE_AFTER : 0) | (piece.gap ? GAP : 0);
+        pieces.push_back(nlohmann::json::array(
+            {stored_tag(piece.tag), piece.text, piece.correction, flags, nlohmann::json(piece.errors)}));
     }
     const nlohmann::json shown = {
         {"form", SHOWN_CORRECTION_FORM},         {"score", report.score},           {"points", report.points},
@@ -90,20 +81,19 @@ std::optional<CorrectionReport> shown_correction_report(std::string_view json, c
         report.count_line = shown.at("count_line").get<std::string>();
         report.encouragement = shown.at("encouragement").get<std::string>();
         for (const nlohmann::json& p : shown["pieces"]) {
-            TextPiece piece;
-            const std::optional<CorrectionTag> tag = tag_named(p.at("tag").get<std::string>());
-            if (!tag) {
+            const int tag = p.at(0).get<int>();
+            if (tag < 0 || static_cast<std::size_t>(tag) >= TAGS.size()) {
                 return std::nullopt;
             }
-            piece.tag = *tag;
-            piece.text = p.at("text").get<std::string>();
-            piece.correction = p.value("correction", std::string());
-            piece.space_before = p.value("space_before", false);
-            piece.space_after = p.value("space_after", false);
-            piece.gap = p.value("gap", false);
-            if (p.contains("errors")) {
-                piece.errors = p["errors"].get<std::vector<int>>();
-            }
+            TextPiece piece;
+            piece.tag = TAGS[static_cast<std::size_t>(tag)];
+            piece.text = p.at(1).get<std::string>();
+            piece.correction = p.at(2).get<std::string>();
+            const int flags = p.at(3).get<int>();
+            piece.space_before = (flags & SPACE_BEFORE) != 0;
+            piece.space_after = (flags & SPACE_AFTER) != 0;
+            piece.gap = (flags & GAP) != 0;
+            piece.errors = p.at(4).get<std::vector<int>>();
             for (const int e : piece.errors) {
                 if (e < 0 || static_cast<std::size_t>(e) >= report.errors.size()) {
                     return std::nullopt; // errors deleted by hand: the pieces would point nowhere
