@@ -120,11 +120,11 @@ int run_correct(const Installation& inst, const CorrectOptions& options) {
             std::cerr << "Erreur : " << report.refusal << '\n';
             return EXIT_FAILURE_CODE;
         }
-        id = save_correction(database,
-                             {student, options.cls,
-                              strip_extension(dictation_file(options.dictation), DICTATION_EXTENSION), student_text,
-                              *reference},
-                             report, inst.config.results.poste);
+        CorrectedCopy copy{student, options.cls,
+                           strip_extension(dictation_file(options.dictation), DICTATION_EXTENSION), student_text,
+                           *reference};
+        copy.voice = settings.lang_code;
+        id = save_correction(database, copy, report, inst.config.results.poste);
     } catch (const std::exception& e) {
         std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
         return EXIT_FAILURE_CODE;

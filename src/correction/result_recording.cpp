@@ -1,6 +1,8 @@
 #include "correction/result_recording.h"
 
 #include "correction/review_schedule.h"
+#include "correction/rules_version.h"
+#include "correction/shown_correction.h"
 
 #include <iostream>
 #include <stdexcept>
@@ -15,6 +17,16 @@ long long save_correction(const DatabaseFile& database, const CorrectedCopy& cop
     const ComparisonResult& counts = report.comparison;
     ResultMarking marking = result_marking(report);
     marking.mode = copy.mode;
+    ResultProvenance& made = marking.provenance;
+    if (!copy.voice.empty()) {
+        made.voice = copy.voice;
+    }
+    made.rules_version = CORRECTION_RULES_VERSION;
+    marking.attempt = copy.attempt;
+    if (copy.attempt > 1 && !copy.first_uid.empty()) {
+        made.first_uid = copy.first_uid;
+    }
+    made.shown_correction = shown_correction_json(report);
     // One moment for the result and for the boxes it moves.
     const auto now = clock ? clock() : std::chrono::system_clock::now();
     const long long id = save_result(

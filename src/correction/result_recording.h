@@ -19,9 +19,13 @@ struct CorrectedCopy {
     std::string mode = std::string(RESULT_MODE_DICTATION); // what the pupil did (RESULT_MODE_...)
     // A review: the words it reviewed, whose boxes the correction moves (record_review).
     std::vector<std::string> reviewed_words = {};
+    std::string voice = {};     // the reading voice's language code in use
+    std::int64_t attempt = 1;   // 2: the pupil's own text corrected again
+    std::string first_uid = {}; // a second try: the first try's uid
 };
 
-// Stores the result of `report` for `copy`: its score and counts, its marking, a new uid and
+// Stores the result of `report` for `copy`: its score and counts, its marking, what it was made
+// with (the voice, CORRECTION_RULES_VERSION, the try and the correction as shown), a new uid and
 // `poste`, in the outbox for the results server (save_result). The window and velora-cli store a
 // correction through this alone. Throws SQLite::Exception, or std::invalid_argument with the
 // report's refusal for a copy that was not corrected; then nothing is stored. A review's words

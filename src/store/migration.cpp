@@ -21,7 +21,7 @@ constexpr std::array<ColumnDefinition, 2> SETTINGS_COLUMNS = {{
     {"value", "TEXT"},
 }};
 
-constexpr std::array<ColumnDefinition, 14> RESULTS_COLUMNS = {{
+constexpr std::array<ColumnDefinition, 19> RESULTS_COLUMNS = {{
     {"id", "INTEGER PRIMARY KEY AUTOINCREMENT"},
     {"student", "TEXT"},
     {"class", "TEXT"},
@@ -38,6 +38,14 @@ constexpr std::array<ColumnDefinition, 14> RESULTS_COLUMNS = {{
     // What the pupil did: a whole dictation ('dictée', also every row of older versions), one with
     // gaps ('trous') or a review of their own mistakes ('révision').
     {"mode", "TEXT NOT NULL DEFAULT 'dictée'"},
+    // What the correction was made with; NULL in rows of older versions (unknown).
+    {"voice", "TEXT"},            // the reading voice's language code
+    {"rules_version", "INTEGER"}, // the version of the correction rules
+    // 1, or 2 for a pupil's second try at the same text, whose first_uid is the first try's uid.
+    {"attempt", "INTEGER NOT NULL DEFAULT 1"},
+    {"first_uid", "TEXT"},
+    // The correction as the pupil saw it (JSON); NULL in rows of older versions.
+    {"shown_correction", "TEXT"},
 }};
 
 // One row per counted error of a result, in text order (ord from 0); ref or typed is "" for a

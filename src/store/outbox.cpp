@@ -16,7 +16,8 @@ std::vector<ServerResult> pending_results(const DatabaseFile& database, std::siz
     // The rows and their errors as of one moment, even while the window saves another result.
     SQLite::Transaction tx(db);
     SQLite::Statement rows(db, "SELECT r.id, r.uid, r.poste, r.student, r.class, r.dictation, r.date, r.score, "
-                               "r.total_words, r.mistakes, r.student_text, r.bareme, r.reference_text "
+                               "r.total_words, r.mistakes, r.student_text, r.bareme, r.reference_text, r.mode, "
+                               "r.voice, r.rules_version, r.attempt, r.first_uid, r.shown_correction "
                                "FROM outbox AS o JOIN results AS r ON r.id = o.result_id "
                                "WHERE o.result_id > ? ORDER BY o.result_id LIMIT ?");
     rows.bind(1, static_cast<std::int64_t>(after_id));
@@ -42,6 +43,14 @@ std::vector<ServerResult> pending_results(const DatabaseFile& database, std::siz
         if (!rows.getColumn(12).isNull()) {
             r.reference_text = text_of(rows.getColumn(12));
         }
+        r.provenance.voice = optional_text_of(rows.getColumn(14));
+        r.provenance.rules_version = count_of(rows.getColumn(15));
+        r.provenance.first_uid = optional_text_of(rows.getColumn(17));
+        r.provenance.shown_correction = optional_text_of(rows.getColumn(18));
+        if (!rows.getColumn(13).isNull()) {
+            r.row.mode = text_of(rows.getColumn(13));
+        }
+        r.row.attempt = count_of(rows.getColumn(16)).value_or(1);
         index_of_id.emplace(r.row.id, out.size());
         out.push_back(std::move(r));
     }

@@ -63,14 +63,25 @@ ResultSummary summary_at(const PGresult* r, int i) {
     s.score = optional_integer_at(r, i, 6);
     s.total_words = optional_integer_at(r, i, 7);
     s.mistakes = optional_integer_at(r, i, 8);
+    s.mode = text_at(r, i, 9);
+    const std::int64_t attempt = integer_at(r, i, 10);
+    s.attempt = attempt >= 1 && attempt <= MAX_RESULT_ATTEMPTS ? attempt : 1;
+    s.first_score = optional_integer_at(r, i, 11);
     return s;
 }
 
-const char* const SUMMARY_COLUMNS = "SELECT id, poste, student, class, dictation, date, score, total_words, mistakes "
-                                    "FROM results";
+// A second try's first score, read beside it (first uids travel in lower case).
+const std::string FIRST_SCORE_SQL = "(SELECT f.score FROM results AS f WHERE lower(f.uid) = results.first_uid LIMIT 1)";
 
-const char* const RESULT_COLUMNS = "SELECT id, uid, poste, student, class, dictation, date, score, total_words, "
-                                   "mistakes, student_text, bareme, reference_text FROM results";
+const std::string SUMMARY_COLUMNS = "SELECT id, poste, student, class, dictation, date, score, total_words, mistakes, "
+                                    "mode, attempt, " +
+                                    FIRST_SCORE_SQL + " FROM results";
+
+constexpr int FIRST_SCORE_COLUMN = 19; // of RESULT_COLUMNS
+const std::string RESULT_COLUMNS = "SELECT id, uid, poste, student, class, dictation, date, score, total_words, "
+                                   "mistakes, student_text, bareme, reference_text, mode, voice, rules_version, "
+                                   "attempt, first_uid, shown_correction, " +
+                                   FIRST_SCORE_SQL + " FROM results";
 
 ResultError error_at(const PGresult* r, int i, int first_column) {
     return {static_cast<int>(integer_at(r, i, first_column)), text_at(r, i, first_column + 1),
@@ -157,12 +168,14 @@ std::optional<ResultDetail> PgResultsServer::find(long long id) const {
     if (libpq().PQntuples(rows.get()) == 0) {
         return std::nullopt;
     }
-    const ServerResult r = server_result_at(rows.get(), 0);
+    const ServerResult r = server_result_at(rows.get(), 0, FIRST_SCORE_COLUMN);
     ResultDetail detail;
     detail.row = r.row;
     detail.marking_scheme = r.marking_scheme;
     detail.reference_text = r.reference_text;
     detail.poste = r.poste;
+    detail.provenance = r.provenance;
+    detail.uid = r.uid;
     const PgResultPtr errors = session.exec(
         "SELECT ord, category, ref, typed, points FROM result_errors WHERE result_id = $1 ORDER BY ord", params);
     for (int i = 0, n = libpq().PQntuples(errors.get()); i < n; ++i) {
@@ -192,7 +205,7 @@ void PgResultsServer::for_each_result(const ResultQuery& query,
         session.exec("COMMIT");
         std::unordered_map<long long, ServerResult> by_id;
         for (int i = 0, n = libpq().PQntuples(rows.get()); i < n; ++i) {
-            ServerResult r = server_result_at(rows.get(), i);
+            ServerResult r = server_result_at(rows.get(), i, FIRST_SCORE_COLUMN);
             by_id.emplace(r.row.id, std::move(r));
         }
         for (int i = 0, n = libpq().PQntuples(errors.get()); i < n; ++i) {

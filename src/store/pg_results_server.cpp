@@ -22,29 +22,39 @@ constexpr long long SCHEMA_LOCK_KEY = 0x76656c6f7261LL;
 
 // Created inside one transaction that holds SCHEMA_LOCK_KEY; the two nullable columns are added
 // to tables made before they existed.
-const char* const CREATE_TABLES_SQL = "CREATE TABLE IF NOT EXISTS results ("
-                                      " id BIGSERIAL PRIMARY KEY,"
-                                      " uid TEXT NOT NULL UNIQUE,"
-                                      " poste TEXT NOT NULL,"
-                                      " student TEXT, class TEXT, dictation TEXT, date TEXT,"
-                                      " score BIGINT, total_words BIGINT, mistakes BIGINT, student_text TEXT,"
-                                      " bareme TEXT, reference_text TEXT);"
-                                      "ALTER TABLE results ADD COLUMN IF NOT EXISTS bareme TEXT;"
-                                      "ALTER TABLE results ADD COLUMN IF NOT EXISTS reference_text TEXT;"
-                                      "CREATE TABLE IF NOT EXISTS result_errors ("
-                                      " result_id BIGINT NOT NULL REFERENCES results (id),"
-                                      " ord INTEGER NOT NULL,"
-                                      " category TEXT NOT NULL, ref TEXT NOT NULL, typed TEXT NOT NULL,"
-                                      " points DOUBLE PRECISION NOT NULL,"
-                                      " PRIMARY KEY (result_id, ord));"
-                                      // uids are compared in lower case (rows of older versions may not be).
-                                      "CREATE INDEX IF NOT EXISTS results_uid_lower ON results (lower(uid));";
+const char* const CREATE_TABLES_SQL =
+    "CREATE TABLE IF NOT EXISTS results ("
+    " id BIGSERIAL PRIMARY KEY,"
+    " uid TEXT NOT NULL UNIQUE,"
+    " poste TEXT NOT NULL,"
+    " student TEXT, class TEXT, dictation TEXT, date TEXT,"
+    " score BIGINT, total_words BIGINT, mistakes BIGINT, student_text TEXT,"
+    " bareme TEXT, reference_text TEXT);"
+    "ALTER TABLE results ADD COLUMN IF NOT EXISTS bareme TEXT;"
+    "ALTER TABLE results ADD COLUMN IF NOT EXISTS reference_text TEXT;"
+    // Results sent by older versions: dictations, first tries, made
+    // with settings nobody knows.
+    "ALTER TABLE results ADD COLUMN IF NOT EXISTS mode TEXT NOT NULL DEFAULT 'dictée';"
+    "ALTER TABLE results ADD COLUMN IF NOT EXISTS voice TEXT;"
+    "ALTER TABLE results ADD COLUMN IF NOT EXISTS rules_version BIGINT;"
+    "ALTER TABLE results ADD COLUMN IF NOT EXISTS attempt BIGINT NOT NULL DEFAULT 1;"
+    "ALTER TABLE results ADD COLUMN IF NOT EXISTS first_uid TEXT;"
+    "ALTER TABLE results ADD COLUMN IF NOT EXISTS shown_correction TEXT;"
+    "CREATE TABLE IF NOT EXISTS result_errors ("
+    " result_id BIGINT NOT NULL REFERENCES results (id),"
+    " ord INTEGER NOT NULL,"
+    " category TEXT NOT NULL, ref TEXT NOT NULL, typed TEXT NOT NULL,"
+    " points DOUBLE PRECISION NOT NULL,"
+    " PRIMARY KEY (result_id, ord));"
+    // uids are compared in lower case (rows of older versions may not be).
+    "CREATE INDEX IF NOT EXISTS results_uid_lower ON results (lower(uid));";
 
 // True when both tables hold every column this program writes.
 const char* const SCHEMA_PRESENT_SQL =
     "SELECT (SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass('results') AND NOT attisdropped"
     "        AND attname IN ('id', 'uid', 'poste', 'student', 'class', 'dictation', 'date', 'score',"
-    "                        'total_words', 'mistakes', 'student_text', 'bareme', 'reference_text')) = 13"
+    "                        'total_words', 'mistakes', 'student_text', 'bareme', 'reference_text', 'mode',"
+    "                        'voice', 'rules_version', 'attempt', 'first_uid', 'shown_correction')) = 19"
     "   AND (SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass('result_errors') AND NOT attisdropped"
     "        AND attname IN ('result_id', 'ord', 'category', 'ref', 'typed', 'points')) = 6";
 
@@ -70,10 +80,12 @@ const char* const INSERT_BATCH_SQL =
     "  GROUP BY batch.uid"
     "), inserted AS ("
     "  INSERT INTO results (uid, poste, student, class, dictation, date, score, total_words, mistakes,"
-    "                       student_text, bareme, reference_text)"
+    "                       student_text, bareme, reference_text, mode, voice, rules_version, attempt,"
+    "                       first_uid, shown_correction)"
     "  SELECT batch.uid, r->>'poste', r->>'student', r->>'class', r->>'dictation', r->>'date',"
     "         (r->>'score')::bigint, (r->>'total_words')::bigint, (r->>'mistakes')::bigint,"
-    "         r->>'student_text', r->>'bareme', r->>'reference_text'"
+    "         r->>'student_text', r->>'bareme', r->>'reference_text', r->>'mode', r->>'voice',"
+    "         (r->>'rules_version')::bigint, (r->>'attempt')::bigint, r->>'first_uid', r->>'shown_correction'"
     "  FROM batch WHERE NOT EXISTS (SELECT 1 FROM held WHERE held.uid = batch.uid) ORDER BY n"
     "  ON CONFLICT (uid) DO NOTHING"
     "  RETURNING id, uid"
@@ -93,7 +105,8 @@ const char* const INSERT_BATCH_SQL =
 
 const char* const LIST_RESULTS_SQL =
     "SELECT id, uid, poste, student, class, dictation, date, score, total_words, mistakes, student_text,"
-    "       bareme, reference_text FROM results ORDER BY id DESC";
+    "       bareme, reference_text, mode, voice, rules_version, attempt, first_uid, shown_correction"
+    "  FROM results ORDER BY id DESC";
 
 const char* const LIST_ERRORS_SQL =
     "SELECT result_id, ord, category, ref, typed, points FROM result_errors ORDER BY result_id DESC, ord";
@@ -129,19 +142,27 @@ std::string batch_json(const std::vector<ServerResult>& batch) {
                               {"typed", server_text(e.typed)},
                               {"points", e.points}});
         }
-        rows.push_back({{"uid", server_text(lower_case_uid(r.uid))},
-                        {"poste", server_text(r.poste)},
-                        {"student", server_text(r.row.student)},
-                        {"class", server_text(r.row.cls)},
-                        {"dictation", server_text(r.row.dictation)},
-                        {"date", server_text(r.row.date)},
-                        {"score", optional_number(r.row.score)},
-                        {"total_words", optional_number(r.row.total_words)},
-                        {"mistakes", optional_number(r.row.mistakes)},
-                        {"student_text", server_text(r.row.student_text)},
-                        {"bareme", optional_text(r.marking_scheme)},
-                        {"reference_text", optional_text(r.reference_text)},
-                        {"errors", std::move(errors)}});
+        rows.push_back(
+            {{"uid", server_text(lower_case_uid(r.uid))},
+             {"poste", server_text(r.poste)},
+             {"student", server_text(r.row.student)},
+             {"class", server_text(r.row.cls)},
+             {"dictation", server_text(r.row.dictation)},
+             {"date", server_text(r.row.date)},
+             {"score", optional_number(r.row.score)},
+             {"total_words", optional_number(r.row.total_words)},
+             {"mistakes", optional_number(r.row.mistakes)},
+             {"student_text", server_text(r.row.student_text)},
+             {"bareme", optional_text(r.marking_scheme)},
+             {"reference_text", optional_text(r.reference_text)},
+             {"mode", server_text(r.row.mode)},
+             {"voice", optional_text(r.provenance.voice)},
+             {"rules_version", optional_number(r.provenance.rules_version)},
+             {"attempt", r.row.attempt},
+             {"first_uid", r.provenance.first_uid ? nlohmann::json(server_text(lower_case_uid(*r.provenance.first_uid)))
+                                                  : nlohmann::json(nullptr)},
+             {"shown_correction", optional_text(r.provenance.shown_correction)},
+             {"errors", std::move(errors)}});
     }
     // Bytes that are not UTF-8 become U+FFFD rather than failing the whole batch for ever.
     return rows.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -31,6 +31,7 @@ struct ServerResult {
     std::optional<std::string> marking_scheme; // marking scheme; none = the default one
     std::optional<std::string> reference_text; // the dictation's text as it was corrected
     std::vector<ServerResultError> errors;
+    ResultProvenance provenance = {}; // first_uid in lower case, as uids travel
 
     bool operator==(const ServerResult&) const = default;
 };

@@ -37,7 +37,7 @@ double real_at(const PGresult* result, int row, int column) {
     return value;
 }
 
-ServerResult server_result_at(const PGresult* r, int i) {
+ServerResult server_result_at(const PGresult* r, int i, int first_score_column) {
     ServerResult s;
     s.row.id = integer_at(r, i, 0);
     s.uid = text_at(r, i, 1);
@@ -52,6 +52,16 @@ ServerResult server_result_at(const PGresult* r, int i) {
     s.row.student_text = text_at(r, i, 10);
     s.marking_scheme = optional_at(r, i, 11);
     s.reference_text = optional_at(r, i, 12);
+    s.row.mode = text_at(r, i, 13);
+    s.provenance.voice = optional_at(r, i, 14);
+    s.provenance.rules_version = optional_integer_at(r, i, 15);
+    const std::int64_t attempt = integer_at(r, i, 16);
+    s.row.attempt = attempt >= 1 && attempt <= MAX_RESULT_ATTEMPTS ? attempt : 1;
+    s.provenance.first_uid = optional_at(r, i, 17);
+    s.provenance.shown_correction = optional_at(r, i, 18);
+    if (first_score_column >= 0) {
+        s.row.first_score = optional_integer_at(r, i, first_score_column);
+    }
     return s;
 }
 

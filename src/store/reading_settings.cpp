@@ -95,7 +95,15 @@ SettingText parse_groupes(std::string_view text, ReadingSettings& into) {
     return SettingText::read;
 }
 
-const std::array<SettingRow, 7> TABLE = {{
+SettingText parse_second_try(std::string_view text, ReadingSettings& into) {
+    if (text != "1" && text != "0") {
+        return SettingText::unreadable;
+    }
+    into.second_try = text == "1";
+    return SettingText::read;
+}
+
+const std::array<SettingRow, 8> TABLE = {{
     {ReadingSetting::pause, "pause", "Pause", true, parse_pause,
      [](const ReadingSettings& s) {
          return std::to_string(s.pause_seconds);
@@ -124,6 +132,10 @@ const std::array<SettingRow, 7> TABLE = {{
      [](const ReadingSettings& s) {
          return std::string(s.phrase_groups ? "1" : "0");
      }},
+    {ReadingSetting::second_try, "deuxieme_essai", "Deuxième essai", true, parse_second_try,
+     [](const ReadingSettings& s) {
+         return std::string(s.second_try ? "1" : "0");
+     }},
 }};
 
 // A stored text as a message shows it: at most 40 bytes, cut between two UTF-8 characters.
@@ -141,7 +153,7 @@ std::string shown_text(const std::string& text) {
 
 } // namespace
 
-const std::array<SettingRow, 7>& reading_setting_table() {
+const std::array<SettingRow, 8>& reading_setting_table() {
     return TABLE;
 }
 

@@ -27,11 +27,13 @@ struct ReadingSettings {
     bool review_allowed = true;
     // "Lecture par groupes de mots": each sentence read in phrase groups, the pause between them.
     bool phrase_groups = false;
+    // "Deuxième essai": after a correction the pupil may correct their own text once more.
+    bool second_try = true;
 
     bool operator==(const ReadingSettings&) const = default;
 };
 
-enum class ReadingSetting { pause, reps, lang, slow, marking_scheme, review_allowed, groupes };
+enum class ReadingSetting { pause, reps, lang, slow, marking_scheme, review_allowed, groupes, second_try };
 
 // The range a hand-edited file cannot take a setting out of: more readings or a longer pause would
 // make a dictation that never ends or stalls.
@@ -63,7 +65,7 @@ struct SettingRow {
 };
 
 // The settings table, in ReadingSetting order.
-const std::array<SettingRow, 7>& reading_setting_table();
+const std::array<SettingRow, 8>& reading_setting_table();
 const SettingRow& setting_row(ReadingSetting setting);
 
 // `current` with one setting read from `text` as the table reads it; nullopt when it does not read

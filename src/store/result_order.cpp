@@ -74,6 +74,10 @@ void sort_result_summaries(std::vector<ResultSummary>& rows, const ResultQuery& 
                 return c;
             }
             return compare_counts(x.total_words, y.total_words);
+        case ResultColumn::mode:
+            return x.mode.compare(y.mode);
+        case ResultColumn::attempt:
+            return x.attempt < y.attempt ? -1 : (x.attempt > y.attempt ? 1 : 0);
         }
         return 0;
     };

@@ -15,6 +15,9 @@ namespace velora {
 
 namespace {
 
+// A second try's first score, read beside it (the uid is indexed).
+const std::string FIRST_SCORE_SQL = first_score_sql();
+
 // The keys of the names a statement meets, each made once: a class of names repeats a lot.
 struct KeyCache {
     std::unordered_map<std::string, std::string> search;
@@ -76,6 +79,12 @@ std::string order_by(const ResultQuery& query) {
         break;
     case ResultColumn::poste:
         column = "velora_sort_key(poste)";
+        break;
+    case ResultColumn::mode:
+        column = "mode";
+        break;
+    case ResultColumn::attempt:
+        column = "attempt";
         break;
     }
     return column + direction + ", id DESC";
@@ -168,9 +177,9 @@ void for_each_result_summary(const DatabaseFile& database, const ResultQuery& qu
     SQLite::Database db = open_database(database);
     add_key_functions(db, cache);
     const Where where = where_of(query.filter);
-    SQLite::Statement select(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, poste "
-                                 "FROM results" +
-                                     where.sql + " ORDER BY " + order_by(query));
+    SQLite::Statement select(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, poste, "
+                                 "mode, attempt, " +
+                                     FIRST_SCORE_SQL + " FROM results" + where.sql + " ORDER BY " + order_by(query));
     bind_where(select, where);
     ResultSummary out;
     while (select.executeStep()) {
@@ -183,6 +192,11 @@ void for_each_result_summary(const DatabaseFile& database, const ResultQuery& qu
         out.total_words = count_of(select.getColumn(6));
         out.mistakes = count_of(select.getColumn(7));
         out.poste = text_of(select.getColumn(8));
+        ResultRow tried;
+        read_try(select, 9, tried);
+        out.mode = std::move(tried.mode);
+        out.attempt = tried.attempt;
+        out.first_score = tried.first_score;
         row(out);
     }
 }
@@ -209,8 +223,10 @@ namespace {
 class DetailReader {
 public:
     explicit DetailReader(SQLite::Database& db)
-        : select_(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, "
-                      "student_text, reference_text, bareme, poste FROM results WHERE id = ?"),
+        : select_(db, std::string("SELECT id, student, class, dictation, date, score, total_words, mistakes, "
+                                  "student_text, reference_text, bareme, poste, voice, rules_version, first_uid, "
+                                  "shown_correction, uid, mode, attempt, ") +
+                          FIRST_SCORE_SQL + " FROM results WHERE id = ?"),
           errors_(db, "SELECT ord, category, ref, typed, points FROM result_errors WHERE result_id = ? ORDER BY ord") {}
 
     std::optional<ResultDetail> read(long long id) {
@@ -233,6 +249,12 @@ public:
         detail.reference_text = optional_text_of(select_.getColumn(9));
         detail.marking_scheme = optional_text_of(select_.getColumn(10));
         detail.poste = text_of(select_.getColumn(11));
+        detail.provenance.voice = optional_text_of(select_.getColumn(12));
+        detail.provenance.rules_version = count_of(select_.getColumn(13));
+        detail.provenance.first_uid = optional_text_of(select_.getColumn(14));
+        detail.provenance.shown_correction = optional_text_of(select_.getColumn(15));
+        detail.uid = text_of(select_.getColumn(16));
+        read_try(select_, 17, detail.row);
         errors_.bind(1, static_cast<std::int64_t>(id));
         while (errors_.executeStep()) {
             ResultError e;

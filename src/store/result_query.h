@@ -28,7 +28,7 @@ struct ResultFilter {
 };
 
 // The table's columns, by which results can be ordered.
-enum class ResultColumn { id, student, cls, dictation, date, score, mistakes, poste };
+enum class ResultColumn { id, student, cls, dictation, date, score, mistakes, poste, mode, attempt };
 
 // Results to read: which, in what order. Names sort as French readers sort them; equal values
 // keep the newest result first.
@@ -52,6 +52,9 @@ struct ResultSummary {
     std::optional<std::int64_t> total_words;
     std::optional<std::int64_t> mistakes;
     std::string poste; // the PC it was made on; "" for a result of an older version (this PC)
+    std::string mode = std::string(RESULT_MODE_DICTATION);
+    std::int64_t attempt = 1;
+    std::optional<std::int64_t> first_score = std::nullopt; // a second try: the first try's score, while it is stored
 
     bool operator==(const ResultSummary&) const = default;
 };
@@ -82,6 +85,8 @@ struct ResultDetail {
     std::optional<std::string> marking_scheme;
     std::vector<ResultError> errors; // in text order
     std::string poste;               // the PC it was made on; "" for a result of an older version
+    ResultProvenance provenance = {};
+    std::string uid = {}; // its own, as a second try's first_uid names it
 };
 std::optional<ResultDetail> find_result(const DatabaseFile& database, long long id);
 

@@ -13,6 +13,18 @@
 
 namespace velora {
 
+namespace {
+
+void bind_optional(SQLite::Statement& statement, int index, const std::optional<std::string>& text) {
+    if (text) {
+        statement.bind(index, *text);
+    } else {
+        statement.bind(index); // NULL
+    }
+}
+
+} // namespace
+
 std::string count_text(const std::optional<std::int64_t>& count) {
     return count ? std::to_string(*count) : std::string();
 }
@@ -47,10 +59,11 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
     // The row, its errors and its place in the outbox arrive together or not at all: rolled back
     // unless committed.
     SQLite::Transaction tx(db);
-    SQLite::Statement insert(db,
-                             "INSERT INTO results "
-                             "(student, class, dictation, date, score, total_words, mistakes, student_text, bareme, "
-                             "uid, poste, reference_text, mode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement insert(
+        db, "INSERT INTO results "
+            "(student, class, dictation, date, score, total_words, mistakes, student_text, bareme, "
+            "uid, poste, reference_text, mode, voice, rules_version, attempt, first_uid, shown_correction) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, student);
     insert.bind(2, cls);
     insert.bind(3, dict_name);
@@ -72,6 +85,16 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
         insert.bind(12);
     }
     insert.bind(13, marking.mode);
+    const ResultProvenance& made = marking.provenance;
+    bind_optional(insert, 14, made.voice);
+    if (made.rules_version) {
+        insert.bind(15, *made.rules_version);
+    } else {
+        insert.bind(15);
+    }
+    insert.bind(16, marking.attempt);
+    bind_optional(insert, 17, made.first_uid);
+    bind_optional(insert, 18, made.shown_correction);
     insert.exec();
     const long long id = db.getLastInsertRowid();
     SQLite::Statement queue(db, "INSERT INTO outbox (result_id) VALUES (?)");
@@ -103,6 +126,13 @@ std::string result_mode(const DatabaseFile& database, long long id) {
     return query.executeStep() ? text_of(query.getColumn(0)) : std::string();
 }
 
+std::string result_uid(const DatabaseFile& database, long long id) {
+    SQLite::Database db = open_database(database);
+    SQLite::Statement query(db, "SELECT uid FROM results WHERE id = ?");
+    query.bind(1, static_cast<std::int64_t>(id));
+    return query.executeStep() ? text_of(query.getColumn(0)) : std::string();
+}
+
 std::vector<ResultRow> query_results(const DatabaseFile& database) {
     std::vector<ResultRow> rows;
     for_each_result(database, [&](const ResultRow& row) { rows.push_back(row); });
@@ -112,7 +142,8 @@ std::vector<ResultRow> query_results(const DatabaseFile& database) {
 void for_each_result(const DatabaseFile& database, const std::function<void(const ResultRow&)>& row) {
     SQLite::Database db = open_database(database);
     SQLite::Statement query(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, "
-                                "student_text FROM results ORDER BY id DESC");
+                                "student_text, mode, attempt, " +
+                                    first_score_sql() + " FROM results ORDER BY id DESC");
     ResultRow out;
     while (query.executeStep()) {
         out.id = query.getColumn(0).getInt64();
@@ -124,6 +155,7 @@ void for_each_result(const DatabaseFile& database, const std::function<void(cons
         out.total_words = count_of(query.getColumn(6));
         out.mistakes = count_of(query.getColumn(7));
         out.student_text = text_of(query.getColumn(8));
+        read_try(query, 9, out);
         row(out);
     }
 }

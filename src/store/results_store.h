@@ -15,9 +15,9 @@
 
 namespace velora {
 
-// One stored result, its nine columns in table order. Integers are read as 64-bit, whatever a
-// hand-edited file holds; a count a column added later never received (NULL) is nullopt, and a
-// NULL text reads as "".
+// One stored result: its nine first columns in table order, then what the teacher's views show
+// beside them. Integers are read as 64-bit, whatever a hand-edited file holds; a count a column
+// added later never received (NULL) is nullopt, and a NULL text reads as "".
 struct ResultRow {
     long long id = 0;
     std::string student;
@@ -28,6 +28,10 @@ struct ResultRow {
     std::optional<std::int64_t> total_words = 0;
     std::optional<std::int64_t> mistakes = 0;
     std::string student_text;
+    std::string mode = "dictée"; // RESULT_MODE_...
+    std::int64_t attempt = 1;    // 1, or 2 for the pupil's second try
+    // A second try: the first try's score, while the first is stored (read, never written).
+    std::optional<std::int64_t> first_score = std::nullopt;
 
     bool operator==(const ResultRow&) const = default;
 };
@@ -43,21 +47,42 @@ struct ResultError {
     bool operator==(const ResultError&) const = default;
 };
 
+// A pupil tries a dictation once, and may correct their own text once more.
+inline constexpr std::int64_t MAX_RESULT_ATTEMPTS = 2;
+
 // The `mode` of a result: what the pupil did.
 inline constexpr std::string_view RESULT_MODE_DICTATION = "dictée"; // a whole dictation typed
 inline constexpr std::string_view RESULT_MODE_GAPS = "trous";       // a dictation with gaps, only they scored
 inline constexpr std::string_view RESULT_MODE_REVIEW = "révision";  // a review of the pupil's own mistakes
 
-// How a result was marked: the marking scheme's id, the errors, in text order, and the mode. The
-// empty one is what older versions stored: no scheme (the default one), no error list, a dictation.
+// What a result's correction was made with, the try it follows, and the correction as the pupil
+// saw it, so the teacher reads that result again as it was whatever the settings or the program
+// became. Results of older versions know none of it (NULL: nullopt).
+struct ResultProvenance {
+    std::optional<std::string> voice;            // the reading voice's language code ("fr", "fr-be")
+    std::optional<std::int64_t> rules_version;   // the correction rules' version of the program that corrected it
+    std::optional<std::string> first_uid;        // a second try: the uid of the first
+    std::optional<std::string> shown_correction; // the correction as shown (correction/shown_correction.h)
+
+    bool operator==(const ResultProvenance&) const = default;
+};
+
+// How a result was marked: the marking scheme's id, the errors, in text order, the mode, the try
+// and the provenance. The empty one is what older versions stored: no scheme (the default one), no error
+// list, a dictation, a first try made with unknown settings.
 struct ResultMarking {
     std::optional<std::string> marking_scheme;
     std::vector<ResultError> errors;
     std::string mode = std::string(RESULT_MODE_DICTATION);
+    std::int64_t attempt = 1;
+    ResultProvenance provenance = {};
 };
 
 // The mode of the stored result `id` ("" when there is no such result). Throws SQLite::Exception.
 std::string result_mode(const DatabaseFile& database, long long id);
+
+// The uid of the stored result `id` ("" when there is no such result). Throws SQLite::Exception.
+std::string result_uid(const DatabaseFile& database, long long id);
 
 // A stored count as the teacher's views show it: its decimal digits, or nothing when unknown.
 std::string count_text(const std::optional<std::int64_t>& count);

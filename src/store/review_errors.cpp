@@ -17,7 +17,7 @@ std::vector<ReviewableError> reviewable_errors(const DatabaseFile& database, con
     SQLite::Database db = open_database(database);
     SQLite::Statement query(db, "SELECT r.id, r.date, r.student, r.reference_text, e.category, e.ref "
                                 "FROM result_errors AS e JOIN results AS r ON r.id = e.result_id "
-                                "WHERE r.reference_text IS NOT NULL AND e.ref <> '' "
+                                "WHERE r.reference_text IS NOT NULL AND e.ref <> '' AND r.attempt = 1 "
                                 "AND e.category IN ('accord', 'homophone', 'usage', 'accent') "
                                 "ORDER BY r.id DESC, e.ord");
     while (query.executeStep()) {

@@ -17,9 +17,10 @@ struct ReviewableError {
 };
 
 // The errors of kinds worth reviewing (agreement, homophones, usage, accents: not punctuation,
-// capitals, hyphens or words left out) of every result of `pupil` (the first name, compared
+// capitals, hyphens or words left out) of every first try of `pupil` (the first name, compared
 // without regard to case or accents) that keeps the text it was corrected against, newest result
-// first, each result's errors in text order. Throws SQLite::Exception.
+// first, each result's errors in text order. A second try's errors are its first's again, so they
+// are not counted twice. Throws SQLite::Exception.
 std::vector<ReviewableError> reviewable_errors(const DatabaseFile& database, const std::string& student);
 
 } // namespace velora

@@ -40,7 +40,8 @@ void append_field(std::string& out, std::string_view value) {
 
 void append_header(std::string& out) {
     out += BOM;
-    out += "ID;Élève;Classe;Dictée;Date;Score;MotsTotaux;Erreurs;Texte de l'Élève";
+    // The mode and the try come last, so the columns of older exports keep their places.
+    out += "ID;Élève;Classe;Dictée;Date;Score;MotsTotaux;Erreurs;Texte de l'Élève;Mode;Essai;Score1erEssai";
     out += CRLF;
 }
 
@@ -63,6 +64,12 @@ void append_record(std::string& out, const ResultRow& row, const std::optional<s
     out += count_text(row.mistakes);
     out += ';';
     append_field(out, row.student_text);
+    out += ';';
+    append_field(out, row.mode);
+    out += ';';
+    out += std::to_string(row.attempt);
+    out += ';';
+    out += count_text(row.first_score);
     out += CRLF;
 }
 

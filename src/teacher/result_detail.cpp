@@ -3,6 +3,7 @@
 #include "base/inside_root.h"
 #include "base/paths.h"
 #include "correction/error_categories.h"
+#include "correction/shown_correction.h"
 #include "dictation/catalogue.h"
 #include "store/marking_scheme.h"
 
@@ -109,22 +110,28 @@ std::optional<std::string> reference_of(const ResultDetail& detail, const std::f
     }
 }
 
-std::optional<CorrectionReport> stored_correction(const ResultDetail& detail, const std::filesystem::path& dictees_dir,
-                                                  const std::string& lang_code) {
-    const std::optional<std::string> reference = reference_of(detail, dictees_dir);
-    if (!reference) {
+std::optional<CorrectionReport> stored_correction(const ResultDetail& detail) {
+    if (!detail.provenance.shown_correction) {
         return std::nullopt;
     }
-    CorrectionOptions options;
-    options.marking_scheme = detail.marking_scheme
-                                 ? marking_scheme_from_id(*detail.marking_scheme).value_or(DEFAULT_MARKING_SCHEME)
-                                 : DEFAULT_MARKING_SCHEME;
-    options.lang_code = lang_code;
-    CorrectionReport report = correct_dictation(*reference, detail.row.student_text, options);
-    if (!report.refusal.empty()) {
-        return std::nullopt; // a copy too long to correct again: the stored errors stand alone
+    return shown_correction_report(*detail.provenance.shown_correction, detail.row, detail.marking_scheme,
+                                   detail.errors);
+}
+
+std::string provenance_line(const ResultDetail& detail) {
+    const ResultProvenance& made = detail.provenance;
+    std::string line = "Voix : " + made.voice.value_or("inconnue");
+    line += " · Règles de correction : " +
+            (made.rules_version ? "version " + std::to_string(*made.rules_version) : std::string("inconnues"));
+    line += " · Barème : ";
+    if (!detail.marking_scheme) {
+        line += std::string(marking_scheme_label(DEFAULT_MARKING_SCHEME)); // what no scheme stored means
+    } else if (const std::optional<MarkingScheme> scheme = marking_scheme_from_id(*detail.marking_scheme)) {
+        line += std::string(marking_scheme_label(*scheme));
+    } else {
+        line += *detail.marking_scheme;
     }
-    return report;
+    return line;
 }
 
 } // namespace velora

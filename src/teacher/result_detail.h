@@ -15,10 +15,15 @@ namespace velora {
 // else nullopt. A stored name that would lead out of the dictation folder is no file.
 std::optional<std::string> reference_of(const ResultDetail& detail, const std::filesystem::path& dictees_dir);
 
-// The correction of a stored copy as the pupil saw it: the copy corrected again against its
-// reference, under the marking scheme stored with it; nullopt without a reference.
-std::optional<CorrectionReport> stored_correction(const ResultDetail& detail, const std::filesystem::path& dictees_dir,
-                                                  const std::string& lang_code);
+// The correction of a stored result as the pupil saw it, drawn again from what was stored with it
+// (the annotated text, the errors, the counts): never corrected again, so neither today's voice,
+// rules nor marking scheme change it, and a result with gaps shows its gaps. nullopt for a result
+// stored without it (older versions), whose text is then shown alone.
+std::optional<CorrectionReport> stored_correction(const ResultDetail& detail);
+
+// What a result was corrected with: "Voix : fr-be · Règles de correction : version 3 · Barème :
+// demi-fautes"; "inconnue" for what an older version did not store.
+std::string provenance_line(const ResultDetail& detail);
 
 // How many stored errors fall in each category, most first (ties in the categories' own order);
 // a category id this version does not know counts under its id.

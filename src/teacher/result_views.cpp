@@ -13,6 +13,23 @@ std::string errors_text(const std::optional<std::int64_t>& mistakes, const std::
     return count_text(mistakes) + "/" + count_text(total_words);
 }
 
+std::string attempt_text(std::int64_t attempt, const std::optional<std::int64_t>& first_score,
+                         const std::optional<std::int64_t>& score) {
+    std::string text = std::to_string(attempt);
+    if (attempt > 1 && first_score) {
+        text += " (" + std::to_string(*first_score) + " → " + count_text(score) + ")";
+    }
+    return text;
+}
+
+std::string attempts_line(std::int64_t attempt, const std::optional<std::int64_t>& first_score,
+                          const std::optional<std::int64_t>& score) {
+    if (attempt < 2 || !first_score || !score) {
+        return {};
+    }
+    return "1er essai " + std::to_string(*first_score) + " % → 2e essai " + std::to_string(*score) + " %";
+}
+
 std::string result_table_cell(const ResultSummary& row, std::size_t column) {
     switch (column) {
     case 0:
@@ -29,6 +46,10 @@ std::string result_table_cell(const ResultSummary& row, std::size_t column) {
         return score_text(row.score);
     case 6:
         return errors_text(row.mistakes, row.total_words);
+    case 7:
+        return row.mode;
+    case 8:
+        return attempt_text(row.attempt, row.first_score, row.score);
     default:
         return {};
     }

@@ -73,7 +73,7 @@ public:
     std::optional<ResultDetail> find(long long id) const override { return server_.find(id); }
     void for_each_detail(const ResultQuery& query, const std::function<void(const ResultDetail&)>& row) const override {
         server_.for_each_result(query, [&row](const ServerResult& r) {
-            row(ResultDetail{r.row, r.reference_text, r.marking_scheme, r.errors, r.poste});
+            row(ResultDetail{r.row, r.reference_text, r.marking_scheme, r.errors, r.poste, r.provenance, r.uid});
         });
     }
     void for_each_row(const std::function<void(const ResultRow&)>& row) const override {

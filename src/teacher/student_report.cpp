@@ -1,6 +1,7 @@
 #include "teacher/student_report.h"
 
 #include "correction/word_count.h"
+#include "store/result_uid.h"
 #include "teacher/result_dates.h"
 #include "text/search_key.h"
 
@@ -21,7 +22,16 @@ std::optional<StudentReport> build_student_report(const ResultsSource& source, c
     query.sort = ResultColumn::date;
     query.descending = false;
     StudentReport report;
-    source.for_each_detail(query, [&report](const ResultDetail& d) {
+    std::map<std::string, std::size_t> entry_of_uid;                // first tries, in lower case
+    std::vector<std::pair<std::string, std::int64_t>> second_tries; // first uid, score
+    source.for_each_detail(query, [&](const ResultDetail& d) {
+        if (d.row.attempt > 1) {
+            if (d.provenance.first_uid && d.row.score) {
+                second_tries.emplace_back(lower_case_uid(*d.provenance.first_uid), *d.row.score);
+            }
+            return;
+        }
+        entry_of_uid.emplace(lower_case_uid(d.uid), report.results.size());
         StudentReport::Entry entry;
         entry.id = d.row.id;
         entry.seconds = stored_date_seconds(d.row.date);
@@ -42,6 +52,11 @@ std::optional<StudentReport> build_student_report(const ResultsSource& source, c
     });
     if (report.results.empty()) {
         return std::nullopt;
+    }
+    for (const auto& [first_uid, score] : second_tries) {
+        if (const auto found = entry_of_uid.find(first_uid); found != entry_of_uid.end()) {
+            report.results[found->second].second_score = score;
+        }
     }
     const auto day_of = [](const StudentReport::Entry& e) {
         return e.seconds ? local_day_text(*e.seconds) : e.date_text;
@@ -70,6 +85,9 @@ ClassSummary build_class_summary(const ResultsSource& source, const ResultFilter
     std::vector<double> sums;
     std::vector<CategoryCount> all;
     source.for_each_detail(query, [&](const ResultDetail& d) {
+        if (d.row.attempt > 1) {
+            return; // the class's level is that of the first tries
+        }
         ++summary.result_count;
         auto [it, fresh] = place.try_emplace(d.row.dictation, summary.dictations.size());
         if (fresh) {

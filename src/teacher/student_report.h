@@ -23,12 +23,16 @@ struct StudentReport {
         std::optional<std::int64_t> mistakes;
         std::optional<std::int64_t> word_count; // the dictation's words (stored_word_count)
         std::vector<CategoryCount> categories;  // of its stored errors
+        // The pupil's second try at the same text, when they made one: its score.
+        std::optional<std::int64_t> second_score;
     };
 
-    std::string name;                      // as stored with the newest result
-    std::vector<std::string> classes;      // each once, in the order first met
-    std::string first_day, last_day;       // local days of the oldest and newest results
-    std::vector<Entry> results;            // oldest first
+    std::string name;                 // as stored with the newest result
+    std::vector<std::string> classes; // each once, in the order first met
+    std::string first_day, last_day;  // local days of the oldest and newest results
+    // Oldest first, first tries only: a second try goes with its first (second_score), so the
+    // progress and the kinds of errors are those of the pupil's own dictations.
+    std::vector<Entry> results;
     std::vector<CategoryCount> categories; // every result's errors together, most first
 };
 
@@ -56,7 +60,7 @@ struct ClassSummary {
     int result_count = 0;
 };
 
-// The summary of the results `filter` selects (a class, usually). Throws what the source throws.
+// The summary of the first tries `filter` selects (a class, usually). Throws what the source throws.
 ClassSummary build_class_summary(const ResultsSource& source, const ResultFilter& filter);
 
 } // namespace velora

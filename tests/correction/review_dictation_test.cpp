@@ -32,10 +32,14 @@ TEST(ReviewDictation, MadeOfTheSentencesWhereTheStudentMissedWordsWorthReviewing
                          {1, "homophone", "ont", "on", 1.0},
                          {2, "omission", "soif", "", 1.0}}),
                 "", ETE);
+    // Her second try at it: the homophone she did not find is her first try's again.
+    ResultMarking second = marking({{0, "homophone", "ont", "on", 1.0}});
+    second.attempt = 2;
+    save_result(db, "Léa", "CM1", "L’été", 90, 12, 1, "…", {}, second, "", ETE);
 
     const std::vector<ReviewableError> errors = reviewable_errors(db, "lea");
     ASSERT_EQ(errors.size(), 4u) << "Léa's accent, agreement and homophones; not punctuation, omissions, "
-                                    "Hugo's, or a result without its text";
+                                    "Hugo's, a result without its text, or a second try's";
     EXPECT_EQ(errors[0].ref, "jouent") << "newest first";
 
     const ReviewDictation review = build_review_dictation(errors);

@@ -1,5 +1,6 @@
 #include "store/database.h"
 #include "store/migration.h"
+#include "store/result_query.h"
 #include "store/result_uid.h"
 #include "store/results_store.h"
 #include "support/temp_dir.h"
@@ -42,10 +43,10 @@ TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
 
     init_db(db);
 
-    EXPECT_EQ(
-        columns_of(db, "results"),
-        (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "mistakes", "student_text",
-                                  "total_words", "bareme", "uid", "poste", "reference_text", "mode"}));
+    EXPECT_EQ(columns_of(db, "results"),
+              (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "mistakes",
+                                        "student_text", "total_words", "bareme", "uid", "poste", "reference_text",
+                                        "mode", "voice", "rules_version", "attempt", "first_uid", "shown_correction"}));
     EXPECT_EQ(columns_of(db, "result_errors"),
               (std::vector<std::string>{"result_id", "ord", "category", "ref", "typed", "points"}));
     EXPECT_EQ(columns_of(db, "settings"), (std::vector<std::string>{"key", "value"}));
@@ -62,6 +63,12 @@ TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
     EXPECT_EQ(rows[1].total_words, std::nullopt) << "left NULL";
     EXPECT_EQ(rows[1].student_text, "Le chat dort.");
     EXPECT_EQ(result_mode(db, rows[1].id), RESULT_MODE_DICTATION) << "an older result was a whole dictation";
+    // What an older result was made with is unknown, and it was a first try.
+    const std::optional<ResultDetail> old_detail = find_result(db, rows[1].id);
+    ASSERT_TRUE(old_detail);
+    EXPECT_EQ(old_detail->provenance, ResultProvenance{});
+    EXPECT_EQ(old_detail->row.attempt, 1);
+    EXPECT_EQ(old_detail->row.first_score, std::nullopt);
 
     // Saving, the teacher's table and the export all work again; the unknown count stays empty.
     save_result(db, "Chloé", "CM1", "Dictée 2", 90, 10, 1, "Le soleil brille.", {},
@@ -70,7 +77,9 @@ TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
     ASSERT_EQ(after.size(), 3u);
     EXPECT_EQ(after[0].total_words, 10);
     const std::string csv = results_csv(after);
-    EXPECT_NE(csv.find("\r\n1;Léa;CM1;Dictée 1;2024-05-02 08:00:00;80;;2;Le chat dort.\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n1;Léa;CM1;Dictée 1;2024-05-02 08:00:00;80;;2;Le chat dort.;dictée;1;\r\n"),
+              std::string::npos)
+        << csv;
     std::size_t errors = 0;
     for_each_result_error(db, [&](const ResultErrorRow& row) { errors += row.result_id == 3 ? 1 : 100; });
     EXPECT_EQ(errors, 1u) << "the new result's error only";

@@ -3,6 +3,7 @@
 #include "store/outbox.h"
 #include "store/pg_results_server.h"
 #include "store/result_query.h"
+#include "store/result_uid.h"
 #include "store/results_sender.h"
 #include "store/results_store.h"
 #include "support/postgres_server.h"
@@ -77,11 +78,49 @@ std::string describe(const std::vector<ResultSummary>& rows) {
     return out;
 }
 
+// A second try and a result with gaps reach the server with their link, mode and provenance, and
+// read there as on the PC: both scores, the mode, the stored view.
+TEST_F(PgResultQueryTest, TriesModesAndProvenanceReadOnTheServerAsOnThePc) {
+    ResultMarking first{"standard", {{0, "accord", "dort", "dors", 1.0}}};
+    first.provenance = {"fr", 1, std::nullopt, "{\"form\":1}"};
+    const long long first_id = save_result(db, "Léa", "CM1", "Le chat", 71, 7, 1, "Le chat dors.", {}, first, "PC-01");
+    ResultMarking second{"standard", {}};
+    second.attempt = 2;
+    second.provenance = {"fr", 1, result_uid(db, first_id), "{\"form\":1,\"pieces\":[]}"};
+    const long long second_id =
+        save_result(db, "Léa", "CM1", "Le chat", 100, 7, 0, "Le chat dort.", {}, second, "PC-01");
+    ResultMarking gaps{"demi-fautes", {}};
+    gaps.mode = std::string(RESULT_MODE_GAPS);
+    gaps.provenance.voice = "fr-be";
+    const long long gaps_id = save_result(db, "Tom", "CM1", "Le saut", 50, 2, 1, "Un seau.", {}, gaps, "PC-02");
+    const SyncOutcome outcome = sync_outbox(db, server, "DEFAUT");
+    ASSERT_FALSE(outcome.failed) << outcome.diagnostic;
+
+    for (const long long id : {first_id, second_id, gaps_id}) {
+        const std::optional<ResultDetail> here = find_result(db, id);
+        const std::optional<ResultDetail> there = server.find(id); // the server's ids are the PC's
+        ASSERT_TRUE(here && there) << id;
+        EXPECT_EQ(there->row, here->row) << id;
+        EXPECT_EQ(there->provenance, here->provenance) << id;
+        EXPECT_EQ(lower_case_uid(there->uid), lower_case_uid(here->uid)) << id;
+    }
+    const std::optional<ResultDetail> linked = server.find(second_id);
+    EXPECT_EQ(linked->row.attempt, 2);
+    EXPECT_EQ(linked->row.first_score, 71);
+    EXPECT_EQ(server.find(gaps_id)->row.mode, RESULT_MODE_GAPS);
+    ResultQuery by_attempt;
+    by_attempt.sort = ResultColumn::attempt;
+    by_attempt.descending = true;
+    EXPECT_EQ(server.query_summaries(by_attempt), query_result_summaries(db, by_attempt));
+    EXPECT_EQ(server.query_summaries(by_attempt).front().id, second_id);
+}
+
 TEST_F(PgResultQueryTest, EveryOrderAndFilterGivesTheRowsThePcsFileGives) {
     std::vector<ResultQuery> queries;
     for (const ResultColumn column :
          {ResultColumn::id, ResultColumn::student, ResultColumn::cls, ResultColumn::dictation, ResultColumn::date,
-          ResultColumn::score, ResultColumn::mistakes, ResultColumn::poste}) {
+          ResultColumn::score, ResultColumn::mistakes, ResultColumn::poste, ResultColumn::mode,
+          ResultColumn::attempt}) {
         for (const bool descending : {true, false}) {
             queries.push_back({{}, column, descending});
         }

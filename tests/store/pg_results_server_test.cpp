@@ -94,9 +94,17 @@ TEST_F(PgResultsServerTest, SchemaCreatedTwiceKeepsTheStoredRows) {
     s.ensure_schema();
     // A server whose tables predate the nullable columns gets them, rows kept.
     pg().exec(database, "ALTER TABLE results DROP COLUMN reference_text");
+    pg().exec(database, "ALTER TABLE results DROP COLUMN mode, DROP COLUMN voice, DROP COLUMN rules_version, "
+                        "DROP COLUMN attempt, DROP COLUMN first_uid, DROP COLUMN shown_correction");
     s.ensure_schema();
     EXPECT_EQ(uids_of(s.list_results()), (std::set<std::string>{uid_of(1), uid_of(2)}));
     EXPECT_EQ(count("result_errors"), 4);
+    // Rows sent by an older version read as first tries of whole dictations, made with unknown settings.
+    for (const ServerResult& r : s.list_results()) {
+        EXPECT_EQ(r.row.mode, RESULT_MODE_DICTATION);
+        EXPECT_EQ(r.row.attempt, 1);
+        EXPECT_EQ(r.provenance, ResultProvenance{});
+    }
 }
 
 TEST_F(PgResultsServerTest, EveryFieldComesBackAsSentNewestFirst) {
@@ -113,6 +121,10 @@ TEST_F(PgResultsServerTest, EveryFieldComesBackAsSentNewestFirst) {
     odd.marking_scheme = "demi-fautes";
     odd.reference_text = "Noël.";
     odd.errors = {{0, "majuscule", "Noël", "noël", 0.5}, {1, "ajout", "", "et", 1.0}, {2, "usage", "x'y", "x\"y", 1}};
+    // A second try at a dictation with gaps, with what it was corrected with.
+    odd.row.mode = std::string(RESULT_MODE_GAPS);
+    odd.row.attempt = 2;
+    odd.provenance = {"fr-be", 3, uid_of(1), "{\"form\":1,\"pieces\":[]}"};
     ASSERT_EQ(s.insert_batch({plain, odd}), 2u);
 
     const std::vector<ServerResult> rows = s.list_results({.with_errors = true});

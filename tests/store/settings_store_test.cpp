@@ -38,9 +38,10 @@ TEST_F(SettingsStoreTest, ResultsTableHasItsColumnsInOrder) {
     while (info.executeStep()) {
         names.push_back(info.getColumn(1).getString());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "total_words",
-                                               "mistakes", "student_text", "bareme", "uid", "poste", "reference_text",
-                                               "mode"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "total_words",
+                                        "mistakes", "student_text", "bareme", "uid", "poste", "reference_text", "mode",
+                                        "voice", "rules_version", "attempt", "first_uid", "shown_correction"}));
 }
 
 TEST_F(SettingsStoreTest, InitDbKeepsExistingRows) {

@@ -14,12 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string HEADER = "\xEF\xBB\xBFID;Élève;Classe;Dictée;Date;Score;MotsTotaux;Erreurs;Texte de l'Élève\r\n";
+const std::string HEADER =
+    "\xEF\xBB\xBFID;Élève;Classe;Dictée;Date;Score;MotsTotaux;Erreurs;Texte de l'Élève;Mode;Essai;Score1erEssai\r\n";
 
 std::vector<ResultRow> fixture_rows() {
     return {
-        {3, "Zoé", "", "Dictée 1.2", "2025-10-26T23:59:59.999999+00:00", 71, 7, 2, "Il a dit \"non\" ; puis\nparti"},
-        {2, "Tom;Jr", "CE2", "Le loup", "2025-10-26T14:03:09+00:00", 100, 5, 0, "Le loup court."},
+        {3, "Zoé", "", "Dictée 1.2", "2025-10-26T23:59:59.999999+00:00", 71, 7, 2, "Il a dit \"non\" ; puis\nparti",
+         "dictée", 2, 40},
+        {2, "Tom;Jr", "CE2", "Le loup", "2025-10-26T14:03:09+00:00", 100, 5, 0, "Le loup court.", "trous"},
         {1, "Léa", "CM1", "Conte", "pas une date", 0, 3, 4, ""},
     };
 }
@@ -85,9 +87,9 @@ TEST(CsvDateTest, WhatDoesNotReadAsADateIsRefused) {
 
 TEST(ResultsCsvTest, BytesForTheFixture) {
     const std::string expected =
-        HEADER + "3;Zoé;;Dictée 1.2;2025-10-26 23:59:59;71;7;2;\"Il a dit \"\"non\"\" ; puis\nparti\"\r\n"
-                 "2;\"Tom;Jr\";CE2;Le loup;2025-10-26 14:03:09;100;5;0;Le loup court.\r\n"
-                 "1;Léa;CM1;Conte;pas une date;0;3;4;\r\n";
+        HEADER + "3;Zoé;;Dictée 1.2;2025-10-26 23:59:59;71;7;2;\"Il a dit \"\"non\"\" ; puis\nparti\";dictée;2;40\r\n"
+                 "2;\"Tom;Jr\";CE2;Le loup;2025-10-26 14:03:09;100;5;0;Le loup court.;trous;1;\r\n"
+                 "1;Léa;CM1;Conte;pas une date;0;3;4;;dictée;1;\r\n";
     EXPECT_EQ(results_csv(fixture_rows()), expected);
     EXPECT_EQ(results_csv({}), HEADER);
 
@@ -95,7 +97,7 @@ TEST(ResultsCsvTest, BytesForTheFixture) {
     ResultRow odd = fixture_rows()[2];
     odd.score = 99999999999999;
     odd.total_words = std::nullopt;
-    EXPECT_EQ(results_csv({odd}), HEADER + "1;Léa;CM1;Conte;pas une date;99999999999999;;4;\r\n");
+    EXPECT_EQ(results_csv({odd}), HEADER + "1;Léa;CM1;Conte;pas une date;99999999999999;;4;;dictée;1;\r\n");
 }
 
 class CsvFileTest : public ::testing::Test {
@@ -269,10 +271,11 @@ TEST_F(CsvFileTest, TheWordTotalIsTheDictationsWordsWhereTheyCanBeCounted) {
     save_result(db, "Noé", "CM1", "Ancienne", 50, 10, 5, "c");                    // no text
     const fs::path target = dir / "résultats.csv";
     ASSERT_EQ(export_results_csv(target, DatabaseFile(db)), 3u);
-    EXPECT_EQ(test::read_file(target),
-              HEADER + "3;Noé;CM1;Ancienne;" + csv_date(query_results(db)[0].date).value() + ";50;10;5;c\r\n" +
-                  "2;Tom;CM1;École;" + csv_date(query_results(db)[1].date).value() + ";67;3;1;b\r\n" +
-                  "1;Léa;CM1;École;" + csv_date(query_results(db)[2].date).value() + ";91;5;1;a\r\n");
+    EXPECT_EQ(test::read_file(target), HEADER + "3;Noé;CM1;Ancienne;" + csv_date(query_results(db)[0].date).value() +
+                                           ";50;10;5;c;dictée;1;\r\n" + "2;Tom;CM1;École;" +
+                                           csv_date(query_results(db)[1].date).value() + ";67;3;1;b;dictée;1;\r\n" +
+                                           "1;Léa;CM1;École;" + csv_date(query_results(db)[2].date).value() +
+                                           ";91;5;1;a;dictée;1;\r\n");
 }
 
 // Errors read from the database while the file is written, across many write slices.

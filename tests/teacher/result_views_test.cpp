@@ -44,11 +44,40 @@ ResultRow sample_row() {
 
 using ResultTableCellsTest = ParisTime;
 
-TEST_F(ResultTableCellsTest, SevenCellsWithWholeNameLocalTimeScoreAndErrors) {
+TEST_F(ResultTableCellsTest, NineCellsWithWholeNameLocalTimeScoreErrorsModeAndTry) {
     // 23:59 UTC on the last Sunday of October is 00:59 the next day in Paris (winter time).
-    const std::array<std::string, 7> expected = {"42",  "Léa", "CM1", "La chèvre de M. Seguin", "27/10/2025 00:59",
-                                                 "71%", "2/7"};
+    const std::array<std::string, 9> expected = {
+        "42", "Léa", "CM1", "La chèvre de M. Seguin", "27/10/2025 00:59", "71%", "2/7", "dictée", "1"};
     EXPECT_EQ(result_table_cells(sample_summary()), expected);
+}
+
+// A second try shows its first try's score beside its own; a first try, or a second whose first
+// was deleted, shows its number alone.
+TEST(AttemptCellTest, SecondTryShowsBothScoresWhileTheFirstIsKnown) {
+    struct Case {
+        std::int64_t attempt;
+        std::optional<std::int64_t> first;
+        std::optional<std::int64_t> score;
+        const char* cell;
+        const char* line;
+    };
+    const Case cases[] = {
+        {1, std::nullopt, 72, "1", ""},
+        {2, 72, 90, "2 (72 → 90)", "1er essai 72 % → 2e essai 90 %"},
+        {2, std::nullopt, 90, "2", ""},
+        {2, 0, 100, "2 (0 → 100)", "1er essai 0 % → 2e essai 100 %"},
+    };
+    for (const Case& c : cases) {
+        ResultSummary row = sample_summary();
+        row.attempt = c.attempt;
+        row.first_score = c.first;
+        row.score = c.score;
+        EXPECT_EQ(result_table_cell(row, 8), c.cell) << c.attempt;
+        EXPECT_EQ(attempts_line(c.attempt, c.first, c.score), c.line) << c.attempt;
+    }
+    ResultSummary gaps = sample_summary();
+    gaps.mode = std::string(RESULT_MODE_GAPS);
+    EXPECT_EQ(result_table_cell(gaps, 7), "trous");
 }
 
 // Rows of an older file whose counts were never stored, or counts edited beyond 32 bits.

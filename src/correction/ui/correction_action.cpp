@@ -48,7 +48,10 @@ void CorrectionAction::correct(const TypedCopy& copy) {
     CorrectedCopy stored_copy{student, copy.cls, copy.dictation, student_text, copy.reference};
     stored_copy.mode = copy.mode;
     stored_copy.reviewed_words = copy.reviewed_words;
-    store(stored_copy, report);
+    stored_copy.voice = options.lang_code;
+    const bool second = copy.attempt > 1 && copy.first_id;
+    stored_copy.attempt = second ? std::min<std::int64_t>(copy.attempt, MAX_RESULT_ATTEMPTS) : 1;
+    store(std::move(stored_copy), report, second ? copy.first_id : std::nullopt);
 }
 
 void CorrectionAction::correct_gaps(const TypedCopy& copy, const std::string& student) {
@@ -67,17 +70,23 @@ void CorrectionAction::correct_gaps(const TypedCopy& copy, const std::string& st
     CorrectedCopy stored_copy{student, copy.cls, copy.dictation, filled_gap_text(dictation, copy.gap_answers),
                               copy.reference};
     stored_copy.mode = std::string(RESULT_MODE_GAPS);
-    store(stored_copy, corrected.report);
+    stored_copy.voice = options.lang_code;
+    store(std::move(stored_copy), corrected.report);
 }
 
-void CorrectionAction::store(const CorrectedCopy& copy, const CorrectionReport& report) {
+void CorrectionAction::store(CorrectedCopy copy, const CorrectionReport& report, std::optional<long long> first_id) {
     // The count line of the correction's header, so that the two never give another number of words.
     Q_EMIT scored(QStringLiteral("Score : %1% | %2").arg(report.score).arg(qs(report.count_line)));
     Q_EMIT status_changed(QStringLiteral("Correction terminée. Score : %1%").arg(report.score), false);
     // The reference goes with the result, so the teacher sees this correction again whatever
     // becomes of the dictation file.
+    long long id = 0;
     try {
-        save_correction(context_->database, copy, report, context_->config.results.poste, context_->result_clock);
+        if (first_id) {
+            // The link follows the result to the results server, where ids are the server's own.
+            copy.first_uid = result_uid(context_->database, *first_id);
+        }
+        id = save_correction(context_->database, copy, report, context_->config.results.poste, context_->result_clock);
     } catch (const std::exception& e) {
         // Not stored, so not reported as done: the pupil's typing stays and the button lets them retry.
         std::cerr << "[ERREUR RÉSULTAT] " << e.what() << std::endl;
@@ -88,7 +97,7 @@ void CorrectionAction::store(const CorrectedCopy& copy, const CorrectionReport& 
     if (context_->results_sender) {
         context_->results_sender->result_saved();
     }
-    Q_EMIT stored(report);
+    Q_EMIT stored(report, id);
 }
 
 } // namespace velora

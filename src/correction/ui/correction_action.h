@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,9 @@ struct TypedCopy {
     std::string mode = std::string(RESULT_MODE_DICTATION);
     // A review: the words it reviews, whose boxes move with its correction.
     std::vector<std::string> reviewed_words = {};
+    // 2 for the pupil's own text corrected again after a first correction, stored as `first_id`.
+    std::int64_t attempt = 1;
+    std::optional<long long> first_id = std::nullopt;
 };
 
 // The correction button's work: the pupil's typing against the dictation, with the marking scheme
@@ -52,8 +57,8 @@ Q_SIGNALS:
     void accepted();
     // The score line under the correction button, shown also when the result cannot be stored.
     void scored(const QString& score_line);
-    // One result stored: the correction of the copy, to show in place of the typing.
-    void stored(const CorrectionReport& report);
+    // One result stored, under `id`: the correction of the copy, to show in place of the typing.
+    void stored(const CorrectionReport& report, long long id);
     // The result could not be stored: the typing stays, and the pupil may ask again.
     void not_stored();
 
@@ -61,7 +66,7 @@ private:
     // The copy with gaps: only they are scored, and the result is of mode "trous".
     void correct_gaps(const TypedCopy& copy, const std::string& student);
     // Shows the score of `report` and stores it for `copy`; then `stored`, or `not_stored`.
-    void store(const CorrectedCopy& copy, const CorrectionReport& report);
+    void store(CorrectedCopy copy, const CorrectionReport& report, std::optional<long long> first_id = std::nullopt);
 
     std::shared_ptr<const SharedContext> context_;
 };

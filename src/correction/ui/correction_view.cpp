@@ -435,7 +435,9 @@ CorrectionView::CorrectionView(QWidget* parent) : QWidget(parent) {
     // Each kind with the tag its words carry: the legend of the tags.
     categories_label_->setTextFormat(Qt::RichText);
     points_label_ = make_label(this, QStringLiteral("correction_points"), verdana(12), ThemeRole::info);
-    for (QLabel* label : {encouragement_label_, count_label_, categories_label_, points_label_}) {
+    attempts_label_ = make_label(this, QStringLiteral("correction_attempts"), verdana(13, true), ThemeRole::done);
+    attempts_label_->hide();
+    for (QLabel* label : {encouragement_label_, attempts_label_, count_label_, categories_label_, points_label_}) {
         summary->addWidget(label);
     }
     header->addLayout(summary, 1);
@@ -467,16 +469,23 @@ CorrectionView::CorrectionView(QWidget* parent) : QWidget(parent) {
     page->addWidget(scroll, 1);
 }
 
+void CorrectionView::show_attempts(const QString& line) {
+    attempts_label_->setText(line);
+    attempts_label_->setVisible(!line.isEmpty());
+}
+
 void CorrectionView::clear() {
     for (QLabel* label : {score_label_, encouragement_label_, count_label_, categories_label_, points_label_}) {
         label->clear();
     }
+    show_attempts(QString());
     corrected_text_->clear();
     corrected_text_->set_tags({});
     reference_text_->clear();
 }
 
 void CorrectionView::show_report(const CorrectionReport& report, std::string_view dictation_text) {
+    show_attempts(QString()); // a first try's, until told otherwise
     score_label_->setText(QStringLiteral("%1\u00A0%").arg(report.score));
     encouragement_label_->setText(qs(report.encouragement));
     count_label_->setText(qs(report.count_line));

@@ -64,6 +64,8 @@ public:
 
     // Shows the correction `report` of a copy of `dictation_text` (the dictation as loaded).
     void show_report(const CorrectionReport& report, std::string_view dictation_text);
+    // "1er essai 72 % → 2e essai 90 %" under the score, for a second try; "" hides it.
+    void show_attempts(const QString& line);
     // Forgets the last correction.
     void clear();
     // The pupil's two texts in their reading font: the corrected text at `point_size`, the
@@ -81,6 +83,7 @@ private:
     QLabel* count_label_ = nullptr;
     QLabel* categories_label_ = nullptr;
     QLabel* points_label_ = nullptr;
+    QLabel* attempts_label_ = nullptr;
     TaggedText* corrected_text_ = nullptr;
     QTextEdit* reference_text_ = nullptr;
     int line_height_ = 100;

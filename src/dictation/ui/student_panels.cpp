@@ -326,6 +326,7 @@ QWidget* StudentTab::build_writing_panel() {
     auto* actions_row = new QHBoxLayout();
     actions_row->addWidget(build_review_button(right), 0, Qt::AlignLeft);
     actions_row->addStretch(1);
+    actions_row->addWidget(build_second_try_button(right), 0, Qt::AlignRight);
     actions_row->addWidget(correct_button_, 0, Qt::AlignRight);
     column->addLayout(actions_row);
     column->addWidget(result_label_, 0, Qt::AlignRight);

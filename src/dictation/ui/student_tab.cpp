@@ -275,6 +275,7 @@ void StudentTab::clear_for_typing() {
     if (correction_view_ != nullptr) {
         correction_view_->clear();
     }
+    forget_tries();
     dictation_text_entry_->clear();
 }
 
@@ -317,13 +318,14 @@ void StudentTab::connect_correction() {
     });
     connect(correction_, &CorrectionAction::scored, result_label_, &QLabel::setText);
     connect(correction_, &CorrectionAction::not_stored, correct_button_, [this] { correct_button_->setEnabled(true); });
-    connect(correction_, &CorrectionAction::stored, this, [this](const CorrectionReport& report) {
+    connect(correction_, &CorrectionAction::stored, this, [this](const CorrectionReport& report, long long id) {
         drafts_->forget(); // corrected and stored: nothing left to bring back
         reading_controls_->forget_stop();
         group_bar_->clear();
         CorrectionView& view = correction_view();
         view.show_report(report, text_with_variants_shown(current_text_));
         writing_stack_->setCurrentWidget(&view);
+        follow_tries(report, id);
         update_controls();
         // Also after a reading was stopped for the correction: one correction per typing.
         correct_button_->setEnabled(false);
@@ -332,12 +334,21 @@ void StudentTab::connect_correction() {
 
 void StudentTab::correct_student_dictation() {
     correct_button_->setEnabled(false);
-    correction_->correct(
-        {student_name_entry_->text().toStdString(), current_class_.value_or(std::string()),
-         current_dictation_name_ ? strip_extension(*current_dictation_name_, DICTATION_EXTENSION) : std::string(),
-         current_text_, dictation_text_entry_->toPlainText().toStdString(), gap_dictation_.gaps, gap_view_->answers(),
-         std::string(is_review_ ? RESULT_MODE_REVIEW : RESULT_MODE_DICTATION),
-         is_review_ ? review_words_ : std::vector<std::string>{}});
+    TypedCopy copy{student_name_entry_->text().toStdString(),
+                   current_class_.value_or(std::string()),
+                   current_dictation_name_ ? strip_extension(*current_dictation_name_, DICTATION_EXTENSION)
+                                           : std::string(),
+                   current_text_,
+                   dictation_text_entry_->toPlainText().toStdString(),
+                   gap_dictation_.gaps,
+                   gap_view_->answers(),
+                   std::string(is_review_ ? RESULT_MODE_REVIEW : RESULT_MODE_DICTATION),
+                   is_review_ ? review_words_ : std::vector<std::string>{}};
+    if (first_try_ && first_try_->typing) {
+        copy.attempt = 2;
+        copy.first_id = first_try_->id;
+    }
+    correction_->correct(copy);
 }
 
 } // namespace velora

@@ -2,6 +2,7 @@
 
 #include "base/ui/tab_page.h"
 #include "base/worker.h"
+#include "correction/second_try.h"
 #include "dictation/catalogue.h"
 #include "dictation/runner.h"
 #include "dictation/stop_token.h"
@@ -71,6 +72,10 @@ public:
     void start_review();
     // True while the correction of the last typing is on view in place of the text area.
     bool shows_correction() const;
+    // "Corriger mon texte" (teacher setting "Deuxième essai"): the pupil's text of the first try
+    // back in the text area, its wrong words underlined but not corrected; the next correction
+    // stores the second try, linked to the first.
+    void start_second_try();
     // The close of the window: the typing is written before the process ends.
     void keep_typing_on_close();
     // The keeper of the pupil's drafts.
@@ -137,6 +142,12 @@ private:
     void run_dictation(std::optional<ReadingPosition> from);
     // The correction action's answers shown: the score line, the correction in place of the typing.
     void connect_correction();
+    QPushButton* build_second_try_button(QWidget* panel);
+    // After the correction stored as `id`: a first try may be corrected once more; a second one
+    // shows both scores.
+    void follow_tries(const CorrectionReport& report, long long id);
+    // No try to go on with: a new text, or a new start.
+    void forget_tries();
 
     QComboBox* class_combo_ = nullptr;
     QComboBox* dict_combo_ = nullptr;
@@ -175,6 +186,16 @@ private:
     ReadingSession* readings_ = nullptr;
     CorrectionAction* correction_ = nullptr;
     StudentKeyboard* keyboard_ = nullptr;
+    // The first try of the text on view, while the pupil may correct it once more (`typing`: they
+    // are doing so).
+    struct FirstTry {
+        long long id = 0;
+        int score = 0;
+        OwnText own;
+        bool typing = false;
+    };
+    std::optional<FirstTry> first_try_;
+    QPushButton* second_try_button_ = nullptr;
 };
 
 } // namespace velora

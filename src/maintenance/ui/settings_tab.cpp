@@ -217,6 +217,13 @@ QWidget* SettingsTab::build_reading_panel() {
     groups_check_->setChecked(live.phrase_groups());
     connect(groups_check_, &QCheckBox::clicked, this, [this] { _save_phrase_groups(); });
     lv->addWidget(groups_check_);
+    second_try_check_ = new QCheckBox(QStringLiteral("Deuxième essai"), left);
+    second_try_check_->setObjectName(QStringLiteral("second_try_check"));
+    second_try_check_->setToolTip(QStringLiteral("Après la correction, l'élève peut reprendre son texte, les mots "
+                                                 "faux soulignés, et le faire corriger une seconde fois."));
+    second_try_check_->setChecked(live.second_try());
+    connect(second_try_check_, &QCheckBox::clicked, this, [this] { _save_second_try(); });
+    lv->addWidget(second_try_check_);
 
     lv->addSpacing(6);
     add_label(left, lv, QStringLiteral("Réécoute à la demande :"));
@@ -515,6 +522,20 @@ void SettingsTab::_save_phrase_groups() {
     } else {
         set_status(QStringLiteral("Erreur lecture par groupes de mots."), true);
         groups_check_->setChecked(context().live_settings->phrase_groups());
+    }
+}
+
+void SettingsTab::_save_second_try() {
+    const bool ticked = second_try_check_->isChecked();
+    ReadingSettings next = context().live_settings->snapshot();
+    next.second_try = ticked;
+    if (store_and_use(context().database, *context().live_settings, ReadingSetting::second_try,
+                      setting_row(ReadingSetting::second_try).format(next))) {
+        set_status(QStringLiteral("Deuxième essai : %1.")
+                       .arg(ticked ? QStringLiteral("Activé") : QStringLiteral("Désactivé")));
+    } else {
+        set_status(QStringLiteral("Erreur deuxième essai."), true);
+        second_try_check_->setChecked(context().live_settings->second_try());
     }
 }
 

@@ -87,6 +87,7 @@ private:
     void _save_lang(const QString& selected_name);
     void _save_slow();
     void _save_phrase_groups();
+    void _save_second_try();
     void _save_marking_scheme(const QString& label);
     void _save_review(const QString& label);
     void _predownload_started();
@@ -99,6 +100,7 @@ private:
     QComboBox* lang_menu_ = nullptr;
     QCheckBox* slow_check_ = nullptr;
     QCheckBox* groups_check_ = nullptr;
+    QCheckBox* second_try_check_ = nullptr;
     QComboBox* review_menu_ = nullptr;
     QComboBox* marking_scheme_menu_ = nullptr;
     QSpinBox* lock_delay_spin_ = nullptr;

@@ -198,12 +198,16 @@ std::string student_report_pdf(const StudentReport& report) {
         page.heading(QStringLiteral("Résultats"));
         std::vector<QStringList> rows;
         for (const StudentReport::Entry& e : report.results) {
-            rows.push_back({qs(e.date_text), qs(e.dictation), e.score ? QString::number(*e.score) + u'%' : QString(),
+            QString score = e.score ? QString::number(*e.score) + u'%' : QString();
+            if (e.second_score) {
+                score += QStringLiteral(" → %1%").arg(*e.second_score); // the second try beside
+            }
+            rows.push_back({qs(e.date_text), qs(e.dictation), score,
                             count_or_blank(e.mistakes) + u'/' + count_or_blank(e.word_count)});
         }
         page.table(
             {QStringLiteral("Date"), QStringLiteral("Dictée"), QStringLiteral("Score"), QStringLiteral("Erreurs")},
-            {0.24, 0.50, 0.12, 0.14}, rows);
+            {0.22, 0.46, 0.18, 0.14}, rows);
 
         page.heading(QStringLiteral("Erreurs par catégorie"));
         if (report.categories.empty()) {

@@ -5,7 +5,6 @@
 #include "base/ui/theme.h"
 #include "correction/review_schedule.h"
 #include "correction/ui/correction_view.h"
-#include "dictation/live_settings.h"
 #include "teacher/result_detail.h"
 #include "teacher/result_views.h"
 #include "teacher/student_report.h"
@@ -198,25 +197,23 @@ void ResultDetailTabs::show_result(std::optional<long long> id) {
 }
 
 void ResultDetailTabs::show_detail(const ResultDetail& detail) {
-    // As the pupil saw it, when the text it was corrected against is known; else the text alone.
-    std::optional<CorrectionReport> report;
-    try {
-        report = stored_correction(detail, context_->paths.dictees_dir, context_->live_settings->lang_code());
-    } catch (const std::exception& e) {
-        std::cerr << "[ERREUR CORRECTION] " << e.what() << std::endl;
-    }
+    // As the pupil saw it, from what was stored with it; a result of an older version shows its
+    // text alone.
+    const std::optional<CorrectionReport> report = stored_correction(detail);
     if (!report) {
         detail_text_->setPlainText(QString::fromStdString(format_result_detail(detail.row)));
         detail_stack_->setCurrentWidget(detail_text_);
         return;
     }
     std::string header = format_result_header(detail.row, detail.reference_text);
+    header += provenance_line(detail) + "\n";
     if (!detail.errors.empty()) {
         header += "Erreurs enregistrées : " + categories_line(count_categories(detail.errors));
     }
     detail_header_->setText(qs(trim_white_space(header)));
-    detail_correction_->show_report(*report,
-                                    text_with_variants_shown(*reference_of(detail, context_->paths.dictees_dir)));
+    detail_correction_->show_report(
+        *report, text_with_variants_shown(reference_of(detail, context_->paths.dictees_dir).value_or("")));
+    detail_correction_->show_attempts(qs(attempts_line(detail.row.attempt, detail.row.first_score, detail.row.score)));
     detail_stack_->setCurrentWidget(detail_correction_page_);
 }
 

@@ -19,10 +19,11 @@ namespace velora {
 
 namespace {
 
-const char* const HEADINGS[] = {"ID", "Élève", "Classe", "Dictée", "Date", "Score", "Erreurs", "Poste"};
+const char* const HEADINGS[] = {"ID",    "Élève",   "Classe", "Dictée", "Date",
+                                "Score", "Erreurs", "Mode",   "Essai",  "Poste"};
 
 bool is_centred(int column) {
-    return column == 0 || column == 5 || column == 6;
+    return column == 0 || column == 5 || column == 6 || column == 8;
 }
 
 // Headings keep two pixels of side padding: "Score" in 13-point bold needs nearly all of its
@@ -92,8 +93,9 @@ void ResultsTableModel::Rows::add(const ResultSummary& row) {
         one_student_ = search_key(texts_[student]) == search_key(texts_[*first_student_]);
     }
     rows_.push_back(Row{row.id, seconds ? *seconds : UNKNOWN, count(row.score), count(row.total_words),
-                        count(row.mistakes), student, intern(row.cls), intern(row.dictation),
-                        seconds ? 0U : intern(row.date), intern(row.poste)});
+                        count(row.mistakes), count(row.first_score), student, intern(row.cls), intern(row.dictation),
+                        seconds ? 0U : intern(row.date), intern(row.poste), intern(row.mode),
+                        static_cast<std::uint8_t>(row.attempt)});
 }
 
 std::size_t ResultsTableModel::Rows::held_bytes() const {
@@ -168,6 +170,10 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(score_text(count(row.score)));
         case 6:
             return QString::fromStdString(errors_text(count(row.mistakes), count(row.total_words)));
+        case 7:
+            return QString::fromStdString(rows_.texts_[row.mode]);
+        case 8:
+            return QString::fromStdString(attempt_text(row.attempt, count(row.first_score), count(row.score)));
         case POSTE_COLUMN:
             return QString::fromStdString(rows_.texts_[row.poste]);
         default:
@@ -254,12 +260,13 @@ ResultsTableView::ResultsTableView(QWidget* parent) : QTableView(parent) {
 // Room for the heading beside its sort indicator, and for the widest usual cell: a six-digit
 // id, a local date and time, "100%".
 int ResultsTableView::column_width(int column) const {
-    static const char* const WIDEST[] = {"000000", "", "", "", "00/00/0000 00:00", "100%", "000"};
+    static const char* const WIDEST[] = {"000000",       "", "", "", "00/00/0000 00:00", "100%", "000", "révision",
+                                         "2 (100 → 100)"};
     const QFontMetrics heading(horizontalHeader()->font());
     const QFontMetrics cell(font());
     int width = RESULT_COLUMN_WIDTHS[column];
     width = std::max(width, heading.horizontalAdvance(QString::fromUtf8(HEADINGS[column])) + 34);
-    width = std::max(width, cell.horizontalAdvance(QString::fromLatin1(WIDEST[column])) + 20);
+    width = std::max(width, cell.horizontalAdvance(QString::fromUtf8(WIDEST[column])) + 20);
     return width;
 }
 

@@ -47,7 +47,9 @@ public:
             long long id;
             std::int64_t date_seconds;                 // UNKNOWN: the stored text is shown as it is
             std::int64_t score, total_words, mistakes; // UNKNOWN when not stored
-            std::uint32_t student, cls, dictation, raw_date, poste;
+            std::int64_t first_score;                  // a second try's first; UNKNOWN otherwise
+            std::uint32_t student, cls, dictation, raw_date, poste, mode;
+            std::uint8_t attempt;
         };
         std::uint32_t intern(const std::string& text);
         std::vector<Row> rows_;
@@ -62,7 +64,7 @@ public:
 
     void set_rows(Rows rows);
     void clear() { set_rows(Rows()); }
-    // The results server's rows come from every PC: an eighth column, "Poste", names each one's.
+    // The results server's rows come from every PC: a last column, "Poste", names each one's.
     void set_show_poste(bool show);
     bool shows_poste() const { return show_poste_; }
     long long row_id(int row) const;
@@ -105,11 +107,13 @@ private:
     int hovered_row_ = -1;
 };
 
-// The least widths of the seven columns; the view widens them to their headings and content.
-inline constexpr int RESULT_COLUMN_WIDTHS[] = {52, 120, 88, 300, 140, 78, 96};
+// The least widths of the nine columns; the view widens them to their headings and content. The
+// dictation gives room to the mode and the try at the window's usual width (a long name shows
+// whole in its tooltip).
+inline constexpr int RESULT_COLUMN_WIDTHS[] = {52, 120, 88, 240, 140, 78, 96, 80, 110};
 
-// The "Poste" column, after the seven, while the results server's rows are shown.
-inline constexpr int POSTE_COLUMN = 7;
+// The "Poste" column, after the nine, while the results server's rows are shown.
+inline constexpr int POSTE_COLUMN = 9;
 inline constexpr int POSTE_COLUMN_WIDTH = 110;
 
 // The results table as the panel shows it: the view over its model in a rounded frame. It tells

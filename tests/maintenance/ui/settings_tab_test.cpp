@@ -95,9 +95,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         test::show_tab(app, "settings_tab");
         QCoreApplication::processEvents();
-        const char* const named[] = {"pause_menu",         "reps_menu",          "lang_menu",     "slow_check",
-                                     "bareme_menu",        "pred_btn",           "update_button", "new_pass_entry",
-                                     "confirm_pass_entry", "change_password_btn"};
+        const char* const named[] = {"pause_menu",     "reps_menu",          "lang_menu",          "slow_check",
+                                     "bareme_menu",    "second_try_check",   "pred_btn",           "update_button",
+                                     "new_pass_entry", "confirm_pass_entry", "change_password_btn"};
         QWidget* section = test::find<QWidget>(app, "settings_teacher_section");
         QList<QWidget*> controls = controls_in(section);
         for (const char* name : named) {
@@ -152,6 +152,7 @@ private Q_SLOTS:
         QCOMPARE(shown(test::find<QComboBox>(app, "reps_menu")), QStringLiteral("3"));
         QCOMPARE(shown(test::find<QComboBox>(app, "lang_menu")), QStringLiteral("Français (France)"));
         QVERIFY(test::find<QCheckBox>(app, "slow_check")->isChecked());
+        QVERIFY(test::find<QCheckBox>(app, "second_try_check")->isChecked());
         QCOMPARE(shown(test::find<QComboBox>(app, "bareme_menu")), QStringLiteral("Une erreur = 1 point"));
         QCOMPARE(test::find<QComboBox>(app, "bareme_menu")->itemText(1), QStringLiteral("Demi-fautes"));
         QCOMPARE(test::find<QComboBox>(app, "pause_menu")->count(), 8);
@@ -340,6 +341,14 @@ private Q_SLOTS:
         test::find<QCheckBox>(app, "slow_check")->click();
         QCOMPARE(stored(f, "slow"), std::optional<std::string>("1"));
         QCOMPARE(app.status_bar()->text(), QStringLiteral("Lecture lente : Activée."));
+
+        // "Deuxième essai", on until the teacher turns it off.
+        QVERIFY(app.live_settings().second_try());
+        test::find<QCheckBox>(app, "second_try_check")->click();
+        QCOMPARE(stored(f, "deuxieme_essai"), std::optional<std::string>("0"));
+        QVERIFY(!app.live_settings().second_try());
+        QCOMPARE(app.status_bar()->text(), QStringLiteral("Deuxième essai : Désactivé."));
+        QVERIFY(!read_startup_settings(f.paths().db_path, "x").second_try);
     }
 
     // When storing fails, the error is said and every control shows the value in use again.

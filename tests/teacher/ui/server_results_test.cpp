@@ -8,6 +8,7 @@
 #include "support/postgres_server.h"
 #include "support/ui/qtest_main.h"
 #include "support/ui/teacher_fixture.h"
+#include "teacher/result_views.h"
 #include "teacher/results_source.h"
 #include "teacher/ui/progress_view.h"
 #include "teacher/ui/results_panel.h"
@@ -124,7 +125,7 @@ private Q_SLOTS:
             }
             return table(app)->model()->rowCount() == 4;
         }));
-        QCOMPARE(table(app)->model()->columnCount(), 8);
+        QCOMPARE(table(app)->model()->columnCount(), static_cast<int>(RESULT_COLUMN_COUNT) + 1);
         QCOMPARE(table(app)->model()->headerData(POSTE_COLUMN, Qt::Horizontal).toString(), QStringLiteral("Poste"));
         QCOMPARE(column(app, 1), (QStringList{QStringLiteral("Hugo"), QStringLiteral("Zoé"), QStringLiteral("Tom"),
                                               QStringLiteral("Léa")}));
@@ -191,11 +192,12 @@ private Q_SLOTS:
         QVERIFY(!test::find<QLabel>(app, "server_notice")->isHidden());
         QCOMPARE(f.last_status().message, QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
         QCOMPARE(column(app, 1), QStringList{QStringLiteral("Hugo")});
-        QCOMPARE(table(app)->model()->columnCount(), 7);
+        QCOMPARE(table(app)->model()->columnCount(), static_cast<int>(RESULT_COLUMN_COUNT));
         QVERIFY(test::find<QComboBox>(app, "poste_filter")->isHidden());
         // Reloading asks the server again.
         test::find<QPushButton>(app, "reload_btn")->click();
-        QVERIFY(test::TabContext::wait_until([&] { return table(app)->model()->columnCount() == 8; }));
+        QVERIFY(test::TabContext::wait_until(
+            [&] { return table(app)->model()->columnCount() == static_cast<int>(RESULT_COLUMN_COUNT) + 1; }));
         QVERIFY(test::find<QLabel>(app, "server_notice")->isHidden());
         QCOMPARE(column(app, POSTE_COLUMN), QStringList{QStringLiteral("PC-C")});
     }
@@ -300,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(f.last_status().message, QStringLiteral("Serveur injoignable : résultats de ce poste seulement."));
         QCOMPARE(notice->palette().color(QPalette::WindowText), tone_color(StatusTone::error));
         QCOMPARE(column(app, 1), QStringList{QStringLiteral("Hugo")});
-        QCOMPARE(table(app)->model()->columnCount(), 7);
+        QCOMPARE(table(app)->model()->columnCount(), static_cast<int>(RESULT_COLUMN_COUNT));
         QCOMPARE(table(app)->viewport()->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(!detail->toPlainText().contains(QStringLiteral("Chargement")));
         if (action == Action::progress) {
@@ -436,7 +438,7 @@ private Q_SLOTS:
         QCOMPARE(notice->palette().color(QPalette::WindowText), tone_color(StatusTone::error));
         QCOMPARE(f.last_status().message, notice->text());
         QCOMPARE(column(app, 1), QStringList{QStringLiteral("Hugo")});
-        QCOMPARE(table(app)->model()->columnCount(), 7);
+        QCOMPARE(table(app)->model()->columnCount(), static_cast<int>(RESULT_COLUMN_COUNT));
         QVERIFY(test::find<QComboBox>(app, "poste_filter")->isHidden());
     }
 };

@@ -2,7 +2,12 @@
 #include "base/install_config.h"
 #include "base/ui/qt_text.h"
 #include "base/ui/tab_titles.h"
+#include "correction/gap_correction.h"
+#include "correction/result_recording.h"
+#include "correction/rules_version.h"
 #include "correction/ui/correction_view.h"
+#include "dictation/gap_text.h"
+#include "dictation/live_settings.h"
 #include "store/database.h"
 #include "store/result_query.h"
 #include "store/results_store.h"
@@ -549,16 +554,16 @@ private Q_SLOTS:
         TeacherTab& app = f.tab();
         QVERIFY(login(f, QString::fromStdString(initial_password())));
         QAbstractItemModel* model = test::find<QTableView>(app, "results_tree")->model();
-        QCOMPARE(model->columnCount(), 7);
-        const char* headings[] = {"ID", "Élève", "Classe", "Dictée", "Date", "Score", "Erreurs"};
-        for (int c = 0; c < 7; ++c) {
+        QCOMPARE(model->columnCount(), 9);
+        const char* headings[] = {"ID", "Élève", "Classe", "Dictée", "Date", "Score", "Erreurs", "Mode", "Essai"};
+        for (int c = 0; c < 9; ++c) {
             QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(headings[c]));
             QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
                          Qt::AlignHorizontal_Mask,
                      Qt::AlignLeft);
             QVERIFY(test::find<QTableView>(app, "results_tree")->horizontalHeader()->sectionSize(c) >=
                     RESULT_COLUMN_WIDTHS[c]);
-            const Qt::Alignment expected = (c == 0 || c == 5 || c == 6) ? Qt::AlignHCenter : Qt::AlignLeft;
+            const Qt::Alignment expected = (c == 0 || c == 5 || c == 6 || c == 8) ? Qt::AlignHCenter : Qt::AlignLeft;
             QCOMPARE(model->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
                      expected);
         }
@@ -568,8 +573,10 @@ private Q_SLOTS:
                                     QStringLiteral("Dictée 1.2"),
                                     QStringLiteral("27/10/2025 00:59"),
                                     QStringLiteral("71%"),
-                                    QStringLiteral("2/7")};
-        for (int c = 0; c < 7; ++c) {
+                                    QStringLiteral("2/7"),
+                                    QStringLiteral("dictée"),
+                                    QStringLiteral("1")};
+        for (int c = 0; c < 9; ++c) {
             QCOMPARE(cell(app, 0, c), newest[c]);
         }
         QCOMPARE(cell(app, 1, 1), QStringLiteral("Tom\"; DROP TABLE results; --"));
@@ -597,7 +604,8 @@ private Q_SLOTS:
 
         // A column cannot be dragged narrower than its width.
         test::find<QTableView>(app, "results_tree")->horizontalHeader()->resizeSection(3, 40);
-        QCOMPARE(test::find<QTableView>(app, "results_tree")->horizontalHeader()->sectionSize(3), 300);
+        QCOMPARE(test::find<QTableView>(app, "results_tree")->horizontalHeader()->sectionSize(3),
+                 RESULT_COLUMN_WIDTHS[3]);
     }
 
     void heading_under_the_pointer_is_lit() {
@@ -906,21 +914,29 @@ private Q_SLOTS:
         QVERIFY(!remove->isEnabled());
     }
 
-    // The detail under the table: as tall as it, the stored copy corrected in colour again.
-    void the_detail_shows_the_coloured_correction_of_the_stored_copy() {
+    // The detail under the table: as tall as it, the correction as the pupil saw it, drawn from
+    // what was stored with it, whatever the voice or the marking scheme in use now.
+    void the_detail_shows_the_correction_the_pupil_saw() {
         test::TeacherFixture f([](const AppPaths& paths) {
             init_db(paths.db_path);
-            // A new result, its reference stored with it; an older one whose dictation file is
+            // A new result; one with gaps; an older one (no stored view) whose dictation file is
             // still there; an older one whose file is gone.
-            save_result(
-                paths.db_path, "Léa", "CM1", "Le chat", 71, 7, 2, "Le chat dors sur le tapis", at(0),
-                ResultMarking{"standard", {{0, "accord", "dort", "dors", 1.0}, {1, "ponctuation", ".", "", 1.0}}}, "",
-                std::string("Le chat dort sur le tapis."));
+            CorrectedCopy chat{"Léa", "CM1", "Le chat", "Le chat dors sur le tapis", "Le chat dort sur le tapis."};
+            chat.voice = "fr";
+            save_correction(paths.db_path, chat, correct_dictation(chat.reference, chat.student_text), "", at(0));
+            const GapDictation gaps = parse_gap_dictation("Le chien fait un [[saut|seau|sot]] dans la cour.");
+            CorrectedCopy holes{"Tom", "CM1", "Le saut", filled_gap_text(gaps, {"seau"}), gaps.text};
+            holes.mode = std::string(RESULT_MODE_GAPS);
+            holes.voice = "fr";
+            save_correction(paths.db_path, holes, correct_gaps(gaps, {"seau"}, CorrectionOptions{}).report, "", at(30));
             test::write_file(paths.dictees_dir / "CE1" / "Le loup.txt", "Le loup court.");
             save_result(paths.db_path, "Noé", "CE1", "Le loup", 75, 4, 1, "Le loup cour.", at(60));
             save_result(paths.db_path, "Zoé", "CE1", "Partie", 50, 4, 2, "Un texte seul.", at(120));
         });
         TeacherTab& app = f.tab();
+        // The settings changed since: another voice, another scheme.
+        f.shared()->live_settings->set_lang_code("fr-be");
+        f.shared()->live_settings->set_marking_scheme(MarkingScheme::demi_fautes);
         f.window().resize(1150, 800);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
@@ -948,25 +964,38 @@ private Q_SLOTS:
             return runs.join(u' ');
         };
 
-        table->selectRow(2); // Léa: the stored reference
+        table->selectRow(3); // Léa: stored with its view
         QCOMPARE(stack->currentWidget(), test::find<QWidget>(app, "detail_correction_page"));
         const QString header = test::find<QLabel>(app, "detail_header")->text();
         QVERIFY2(header.startsWith(QStringLiteral("ID: 1 | Dictée: Le chat\nÉlève: Léa (CM1) | Score: 71% | "
                                                   "Erreurs: 2/6\nDate: 26/10/2025 14:00\n")),
                  qPrintable(header));
-        QVERIFY2(header.endsWith(QStringLiteral("Erreurs enregistrées : Ponctuation : 1 · Accords : 1")),
+        QVERIFY2(header.contains(QStringLiteral("Voix : fr · Règles de correction : version %1 · Barème : Une "
+                                                "erreur = 1 point")
+                                     .arg(CORRECTION_RULES_VERSION)),
                  qPrintable(header));
+        QVERIFY2(header.contains(QStringLiteral("Erreurs enregistrées : ")), qPrintable(header));
         QVERIFY2(corrected_tags().contains(QStringLiteral("mistake:dors")), qPrintable(corrected_tags()));
         QVERIFY2(corrected_tags().contains(QStringLiteral("correction:(dort)")), qPrintable(corrected_tags()));
+        QCOMPARE(view->findChild<QLabel*>(QStringLiteral("correction_score"))->text(), QStringLiteral("71\u00A0%"));
+        // Marked as the pupil saw it, not under today's half faults.
+        QVERIFY(view->findChild<QLabel*>(QStringLiteral("correction_points"))->isHidden());
         QCOMPARE(view->findChild<QTextEdit*>(QStringLiteral("reference_text"))->toPlainText(),
                  QStringLiteral("Le chat dort sur le tapis."));
         QVERIFY(view->findChild<QLabel*>(QStringLiteral("correction_categories"))->text().contains(u"accord"));
 
-        table->selectRow(1); // Noé: an older result, its dictation file still there
+        table->selectRow(2); // Tom: the gaps alone, not the whole text compared
         QCOMPARE(stack->currentWidget(), test::find<QWidget>(app, "detail_correction_page"));
-        QVERIFY2(corrected_tags().contains(QStringLiteral("mistake:cour")), qPrintable(corrected_tags()));
+        QCOMPARE(corrected_tags(), QStringLiteral("mistake:seau correction:(saut)"));
+        QVERIFY(view->findChild<QTextEdit*>(QStringLiteral("corrected_text"))
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("Le chien fait un seau")));
 
-        table->selectRow(0); // Zoé: no reference to be found, the text alone
+        table->selectRow(1); // Noé: an older result, stored without its view: the text alone
+        QCOMPARE(stack->currentWidget(), test::find<QTextEdit>(app, "detail_text"));
+        QVERIFY(test::find<QTextEdit>(app, "detail_text")->toPlainText().contains(QStringLiteral("Le loup cour.")));
+
+        table->selectRow(0); // Zoé: the text alone
         QCOMPARE(stack->currentWidget(), test::find<QTextEdit>(app, "detail_text"));
         QVERIFY(test::find<QTextEdit>(app, "detail_text")->toPlainText().contains(QStringLiteral("Un texte seul.")));
 
@@ -1278,8 +1307,8 @@ private Q_SLOTS:
         f.dialogs().filter_choices = {0, 1};
         QTest::mouseClick(test::find<QPushButton>(app, "export_btn"), Qt::LeftButton);
         QTest::mouseClick(test::find<QPushButton>(app, "export_btn"), Qt::LeftButton);
-        const std::string header =
-            "\xEF\xBB\xBFID;Élève;Classe;Dictée;Date;Score;MotsTotaux;Erreurs;Texte de l'Élève\r\n";
+        const std::string header = "\xEF\xBB\xBFID;Élève;Classe;Dictée;Date;Score;MotsTotaux;Erreurs;Texte de "
+                                   "l'Élève;Mode;Essai;Score1erEssai\r\n";
         const std::string bytes = test::read_file(shown);
         QVERIFY(bytes.starts_with(header + "2;\"Tom"));
         QVERIFY(bytes.find("\r\n3;Zoé;CE2;Dictée 1.2;2025-10-26 23:59:59;71;7;2;") != std::string::npos);
@@ -1308,11 +1337,13 @@ private Q_SLOTS:
         QCOMPARE(bytes, results_csv(query_results(f.paths().db_path)));
         // Spot checks of the contract itself: mark, header, newest first, quoting, empty class, dates.
         QVERIFY(
-            bytes.starts_with("\xEF\xBB\xBFID;Élève;Classe;Dictée;Date;Score;MotsTotaux;Erreurs;Texte de l'Élève\r\n"
-                              "3;Zoé;CE2;Dictée 1.2;2025-10-26 23:59:59;71;7;2;Le chat dors sur le tapis\r\n"
+            bytes.starts_with("\xEF\xBB\xBFID;Élève;Classe;Dictée;Date;Score;MotsTotaux;Erreurs;Texte de l'Élève;"
+                              "Mode;Essai;Score1erEssai\r\n"
+                              "3;Zoé;CE2;Dictée 1.2;2025-10-26 23:59:59;71;7;2;Le chat dors sur le tapis;dictée;1;\r\n"
                               "2;\"Tom\"\"; DROP TABLE results; --\";;Conte;2025-10-26 14:01:00;50;4;2;"
                               "\"Il a dit \"\"non\"\" ; puis\nil est parti 🧑‍🎓 "));
-        QVERIFY(bytes.ends_with(" fin\"\r\n1;Léa;CM1;Le loup;2025-10-26 14:00:00;100;5;0;Le loup court.\r\n"));
+        QVERIFY(bytes.ends_with(
+            " fin\";dictée;1;\r\n1;Léa;CM1;Le loup;2025-10-26 14:00:00;100;5;0;Le loup court.;dictée;1;\r\n"));
         QCOMPARE(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
     }
 
