@@ -38,6 +38,7 @@ void CorrectionAction::correct(const TypedCopy& copy) {
     CorrectionOptions options;
     options.marking_scheme = context_->live_settings->marking_scheme();
     options.lang_code = context_->live_settings->lang_code();
+    options.cache_dir = context_->paths.cache_dir;
     const CorrectionReport report = correct_dictation(copy.reference, student_text, options);
     if (!report.refusal.empty()) {
         // Too long to correct: nothing stored, the pupil's text stays as typed.
@@ -62,6 +63,7 @@ void CorrectionAction::correct_gaps(const TypedCopy& copy, const std::string& st
     CorrectionOptions options;
     options.marking_scheme = context_->live_settings->marking_scheme();
     options.lang_code = context_->live_settings->lang_code();
+    options.cache_dir = context_->paths.cache_dir;
     const GapCorrection corrected = velora::correct_gaps(dictation, copy.gap_answers, options);
     CorrectedCopy stored_copy{student, copy.cls, copy.dictation, filled_gap_text(dictation, copy.gap_answers),
                               copy.reference};
