@@ -3,10 +3,9 @@
 #include "correction/token_pairing.h"
 #include "correction/unit_groups.h"
 #include "correction/word_forms.h"
-#include "dictation/espeak_engine.h"
+#include "correction/word_sounds.h"
 
 #include <algorithm>
-#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -471,64 +470,12 @@ std::string_view category_label(ErrorCategory category) {
     return "Orthographe";
 }
 
-namespace {
-
-// espeak-ng's transcriptions already made, by voice and word: espeak-ng serialises its calls and
-// costs tens of microseconds a word, the same words come back in every copy of a dictation.
-class SoundCache {
-public:
-    std::vector<std::string> pronounce(const std::vector<std::string>& words, const std::string& lang_code) {
-        const std::string voice = EspeakSpeechService::voice_for(lang_code);
-        std::vector<std::string> out(words.size());
-        std::vector<std::string> missing;
-        std::vector<std::size_t> missing_at;
-        {
-            std::lock_guard lock(lock_);
-            auto& known = sounds_[voice];
-            for (std::size_t k = 0; k < words.size(); ++k) {
-                if (const auto it = known.find(words[k]); it != known.end()) {
-                    out[k] = it->second;
-                } else {
-                    missing.push_back(words[k]);
-                    missing_at.push_back(k);
-                }
-            }
-        }
-        if (missing.empty()) {
-            return out;
-        }
-        std::vector<std::string> sounds = EspeakSpeechService::phonemes(missing, lang_code);
-        sounds.resize(missing.size());
-        std::lock_guard lock(lock_);
-        auto& known = sounds_[voice];
-        for (std::size_t k = 0; k < missing.size(); ++k) {
-            out[missing_at[k]] = sounds[k];
-            // An empty transcription is espeak-ng failing to run: asked again next time.
-            if (!sounds[k].empty()) {
-                known.emplace(missing[k], sounds[k]);
-            }
-        }
-        return out;
-    }
-
-private:
-    std::mutex lock_;
-    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> sounds_;
-};
-
-SoundCache& sound_cache() {
-    static SoundCache cache;
-    return cache;
-}
-
-} // namespace
-
 LanguageData french_language_data(const std::filesystem::path& dic_path, const std::string& lang_code,
                                   const std::filesystem::path& cache_dir) {
     LanguageData data;
     data.dictionary = FrenchDictionary::shared(dic_path, cache_dir);
-    data.pronounce = [lang_code](const std::vector<std::string>& words) {
-        return sound_cache().pronounce(words, lang_code);
+    data.pronounce = [lang_code, cache_dir](const std::vector<std::string>& words) {
+        return word_sounds(words, lang_code, cache_dir);
     };
     return data;
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <system_error>
+#include <unordered_set>
 
 namespace velora {
 
@@ -236,7 +237,32 @@ std::vector<WordReading> FrenchDictionary::hunspell_readings(const std::string& 
     return readings;
 }
 
+namespace {
+
+// The word after an elision ("c’est": "est"), when `word` is one; else empty. Hunspell reads the
+// unit as that word with an elision prefix.
+std::string_view elided_word(std::string_view word) {
+    static const std::unordered_set<std::string_view> elisions = {
+        "l", "d", "j", "m", "t", "s", "n", "c", "qu", "jusqu", "lorsqu", "puisqu", "quoiqu",
+        "L", "D", "J", "M", "T", "S", "N", "C", "Qu", "Jusqu", "Lorsqu", "Puisqu", "Quoiqu"};
+    for (const std::string_view apostrophe : {std::string_view("\u2019"), std::string_view("'")}) {
+        const std::size_t at = word.find(apostrophe);
+        if (at != std::string_view::npos && elisions.count(word.substr(0, at)) != 0) {
+            return word.substr(at + apostrophe.size());
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 std::vector<WordReading> FrenchDictionary::readings(const std::string& word) const {
+    if (table_ && !table_answers(word)) {
+        const std::string rest(elided_word(word));
+        if (table_answers(rest)) {
+            return readings(rest);
+        }
+    }
     if (!table_ || !table_answers(word)) {
         return hunspell_readings(word);
     }

@@ -65,7 +65,10 @@ TEST(DictionaryReadingsTest, TheCompiledDictionaryAnswersAsHunspell) {
         EXPECT_EQ(as_set(compiled->lemmas(word)), hunspell.spell(word) ? as_set(hunspell.stem(word)) : as_set({}))
             << word;
     }
-    EXPECT_EQ(compiled->is_word("123"), hunspell.spell(std::string("123")));
+    // Elided units are read as their last word; Hunspell reads them with an elision prefix.
+    for (const std::string word : {"123", "c’est", "l’école", "qu’il", "jusqu’au", "C’est", "d’ecole"}) {
+        EXPECT_EQ(compiled->is_word(word), hunspell.spell(word)) << word;
+    }
 }
 
 bool has_reading(const std::vector<WordReading>& readings, const std::string& lemma, ReadingKinds kinds) {
