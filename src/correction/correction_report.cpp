@@ -449,23 +449,27 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
 }
 
 void prepare_correction(std::string_view reference, const CorrectionOptions& options) {
-    const LanguageData data = french_language_data(options.dictionary_path, options.lang_code, options.cache_dir);
-    const ComparisonResult tokens = compare_for_correction(reference, "");
-    std::vector<std::string> words;
-    for (const std::string& token : tokens.ref_words) {
-        if (is_word_token(token)) {
-            words.push_back(lower_case(token));
+    try {
+        const LanguageData data = french_language_data(options.dictionary_path, options.lang_code, options.cache_dir);
+        const ComparisonResult tokens = compare_for_correction(reference, "");
+        std::vector<std::string> words;
+        for (const std::string& token : tokens.ref_words) {
+            if (is_word_token(token)) {
+                words.push_back(lower_case(token));
+            }
         }
-    }
-    std::sort(words.begin(), words.end());
-    words.erase(std::unique(words.begin(), words.end()), words.end());
-    if (data.dictionary) {
-        for (const std::string& word : words) {
-            data.dictionary->readings(word); // its pages read from the disk now
+        std::sort(words.begin(), words.end());
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+        if (data.dictionary) {
+            for (const std::string& word : words) {
+                data.dictionary->readings(word); // its pages read from the disk now
+            }
         }
-    }
-    if (data.pronounce) {
-        data.pronounce(words);
+        if (data.pronounce) {
+            data.pronounce(words);
+        }
+    } catch (const std::exception&) {
+        // Nothing made ready: the correction makes it itself.
     }
 }
 

@@ -181,9 +181,11 @@ FrenchDictionary::~FrenchDictionary() = default;
 
 std::shared_ptr<const FrenchDictionary> FrenchDictionary::shared(const fs::path& dic_path, const fs::path& cache_dir) {
     static std::mutex cache_lock;
-    static std::map<std::pair<fs::path, fs::path>, std::shared_ptr<const FrenchDictionary>> cache;
+    // One compiled table per dictionary serves every cache folder of the process (a test's many
+    // data roots): only its first user compiles or maps it.
+    static std::map<std::pair<fs::path, bool>, std::shared_ptr<const FrenchDictionary>> cache;
     std::lock_guard lock(cache_lock);
-    const auto key = std::make_pair(dic_path, cache_dir);
+    const auto key = std::make_pair(dic_path, cache_dir.empty());
     if (const auto it = cache.find(key); it != cache.end()) {
         return it->second;
     }

@@ -21,7 +21,8 @@ class FrenchDictionary {
 public:
     // The dictionary whose words file is dic_path (the affix file of the same name, ".aff", beside
     // it), opened on the first request for that path and kept for the life of the process; once
-    // per path even when several threads ask at the same time. No value when the files are
+    // per path even when several threads ask at the same time (a table compiled or mapped for one
+    // cache folder then serves the others). No value when the files are
     // missing, unreadable or hold no usable French dictionary.
     //
     // cache_dir: where the compiled readings are kept (a file per dictionary, made on the first

@@ -311,7 +311,8 @@ TEST_F(CompareCommandTest, WordsAreReadAsTheirSentenceHasThem) {
         test::write_file(r, cases[k].ref);
         test::write_file(s, cases[k].typed);
         runs.push_back(std::make_unique<test::ChildProcess>(
-            test::cli_program(), std::vector<std::string>{"compare", r.string(), s.string(), "--bareme", "demi-fautes"}));
+            test::cli_program(),
+            std::vector<std::string>{"compare", r.string(), s.string(), "--bareme", "demi-fautes"}));
     }
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(cases[k].ref + " | " + cases[k].typed);
@@ -542,6 +543,24 @@ TEST_F(CompareCommandTest, AcceptedSpellingsCountRightAsTheStudentWroteThem) {
         EXPECT_EQ(errors_of(out), cases[k].errors);
         EXPECT_EQ(out["mistakes"], cases[k].errors.size());
     }
+}
+
+// The sounds of words already heard are read from the cache folder before espeak-ng is asked;
+// lines a killed process cut short, or not UTF-8, are passed over.
+TEST_F(CompareCommandTest, SoundsKeptInTheCacheFolderAnswerFirst) {
+    const std::filesystem::path root = dir / "racine";
+    test::write_file(root / "VL_CacheAudio" / "sounds-fr.txt",
+                     "pomme\tpˈɔm\ntable\tpˈɔm\n\xC3\tx\nsans tabulation\n\tvide\nchat\t");
+    test::write_file(ref, "Il mange une pomme.");
+    test::write_file(stu, "Il mange une table.");
+    const test::ProgramRun r = test::run_cli({"--root", root.string(), "compare", ref.string(), stu.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(errors_of(nlohmann::json::parse(r.out)), (std::vector<Error>{{"homophone", "pomme", "table"}}));
+    // Without that file the two words are told apart.
+    const test::ProgramRun fresh =
+        test::run_cli({"--root", (dir / "autre").string(), "compare", ref.string(), stu.string()});
+    ASSERT_EQ(fresh.code, 0) << fresh.err;
+    EXPECT_EQ(errors_of(nlohmann::json::parse(fresh.out)), (std::vector<Error>{{"usage", "pomme", "table"}}));
 }
 
 } // namespace

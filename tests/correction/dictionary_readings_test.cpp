@@ -37,7 +37,6 @@ TEST(DictionaryReadingsTest, TheCompiledDictionaryAnswersAsHunspell) {
     const auto compiled = FrenchDictionary::shared(DEBIAN_DIC, cache.path());
     ASSERT_NE(compiled, nullptr);
     ASSERT_TRUE(compiled->compiled());
-    EXPECT_TRUE(fs::exists(compiled_readings_path(DEBIAN_DIC, cache.path())));
     Hunspell hunspell(DEBIAN_AFF.string().c_str(), DEBIAN_DIC.string().c_str());
     // Every 89th lower-case form the affix rules make: Hunspell spells it, with the same lemmas.
     const std::optional<ReadingTable> table = expand_dictionary(DEBIAN_AFF, DEBIAN_DIC);

@@ -2,6 +2,7 @@
 
 #include "base/french_errors.h"
 #include "base/ui/qt_text.h"
+#include "base/worker.h"
 #include "correction/comparison.h"
 #include "correction/gap_correction.h"
 #include "correction/result_recording.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <system_error>
 
 namespace velora {
 
@@ -49,6 +51,18 @@ void CorrectionAction::correct(const TypedCopy& copy) {
     CorrectedCopy stored_copy{student, copy.cls, copy.dictation, student_text, copy.reference};
     stored_copy.mode = copy.mode;
     store(stored_copy, report, QStringLiteral("mots"));
+}
+
+void CorrectionAction::prepare(const std::string& reference) const {
+    CorrectionOptions options;
+    options.lang_code = context_->live_settings->lang_code();
+    options.cache_dir = context_->paths.cache_dir;
+    try {
+        // Only process-wide caches are touched: nothing of this object is captured.
+        WorkerHandle::start([reference, options](const std::atomic<bool>&) { prepare_correction(reference, options); });
+    } catch (const std::system_error&) {
+        // No thread: the first correction prepares them itself.
+    }
 }
 
 void CorrectionAction::correct_gaps(const TypedCopy& copy, const std::string& student) {

@@ -43,6 +43,11 @@ public:
     // Corrects `copy`: refused (with a status) without a dictation, a first name or a typing.
     void correct(const TypedCopy& copy);
 
+    // Makes ready, on a worker, what correcting a copy of this dictation reads (the dictionary's
+    // readings, the sounds of its words: prepare_correction), so that the first correction of a
+    // session does not wait for them. Returns at once; the worker may be abandoned.
+    void prepare(const std::string& reference) const;
+
 Q_SIGNALS:
     // For the status line: `message` in the error colour when `is_error`.
     void status_changed(const QString& message, bool is_error);
