@@ -2,7 +2,6 @@
 
 #include "base/french_errors.h"
 #include "base/ui/qt_text.h"
-#include "base/worker.h"
 #include "correction/comparison.h"
 #include "correction/gap_correction.h"
 #include "correction/result_recording.h"
@@ -53,13 +52,14 @@ void CorrectionAction::correct(const TypedCopy& copy) {
     store(stored_copy, report, QStringLiteral("mots"));
 }
 
-void CorrectionAction::prepare(const std::string& reference) const {
+void CorrectionAction::prepare(const std::string& reference) {
     CorrectionOptions options;
     options.lang_code = context_->live_settings->lang_code();
     options.cache_dir = context_->paths.cache_dir;
+    std::erase_if(preparations_, [](const ScopedWorker& w) { return !w.handle().alive(); });
     try {
-        // Only process-wide caches are touched: nothing of this object is captured.
-        WorkerHandle::start([reference, options](const std::atomic<bool>&) { prepare_correction(reference, options); });
+        preparations_.emplace_back(WorkerHandle::start(
+            [reference, options](const std::atomic<bool>&) { prepare_correction(reference, options); }));
     } catch (const std::system_error&) {
         // No thread: the first correction prepares them itself.
     }
