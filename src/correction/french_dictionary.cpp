@@ -2,7 +2,6 @@
 
 #include "base/atomic_file.h"
 #include "base/paths.h"
-#include "base/sha256.h"
 #include "text/utf8.h"
 
 #include <hunspell/hunspell.hxx>
@@ -11,6 +10,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <system_error>
 #include <unordered_set>
@@ -301,12 +302,17 @@ std::filesystem::path default_french_dictionary_path() {
 }
 
 std::filesystem::path compiled_readings_path(const fs::path& dic_path, const fs::path& cache_dir) {
-    // One file per dictionary path, named after it so that two dictionaries never share one.
+    // One file per dictionary path, named after it so that two dictionaries never share one (a
+    // plain FNV-1a hash: a digest would start OpenSSL in every process for a file name).
     std::error_code ec;
     const fs::path absolute = fs::absolute(dic_path, ec);
-    Sha256 digest;
-    digest.update(path_to_utf8(ec ? dic_path : absolute));
-    return cache_dir / path_from_utf8("readings-" + digest.hex_upper().substr(0, 16) + ".bin");
+    std::uint64_t h = 14695981039346656037ULL;
+    for (const char c : path_to_utf8(ec ? dic_path : absolute)) {
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "readings-%016llX.bin", static_cast<unsigned long long>(h));
+    return cache_dir / path_from_utf8(name);
 }
 
 } // namespace velora
