@@ -366,6 +366,10 @@ public:
 
     ReadingTable take() { return std::move(table_); }
 
+    // Whether the rules made more forms than any French dictionary has (Debian's makes about
+    // 800,000): a damaged or hostile file, not expanded further.
+    bool overflowed() const { return table_.forms.size() > MAX_FORMS; }
+
 private:
     // An affixed form is a word alone unless its rule asks for another affix.
     bool bare(const AffixRule& rule) const {
@@ -453,6 +457,8 @@ private:
         }
     }
 
+    static constexpr std::size_t MAX_FORMS = 8'000'000;
+
     const AffixFile& affixes_;
     ReadingTable table_;
     std::unordered_map<std::string, std::uint32_t> lemma_ids_;
@@ -485,6 +491,9 @@ std::optional<ReadingTable> expand_dictionary(const fs::path& aff, const fs::pat
             return std::nullopt;
         }
         expander.add_entry(line);
+        if (expander.overflowed()) {
+            return std::nullopt;
+        }
     }
     return expander.take();
 }
