@@ -65,6 +65,15 @@ public:
         states_.clear();
         edges_.clear();
         root_.assign(static_cast<std::size_t>(distinct), -1);
+        // At most 2n states and 3n edges for n tokens: the edge table stays under half full.
+        std::size_t slots = 64;
+        shift_ = 58;
+        while (slots < 8 * static_cast<std::size_t>(bhi - blo)) {
+            slots *= 2;
+            --shift_;
+        }
+        slot_keys_.assign(slots, EMPTY);
+        slot_targets_.resize(slots);
         states_.push_back({0, -1, -1, -1});
         int last = 0;
         for (int j = blo; j < bhi; ++j) {
@@ -85,8 +94,8 @@ public:
                     const int clone = new_state(state(p).len + 1, state(q).first_end);
                     state(clone).link = state(q).link;
                     for (int e = state(q).edges; e >= 0; e = edges_[static_cast<std::size_t>(e)].next) {
-                        const Edge edge = edges_[static_cast<std::size_t>(e)];
-                        add_edge(clone, edge.token, edge.target);
+                        const int token = edges_[static_cast<std::size_t>(e)].token;
+                        add_edge(clone, token, next(q, token));
                     }
                     while (p != -1 && next(p, c) == q) {
                         set_next(p, c, clone);
@@ -133,7 +142,7 @@ private:
     };
     struct Edge {
         int token;
-        int target;
+        int target; // as first added; the table has the current one
         int next;
     };
 
@@ -144,44 +153,65 @@ private:
         return static_cast<int>(states_.size()) - 1;
     }
 
+    static constexpr std::uint64_t EMPTY = ~std::uint64_t{0};
+
+    static std::uint64_t key_of(int s, int c) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(s)) << 32U) | static_cast<std::uint32_t>(c);
+    }
+
+    // The slot of (s, c) in the edge table: its own, or the empty one where it would go.
+    std::size_t slot_of(std::uint64_t key) const {
+        const std::size_t mask = slot_keys_.size() - 1;
+        // The product's top bits: every bit of the state and of the token moves them.
+        std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
+        while (slot_keys_[at] != key && slot_keys_[at] != EMPTY) {
+            at = (at + 1) & mask;
+        }
+        return at;
+    }
+
     int next(int s, int c) const {
         if (s == 0) {
             return root_[static_cast<std::size_t>(c)];
         }
-        for (int e = states_[static_cast<std::size_t>(s)].edges; e >= 0; e = edges_[static_cast<std::size_t>(e)].next) {
-            if (edges_[static_cast<std::size_t>(e)].token == c) {
-                return edges_[static_cast<std::size_t>(e)].target;
-            }
-        }
-        return -1;
+        const std::size_t at = slot_of(key_of(s, c));
+        return slot_keys_[at] == EMPTY ? -1 : slot_targets_[at];
     }
 
+    // A new edge: in the table for lookups, and in its state's list for a clone to copy.
     void add_edge(int s, int c, int target) {
         if (s == 0) {
             root_[static_cast<std::size_t>(c)] = target;
             return;
         }
+        const std::uint64_t key = key_of(s, c);
+        const std::size_t at = slot_of(key);
+        slot_keys_[at] = key;
+        slot_targets_[at] = target;
         edges_.push_back({c, target, state(s).edges});
         state(s).edges = static_cast<int>(edges_.size()) - 1;
     }
 
+    // Redirects an edge of s (the table answers lookups; the list keeps only which tokens it has).
     void set_next(int s, int c, int target) {
         if (s == 0) {
             root_[static_cast<std::size_t>(c)] = target;
             return;
         }
-        for (int e = state(s).edges; e >= 0; e = edges_[static_cast<std::size_t>(e)].next) {
-            if (edges_[static_cast<std::size_t>(e)].token == c) {
-                edges_[static_cast<std::size_t>(e)].target = target;
-                return;
-            }
+        const std::size_t at = slot_of(key_of(s, c));
+        if (slot_keys_[at] == EMPTY) {
+            add_edge(s, c, target);
+        } else {
+            slot_targets_[at] = target;
         }
-        add_edge(s, c, target);
     }
 
     std::vector<State> states_;
-    std::vector<Edge> edges_;
+    std::vector<Edge> edges_; // per state, the tokens of its edges
     std::vector<int> root_;
+    std::vector<std::uint64_t> slot_keys_; // the edge table: (state, token) ...
+    std::vector<int> slot_targets_;        // ... and where it leads
+    unsigned shift_ = 58;                  // 64 - log2 of the table's size
 };
 
 // The classic procedure also drops "popular" tokens (more than 1% of a long text) from its index.
