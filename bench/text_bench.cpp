@@ -6,6 +6,7 @@
 #include "correction/fair_alignment.h"
 #include "dictation/sentences.h"
 
+#include "bench_texts.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -28,70 +29,8 @@
 namespace {
 
 using namespace velora;
-
-const std::vector<std::string> WORDS = {
-    "le",       "la",      "les",         "un",        "une",     "des",     "petit",      "enfant",    "maison",
-    "jardin",   "école",   "maître",      "élève",     "chat",    "chien",   "arbre",      "forêt",     "rivière",
-    "soleil",   "pluie",   "matin",       "soir",      "hiver",   "été",     "automne",    "printemps", "joue",
-    "marche",   "regarde", "écrit",       "lit",       "chante",  "attend",  "découvre",   "traverse",  "ouvre",
-    "dans",     "sur",     "sous",        "avec",      "sans",    "pour",    "vers",       "près",      "loin",
-    "et",       "mais",    "ou",          "donc",      "car",     "qui",     "que",        "dont",      "où",
-    "grand",    "beau",    "vieux",       "nouvelle",  "blanche", "heureux", "silencieux", "toujours",  "souvent",
-    "l’oiseau", "d’abord", "aujourd’hui", "peut-être", "c’est",   "qu’il",   "jusqu’au",   "lorsqu’on", "s’envole"};
-
-// French-looking text: words with commas and sentence ends, about `tokens` tokens long.
-std::string french_text(int tokens, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string text;
-    int count = 0;
-    int in_sentence = 0;
-    while (count < tokens) {
-        text += WORDS[rng() % WORDS.size()];
-        ++count;
-        ++in_sentence;
-        if (in_sentence > 6 && rng() % 8 == 0) {
-            text += ".";
-            ++count;
-            in_sentence = 0;
-        } else if (rng() % 9 == 0) {
-            text += ",";
-            ++count;
-        }
-        text += " ";
-    }
-    return text;
-}
-
-// The pupil's copy: `errors` words misspelt, dropped or doubled.
-std::string with_errors(const std::string& text, int errors, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find(' ', start);
-        words.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    for (int k = 0; k < errors; ++k) {
-        std::string& w = words[rng() % words.size()];
-        switch (rng() % 3) {
-        case 0:
-            w += "e";
-            break;
-        case 1:
-            w.clear();
-            break;
-        default:
-            w += " " + w;
-            break;
-        }
-    }
-    std::string out;
-    for (const std::string& w : words) {
-        out += w + " ";
-    }
-    return out;
-}
+using velora::bench::french_text;
+using velora::bench::with_errors;
 
 void BM_CompareRealistic600(benchmark::State& state) {
     const std::string ref = french_text(600, 1);
@@ -319,16 +258,34 @@ void BM_ClassicAlignmentLong(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassicAlignmentLong)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// The options the window corrects with: the dictionary's compiled readings in a cache folder of
+// this run (made by the first correction, before any timing).
+const CorrectionOptions& window_options() {
+    static const velora::test::TempDir cache;
+    static const CorrectionOptions options = [] {
+        CorrectionOptions o;
+        o.cache_dir = cache.path();
+        return o;
+    }();
+    return options;
+}
+
 // The whole correction as the window will run it: fair count, categories (dictionary and
-// espeak-ng transcription), weights and the view's pieces. The dictionary is loaded before timing.
+// espeak-ng transcription), weights and the view's pieces. The dictionary is opened and the
+// dictation prepared before timing, as the window does when a dictation is chosen.
 // `measured` names it for the ratios printed last, when it is one of them.
 void correction_bench(benchmark::State& state, const std::string& ref, const std::string& stu,
                       const char* measured = nullptr) {
     const std::string typed = prepare_student_text(stu);
-    CorrectionReport report = correct_dictation(ref, typed);
+    prepare_correction(ref, window_options());
+    CorrectionReport report = correct_dictation(ref, typed, window_options());
+    if (!report.refusal.empty()) {
+        state.SkipWithError("the copy is refused: too long");
+        return;
+    }
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(correct_dictation(ref, typed));
+        benchmark::DoNotOptimize(correct_dictation(ref, typed, window_options()));
     }
     if (measured != nullptr) {
         seconds_of[measured] = mean_seconds(state, t0);
@@ -352,11 +309,13 @@ void BM_CorrectionWithCategoriesRepetitive2000(benchmark::State& state) {
 }
 BENCHMARK(BM_CorrectionWithCategoriesRepetitive2000)->Unit(benchmark::kMillisecond);
 
-// 12,000 tokens, about the longest copy the correction accepts (64 KiB): 30 scattered mistakes,
-// then an unrelated text as long (every token an error).
+// 12,000 words of short words, about the longest copy the correction accepts (64 KiB): 30
+// scattered mistakes, then an unrelated text as long (every token an error).
 void BM_CorrectionWithCategories12k(benchmark::State& state) {
-    const std::string ref = french_text(12000, 11);
-    correction_bench(state, ref, state.range(0) == 0 ? with_errors(ref, 30, 12) : french_text(12000, 13));
+    const std::string ref = french_text(12000, 11, velora::bench::SHORT_WORDS);
+    correction_bench(state, ref,
+                     state.range(0) == 0 ? with_errors(ref, 30, 12)
+                                         : french_text(12000, 13, velora::bench::SHORT_WORDS));
 }
 BENCHMARK(BM_CorrectionWithCategories12k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

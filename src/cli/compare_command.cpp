@@ -1,6 +1,7 @@
 // velora-cli compare REF_FILE STU_FILE: the correction of a pupil's text against a dictation, as JSON.
 #include "base/constants.h"
 #include "base/paths.h"
+#include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/correction_json.h"
 #include "correction/comparison.h"
@@ -27,7 +28,17 @@ struct CompareOptions {
     std::string dictionary = path_to_utf8(default_french_dictionary_path());
 };
 
-int run_compare(const CompareOptions& options) {
+// The data root's cache folder, where the dictionary's compiled readings are kept; none when the
+// installation cannot be read (the comparison then loads the dictionary itself).
+std::filesystem::path readings_cache_dir(const GlobalOptions& globals) {
+    try {
+        return load_installation(globals).paths.cache_dir;
+    } catch (const CommandFailed&) {
+        return {};
+    }
+}
+
+int run_compare(const CompareOptions& options, const GlobalOptions& globals) {
     const std::string& ref_file = options.ref_file;
     const std::string& stu_file = options.stu_file;
     std::string reference;
@@ -45,6 +56,7 @@ int run_compare(const CompareOptions& options) {
     correction.marking_scheme = marking_scheme_from_id(options.marking_scheme).value_or(DEFAULT_MARKING_SCHEME);
     correction.lang_code = options.lang;
     correction.dictionary_path = path_from_utf8(options.dictionary);
+    correction.cache_dir = readings_cache_dir(globals);
     const CorrectionReport report = correct_dictation(reference, student, correction);
     if (!report.refusal.empty()) {
         std::cerr << "Erreur : " << report.refusal << '\n';
@@ -88,9 +100,9 @@ void add_compare_command(CommandRegistry& r) {
         ->check(CLI::IsMember(codes));
     cmd->add_option("--dictionary", options->dictionary, "Dictionnaire Hunspell français (.dic, avec son .aff)")
         ->type_name("FILE.dic");
-    cmd->callback([&action = r.action, options] {
-        action = [options] {
-            return run_compare(*options);
+    cmd->callback([&action = r.action, &globals = r.globals, options] {
+        action = [options, &globals] {
+            return run_compare(*options, globals);
         };
     });
 }

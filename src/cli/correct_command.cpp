@@ -115,6 +115,7 @@ int run_correct(const Installation& inst, const CorrectOptions& options) {
         CorrectionOptions correction;
         correction.marking_scheme = settings.marking_scheme;
         correction.lang_code = settings.lang_code;
+        correction.cache_dir = inst.paths.cache_dir;
         report = correct_dictation(*reference, student_text, correction);
         if (!report.refusal.empty()) {
             std::cerr << "Erreur : " << report.refusal << '\n';

@@ -1,7 +1,6 @@
 #include "correction/alignment.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -55,6 +54,166 @@ private:
     std::vector<std::uint64_t> pow2_;
 };
 
+// The longest common run of a window found with a suffix automaton of its B part: linear in the
+// window's size, where the scan costs a step per pair of equal tokens. Its match is the scan's:
+// of the longest runs, the one that ends first in A (so starts first), at the first place in B
+// where that run occurs (the automaton's state keeps the first end of its occurrences).
+class MatchAutomaton {
+public:
+    // The automaton of b[blo, bhi); `distinct` bounds the token ids.
+    void build(const std::vector<int>& b, int blo, int bhi, int distinct) {
+        states_.clear();
+        edges_.clear();
+        root_.assign(static_cast<std::size_t>(distinct), -1);
+        // At most 2n states and 3n edges for n tokens: the edge table stays under half full.
+        std::size_t slots = 64;
+        shift_ = 58;
+        while (slots < 8 * static_cast<std::size_t>(bhi - blo)) {
+            slots *= 2;
+            --shift_;
+        }
+        slot_keys_.assign(slots, EMPTY);
+        slot_targets_.resize(slots);
+        states_.push_back({0, -1, -1, -1});
+        int last = 0;
+        for (int j = blo; j < bhi; ++j) {
+            const int c = b[static_cast<std::size_t>(j)];
+            const int cur = new_state(state(last).len + 1, j - blo);
+            int p = last;
+            while (p != -1 && next(p, c) < 0) {
+                set_next(p, c, cur);
+                p = state(p).link;
+            }
+            if (p == -1) {
+                state(cur).link = 0;
+            } else {
+                const int q = next(p, c);
+                if (state(p).len + 1 == state(q).len) {
+                    state(cur).link = q;
+                } else {
+                    const int clone = new_state(state(p).len + 1, state(q).first_end);
+                    state(clone).link = state(q).link;
+                    for (int e = state(q).edges; e >= 0; e = edges_[static_cast<std::size_t>(e)].next) {
+                        const int token = edges_[static_cast<std::size_t>(e)].token;
+                        add_edge(clone, token, next(q, token));
+                    }
+                    while (p != -1 && next(p, c) == q) {
+                        set_next(p, c, clone);
+                        p = state(p).link;
+                    }
+                    state(q).link = clone;
+                    state(cur).link = clone;
+                }
+            }
+            last = cur;
+        }
+    }
+
+    Block longest(const std::vector<int>& a, int alo, int ahi, int blo) const {
+        Block best{alo, blo, 0};
+        int v = 0;
+        int length = 0;
+        for (int i = alo; i < ahi; ++i) {
+            const int c = a[static_cast<std::size_t>(i)];
+            while (v != 0 && next(v, c) < 0) {
+                v = states_[static_cast<std::size_t>(v)].link;
+                length = states_[static_cast<std::size_t>(v)].len;
+            }
+            const int to = next(v, c);
+            if (to >= 0) {
+                v = to;
+                ++length;
+            } else {
+                length = 0; // v is the root
+            }
+            if (length > best.size) {
+                best = {i - length + 1, blo + states_[static_cast<std::size_t>(v)].first_end - length + 1, length};
+            }
+        }
+        return best;
+    }
+
+private:
+    struct State {
+        int len;
+        int link;
+        int first_end; // where in B (from blo) its runs first end
+        int edges;     // first edge, -1 for none (the root's are in root_)
+    };
+    struct Edge {
+        int token;
+        int target; // as first added; the table has the current one
+        int next;
+    };
+
+    State& state(int s) { return states_[static_cast<std::size_t>(s)]; }
+
+    int new_state(int len, int first_end) {
+        states_.push_back({len, -1, first_end, -1});
+        return static_cast<int>(states_.size()) - 1;
+    }
+
+    static constexpr std::uint64_t EMPTY = ~std::uint64_t{0};
+
+    static std::uint64_t key_of(int s, int c) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(s)) << 32U) | static_cast<std::uint32_t>(c);
+    }
+
+    // The slot of (s, c) in the edge table: its own, or the empty one where it would go.
+    std::size_t slot_of(std::uint64_t key) const {
+        const std::size_t mask = slot_keys_.size() - 1;
+        // The product's top bits: every bit of the state and of the token moves them.
+        std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
+        while (slot_keys_[at] != key && slot_keys_[at] != EMPTY) {
+            at = (at + 1) & mask;
+        }
+        return at;
+    }
+
+    int next(int s, int c) const {
+        if (s == 0) {
+            return root_[static_cast<std::size_t>(c)];
+        }
+        const std::size_t at = slot_of(key_of(s, c));
+        return slot_keys_[at] == EMPTY ? -1 : slot_targets_[at];
+    }
+
+    // A new edge: in the table for lookups, and in its state's list for a clone to copy.
+    void add_edge(int s, int c, int target) {
+        if (s == 0) {
+            root_[static_cast<std::size_t>(c)] = target;
+            return;
+        }
+        const std::uint64_t key = key_of(s, c);
+        const std::size_t at = slot_of(key);
+        slot_keys_[at] = key;
+        slot_targets_[at] = target;
+        edges_.push_back({c, target, state(s).edges});
+        state(s).edges = static_cast<int>(edges_.size()) - 1;
+    }
+
+    // Redirects an edge of s (the table answers lookups; the list keeps only which tokens it has).
+    void set_next(int s, int c, int target) {
+        if (s == 0) {
+            root_[static_cast<std::size_t>(c)] = target;
+            return;
+        }
+        const std::size_t at = slot_of(key_of(s, c));
+        if (slot_keys_[at] == EMPTY) {
+            add_edge(s, c, target);
+        } else {
+            slot_targets_[at] = target;
+        }
+    }
+
+    std::vector<State> states_;
+    std::vector<Edge> edges_; // per state, the tokens of its edges
+    std::vector<int> root_;
+    std::vector<std::uint64_t> slot_keys_; // the edge table: (state, token) ...
+    std::vector<int> slot_targets_;        // ... and where it leads
+    unsigned shift_ = 58;                  // 64 - log2 of the table's size
+};
+
 // The classic procedure also drops "popular" tokens (more than 1% of a long text) from its index.
 // That rule is left out on purpose: it made a correctly typed comma count as an error in long
 // dictations. Every token of B is in the index.
@@ -73,6 +232,7 @@ public:
             distinct = std::max(distinct, t + 1);
         }
         positions_.resize(static_cast<std::size_t>(distinct));
+        distinct_ = distinct;
         for (int j = 0; j < static_cast<int>(b_.size()); ++j) {
             positions_[static_cast<std::size_t>(b_at(j))].push_back(j);
         }
@@ -126,15 +286,19 @@ private:
     // A, then first in B.
     Block longest_match(int alo, int ahi, int blo, int bhi, int bound) {
         std::optional<Block> best;
-        if (search_ != MatchSearch::hashing) {
-            // Scanning costs one step per pair of equal tokens in the window; hashing costs a few
-            // steps per token and per halving of the bound. Past this budget, hashing is cheaper.
+        if (search_ == MatchSearch::automaton || search_ == MatchSearch::automatic) {
+            // Scanning costs one step per pair of equal tokens in the window; the automaton a few
+            // dozen per token. Past this budget, the automaton is cheaper.
             const std::int64_t width = (ahi - alo) + (bhi - blo);
-            const std::int64_t budget =
-                search_ == MatchSearch::scan
-                    ? INT64_MAX
-                    : SCAN_STEPS_PER_HASHED_TOKEN * width * (std::bit_width(static_cast<unsigned>(bound)) + 1);
-            best = scan(alo, ahi, blo, bhi, bound, budget);
+            if (search_ == MatchSearch::automatic) {
+                best = scan(alo, ahi, blo, bhi, bound, SCAN_STEPS_PER_AUTOMATON_TOKEN * width);
+            }
+            if (!best) {
+                automaton_.build(b_, blo, bhi, distinct_);
+                best = automaton_.longest(a_, alo, ahi, blo);
+            }
+        } else if (search_ == MatchSearch::scan) {
+            best = scan(alo, ahi, blo, bhi, bound, INT64_MAX);
         }
         if (!best) {
             best = hashed(alo, ahi, blo, bhi, bound);
@@ -244,12 +408,14 @@ private:
         return std::nullopt;
     }
 
-    static constexpr std::int64_t SCAN_STEPS_PER_HASHED_TOKEN = 16;
+    static constexpr std::int64_t SCAN_STEPS_PER_AUTOMATON_TOKEN = 12;
 
     const std::vector<int>& a_;
     const std::vector<int>& b_;
     const MatchSearch search_;
     std::vector<std::vector<int>> positions_;
+    int distinct_ = 0;
+    MatchAutomaton automaton_;
     // The run of equal tokens ending at a token of B, valid when written by the row `stamp`.
     struct Cell {
         std::int32_t stamp = -1;

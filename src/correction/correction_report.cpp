@@ -3,6 +3,7 @@
 #include "correction/error_points.h"
 #include "correction/variant_acceptance.h"
 #include "correction/word_count.h"
+#include "correction/word_forms.h"
 #include "store/results_store.h"
 #include "text/utf8.h"
 
@@ -13,6 +14,12 @@
 namespace velora {
 
 namespace {
+
+// A token that starts with a letter or digit: one the voice can sound.
+bool is_word_token(const std::string& token) {
+    std::size_t pos = 0;
+    return !token.empty() && is_word_character(next_code_point(token, pos));
+}
 
 // Tokens of one replaced stretch that show as one piece: a pair, a glued or split group, and the
 // parts of one written word ("aujourd ’ hui") stay together.
@@ -434,7 +441,32 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
 CorrectionReport correct_dictation(std::string_view reference, std::string_view student,
                                    const CorrectionOptions& options) {
     return correct_dictation(reference, student, options.marking_scheme,
-                             french_language_data(options.dictionary_path, options.lang_code));
+                             french_language_data(options.dictionary_path, options.lang_code, options.cache_dir));
+}
+
+void prepare_correction(std::string_view reference, const CorrectionOptions& options) {
+    try {
+        const LanguageData data = french_language_data(options.dictionary_path, options.lang_code, options.cache_dir);
+        const ComparisonResult tokens = compare_for_correction(reference, "");
+        std::vector<std::string> words;
+        for (const std::string& token : tokens.ref_words) {
+            if (is_word_token(token)) {
+                words.push_back(lower_case(token));
+            }
+        }
+        std::sort(words.begin(), words.end());
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+        if (data.dictionary) {
+            for (const std::string& word : words) {
+                data.dictionary->readings(word); // its pages read from the disk now
+            }
+        }
+        if (data.pronounce) {
+            data.pronounce(words);
+        }
+    } catch (const std::exception&) {
+        // Nothing made ready: the correction makes it itself.
+    }
 }
 
 } // namespace velora

@@ -36,6 +36,9 @@ struct CorrectionOptions {
     // The reading voice's language code: homophones are words this voice says alike.
     std::string lang_code = "fr";
     std::filesystem::path dictionary_path = default_french_dictionary_path();
+    // Where the dictionary's compiled readings are kept (the data root's cache folder); empty:
+    // none, the dictionary itself is loaded.
+    std::filesystem::path cache_dir;
 };
 
 // One counted error with its weight under the marking scheme.
@@ -105,6 +108,12 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
 // The same with the language data given (tests give a damaged dictionary or none).
 CorrectionReport correct_dictation(std::string_view reference, std::string_view student, MarkingScheme marking_scheme,
                                    const LanguageData& data);
+
+// Makes ready what the correction of a copy of this dictation reads, so that it need not wait:
+// the dictionary's readings (compiled into options.cache_dir on the first use of a dictionary) and
+// the sounds of the dictation's words with the voice of options.lang_code. Takes tens of
+// milliseconds the first time, to run on a worker when a dictation is chosen; never fails.
+void prepare_correction(std::string_view reference, const CorrectionOptions& options);
 
 // Fills the report's by_category and category_line from its errors.
 void tally_by_category(CorrectionReport& report);

@@ -3,7 +3,7 @@
 #include "correction/token_pairing.h"
 #include "correction/unit_groups.h"
 #include "correction/word_forms.h"
-#include "dictation/espeak_engine.h"
+#include "correction/word_sounds.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -158,18 +158,117 @@ private:
 
     struct Lexeme {
         bool known = false;
-        std::vector<std::string> lemmas;
+        std::vector<WordReading> readings;
     };
 
     const Lexeme& lexeme(const std::string& word) {
         auto [it, fresh] = lexemes_.try_emplace(word);
         if (fresh && data_.dictionary) {
-            it->second.known = data_.dictionary->is_word(word);
-            if (it->second.known) {
-                it->second.lemmas = data_.dictionary->lemmas(word);
-            }
+            it->second.readings = data_.dictionary->readings(word);
+            it->second.known = !it->second.readings.empty();
         }
         return it->second;
+    }
+
+    // What the words before a reference word let it be.
+    enum class Place {
+        any,
+        after_determiner, // "le tapis": a noun or an adjective
+        after_subject,    // "il fait": a verb
+        after_verb,       // "il fait nuit": neither a conjugated verb nor a participle
+    };
+
+    // The word before reference token k, an elision's apostrophe passed over ("l’école": "l");
+    // -1 when the text starts or a punctuation mark comes first.
+    int word_before(int k) const {
+        int p = k - 1;
+        if (p >= 0 && ref_.kind(p) == TokenKind::apostrophe) {
+            --p;
+        }
+        return p >= 0 && ref_.kind(p) == TokenKind::word ? p : -1;
+    }
+
+    static bool is_determiner(const std::string& lower) {
+        static const std::unordered_set<std::string_view> words = {
+            "le",  "la",  "les",   "l",     "un",    "une", "des", "du",   "au",   "aux",
+            "ce",  "cet", "cette", "ces",   "mon",   "ma",  "mes", "ton",  "ta",   "tes",
+            "son", "sa",  "ses",   "notre", "votre", "nos", "vos", "leur", "leurs"};
+        return words.count(lower) != 0;
+    }
+
+    static bool is_subject_pronoun(const std::string& lower) {
+        static const std::unordered_set<std::string_view> words = {"je", "j",    "tu",   "il",  "elle",
+                                                                   "on", "nous", "vous", "ils", "elles"};
+        return words.count(lower) != 0;
+    }
+
+    // Verbs a participle follows: "il est venu", "elle semble fatiguée".
+    static bool takes_participle(const std::string& lemma) {
+        static const std::unordered_set<std::string_view> verbs = {"avoir",   "être",   "sembler", "paraître",
+                                                                   "devenir", "rester", "demeurer"};
+        return verbs.count(lemma) != 0;
+    }
+
+    Place place_of(int r) {
+        const int p = word_before(r);
+        if (p < 0) {
+            return Place::any;
+        }
+        const std::string& before = ref_.token(p).lower;
+        const int pp = word_before(p);
+        static const std::string none;
+        const std::string& two_before = pp >= 0 ? ref_.token(pp).lower : none;
+        if (is_subject_pronoun(before)) {
+            return Place::after_subject;
+        }
+        if (is_determiner(before)) {
+            // Between a subject and its verb, "le", "la", "l’", "les" and "leur" are object pronouns.
+            const bool object = is_subject_pronoun(two_before) || two_before == "ne" || two_before == "n";
+            return object ? Place::any : Place::after_determiner;
+        }
+        if (is_subject_pronoun(two_before)) {
+            // The word before is the subject's verb.
+            bool finite = false;
+            for (const WordReading& reading : lexeme(ref_word(p)).readings) {
+                if ((reading.kinds & reading_kind::finite_verb) != 0) {
+                    if (takes_participle(reading.lemma)) {
+                        return Place::any;
+                    }
+                    finite = true;
+                }
+            }
+            return finite ? Place::after_verb : Place::any;
+        }
+        return Place::any;
+    }
+
+    static bool fits(const WordReading& reading, Place place) {
+        switch (place) {
+        case Place::after_determiner:
+            return (reading.kinds & (reading_kind::noun | reading_kind::adjective)) != 0;
+        case Place::after_subject:
+            return (reading.kinds & reading_kind::verb) != 0;
+        case Place::after_verb:
+            return reading.kinds == 0 || (reading.kinds & ~(reading_kind::finite_verb | reading_kind::participle)) != 0;
+        case Place::any:
+            break;
+        }
+        return true;
+    }
+
+    static std::vector<const WordReading*> readings_in(const Lexeme& lexeme, Place place) {
+        std::vector<const WordReading*> out;
+        for (const WordReading& reading : lexeme.readings) {
+            if (fits(reading, place)) {
+                out.push_back(&reading);
+            }
+        }
+        return out;
+    }
+
+    static bool grammatical(const Lexeme& lexeme) {
+        return std::any_of(lexeme.readings.begin(), lexeme.readings.end(),
+                           [](const WordReading& r) { return (r.kinds & reading_kind::grammatical) != 0; });
     }
 
     // Two words that differ; a homophone check is left pending when the pupil wrote a word.
@@ -197,13 +296,29 @@ private:
         if (!typed_lexeme.known) {
             return wrong_inflection(r, t) ? ErrorCategory::accord : ErrorCategory::usage;
         }
+        // Both words are read as the sentence has the reference word: after "le", "tapis" is the
+        // noun, and "tapit" (only the verb "tapir") is no form of it, nor a word in that place.
+        // A place the reference word itself does not fit says nothing.
         const Lexeme& ref_lexeme = lexeme(ref);
-        for (const std::string& lemma : typed_lexeme.lemmas) {
-            if (std::find(ref_lexeme.lemmas.begin(), ref_lexeme.lemmas.end(), lemma) != ref_lexeme.lemmas.end()) {
-                return ErrorCategory::accord;
+        const Place place = place_of(ref_index);
+        std::vector<const WordReading*> ref_readings = readings_in(ref_lexeme, place);
+        const bool placed = place != Place::any && !ref_readings.empty();
+        if (!placed) {
+            ref_readings = readings_in(ref_lexeme, Place::any);
+        }
+        const std::vector<const WordReading*> typed_readings = readings_in(typed_lexeme, placed ? place : Place::any);
+        if (typed_readings.empty() && !grammatical(typed_lexeme)) {
+            return ErrorCategory::usage; // a spelling fault, whatever it sounds like
+        }
+        for (const WordReading* typed_reading : typed_readings) {
+            for (const WordReading* ref_reading : ref_readings) {
+                if (typed_reading->lemma == ref_reading->lemma) {
+                    return ErrorCategory::accord;
+                }
             }
         }
-        // Another French word: a homophone if it sounds the same, otherwise a misspelling.
+        // Another French word: a homophone if it sounds the same, otherwise a misspelling. A
+        // grammatical word out of place ("ils son partis") is still heard.
         pending_homophones_.push_back(analysis_.errors.size());
         return ErrorCategory::usage;
     }
@@ -355,11 +470,12 @@ std::string_view category_label(ErrorCategory category) {
     return "Orthographe";
 }
 
-LanguageData french_language_data(const std::filesystem::path& dic_path, const std::string& lang_code) {
+LanguageData french_language_data(const std::filesystem::path& dic_path, const std::string& lang_code,
+                                  const std::filesystem::path& cache_dir) {
     LanguageData data;
-    data.dictionary = FrenchDictionary::shared(dic_path);
-    data.pronounce = [lang_code](const std::vector<std::string>& words) {
-        return EspeakSpeechService::phonemes(words, lang_code);
+    data.dictionary = FrenchDictionary::shared(dic_path, cache_dir);
+    data.pronounce = [lang_code, cache_dir](const std::vector<std::string>& words) {
+        return word_sounds(words, lang_code, cache_dir);
     };
     return data;
 }

@@ -59,9 +59,12 @@ struct LanguageData {
     std::function<std::vector<std::string>(const std::vector<std::string>&)> pronounce;
 };
 
-// The language data of a correction: the shared dictionary of dic_path (loaded on first use) and
-// espeak-ng's transcription with the voice of lang_code.
-LanguageData french_language_data(const std::filesystem::path& dic_path, const std::string& lang_code);
+// The language data of a correction: the shared dictionary of dic_path (opened on first use, its
+// compiled readings kept in cache_dir) and espeak-ng's transcription with the voice of lang_code.
+// Transcriptions are kept for the life of the process and in cache_dir (word_sounds), so a
+// dictation's words are sounded once.
+LanguageData french_language_data(const std::filesystem::path& dic_path, const std::string& lang_code,
+                                  const std::filesystem::path& cache_dir = {});
 
 // The errors of a comparison with what ties them together.
 struct ErrorAnalysis {

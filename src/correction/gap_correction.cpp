@@ -93,7 +93,7 @@ GapCorrection correct_gaps(const GapDictation& dictation, const std::vector<std:
 GapCorrection correct_gaps(const GapDictation& dictation, const std::vector<std::string>& answers,
                            const CorrectionOptions& options) {
     return correct_gaps(dictation, answers, options.marking_scheme,
-                        french_language_data(options.dictionary_path, options.lang_code));
+                        french_language_data(options.dictionary_path, options.lang_code, options.cache_dir));
 }
 
 } // namespace velora

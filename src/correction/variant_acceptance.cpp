@@ -1,5 +1,7 @@
 #include "correction/variant_acceptance.h"
 
+#include "correction/word_forms.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -81,14 +83,17 @@ std::optional<Aligned> aligned_tokens(const std::vector<DiffOp>& ops, Range ref)
     return aligned;
 }
 
-bool same_tokens(const std::vector<std::string>& words, Range range, const std::string& spelling) {
+// Whether the pupil's tokens in range are those of the spelling; with `any_case`, capitals
+// apart (a capital put or left out is then counted on the spelling the pupil chose).
+bool same_tokens(const std::vector<std::string>& words, Range range, const std::string& spelling, bool any_case) {
     const std::vector<TokenSpan> spans = token_spans(spelling);
     if (static_cast<int>(spans.size()) != range.last - range.first || spans.empty()) {
         return false;
     }
     for (std::size_t k = 0; k < spans.size(); ++k) {
-        if (words[static_cast<std::size_t>(range.first) + k] !=
-            std::string_view(spelling).substr(spans[k].begin, spans[k].end - spans[k].begin)) {
+        const std::string& word = words[static_cast<std::size_t>(range.first) + k];
+        const std::string token = spelling.substr(spans[k].begin, spans[k].end - spans[k].begin);
+        if (any_case ? lower_case(word) != lower_case(token) : word != token) {
             return false;
         }
     }
@@ -110,10 +115,17 @@ const std::string* written_spelling(const ComparisonResult& r, const VariantSlot
                                 {core.first - aligned->added_before, core.last},
                                 {core.first, core.last + aligned->added_after},
                                 {core.first - aligned->added_before, core.last + aligned->added_after}};
-    for (const Range& range : candidates) {
-        for (std::size_t k = 1; k < slot.spellings.size(); ++k) {
-            if (same_tokens(r.stu_words, range, slot.spellings[k])) {
-                return &slot.spellings[k];
+    // The spelling as written first; then one written with other capitals, unless that is the
+    // first spelling's.
+    for (const bool any_case : {false, true}) {
+        for (const Range& range : candidates) {
+            if (any_case && same_tokens(r.stu_words, range, slot.spellings.front(), true)) {
+                return nullptr;
+            }
+            for (std::size_t k = 1; k < slot.spellings.size(); ++k) {
+                if (same_tokens(r.stu_words, range, slot.spellings[k], any_case)) {
+                    return &slot.spellings[k];
+                }
             }
         }
     }

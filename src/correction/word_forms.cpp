@@ -36,7 +36,23 @@ bool is_punctuation(char32_t c) {
     }
 }
 
+namespace {
+
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
 std::string lower_case(const std::string& text) {
+    // Most tokens of a French text are plain ASCII: no need for ICU there.
+    if (is_ascii(text)) {
+        std::string out = text;
+        for (char& c : out) {
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return out;
+    }
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
     u.toLower(icu::Locale::getFrench());
     std::string out;
@@ -45,6 +61,9 @@ std::string lower_case(const std::string& text) {
 }
 
 std::string without_marks(const std::string& lowered) {
+    if (is_ascii(lowered)) {
+        return lowered; // no marks to drop
+    }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     if (U_FAILURE(status)) {
@@ -177,6 +196,9 @@ const TokenText& TokenTexts::text_of(const std::string& token) {
 }
 
 char32_t TokenTexts::base_letter(char32_t c) {
+    if (c < 0x80) {
+        return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+    }
     auto [it, fresh] = base_letters_.try_emplace(c, c);
     if (fresh) {
         std::string one;

@@ -37,7 +37,7 @@ std::vector<int> sequence(std::mt19937& rng, int length) {
     return out;
 }
 
-TEST(AlignmentTest, ScanAndHashingFindTheSameMatches) {
+TEST(AlignmentTest, ScanHashingAndTheAutomatonFindTheSameMatches) {
     std::mt19937 rng(2024);
     for (int round = 0; round < 400; ++round) {
         const std::vector<int> a = sequence(rng, static_cast<int>(rng() % 400));
@@ -47,6 +47,7 @@ TEST(AlignmentTest, ScanAndHashingFindTheSameMatches) {
         }
         const Ops scanned = align_tokens(a, b, MatchSearch::scan);
         ASSERT_EQ(align_tokens(a, b, MatchSearch::hashing), scanned) << "round " << round;
+        ASSERT_EQ(align_tokens(a, b, MatchSearch::automaton), scanned) << "round " << round;
         ASSERT_EQ(align_tokens(a, b, MatchSearch::automatic), scanned) << "round " << round;
     }
 }

@@ -259,6 +259,75 @@ TEST_F(CompareCommandTest, RealDictationMistakesGetTheirFrenchCategory) {
     }
 }
 
+// One error with its weight under the demi-fautes scheme.
+using WeighedError = std::tuple<std::string, std::string, std::string, double>;
+
+// Words are read as their sentence has them: after a determiner a noun or an adjective, after a
+// subject pronoun a verb, after that verb neither a verb nor a participle. A pupil's word that
+// cannot be read so is no form of the dictation's word, nor a homophone of it.
+TEST_F(CompareCommandTest, WordsAreReadAsTheirSentenceHasThem) {
+    const struct {
+        std::string ref;
+        std::string typed;
+        std::vector<WeighedError> errors;
+    } cases[] = {
+        // Only a verb's form: "tapit" (tapir), "souri" (sourire), "nui" (nuire), "ri" (rire),
+        // "bombons" (bomber), "parque" (parquer) where the sentence has a noun.
+        {"Le chat dort sur le tapis.", "Le chat dort sur le tapit.", {{"usage", "tapis", "tapit", 1}}},
+        {"La souris court.", "La souri court.", {{"usage", "souris", "souri", 1}}},
+        {"Il fait nuit.", "Il fait nui.", {{"usage", "nuit", "nui", 1}}},
+        {"Il mange des bonbons.", "Il mange des bombons.", {{"usage", "bonbons", "bombons", 1}}},
+        {"Le riz cuit.", "Le ri cuit.", {{"usage", "riz", "ri", 1}}},
+        {"Nous allons au parc.", "Nous allons au parque.", {{"usage", "parc", "parque", 1}}},
+        {"Elle ferme la porte.", "Elle ferme la portent.", {{"usage", "porte", "portent", 1}}},
+        {"Le marché est ouvert.", "Le marcher est ouvert.", {{"usage", "marché", "marcher", 1}}},
+        // Accent first: the letters are right but for a mark.
+        {"Il va au marché.", "Il va au marche.", {{"accent", "marché", "marche", 0.5}}},
+        // Hunspell's French knows "li", a Chinese measure of length: a noun after "son", heard as "lit".
+        {"Il dort dans son lit.", "Il dort dans son li.", {{"homophone", "lit", "li", 1}}},
+        // Readings the sentence allows still make agreements and homophones.
+        {"Je marche vite.", "Je marchais vite.", {{"accord", "marche", "marchais", 1}}},
+        {"La porte claque.", "La portes claque.", {{"accord", "porte", "portes", 1}}},
+        {"Il est parti.", "Il est partit.", {{"accord", "parti", "partit", 1}}},
+        {"Elle semble fatiguée.", "Elle semble fatigués.", {{"accord", "fatiguée", "fatigués", 1}}},
+        {"Il lit un livre.", "Il lie un livre.", {{"homophone", "lit", "lie", 1}}},
+        {"Il a mal au cou.", "Il a mal au coup.", {{"homophone", "cou", "coup", 1}}},
+        {"Un cygne blanc.", "Un signe blanc.", {{"homophone", "cygne", "signe", 1}}},
+        {"C’est la fête.", "C’est la faite.", {{"homophone", "fête", "faite", 1}}},
+        // A grammatical word out of place is still heard.
+        {"Ils sont partis.", "Ils son partis.", {{"homophone", "sont", "son", 1}}},
+        {"Il sent le pain.", "Il sans le pain.", {{"homophone", "sent", "sans", 1}}},
+        // Between a subject and its verb, "le" and "la" are pronouns: the verb's forms still agree.
+        {"Je le regarde.", "Je le regardes.", {{"accord", "regarde", "regardes", 1}}},
+        {"Il la voit.", "Il la voient.", {{"accord", "voit", "voient", 1}}},
+        // Weighed as the scheme has them, whatever the place.
+        {"Le chat dort sur le Tapis.", "Le chat dort sur le tapis.", {{"majuscule", "Tapis", "tapis", 0.5}}},
+        {"La forêt est belle.", "La foret est belle.", {{"accent", "forêt", "foret", 0.5}}},
+    };
+    std::vector<std::unique_ptr<test::ChildProcess>> runs;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const std::filesystem::path r = dir / ("phrase " + std::to_string(k) + ".txt");
+        const std::filesystem::path s = dir / ("copie " + std::to_string(k) + ".txt");
+        test::write_file(r, cases[k].ref);
+        test::write_file(s, cases[k].typed);
+        runs.push_back(std::make_unique<test::ChildProcess>(
+            test::cli_program(),
+            std::vector<std::string>{"compare", r.string(), s.string(), "--bareme", "demi-fautes"}));
+    }
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].ref + " | " + cases[k].typed);
+        ASSERT_EQ(runs[k]->wait(20s), 0) << runs[k]->stderr_text();
+        const auto out = nlohmann::json::parse(runs[k]->stdout_text());
+        std::vector<WeighedError> errors;
+        for (const auto& e : out["errors"]) {
+            errors.emplace_back(e["category"], e["ref"], e["typed"], e["points"]);
+        }
+        EXPECT_EQ(errors, cases[k].errors);
+        EXPECT_EQ(out["mistakes"], cases[k].errors.size());
+        EXPECT_LE(out["mistakes"].get<int>(), token_edit_count(out));
+    }
+}
+
 TEST_F(CompareCommandTest, AForgottenApostropheIsOneFaultInTheCountAndTheScore) {
     test::write_file(ref, "J’ai un chat.");
     test::write_file(stu, "Jai un chat.");
@@ -446,11 +515,22 @@ TEST_F(CompareCommandTest, AcceptedSpellingsCountRightAsTheStudentWroteThem) {
          {}},
         {"mot oublié", "La {clé|clef} tourne.", "La tourne.", {"La", "clé", "tourne", "."}, {{"omission", "clé", ""}}},
         {"accolade doublée", "Un {{ seul.", "Un { seul.", {"Un", "{", "seul", "."}, {}},
+        // A capital on another accepted spelling is a capital fault, as on any word.
         {"la majuscule compte",
          "La {clé|clef} tourne.",
          "La Clef tourne.",
+         {"La", "clef", "tourne", "."},
+         {{"majuscule", "clef", "Clef"}}},
+        {"majuscule sur la première graphie",
+         "La {clé|clef} tourne.",
+         "La Clé tourne.",
          {"La", "clé", "tourne", "."},
-         {{"homophone", "clé", "Clef"}}},
+         {{"majuscule", "clé", "Clé"}}},
+        {"majuscule oubliée",
+         "{Clé|Clef} en main.",
+         "clef en main.",
+         {"Clef", "en", "main", "."},
+         {{"majuscule", "Clef", "clef"}}},
     };
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(cases[k].name);
@@ -463,6 +543,24 @@ TEST_F(CompareCommandTest, AcceptedSpellingsCountRightAsTheStudentWroteThem) {
         EXPECT_EQ(errors_of(out), cases[k].errors);
         EXPECT_EQ(out["mistakes"], cases[k].errors.size());
     }
+}
+
+// The sounds of words already heard are read from the cache folder before espeak-ng is asked;
+// lines a killed process cut short, or not UTF-8, are passed over.
+TEST_F(CompareCommandTest, SoundsKeptInTheCacheFolderAnswerFirst) {
+    const std::filesystem::path root = dir / "racine";
+    test::write_file(root / "VL_CacheAudio" / "sounds-fr.txt",
+                     "pomme\tpˈɔm\ntable\tpˈɔm\n\xC3\tx\nsans tabulation\n\tvide\nchat\t");
+    test::write_file(ref, "Il mange une pomme.");
+    test::write_file(stu, "Il mange une table.");
+    const test::ProgramRun r = test::run_cli({"--root", root.string(), "compare", ref.string(), stu.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(errors_of(nlohmann::json::parse(r.out)), (std::vector<Error>{{"homophone", "pomme", "table"}}));
+    // Without that file the two words are told apart.
+    const test::ProgramRun fresh =
+        test::run_cli({"--root", (dir / "autre").string(), "compare", ref.string(), stu.string()});
+    ASSERT_EQ(fresh.code, 0) << fresh.err;
+    EXPECT_EQ(errors_of(nlohmann::json::parse(fresh.out)), (std::vector<Error>{{"usage", "pomme", "table"}}));
 }
 
 } // namespace

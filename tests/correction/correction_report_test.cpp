@@ -2,6 +2,7 @@
 #include "correction/correction_report.h"
 #include "correction/error_points.h"
 #include "correction/result_recording.h"
+#include "correction/word_sounds.h"
 #include "dictation/catalogue.h"
 #include "store/database.h"
 #include "store/results_store.h"
@@ -307,6 +308,32 @@ TEST(CorrectionReportTest, WithoutADictionaryOnlyLetterBasedCategoriesRemain) {
     // "la" for "là" needs no dictionary: the accent tells two short words apart.
     EXPECT_EQ(categories, (std::vector<ErrorCategory>{ErrorCategory::accent, ErrorCategory::usage, ErrorCategory::usage,
                                                       ErrorCategory::homophone}));
+}
+
+// Choosing a dictation prepares its correction: its words are sounded into the cache folder, and
+// a correction after it sounds only the pupil's new words.
+TEST(CorrectionReportTest, APreparedDictationsWordsAreSoundedOnceAndKept) {
+    test::TempDir dir;
+    CorrectionOptions options;
+    options.cache_dir = dir / "cache";
+    // Words no other test of this program sounds: the process keeps what it has heard.
+    const std::string dictation = "Le zébu mâchonne un brin de thym.";
+    prepare_correction(dictation, options);
+    const std::filesystem::path file = word_sounds_path(options.cache_dir, options.lang_code);
+    const std::string sounds = test::read_file(file);
+    for (const char* word : {"zébu\t", "mâchonne\t", "brin\t", "thym\t"}) {
+        EXPECT_NE(sounds.find(word), std::string::npos) << word;
+    }
+    prepare_correction(dictation, options);
+    EXPECT_EQ(test::read_file(file), sounds) << "nothing sounded twice";
+    // "tain" is a word but not the dictation's: its sound is asked for, and kept.
+    const CorrectionReport report = correct_dictation(dictation, "Le zébu mâchonne un brin de tain.", options);
+    ASSERT_EQ(report.errors.size(), 1u);
+    EXPECT_EQ(report.errors[0].category, ErrorCategory::homophone);
+    const std::string after = test::read_file(file);
+    EXPECT_EQ(after.substr(0, sounds.size()), sounds);
+    EXPECT_EQ(after.substr(sounds.size(), std::string("tain\t").size()), "tain\t");
+    EXPECT_EQ(after.back(), '\n');
 }
 
 } // namespace

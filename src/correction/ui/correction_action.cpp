@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <system_error>
 
 namespace velora {
 
@@ -38,6 +39,7 @@ void CorrectionAction::correct(const TypedCopy& copy) {
     CorrectionOptions options;
     options.marking_scheme = context_->live_settings->marking_scheme();
     options.lang_code = context_->live_settings->lang_code();
+    options.cache_dir = context_->paths.cache_dir;
     const CorrectionReport report = correct_dictation(copy.reference, student_text, options);
     if (!report.refusal.empty()) {
         // Too long to correct: nothing stored, the pupil's text stays as typed.
@@ -54,6 +56,19 @@ void CorrectionAction::correct(const TypedCopy& copy) {
     store(std::move(stored_copy), report, second ? copy.first_id : std::nullopt);
 }
 
+void CorrectionAction::prepare(const std::string& reference) {
+    CorrectionOptions options;
+    options.lang_code = context_->live_settings->lang_code();
+    options.cache_dir = context_->paths.cache_dir;
+    std::erase_if(preparations_, [](const ScopedWorker& w) { return !w.handle().alive(); });
+    try {
+        preparations_.emplace_back(WorkerHandle::start(
+            [reference, options](const std::atomic<bool>&) { prepare_correction(reference, options); }));
+    } catch (const std::system_error&) {
+        // No thread: the first correction prepares them itself.
+    }
+}
+
 void CorrectionAction::correct_gaps(const TypedCopy& copy, const std::string& student) {
     const GapDictation dictation{copy.reference, copy.gaps};
     const bool answered = std::any_of(copy.gap_answers.begin(), copy.gap_answers.end(),
@@ -66,6 +81,7 @@ void CorrectionAction::correct_gaps(const TypedCopy& copy, const std::string& st
     CorrectionOptions options;
     options.marking_scheme = context_->live_settings->marking_scheme();
     options.lang_code = context_->live_settings->lang_code();
+    options.cache_dir = context_->paths.cache_dir;
     const GapCorrection corrected = velora::correct_gaps(dictation, copy.gap_answers, options);
     CorrectedCopy stored_copy{student, copy.cls, copy.dictation, filled_gap_text(dictation, copy.gap_answers),
                               copy.reference};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ui/shared_context.h"
+#include "base/worker.h"
 #include "correction/correction_report.h"
 #include "dictation/gap_text.h"
 #include "store/results_store.h"
@@ -50,6 +51,12 @@ public:
     // Corrects `copy`: refused (with a status) without a dictation, a first name or a typing.
     void correct(const TypedCopy& copy);
 
+    // Makes ready, on a worker, what correcting a copy of this dictation reads (the dictionary's
+    // readings, the sounds of its words: prepare_correction), so that the first correction of a
+    // session does not wait for them. Returns at once; this object's end waits for the workers
+    // (the window's end abandons them, as every worker).
+    void prepare(const std::string& reference);
+
 Q_SIGNALS:
     // For the status line: `message` in the error colour when `is_error`.
     void status_changed(const QString& message, bool is_error);
@@ -69,6 +76,7 @@ private:
     void store(CorrectedCopy copy, const CorrectionReport& report, std::optional<long long> first_id = std::nullopt);
 
     std::shared_ptr<const SharedContext> context_;
+    std::vector<ScopedWorker> preparations_; // those still running, and some that ended
 };
 
 } // namespace velora

@@ -235,6 +235,7 @@ void StudentTab::_apply_dictation(const QString& shown_name, const std::string& 
         return;
     }
     current_text_ = loaded.text;
+    correction_->prepare(current_text_);
     sentences_ = loaded.sentences;
     gap_dictation_ = {loaded.text, loaded.gaps};
     is_review_ = false;
