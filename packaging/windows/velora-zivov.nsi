@@ -15,6 +15,7 @@ VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey "ProductName" "Velora Zivov"
 VIAddVersionKey "FileDescription" "Velora Zivov, entraîneur de dictées"
 VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "LegalCopyright" "Velora Zivov"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VeloraZivov"
 
