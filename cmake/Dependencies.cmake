@@ -20,7 +20,11 @@ find_package(SDL2_mixer REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(SQLiteCpp REQUIRED)
 find_package(CURL REQUIRED)
-find_package(OpenSSL REQUIRED)
+# SHA-256 comes from OpenSSL on Linux (four times libsodium's speed there) and from libsodium on
+# Windows, which has no OpenSSL of its own to keep up to date (base/sha256.cpp).
+if(NOT WIN32)
+  find_package(OpenSSL REQUIRED)
+endif()
 find_package(nlohmann_json 3 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(CLI11 REQUIRED)
@@ -30,9 +34,16 @@ pkg_check_modules(ESPEAK_NG REQUIRED IMPORTED_TARGET espeak-ng)
 pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
 pkg_check_modules(LAME IMPORTED_TARGET lame)
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
-pkg_check_modules(GRAPHICSMAGICK REQUIRED IMPORTED_TARGET GraphicsMagick++)
+# On Windows the two modules (velora-images, velora-pdf) are built when scripts/windows has
+# cross-built their libraries; without them the tabs say the module is missing.
+if(WIN32)
+  set(VELORA_MODULE_LIBS_REQUIRED)
+else()
+  set(VELORA_MODULE_LIBS_REQUIRED REQUIRED)
+endif()
+pkg_check_modules(GRAPHICSMAGICK ${VELORA_MODULE_LIBS_REQUIRED} IMPORTED_TARGET GraphicsMagick++)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-pkg_check_modules(MUPDF_DEPS REQUIRED IMPORTED_TARGET freetype2 harfbuzz libopenjp2 jbig2dec libjpeg zlib mujs gumbo)
+pkg_check_modules(MUPDF_DEPS ${VELORA_MODULE_LIBS_REQUIRED} IMPORTED_TARGET freetype2 harfbuzz libopenjp2 jbig2dec libjpeg zlib mujs gumbo)
 
 if(VELORA_BUILD_TESTS)
   find_package(GTest REQUIRED)
@@ -43,8 +54,10 @@ if(VELORA_BUILD_BENCH)
 endif()
 
 # MuPDF ships only static archives and an inaccurate pkg-config file: link it by hand.
-add_library(velora_mupdf INTERFACE)
-target_link_libraries(velora_mupdf INTERFACE mupdf mupdf-third PkgConfig::MUPDF_DEPS m)
+if(TARGET PkgConfig::MUPDF_DEPS)
+  add_library(velora_mupdf INTERFACE)
+  target_link_libraries(velora_mupdf INTERFACE mupdf mupdf-third PkgConfig::MUPDF_DEPS $<$<NOT:$<PLATFORM_ID:Windows>>:m>)
+endif()
 
 # LAME's pkg-config file is missing on some installs; fall back to the plain library name.
 if(NOT TARGET PkgConfig::LAME)

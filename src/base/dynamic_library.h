@@ -41,6 +41,27 @@ private:
     std::string error_;
 };
 
+// The system libraries opened at first use, by the names each system's loader knows them by: a
+// soname of the Debian package on Linux, the DLL that the installation ships beside the programs
+// on Windows.
+namespace system_library {
+#ifdef _WIN32
+inline constexpr const char* sdl2 = "SDL2.dll";
+inline constexpr const char* sdl2_mixer = "SDL2_mixer.dll";
+inline constexpr const char* curl = "libcurl.dll";
+inline constexpr const char* espeak_ng = "libespeak-ng-1.dll";
+inline constexpr const char* libpq = "libpq.dll";
+inline constexpr const char* libarchive = "libarchive.dll";
+#else
+inline constexpr const char* sdl2 = "libSDL2-2.0.so.0";
+inline constexpr const char* sdl2_mixer = "libSDL2_mixer-2.0.so.0";
+inline constexpr const char* curl = "libcurl.so.4";
+inline constexpr const char* espeak_ng = "libespeak-ng.so.1";
+inline constexpr const char* libpq = "libpq.so.5";
+inline constexpr const char* libarchive = "libarchive.so.13";
+#endif
+} // namespace system_library
+
 // A module of this installation (a library of ours opened on first use), looked for only where
 // the running program is: beside it (a build, a portable copy), or in ../lib/velora-zivov/ (the
 // package). Never a folder named at build time, which others may be able to write into. The test

@@ -61,7 +61,90 @@ std::string french_system_error(int errno_value) {
     }
 }
 
+namespace {
+
+// Windows' system_category holds Win32 codes; elsewhere it holds errno values.
+#ifdef _WIN32
+constexpr bool SYSTEM_CATEGORY_IS_WIN32 = true;
+#else
+constexpr bool SYSTEM_CATEGORY_IS_WIN32 = false;
+#endif
+
+// The errno value whose wording a Win32 code shares (winerror.h's values); 0 for a rare cause.
+int errno_of_win32_error(unsigned long code) {
+    switch (code) {
+    case 5:    // ERROR_ACCESS_DENIED
+    case 65:   // ERROR_NETWORK_ACCESS_DENIED
+    case 1314: // ERROR_PRIVILEGE_NOT_HELD
+        return EACCES;
+    case 2:   // ERROR_FILE_NOT_FOUND
+    case 3:   // ERROR_PATH_NOT_FOUND
+    case 15:  // ERROR_INVALID_DRIVE
+    case 53:  // ERROR_BAD_NETPATH
+    case 67:  // ERROR_BAD_NET_NAME
+    case 126: // ERROR_MOD_NOT_FOUND
+        return ENOENT;
+    case 39:  // ERROR_HANDLE_DISK_FULL
+    case 112: // ERROR_DISK_FULL
+        return ENOSPC;
+    case 1295: // ERROR_DISK_QUOTA_EXCEEDED
+#if defined(EDQUOT)
+        return EDQUOT;
+#else
+        return ENOSPC;
+#endif
+    case 267: // ERROR_DIRECTORY
+        return ENOTDIR;
+    case 19: // ERROR_WRITE_PROTECT
+        return EROFS;
+    case 80:  // ERROR_FILE_EXISTS
+    case 183: // ERROR_ALREADY_EXISTS
+        return EEXIST;
+    case 145: // ERROR_DIR_NOT_EMPTY
+        return ENOTEMPTY;
+    case 32:   // ERROR_SHARING_VIOLATION
+    case 33:   // ERROR_LOCK_VIOLATION
+    case 170:  // ERROR_BUSY
+    case 1224: // ERROR_USER_MAPPED_FILE
+        return EBUSY;
+    case 206: // ERROR_FILENAME_EXCED_RANGE
+        return ENAMETOOLONG;
+    case 23:   // ERROR_CRC
+    case 29:   // ERROR_WRITE_FAULT
+    case 30:   // ERROR_READ_FAULT
+    case 1117: // ERROR_IO_DEVICE
+        return EIO;
+    case 1921: // ERROR_CANT_RESOLVE_FILENAME (a loop of links)
+        return ELOOP;
+    case 4: // ERROR_TOO_MANY_OPEN_FILES
+        return EMFILE;
+    case 8:  // ERROR_NOT_ENOUGH_MEMORY
+    case 14: // ERROR_OUTOFMEMORY
+        return ENOMEM;
+    case 17: // ERROR_NOT_SAME_DEVICE
+        return EXDEV;
+    case 21: // ERROR_NOT_READY (no disk in the drive)
+    case 55: // ERROR_DEV_NOT_EXIST
+        return ENODEV;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+std::optional<std::string> french_win32_error(unsigned long win32_code) {
+    const int errno_value = errno_of_win32_error(win32_code);
+    if (errno_value == 0) {
+        return std::nullopt;
+    }
+    return french_system_error(errno_value);
+}
+
 std::string french_system_error(const std::error_code& ec) {
+    if (SYSTEM_CATEGORY_IS_WIN32 && ec.category() == std::system_category()) {
+        return french_win32_error(static_cast<unsigned long>(ec.value())).value_or(ec.message());
+    }
     const std::error_condition condition = ec.default_error_condition();
     if (condition.category() == std::generic_category()) {
         return french_system_error(condition.value());

@@ -16,8 +16,13 @@ namespace velora {
 // An errno value ("Permission denied" gives "accès refusé").
 std::string french_system_error(int errno_value);
 
-// A file-system or system error code; Windows errors go through their portable condition.
+// A file-system or system error code: errno values, and on Windows the Win32 codes that its
+// system_category carries; a rare cause keeps the system's own words.
 std::string french_system_error(const std::error_code& ec);
+
+// A Win32 error code (GetLastError()) in the same French as the errno value of the same cause
+// ("ERROR_SHARING_VIOLATION" gives "fichier occupé par un autre programme"); nullopt when rare.
+std::optional<std::string> french_win32_error(unsigned long win32_code);
 
 // An SQLite result code, primary or extended; `english` is used when there is no French wording.
 std::string french_sqlite_error(int result_code, std::string_view english);

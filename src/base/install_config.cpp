@@ -261,7 +261,7 @@ ConfigCandidates config_candidates(const fs::path& command_line_file) {
         c.environment = path_from_utf8(env);
     }
     c.beside_program = default_config_path(get_app_root());
-    c.system_file = fs::path("/etc") / std::string(PACKAGE_NAME) / "velora.toml";
+    c.system_file = machine_config_file();
     return c;
 }
 

@@ -110,11 +110,46 @@ DataRootChoice choose_data_root(const DataRootCandidates& c, const WritableFolde
     return chosen(c.user_folder, true);
 }
 
+#if defined(_WIN32)
+namespace {
+
+// A folder named by an environment variable of Windows (PROGRAMDATA, LOCALAPPDATA), read wide so
+// that an accented account name stays intact; empty when it is not set.
+fs::path windows_folder(const wchar_t* variable) {
+    const wchar_t* value = ::_wgetenv(variable);
+    return value != nullptr && *value != L'\0' ? fs::path(value) : fs::path();
+}
+
+// The folder name under ProgramData and AppData, as Windows programs name theirs.
+constexpr const char* WINDOWS_FOLDER_NAME = "Velora Zivov";
+
+} // namespace
+#endif
+
 fs::path machine_data_folder() {
+#if defined(_WIN32)
+    const fs::path program_data = windows_folder(L"PROGRAMDATA");
+    return program_data.empty() ? fs::path() : program_data / WINDOWS_FOLDER_NAME;
+#else
     return fs::path("/var/lib") / std::string(PACKAGE_NAME);
+#endif
+}
+
+fs::path machine_config_file() {
+#if defined(_WIN32)
+    const fs::path folder = machine_data_folder();
+    return folder.empty() ? fs::path() : folder / "velora.toml";
+#else
+    return fs::path("/etc") / std::string(PACKAGE_NAME) / "velora.toml";
+#endif
 }
 
 fs::path user_data_folder(const char* xdg_data_home, const char* home) {
+#if defined(_WIN32)
+    if (const fs::path local = windows_folder(L"LOCALAPPDATA"); local.is_absolute()) {
+        return local / WINDOWS_FOLDER_NAME;
+    }
+#endif
     if (xdg_data_home != nullptr && fs::path(xdg_data_home).is_absolute()) {
         return fs::path(xdg_data_home) / std::string(PACKAGE_NAME);
     }

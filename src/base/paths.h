@@ -51,11 +51,17 @@ using WritableFolder = std::function<bool(const std::filesystem::path&)>;
 // so a pupil can always work and the teacher learns where the results went.
 DataRootChoice choose_data_root(const DataRootCandidates& candidates, const WritableFolder& writable);
 
-// The machine's shared data folder (/var/lib/velora-zivov).
+// The machine's shared data folder: /var/lib/velora-zivov, or %PROGRAMDATA%\Velora Zivov on
+// Windows (which the installer makes writable by the Users group).
 std::filesystem::path machine_data_folder();
 
+// The machine's configuration file: /etc/velora-zivov/velora.toml, or velora.toml in the
+// machine's data folder on Windows (written once by the installer, kept across updates).
+std::filesystem::path machine_config_file();
+
 // The account's own data folder, as the XDG rule has it: $XDG_DATA_HOME/velora-zivov when that is
-// an absolute path, else ~/.local/share/velora-zivov. Either argument may be null.
+// an absolute path, else ~/.local/share/velora-zivov. Either argument may be null. On Windows,
+// %LOCALAPPDATA%\Velora Zivov when that is set.
 std::filesystem::path user_data_folder(const char* xdg_data_home, const char* home);
 
 // The candidates of this process: `command_line_root` (--root, may be empty), VELORA_ROOT,

@@ -1,12 +1,10 @@
 // velora-cli set-teacher-password and hash-password: a teacher password given on standard input,
 // never on the command line (which every account may read in the process list) nor in clear in
 // the configuration.
+#include "base/terminal_input.h"
 #include "cli/commands.h"
 #include "store/database.h"
 #include "store/teacher_password.h"
-
-#include <termios.h>
-#include <unistd.h>
 
 #include <iostream>
 #include <optional>
@@ -18,20 +16,17 @@ namespace {
 // One line of standard input without its line end; nullopt at the end of the input. On a
 // terminal the prompt goes to stderr and what is typed is not echoed.
 std::optional<std::string> read_secret_line(const char* prompt) {
-    const bool terminal = ::isatty(STDIN_FILENO) == 1;
-    termios saved{};
+    const bool terminal = stdin_is_terminal();
     if (terminal) {
         std::cerr << prompt << std::flush;
-        if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
-            termios quiet = saved;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-        }
     }
     std::string line;
-    const bool got = static_cast<bool>(std::getline(std::cin, line));
+    bool got = false;
+    {
+        const HiddenTerminalInput hidden;
+        got = static_cast<bool>(std::getline(std::cin, line));
+    }
     if (terminal) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         std::cerr << '\n';
     }
     if (!got && line.empty()) {
@@ -51,7 +46,7 @@ std::string read_new_password() {
         std::cerr << "Erreur : aucun mot de passe lu sur l'entrée standard (il ne doit pas être vide).\n";
         throw CommandFailed{};
     }
-    if (::isatty(STDIN_FILENO) == 1 && read_secret_line("Encore une fois : ") != password) {
+    if (stdin_is_terminal() && read_secret_line("Encore une fois : ") != password) {
         std::cerr << "Erreur : les deux mots de passe diffèrent ; rien n'a changé.\n";
         throw CommandFailed{};
     }

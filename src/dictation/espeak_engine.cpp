@@ -2,6 +2,7 @@
 
 #include "base/dynamic_library.h"
 #include "base/french_errors.h"
+#include "base/paths.h"
 #include "dictation/espeak_text.h"
 
 #include <espeak-ng/espeak_ng.h>
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -51,7 +53,7 @@ void bind_locked() {
     if (espeak_ng != nullptr) {
         return;
     }
-    static DynamicLibrary library("libespeak-ng.so.1");
+    static DynamicLibrary library(system_library::espeak_ng);
     static EspeakNg e;
     const bool ok =
         library.bind(e.espeak_GetCurrentVoice, "espeak_GetCurrentVoice") &&
@@ -105,6 +107,14 @@ std::string data_failure(espeak_ng_STATUS status, const std::string& folder) {
     return "données d'espeak-ng illisibles" + where + " (" + cause + ")";
 }
 
+// The folder holding an espeak-ng-data/ that the installation ships beside the program (Windows
+// has no system copy); "" when there is none, and espeak-ng looks where its system keeps it.
+std::string bundled_data_parent() {
+    std::error_code ec;
+    const std::filesystem::path root = get_app_root();
+    return std::filesystem::is_directory(root / "espeak-ng-data", ec) ? path_to_utf8(root) : std::string();
+}
+
 // espeak_Initialize ends the whole process when its data is missing or broken, from whichever
 // thread reads; the espeak_ng calls report it, so it is a speech failure like any other. Tried
 // again at the next synthesis, in case the data has been put back.
@@ -113,7 +123,8 @@ void initialise_locked() {
         return;
     }
     bind_locked();
-    ng().espeak_ng_InitializePath(nullptr);
+    const std::string bundled = bundled_data_parent();
+    ng().espeak_ng_InitializePath(bundled.empty() ? nullptr : bundled.c_str());
     const char* data_path = nullptr;
     ng().espeak_Info(&data_path);
     const std::string folder = data_path != nullptr ? data_path : "";

@@ -9,8 +9,8 @@ namespace velora {
 const SdlLibrary& sdl() {
     static const SdlLibrary bound = [] {
         SdlLibrary s;
-        static DynamicLibrary core("libSDL2-2.0.so.0");
-        static DynamicLibrary mixer("libSDL2_mixer-2.0.so.0");
+        static DynamicLibrary core(system_library::sdl2);
+        static DynamicLibrary mixer(system_library::sdl2_mixer);
         const bool ok =
             core.bind(s.GetError, "SDL_GetError") && core.bind(s.SetHint, "SDL_SetHint") &&
             core.bind(s.InitSubSystem, "SDL_InitSubSystem") && core.bind(s.QuitSubSystem, "SDL_QuitSubSystem") &&

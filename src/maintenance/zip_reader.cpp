@@ -46,11 +46,7 @@ struct LibArchive {
 };
 
 const LibArchive& libarchive() {
-#if defined(_WIN32)
-    static DynamicLibrary library("archive.dll");
-#else
-    static DynamicLibrary library("libarchive.so.13");
-#endif
+    static DynamicLibrary library(system_library::libarchive);
     static const LibArchive* bound = [] {
         static LibArchive a;
         const bool ok =

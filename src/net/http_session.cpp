@@ -43,7 +43,7 @@ struct Curl {
 const Curl& libcurl() {
     static const Curl bound = [] {
         Curl c;
-        static DynamicLibrary library("libcurl.so.4");
+        static DynamicLibrary library(system_library::curl);
         const bool ok =
             library.bind(c.global_init, "curl_global_init") && library.bind(c.easy_init, "curl_easy_init") &&
             library.bind(c.easy_cleanup, "curl_easy_cleanup") && library.bind(c.easy_reset, "curl_easy_reset") &&

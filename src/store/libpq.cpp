@@ -8,7 +8,7 @@ const LibPq& libpq() {
     static std::string failure;
     static const LibPq bound = [] {
         LibPq p;
-        static DynamicLibrary library("libpq.so.5");
+        static DynamicLibrary library(system_library::libpq);
         const bool ok =
             library.bind(p.PQclear, "PQclear") && library.bind(p.PQconnectPoll, "PQconnectPoll") &&
             library.bind(p.PQconnectStartParams, "PQconnectStartParams") &&

@@ -16,20 +16,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What the system's own error category carries: Win32 codes on Windows, errno values elsewhere.
+#ifdef _WIN32
+constexpr bool SYSTEM_CATEGORY_IS_WIN32 = true;
+#else
+constexpr bool SYSTEM_CATEGORY_IS_WIN32 = false;
+#endif
+
 TEST(FrenchErrors, CommonSystemCausesAreWordedInFrench) {
-    const std::pair<int, const char*> cases[] = {
-        {EACCES, "accès refusé"},
-        {ENOENT, "fichier ou dossier introuvable"},
-        {ENOSPC, "plus de place sur le disque"},
-        {ENOTDIR, "un élément du chemin n'est pas un dossier"},
-        {EROFS, "disque en lecture seule"},
+    struct Case {
+        int errno_value;
+        unsigned long win32_code; // winerror.h: the same cause on Windows
+        const char* french;
     };
-    for (const auto& [value, french] : cases) {
+    const Case cases[] = {
+        {EACCES, 5, "accès refusé"},
+        {ENOENT, 2, "fichier ou dossier introuvable"},
+        {ENOENT, 3, "fichier ou dossier introuvable"},
+        {ENOSPC, 112, "plus de place sur le disque"},
+        {ENOTDIR, 267, "un élément du chemin n'est pas un dossier"},
+        {EROFS, 19, "disque en lecture seule"},
+        {EEXIST, 183, "le fichier existe déjà"},
+        {ENOTEMPTY, 145, "le dossier n'est pas vide"},
+        {EBUSY, 32, "fichier occupé par un autre programme"},
+        {EBUSY, 33, "fichier occupé par un autre programme"},
+        {ENAMETOOLONG, 206, "nom de fichier trop long"},
+        {EXDEV, 17, "déplacement impossible d'un disque à l'autre"},
+    };
+    for (const auto& [value, win32, french] : cases) {
         EXPECT_EQ(french_system_error(value), french) << value;
         EXPECT_EQ(french_system_error(std::error_code(value, std::generic_category())), french) << value;
-        EXPECT_EQ(french_system_error(std::error_code(value, std::system_category())), french) << value;
+        EXPECT_EQ(french_win32_error(win32), french) << win32;
+        const int system_value = SYSTEM_CATEGORY_IS_WIN32 ? static_cast<int>(win32) : value;
+        EXPECT_EQ(french_system_error(std::error_code(system_value, std::system_category())), french) << system_value;
     }
     EXPECT_EQ(french_system_error(EPROTO), std::string(std::strerror(EPROTO))) << "a rare cause keeps its own words";
+    EXPECT_FALSE(french_win32_error(1460).has_value()) << "ERROR_TIMEOUT: a rare cause keeps the system's words";
+    if (SYSTEM_CATEGORY_IS_WIN32) {
+        const std::error_code rare(1460, std::system_category());
+        EXPECT_EQ(french_system_error(rare), rare.message());
+    }
 }
 
 TEST(FrenchErrors, SqliteAndLibcurlCodesAreWordedInFrench) {

@@ -1,3 +1,4 @@
+#include "base/paths.h"
 #include "dictation/catalogue.h"
 #include "dictation/dictation_files.h"
 #include "support/temp_dir.h"
@@ -49,7 +50,7 @@ TEST(DictationFilesTest, ASavedDictationIsReadBackByTheCatalogueByteForByte) {
     EXPECT_THROW(create_dictation(dictees, "CE2", "Été", "autre"), CatalogueError);
     EXPECT_THROW(create_dictation(dictees, "CM2", "Été", "x"), CatalogueError) << "no such class";
     EXPECT_EQ(list_dictations(dictees / "CE2"), std::vector<std::string>{"Été.txt"});
-    EXPECT_EQ(test::read_file(dictees / "CE2" / "Été.txt"), text);
+    EXPECT_EQ(test::read_file(dictees / "CE2" / path_from_utf8("Été.txt")), text);
     const LoadedDictation loaded = read_dictation(dictees, "CE2", "Été.txt");
     ASSERT_TRUE(loaded.ok) << loaded.error;
     EXPECT_EQ(loaded.text, text);

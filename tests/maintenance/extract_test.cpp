@@ -28,7 +28,9 @@ std::vector<std::string> files_below(const fs::path& dir) {
         return names;
     }
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        names.push_back(path_to_utf8(e.path().lexically_relative(dir)) + (e.is_directory() ? "/" : ""));
+        // With '/' between the parts on every system, as the archives name their members.
+        const std::u8string generic = e.path().lexically_relative(dir).generic_u8string();
+        names.push_back(std::string(generic.begin(), generic.end()) + (e.is_directory() ? "/" : ""));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -74,7 +76,7 @@ TEST(MemberPath, ResolvesInsideOrRefuses) {
         const auto resolved = resolve_member_path(dest, c.name);
         if (c.expected) {
             ASSERT_TRUE(resolved.has_value()) << c.name;
-            EXPECT_EQ(path_to_utf8(*resolved), *c.expected) << c.name;
+            EXPECT_EQ(*resolved, u8(*c.expected)) << c.name << " -> " << path_to_utf8(*resolved);
         } else {
             EXPECT_FALSE(resolved.has_value()) << c.name << " -> " << path_to_utf8(resolved.value_or(""));
         }
@@ -88,7 +90,7 @@ TEST(ArchiveDestination, LosesOnlyTheLastExtension) {
         {"/r/VL_Cours", "/r/VL_Cours"},     {"/r/paquet.ZIP", "/r/paquet"},
     };
     for (const auto& [archive, expected] : cases) {
-        EXPECT_EQ(path_to_utf8(archive_destination(u8(archive))), expected) << archive;
+        EXPECT_EQ(archive_destination(u8(archive)), u8(expected)) << archive;
     }
 }
 
