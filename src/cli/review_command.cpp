@@ -1,4 +1,4 @@
-// velora-cli review --pupil NAME: the "Ma révision" dictation the window would give this pupil
+// velora-cli review --pupil NAME [--class C]: the "Ma révision" dictation the window would give this pupil
 // today, with the boxes of its words, as JSON, without storing anything.
 #include "cli/commands.h"
 #include "correction/review_schedule.h"
@@ -8,6 +8,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace velora::cli {
 
@@ -21,11 +22,11 @@ nlohmann::ordered_json boxes_json(const std::vector<WordBox>& boxes) {
     return out;
 }
 
-int run_review(const Installation& inst, const std::string& student) {
+int run_review(const Installation& inst, const std::string& student, const std::optional<std::string>& cls) {
     open_root_database(inst);
     ReviewPlan plan;
     try {
-        plan = plan_review(DatabaseFile(inst.paths.db_path), student, review_today({}));
+        plan = plan_review(DatabaseFile(inst.paths.db_path), student, review_today({}), cls);
     } catch (const std::exception& e) {
         std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
         return EXIT_FAILURE_CODE;
@@ -58,9 +59,12 @@ void add_review_command(CommandRegistry& r) {
     cmd->add_option("--pupil", *student, "Prénom de l’élève (sans tenir compte des majuscules ni des accents)")
         ->type_name("NAME")
         ->required();
-    cmd->callback([&r, student] {
-        r.action = [&r, student] {
-            return run_review(load_installation(r.globals), *student);
+    auto cls = std::make_shared<std::string>();
+    cmd->add_option("--class", *cls, "Seulement les résultats de cette classe")->type_name("CLASSE");
+    cmd->callback([&r, student, cls] {
+        r.action = [&r, student, cls] {
+            return run_review(load_installation(r.globals), *student,
+                              cls->empty() ? std::nullopt : std::optional<std::string>(*cls));
         };
     });
 }

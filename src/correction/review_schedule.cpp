@@ -91,8 +91,9 @@ std::vector<WordBox> review_word_boxes(const DatabaseFile& database, const std::
     return review_word_boxes(database, student, reviewable_errors(database, student));
 }
 
-ReviewPlan plan_review(const DatabaseFile& database, const std::string& student, ReviewDay today) {
-    const std::vector<ReviewableError> errors = reviewable_errors(database, student);
+ReviewPlan plan_review(const DatabaseFile& database, const std::string& student, ReviewDay today,
+                       const std::optional<std::string>& cls) {
+    const std::vector<ReviewableError> errors = reviewable_errors(database, student, cls);
     ReviewPlan plan;
     plan.boxes = review_word_boxes(database, student, errors);
     std::map<std::string, WordBox> due;

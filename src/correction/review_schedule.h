@@ -53,8 +53,10 @@ struct ReviewPlan {
     std::optional<ReviewDay> next_due;
 };
 
-// Reads the pupil's errors and boxes; stores nothing. Throws SQLite::Exception.
-ReviewPlan plan_review(const DatabaseFile& database, const std::string& student, ReviewDay today);
+// Reads the pupil's errors (with `cls`, of that class's results only) and boxes; stores nothing.
+// Throws SQLite::Exception.
+ReviewPlan plan_review(const DatabaseFile& database, const std::string& student, ReviewDay today,
+                       const std::optional<std::string>& cls = std::nullopt);
 
 // A review's correction: each of `reviewed` that `report` counts an error on goes back to box 1,
 // each other moves on a box (or out), as of `result_date` (the review result's stored date).

@@ -8,7 +8,8 @@
 
 namespace velora {
 
-std::vector<ReviewableError> reviewable_errors(const DatabaseFile& database, const std::string& student) {
+std::vector<ReviewableError> reviewable_errors(const DatabaseFile& database, const std::string& student,
+                                               const std::optional<std::string>& cls) {
     const std::string wanted = search_key(trim_white_space(student));
     std::vector<ReviewableError> out;
     if (wanted.empty()) {
@@ -19,7 +20,11 @@ std::vector<ReviewableError> reviewable_errors(const DatabaseFile& database, con
                                 "FROM result_errors AS e JOIN results AS r ON r.id = e.result_id "
                                 "WHERE r.reference_text IS NOT NULL AND e.ref <> '' AND r.attempt = 1 "
                                 "AND e.category IN ('accord', 'homophone', 'usage', 'accent') "
+                                "AND (?1 IS NULL OR r.class = ?1) "
                                 "ORDER BY r.id DESC, e.ord");
+    if (cls) {
+        query.bind(1, *cls);
+    }
     while (query.executeStep()) {
         if (search_key(trim_white_space(text_of(query.getColumn(2)))) != wanted) {
             continue;

@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ struct ReviewableError {
 // capitals, hyphens or words left out) of every first try of `pupil` (the first name, compared
 // without regard to case or accents) that keeps the text it was corrected against, newest result
 // first, each result's errors in text order. A second try's errors are its first's again, so they
-// are not counted twice. Throws SQLite::Exception.
-std::vector<ReviewableError> reviewable_errors(const DatabaseFile& database, const std::string& student);
+// are not counted twice. With `cls`, only the results of that class. Throws SQLite::Exception.
+std::vector<ReviewableError> reviewable_errors(const DatabaseFile& database, const std::string& student,
+                                               const std::optional<std::string>& cls = std::nullopt);
 
 } // namespace velora

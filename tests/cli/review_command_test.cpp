@@ -4,6 +4,7 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -58,6 +59,37 @@ TEST(ReviewCommandTest, PrintsTheStudentsReviewAndStoresNothing) {
                              review_day_text(today + std::chrono::days(1)) + ".\n");
 
     EXPECT_EQ(test::run_cli({"--root", root.path().string(), "--config", config.string(), "review"}).code, 2);
+}
+
+// Two classes of the same first name: --class keeps the errors of that class's results alone.
+TEST(ReviewCommandTest, ClassKeepsThatClasssErrorsOnly) {
+    test::TempDir root;
+    test::TempDir conf;
+    const auto config = test::write_test_config(conf.path());
+    const auto db = root / "Velora_Q.db";
+    init_db(db);
+    const auto two_days_ago = [] {
+        return std::chrono::system_clock::now() - std::chrono::hours(48);
+    };
+    save_result(db, "Léa", "CM1", "Le loup", 80, 10, 1, "…", two_days_ago,
+                ResultMarking{"standard", {{0, "accent", "forêt", "foret", 1.0}}}, "",
+                std::string("Le loup court dans la forêt."));
+    save_result(db, "Léa", "CE1", "Le chat", 80, 10, 1, "…", two_days_ago,
+                ResultMarking{"standard", {{0, "accord", "dort", "dors", 1.0}}}, "", std::string("Le chat dort."));
+    const auto words = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args{"--root", root.path().string(), "--config", config.string(), "review", "--pupil",
+                                      "Léa"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const test::ProgramRun r = test::run_cli(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        std::vector<std::string> out = nlohmann::json::parse(r.out)["words"];
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(words({}), (std::vector<std::string>{"dort", "forêt"}));
+    EXPECT_EQ(words({"--class", "CM1"}), std::vector<std::string>{"forêt"});
+    EXPECT_EQ(words({"--class", "CE1"}), std::vector<std::string>{"dort"});
+    EXPECT_EQ(words({"--class", "CM2"}), std::vector<std::string>{});
 }
 
 } // namespace
