@@ -298,7 +298,11 @@ std::vector<std::string> FrenchDictionary::lemmas(const std::string& word) const
 }
 
 std::filesystem::path default_french_dictionary_path() {
-    return "/usr/share/hunspell/fr_FR.dic";
+    // An installation that ships its own copy beside the program (Windows has no system one) uses
+    // it; else the system's, from hunspell-fr.
+    std::error_code ec;
+    const fs::path bundled = get_app_root() / "hunspell" / "fr_FR.dic";
+    return fs::is_regular_file(bundled, ec) ? bundled : fs::path("/usr/share/hunspell/fr_FR.dic");
 }
 
 std::filesystem::path compiled_readings_path(const fs::path& dic_path, const fs::path& cache_dir) {
