@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -235,7 +236,7 @@ void StudentTab::_apply_dictation(const QString& shown_name, const std::string& 
         return;
     }
     current_text_ = loaded.text;
-    correction_->prepare(current_text_);
+    prepare_correction_of_text();
     sentences_ = loaded.sentences;
     gap_dictation_ = {loaded.text, loaded.gaps};
     is_review_ = false;
@@ -244,6 +245,18 @@ void StudentTab::_apply_dictation(const QString& shown_name, const std::string& 
     result_label_->clear();
     set_status(QStringLiteral("Dictée '%1' chargée (%2 phrases).").arg(shown_name, QString::number(sentences_.size())));
     restore_typing();
+}
+
+void StudentTab::prepare_correction_of_text() {
+    // Before the window shows, its start goes first: the last chosen dictation is prepared once it has.
+    if (isVisible()) {
+        correction_->prepare(current_text_);
+    }
+}
+
+void StudentTab::showEvent(QShowEvent* event) {
+    TabPage::showEvent(event);
+    QTimer::singleShot(0, this, [this] { prepare_correction_of_text(); });
 }
 
 void StudentTab::forget_dictation() {

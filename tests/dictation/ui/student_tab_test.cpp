@@ -376,6 +376,7 @@ private Q_SLOTS:
         test::dictation_text_entry(page)->setPlainText(QStringLiteral("Le chat dort."));
         QSignalSpy statuses(&rig.student(), &TabPage::status_changed);
         rig.student().correct_student_dictation();
+        test::wait_for_correction(rig.student());
         QVERIFY(token->is_set());
         QVERIFY(!rig.student().is_running());
         QVERIFY(rig.student().shows_correction());
