@@ -2,6 +2,7 @@
 #include "correction/ui/correction_action.h"
 #include "dictation/live_settings.h"
 #include "store/database.h"
+#include "store/result_query.h"
 #include "store/results_store.h"
 #include "support/temp_dir.h"
 #include "support/ui/qtest_main.h"
@@ -93,9 +94,10 @@ struct ActionRig {
         QObject::connect(action.get(), &CorrectionAction::accepted, [this] { events << QStringLiteral("accepted"); });
         QObject::connect(action.get(), &CorrectionAction::scored,
                          [this](const QString& line) { events << QStringLiteral("scored: ") + line; });
-        QObject::connect(action.get(), &CorrectionAction::stored, [this](const CorrectionReport& report) {
+        QObject::connect(action.get(), &CorrectionAction::stored, [this](const CorrectionReport& report, long long id) {
             events << QStringLiteral("stored: %1").arg(report.score);
             last_report = report;
+            last_id = id;
         });
         QObject::connect(action.get(), &CorrectionAction::not_stored,
                          [this] { events << QStringLiteral("not stored"); });
@@ -109,6 +111,7 @@ struct ActionRig {
     }
 
     CorrectionReport last_report;
+    long long last_id = 0;
 };
 
 const std::string REFERENCE = "L’été, le chat dort sur le lit.";
@@ -233,7 +236,7 @@ private Q_SLOTS:
         ActionRig rig(true, held.function());
         const std::string reference = "Il a vu ses amis.";
         TypedCopy copy{"Léa", "CM1", "Les amis", reference, ""};
-        copy.gaps = {DictationGap{8, 11, "ses"}};
+        copy.gaps = {DictationGap{8, 11, "ses", {}}};
         copy.gap_answers = {"ces"};
         rig.action->correct(copy);
         QCOMPARE(rig.events, (QStringList{QStringLiteral("accepted"), QStringLiteral("status: Correction en cours…")}));
@@ -261,7 +264,9 @@ private Q_SLOTS:
         const std::vector<HeldPreparation::Ask> asked = held.asked();
         QCOMPARE(asked.size(), size_t(2));
         QCOMPARE(asked[1].lang_code, std::string("fr-be"));
-        QCOMPARE(query_results(rig.paths.db_path).back().voice, std::optional<std::string>("fr-be"));
+        const std::optional<ResultDetail> last = find_result(rig.context->database, rig.last_id);
+        QVERIFY(last.has_value());
+        QCOMPARE(last->provenance.voice, std::optional<std::string>("fr-be"));
     }
 };
 

@@ -145,6 +145,7 @@ private Q_SLOTS:
             test::student_name_entry(s.app())->setFocus();
         }
         s.key(Qt::Key(key), Qt::ControlModifier);
+        test::wait_for_correction(s.app());
         QVERIFY(test::student_tab(s.app()).shows_correction());
         const auto rows = query_results(s.fixture.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));

@@ -70,6 +70,17 @@ inline void wait_for_correction(QWidget& app) {
     }
 }
 
+// Runs posted calls until what correcting the text on view reads is ready, as it is once the
+// dictation has been read.
+inline void wait_for_preparation(QWidget& app) {
+    StudentTab& tab = student_tab(app);
+    auto* action = tab.findChild<CorrectionAction*>();
+    action->prepare(tab.current_text()); // as the window shown does
+    if (!wait_until([&] { return action->prepared(tab.current_text()); }, 120000)) {
+        qFatal("the preparation never ended");
+    }
+}
+
 // The correction button, and its end.
 inline void correct_and_wait(QWidget& app) {
     student_tab(app).correct_student_dictation();
