@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -123,6 +124,11 @@ int run_session(const std::string& mode, int words) {
         QApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
+        if (std::getenv("VELORA_BENCH_MARKS") != nullptr) {
+            timespec t{};
+            clock_gettime(CLOCK_MONOTONIC, &t);
+            std::fprintf(stderr, "press %ld.%09ld\n", static_cast<long>(t.tv_sec), t.tv_nsec);
+        }
         QTest::keyClick(area, Qt::Key_Return, Qt::ControlModifier);
         wait_for([&] { return tab->shows_correction(); });
         auto* view = tab->findChild<CorrectionView*>();
@@ -139,7 +145,8 @@ int run_session(const std::string& mode, int words) {
         auto* combo = app->findChild<QComboBox*>(QStringLiteral("dict_combo"));
         for (int i = 0; i < 5; ++i) {
             // The same dictation picked again: the text area back, emptied.
-            Q_EMIT combo->textActivated(combo->currentText());
+            Q_EMIT combo->activated(combo->currentIndex());
+            wait_for([&] { return !tab->shows_correction(); });
             warm.push_back(corrected_ms());
         }
         std::sort(warm.begin(), warm.end());

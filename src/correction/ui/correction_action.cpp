@@ -146,6 +146,7 @@ void CorrectionAction::preparation_ended(const std::string& reference, const std
     for (const std::unique_ptr<Prepared>& p : prepared_) {
         if (p->reference == reference && p->lang_code == lang_code && !p->data) {
             p->data = std::move(data);
+            Q_EMIT prepared_text(reference);
             if (waiting_ && waiting_->copy.reference == reference && waiting_->lang_code == lang_code) {
                 const WaitingCopy copy = std::move(*waiting_);
                 waiting_.reset();

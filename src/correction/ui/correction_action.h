@@ -95,6 +95,9 @@ Q_SIGNALS:
     void stored(const CorrectionReport& report, long long id);
     // The result could not be stored: the typing stays, and the pupil may ask again.
     void not_stored();
+    // What correcting a copy of `reference` reads is ready (before a copy that waited for it is
+    // corrected).
+    void prepared_text(const std::string& reference);
 
 private:
     // What was made ready for one dictation text with one voice.

@@ -149,6 +149,9 @@ private:
     void run_dictation(std::optional<ReadingPosition> from);
     // The correction action's answers shown: the score line, the correction in place of the typing.
     void connect_correction();
+    // Once the text on view is prepared: the correction view made and painted once, hidden, so
+    // that the first correction draws as fast as the next ones.
+    void warm_correction_view();
     QPushButton* build_second_try_button(QWidget* panel);
     // After the correction stored as `id`: a first try may be corrected once more; a second one
     // shows both scores.
