@@ -2,6 +2,7 @@
 
 #include "base/french_errors.h"
 #include "base/ui/qt_text.h"
+#include "base/ui/ui_poster.h"
 #include "correction/comparison.h"
 #include "correction/gap_correction.h"
 #include "correction/result_recording.h"
@@ -9,14 +10,39 @@
 #include "store/results_sender.h"
 #include "text/utf8.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <iostream>
 #include <system_error>
 
 namespace velora {
 
-CorrectionAction::CorrectionAction(std::shared_ptr<const SharedContext> context, QObject* parent)
-    : QObject(parent), context_(std::move(context)) {}
+CorrectionPreparation french_correction_preparation() {
+    return [](const std::string& reference, const CorrectionOptions& options) {
+        prepare_correction(reference, options);
+        return french_language_data(options.dictionary_path, options.lang_code, options.cache_dir);
+    };
+}
+
+CorrectionAction::CorrectionAction(std::shared_ptr<const SharedContext> context, QObject* parent,
+                                   CorrectionPreparation preparation)
+    : QObject(parent), context_(std::move(context)), preparation_(std::move(preparation)), poster_(context_->poster) {
+    if (!poster_) {
+        poster_ = std::make_shared<UiPoster>(this);
+        own_poster_ = true;
+    }
+}
+
+CorrectionAction::~CorrectionAction() {
+    for (const std::unique_ptr<Prepared>& p : prepared_) {
+        p->worker.handle().request_stop();
+    }
+    if (own_poster_) {
+        poster_->detach(); // what the workers still post is dropped
+    }
+    prepared_.clear(); // waits for each worker
+}
 
 void CorrectionAction::correct(const TypedCopy& copy) {
     const std::string student = trim_white_space(copy.student);
@@ -25,68 +51,147 @@ void CorrectionAction::correct(const TypedCopy& copy) {
         return;
     }
     if (!copy.gaps.empty()) {
-        correct_gaps(copy, student);
-        return;
-    }
-    // Trimmed, apostrophes made typographic: this is also the text stored with the result.
-    const std::string student_text = prepare_student_text(copy.typed);
-    if (student_text.empty()) {
+        const bool answered = std::any_of(copy.gap_answers.begin(), copy.gap_answers.end(),
+                                          [](const std::string& a) { return !trim_white_space(a).empty(); });
+        if (!answered) {
+            Q_EMIT status_changed(QStringLiteral("Complète au moins un trou avant de corriger."), true);
+            return;
+        }
+    } else if (prepare_student_text(copy.typed).empty()) {
         Q_EMIT status_changed(QStringLiteral("Veuillez entrer du texte avant de corriger."), true);
         return;
     }
     Q_EMIT accepted();
-    // The scheme and the voice in use: homophones are words this voice says alike.
+    WaitingCopy complete{copy, student, context_->live_settings->lang_code()};
+    Prepared& prepared = prepared_for(copy.reference, complete.lang_code);
+    if (prepared.data) {
+        waiting_.reset();
+        run(complete, *prepared.data);
+        return;
+    }
+    // Still being made ready (on a new PC the dictionary's readings take a few seconds once): the
+    // copy is kept as it is now and corrected as soon as it is.
+    waiting_ = std::move(complete);
+    Q_EMIT status_changed(QStringLiteral("Correction en cours…"), false);
+}
+
+void CorrectionAction::prepare(const std::string& reference) {
+    if (!reference.empty()) {
+        prepared_for(reference, context_->live_settings->lang_code());
+    }
+}
+
+bool CorrectionAction::prepared(const std::string& reference) const {
+    const std::string lang_code = context_->live_settings->lang_code();
+    return std::any_of(prepared_.begin(), prepared_.end(), [&](const std::unique_ptr<Prepared>& p) {
+        return p->reference == reference && p->lang_code == lang_code && p->data.has_value();
+    });
+}
+
+CorrectionAction::Prepared& CorrectionAction::prepared_for(const std::string& reference, const std::string& lang_code) {
+    for (const std::unique_ptr<Prepared>& p : prepared_) {
+        if (p->reference == reference && p->lang_code == lang_code) {
+            return *p;
+        }
+    }
+    // Those of other texts that ended: only their data is kept, and a few of them.
+    constexpr std::size_t KEPT = 8;
+    if (prepared_.size() >= KEPT) {
+        const auto ended = std::find_if(prepared_.begin(), prepared_.end(),
+                                        [](const std::unique_ptr<Prepared>& p) { return p->data.has_value(); });
+        if (ended != prepared_.end()) {
+            prepared_.erase(ended);
+        }
+    }
+    auto p = std::make_unique<Prepared>();
+    p->reference = reference;
+    p->lang_code = lang_code;
     CorrectionOptions options;
-    options.marking_scheme = context_->live_settings->marking_scheme();
-    options.lang_code = context_->live_settings->lang_code();
+    options.lang_code = lang_code;
     options.cache_dir = context_->paths.cache_dir;
-    const CorrectionReport report = correct_dictation(copy.reference, student_text, options);
+    // Made here, on the window's thread; the worker only moves it into what it posts.
+    std::function<void(LanguageData)> hand_over = [self = QPointer<CorrectionAction>(this), reference,
+                                                   lang_code](LanguageData data) {
+        if (self) {
+            self->preparation_ended(reference, lang_code, std::move(data));
+        }
+    };
+    try {
+        p->worker =
+            ScopedWorker(WorkerHandle::start([preparation = preparation_, reference, options, poster = poster_,
+                                              hand_over = std::move(hand_over)](const std::atomic<bool>& stop) mutable {
+                LanguageData data;
+                if (!stop) {
+                    try {
+                        data = preparation(reference, options);
+                    } catch (const std::exception& e) {
+                        std::cerr << "[CORRECTION] préparation : " << e.what() << std::endl;
+                    }
+                }
+                // Also after a failure, so that a waiting copy is corrected (with what there is).
+                poster->post([hand_over = std::move(hand_over), data = std::move(data)]() mutable {
+                    hand_over(std::move(data));
+                });
+            }));
+    } catch (const std::system_error&) {
+        // No thread: made ready here, once.
+        p->data = preparation_(reference, options);
+    }
+    prepared_.push_back(std::move(p));
+    return *prepared_.back();
+}
+
+void CorrectionAction::preparation_ended(const std::string& reference, const std::string& lang_code,
+                                         LanguageData data) {
+    for (const std::unique_ptr<Prepared>& p : prepared_) {
+        if (p->reference == reference && p->lang_code == lang_code && !p->data) {
+            p->data = std::move(data);
+            Q_EMIT prepared_text(reference);
+            if (waiting_ && waiting_->copy.reference == reference && waiting_->lang_code == lang_code) {
+                const WaitingCopy copy = std::move(*waiting_);
+                waiting_.reset();
+                run(copy, *p->data);
+            }
+            return;
+        }
+    }
+}
+
+void CorrectionAction::run(const WaitingCopy& waiting, const LanguageData& data) {
+    const TypedCopy& copy = waiting.copy;
+    if (!copy.gaps.empty()) {
+        correct_gaps(waiting, data);
+        return;
+    }
+    // Trimmed, apostrophes made typographic: this is also the text stored with the result.
+    const std::string student_text = prepare_student_text(copy.typed);
+    // The scheme in use and the voice the data was made for: homophones are words it says alike.
+    const MarkingScheme scheme = context_->live_settings->marking_scheme();
+    const CorrectionReport report = correct_dictation(copy.reference, student_text, scheme, data);
     if (!report.refusal.empty()) {
         // Too long to correct: nothing stored, the pupil's text stays as typed.
         Q_EMIT status_changed(qs(report.refusal), true);
         Q_EMIT not_stored();
         return;
     }
-    CorrectedCopy stored_copy{student, copy.cls, copy.dictation, student_text, copy.reference};
+    CorrectedCopy stored_copy{waiting.student, copy.cls, copy.dictation, student_text, copy.reference};
     stored_copy.mode = copy.mode;
     stored_copy.reviewed_words = copy.reviewed_words;
-    stored_copy.voice = options.lang_code;
+    stored_copy.voice = waiting.lang_code;
     const bool second = copy.attempt > 1 && copy.first_id;
     stored_copy.attempt = second ? std::min<std::int64_t>(copy.attempt, MAX_RESULT_ATTEMPTS) : 1;
     store(std::move(stored_copy), report, second ? copy.first_id : std::nullopt);
 }
 
-void CorrectionAction::prepare(const std::string& reference) {
-    CorrectionOptions options;
-    options.lang_code = context_->live_settings->lang_code();
-    options.cache_dir = context_->paths.cache_dir;
-    std::erase_if(preparations_, [](const ScopedWorker& w) { return !w.handle().alive(); });
-    try {
-        preparations_.emplace_back(WorkerHandle::start(
-            [reference, options](const std::atomic<bool>&) { prepare_correction(reference, options); }));
-    } catch (const std::system_error&) {
-        // No thread: the first correction prepares them itself.
-    }
-}
-
-void CorrectionAction::correct_gaps(const TypedCopy& copy, const std::string& student) {
+void CorrectionAction::correct_gaps(const WaitingCopy& waiting, const LanguageData& data) {
+    const TypedCopy& copy = waiting.copy;
     const GapDictation dictation{copy.reference, copy.gaps};
-    const bool answered = std::any_of(copy.gap_answers.begin(), copy.gap_answers.end(),
-                                      [](const std::string& a) { return !trim_white_space(a).empty(); });
-    if (!answered) {
-        Q_EMIT status_changed(QStringLiteral("Complète au moins un trou avant de corriger."), true);
-        return;
-    }
-    Q_EMIT accepted();
-    CorrectionOptions options;
-    options.marking_scheme = context_->live_settings->marking_scheme();
-    options.lang_code = context_->live_settings->lang_code();
-    options.cache_dir = context_->paths.cache_dir;
-    const GapCorrection corrected = velora::correct_gaps(dictation, copy.gap_answers, options);
-    CorrectedCopy stored_copy{student, copy.cls, copy.dictation, filled_gap_text(dictation, copy.gap_answers),
+    const GapCorrection corrected =
+        velora::correct_gaps(dictation, copy.gap_answers, context_->live_settings->marking_scheme(), data);
+    CorrectedCopy stored_copy{waiting.student, copy.cls, copy.dictation, filled_gap_text(dictation, copy.gap_answers),
                               copy.reference};
     stored_copy.mode = std::string(RESULT_MODE_GAPS);
-    stored_copy.voice = options.lang_code;
+    stored_copy.voice = waiting.lang_code;
     store(std::move(stored_copy), corrected.report);
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,17 @@
 namespace velora {
 
 struct CorrectedCopy;
+class UiPoster;
+
+// Makes ready what correcting a copy of `reference` with `options` reads, and gives it: run on a
+// worker, never on the window's thread, since the first call of a process may load the dictionary
+// (compiling its readings on a new PC) and start espeak-ng.
+using CorrectionPreparation =
+    std::function<LanguageData(const std::string& reference, const CorrectionOptions& options)>;
+
+// The real one: prepare_correction (the dictionary's readings, the sounds of the dictation's
+// words), then the French language data it made ready.
+CorrectionPreparation french_correction_preparation();
 
 // A pupil's copy as the student tab hands it to the correction.
 struct TypedCopy {
@@ -46,16 +58,31 @@ class CorrectionAction final : public QObject {
     Q_OBJECT
 
 public:
-    CorrectionAction(std::shared_ptr<const SharedContext> context, QObject* parent);
+    CorrectionAction(std::shared_ptr<const SharedContext> context, QObject* parent,
+                     CorrectionPreparation preparation = french_correction_preparation());
+    // Asks the preparations to stop and waits for them (the window's end abandons them, as every
+    // worker).
+    ~CorrectionAction() override;
+    CorrectionAction(const CorrectionAction&) = delete;
+    CorrectionAction& operator=(const CorrectionAction&) = delete;
 
     // Corrects `copy`: refused (with a status) without a dictation, a first name or a typing.
+    // The window's thread never loads the language data: when the preparation of this dictation
+    // with the voice in use has not ended yet, `accepted` comes at once and the rest (the score,
+    // the stored result) when it ends, the correction then made with everything it reads, as
+    // any other; meanwhile waiting() is true.
     void correct(const TypedCopy& copy);
 
-    // Makes ready, on a worker, what correcting a copy of this dictation reads (the dictionary's
-    // readings, the sounds of its words: prepare_correction), so that the first correction of a
-    // session does not wait for them. Returns at once; this object's end waits for the workers
-    // (the window's end abandons them, as every worker).
+    // Makes ready, on a worker, what correcting a copy of this dictation with the voice in use
+    // reads, so that the first correction of a session does not wait for it. Returns at once;
+    // once per dictation text and voice, however often it is asked.
     void prepare(const std::string& reference);
+
+    // Whether what correcting a copy of `reference` with the voice in use reads is ready.
+    bool prepared(const std::string& reference) const;
+
+    // True while a copy waits for its preparation to end.
+    bool waiting() const { return waiting_.has_value(); }
 
 Q_SIGNALS:
     // For the status line: `message` in the error colour when `is_error`.
@@ -68,15 +95,42 @@ Q_SIGNALS:
     void stored(const CorrectionReport& report, long long id);
     // The result could not be stored: the typing stays, and the pupil may ask again.
     void not_stored();
+    // What correcting a copy of `reference` reads is ready (before a copy that waited for it is
+    // corrected).
+    void prepared_text(const std::string& reference);
 
 private:
+    // What was made ready for one dictation text with one voice.
+    struct Prepared {
+        std::string reference;
+        std::string lang_code;
+        ScopedWorker worker;
+        std::optional<LanguageData> data; // once the worker has handed it over
+    };
+    // A complete copy, waiting for the preparation of its text and voice.
+    struct WaitingCopy {
+        TypedCopy copy;
+        std::string student;
+        std::string lang_code;
+    };
+
+    // The preparation of `reference` with `lang_code`, started now when there is none.
+    Prepared& prepared_for(const std::string& reference, const std::string& lang_code);
+    // From the worker, on the window's thread.
+    void preparation_ended(const std::string& reference, const std::string& lang_code, LanguageData data);
+    // The correction proper, of a complete copy, with what its preparation made ready.
+    void run(const WaitingCopy& copy, const LanguageData& data);
     // The copy with gaps: only they are scored, and the result is of mode "trous".
-    void correct_gaps(const TypedCopy& copy, const std::string& student);
+    void correct_gaps(const WaitingCopy& copy, const LanguageData& data);
     // Shows the score of `report` and stores it for `copy`; then `stored`, or `not_stored`.
     void store(CorrectedCopy copy, const CorrectionReport& report, std::optional<long long> first_id = std::nullopt);
 
     std::shared_ptr<const SharedContext> context_;
-    std::vector<ScopedWorker> preparations_; // those still running, and some that ended
+    CorrectionPreparation preparation_;
+    std::shared_ptr<UiPoster> poster_; // the window's, or this object's own without one
+    bool own_poster_ = false;
+    std::vector<std::unique_ptr<Prepared>> prepared_; // running or ended, one per text and voice
+    std::optional<WaitingCopy> waiting_;
 };
 
 } // namespace velora

@@ -48,6 +48,7 @@ void StudentTab::stop_reading_for_new_text() {
 
 void StudentTab::start_reading(ReadingKind kind, std::shared_ptr<ReadingCommands> commands, int extra,
                                std::optional<ReadingPosition> from, int group) {
+    prepare_correction_of_text(); // already under way since the pick, unless the window was not shown
     readings_->start(kind, current_class_.value_or(std::string()), current_dictation_name_.value_or(std::string()),
                      sentences_, std::move(commands), extra, from, group);
 }

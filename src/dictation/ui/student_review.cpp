@@ -61,6 +61,7 @@ void StudentTab::start_review() {
     file_name += DICTATION_EXTENSION;
     current_dictation_name_ = std::move(file_name);
     current_text_ = review.text;
+    prepare_correction_of_text();
     sentences_ = review.sentences;
     gap_dictation_ = {};
     is_review_ = true;

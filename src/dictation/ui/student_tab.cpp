@@ -22,9 +22,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -235,7 +237,7 @@ void StudentTab::_apply_dictation(const QString& shown_name, const std::string& 
         return;
     }
     current_text_ = loaded.text;
-    correction_->prepare(current_text_);
+    prepare_correction_of_text();
     sentences_ = loaded.sentences;
     gap_dictation_ = {loaded.text, loaded.gaps};
     is_review_ = false;
@@ -244,6 +246,18 @@ void StudentTab::_apply_dictation(const QString& shown_name, const std::string& 
     result_label_->clear();
     set_status(QStringLiteral("Dictée '%1' chargée (%2 phrases).").arg(shown_name, QString::number(sentences_.size())));
     restore_typing();
+}
+
+void StudentTab::prepare_correction_of_text() {
+    // Before the window shows, its start goes first: the last chosen dictation is prepared once it has.
+    if (isVisible()) {
+        correction_->prepare(current_text_);
+    }
+}
+
+void StudentTab::showEvent(QShowEvent* event) {
+    TabPage::showEvent(event);
+    QTimer::singleShot(0, this, [this] { prepare_correction_of_text(); });
 }
 
 void StudentTab::forget_dictation() {
@@ -318,6 +332,11 @@ void StudentTab::connect_correction() {
         }
     });
     connect(correction_, &CorrectionAction::scored, result_label_, &QLabel::setText);
+    connect(correction_, &CorrectionAction::prepared_text, this, [this](const std::string& reference) {
+        if (reference == current_text_) {
+            warm_correction_view();
+        }
+    });
     connect(correction_, &CorrectionAction::not_stored, correct_button_, [this] { correct_button_->setEnabled(true); });
     connect(correction_, &CorrectionAction::stored, this, [this](const CorrectionReport& report, long long id) {
         drafts_->forget(); // corrected and stored: nothing left to bring back
@@ -331,6 +350,21 @@ void StudentTab::connect_correction() {
         // Also after a reading was stopped for the correction: one correction per typing.
         correct_button_->setEnabled(false);
     });
+}
+
+void StudentTab::warm_correction_view() {
+    if (shows_correction() || gap_dictation_.has_gaps()) {
+        return;
+    }
+    // The text against itself, all right: the view built, laid out and painted once, so that
+    // the glyphs of this text at the reading size are rasterised before the pupil's correction.
+    const CorrectionReport report = correct_dictation(current_text_, current_text_, MarkingScheme::standard, {});
+    CorrectionView& view = correction_view();
+    view.resize(writing_stack_->size());
+    view.show_report(report, text_with_variants_shown(current_text_));
+    QPixmap painted(view.size());
+    view.render(&painted);
+    view.clear();
 }
 
 void StudentTab::correct_student_dictation() {

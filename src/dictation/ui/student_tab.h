@@ -19,6 +19,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 class QStackedWidget;
 
 namespace velora {
@@ -98,6 +99,9 @@ public:
     const std::shared_ptr<StopToken>& reading_token() const;
     const WorkerHandle& reading_worker() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // The start button's two faces, "Démarrer" and "Reprendre"; Alt+D either way.
     static QString start_text(bool resume);
@@ -109,6 +113,9 @@ private:
     void _on_dictation_selected(const QString& val);
     void _apply_dictation(const QString& shown_name, const std::string& file_name, const LoadedDictation& loaded);
     void forget_dictation();
+    // What correcting the text on view reads, made ready on a worker once the window shows
+    // (CorrectionAction::prepare: once per text and voice).
+    void prepare_correction_of_text();
     // The class and dictation now shown, picked again at the next start.
     void remember_choice();
     // The text area in view again, emptied, for a new typing.
@@ -142,6 +149,9 @@ private:
     void run_dictation(std::optional<ReadingPosition> from);
     // The correction action's answers shown: the score line, the correction in place of the typing.
     void connect_correction();
+    // Once the text on view is prepared: the correction view made and painted once, hidden, so
+    // that the first correction draws as fast as the next ones.
+    void warm_correction_view();
     QPushButton* build_second_try_button(QWidget* panel);
     // After the correction stored as `id`: a first try may be corrected once more; a second one
     // shows both scores.

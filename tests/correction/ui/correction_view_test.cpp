@@ -138,6 +138,7 @@ private Q_SLOTS:
         type_in(app, QStringLiteral("  Léa  "), QStringLiteral("\n\n  Le chat  dors sur le tapis  \n"));
         QVERIFY(test::button(app, "correct_button")->isEnabled());
         QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
+        test::wait_for_correction(app);
 
         QCOMPARE(test::result_label(app)->text(),
                  QStringLiteral("Score : 71% | 2 erreurs sur 6 mots et 1 signe de ponctuation"));
@@ -211,6 +212,7 @@ private Q_SLOTS:
         test::pick(test::find<QComboBox>(app, "bareme_menu"), marking_scheme);
         type_in(app, QStringLiteral("Hugo"), QStringLiteral("Ce matin, les enfant vont a l'ecole avec leurs amis."));
         test::student_tab(app).correct_student_dictation();
+        test::wait_for_correction(test::student_tab(app));
 
         QCOMPARE(test::result_label(app)->text(),
                  QStringLiteral("Score : %1% | 3 erreurs sur 10 mots et 2 signes de ponctuation").arg(score));
@@ -265,6 +267,7 @@ private Q_SLOTS:
         StudentTab& app = f.tab();
         type_in(app, QStringLiteral("Léa"), typed);
         test::student_tab(app).correct_student_dictation();
+        test::wait_for_correction(test::student_tab(app));
         const auto rows = query_results(f.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0].mistakes, mistakes);
@@ -300,6 +303,7 @@ private Q_SLOTS:
         test::result_label(app)->setText(QStringLiteral("avant"));
         test::button(app, "correct_button")->setEnabled(true);
         test::student_tab(app).correct_student_dictation();
+        test::wait_for_correction(test::student_tab(app));
         QCOMPARE(status_of(f), message);
         QCOMPARE(f.last_status().is_error, true);
         QVERIFY(!test::button(app, "correct_button")->isEnabled());
@@ -316,6 +320,7 @@ private Q_SLOTS:
             QStringLiteral("\n \nLe chat dort.\nIl rêve ; il \"sourit\" 🧑‍🎓'); DROP TABLE results;--\n\n ");
         type_in(app, QStringLiteral("Zoé;\"x\""), typed);
         test::student_tab(app).correct_student_dictation();
+        test::wait_for_correction(test::student_tab(app));
         const auto rows = query_results(f.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(QString::fromStdString(rows[0].student_text),
@@ -342,6 +347,7 @@ private Q_SLOTS:
         test::dictation_text_entry(app)->setPlainText(QStringLiteral("Le chat dort."));
         QVERIFY(student.is_running());
         student.correct_student_dictation();
+        test::wait_for_correction(student);
         QVERIFY(!student.is_running());
         QVERIFY(student.reading_token()->is_set());
         QCOMPARE(status_of(f), QStringLiteral("Correction terminée. Score : 100%"));
@@ -362,6 +368,7 @@ private Q_SLOTS:
         const QString typed = QString::fromStdString(reference).trimmed();
         type_in(app, QStringLiteral("Léa"), typed);
         test::student_tab(app).correct_student_dictation();
+        test::wait_for_correction(test::student_tab(app));
         const auto rows = query_results(f.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0].mistakes, 0);
@@ -382,6 +389,7 @@ private Q_SLOTS:
         {
             test::HeldDatabaseLock lock(f.paths().db_path, std::chrono::seconds(30));
             QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
+            test::wait_for_correction(app);
         }
         QCOMPARE(test::result_label(app)->text(),
                  QStringLiteral("Score : 71% | 2 erreurs sur 6 mots et 1 signe de ponctuation"));
@@ -396,6 +404,7 @@ private Q_SLOTS:
         QVERIFY(stored_errors(f.paths()).empty());
 
         QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
+        test::wait_for_correction(app);
         QCOMPARE(status_of(f), QStringLiteral("Correction terminée. Score : 71%"));
         QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));
         QCOMPARE(stored_errors(f.paths()).size(), size_t(2));
@@ -413,6 +422,7 @@ private Q_SLOTS:
                 QStringLiteral("Le chat de Léa dort sur le tapis. Il fait beau aujourd’hui ! Les enfants jouent dans "
                                "la cour de lécole ; ils rient très fort. Où est passé le ballon rouge ?"));
         test::student_tab(app).correct_student_dictation();
+        test::wait_for_correction(test::student_tab(app));
         const QString count = test::correction_label(app, "correction_count")->text();
         QCOMPARE(count, QStringLiteral("1 erreur sur 30 mots et 5 signes de ponctuation"));
         // The score keeps its denominator of tokens: 1 error in 39.
@@ -426,6 +436,7 @@ private Q_SLOTS:
         {
             test::HeldDatabaseLock lock(f.paths().db_path, std::chrono::milliseconds(600));
             test::student_tab(app).correct_student_dictation();
+            test::wait_for_correction(test::student_tab(app));
         }
         QCOMPARE(status_of(f), QStringLiteral("Correction terminée. Score : 100%"));
         QCOMPARE(query_results(f.paths().db_path).size(), size_t(1));

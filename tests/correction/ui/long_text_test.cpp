@@ -27,6 +27,7 @@ private Q_SLOTS:
         test::dictation_text_entry(student)->setPlainText(pasted);
         test::student_tab(student).update_controls();
         QTest::mouseClick(test::button(student, "correct_button"), Qt::LeftButton);
+        test::wait_for_correction(student);
 
         QVERIFY2(f.last_status().message.contains(qs(std::string(STUDENT_TEXT_TOO_LONG))),
                  qPrintable(f.last_status().message));
@@ -38,6 +39,7 @@ private Q_SLOTS:
         test::dictation_text_entry(student)->setPlainText(QStringLiteral("Le chat dors sur le tapis."));
         test::student_tab(student).update_controls();
         QTest::mouseClick(test::button(student, "correct_button"), Qt::LeftButton);
+        test::wait_for_correction(student);
         QVERIFY(test::student_tab(student).shows_correction());
         QCOMPARE(query_results(f.paths().db_path).size(), std::size_t(1));
     }

@@ -33,6 +33,7 @@ void correct(QWidget& page) {
     test::dictation_text_entry(page)->setPlainText(QStringLiteral("Le chat dors."));
     test::student_tab(page).update_controls();
     QTest::mouseClick(test::button(page, "correct_button"), Qt::LeftButton);
+    test::wait_for_correction(page);
 }
 
 const QString KEPT_HERE = qs(std::string(RESULT_KEPT_ON_THIS_PC));

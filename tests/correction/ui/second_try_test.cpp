@@ -67,6 +67,7 @@ private Q_SLOTS:
         type_in(app, QStringLiteral("Léa"), QStringLiteral("Le chat dors sur le tapi."));
         QVERIFY2(!test::button(app, "second_try_button")->isVisibleTo(&app), "before any correction");
         QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
+        test::wait_for_correction(app);
         QCOMPARE(test::correction_label(app, "correction_score")->text(), QStringLiteral("71\u00A0%"));
         QPushButton* again = test::button(app, "second_try_button");
         QVERIFY(again->isVisibleTo(&app));
@@ -87,6 +88,7 @@ private Q_SLOTS:
         QCOMPARE(area->toPlainText(), QStringLiteral("Le chat dort sur le tapis."));
         QVERIFY(test::button(app, "correct_button")->isEnabled());
         QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
+        test::wait_for_correction(app);
 
         QCOMPARE(test::correction_label(app, "correction_score")->text(), QStringLiteral("100\u00A0%"));
         QCOMPARE(test::correction_label(app, "correction_attempts")->text(),
@@ -127,6 +129,7 @@ private Q_SLOTS:
         StudentTab& app = f.tab();
         type_in(app, QStringLiteral("Léa"), typed);
         QTest::mouseClick(test::button(app, "correct_button"), Qt::LeftButton);
+        test::wait_for_correction(app);
         QVERIFY(test::student_tab(app).shows_correction());
         QVERIFY(!test::button(app, "second_try_button")->isVisibleTo(&app));
         test::student_tab(app).start_second_try();

@@ -140,6 +140,7 @@ private Q_SLOTS:
         again.name(QStringLiteral("chloe"));
         QCOMPARE(again.area()->toPlainText(), QStringLiteral("Le chat dort au soleil."));
         again.tab().correct_student_dictation();
+        test::wait_for_correction(again.tab());
         QVERIFY(again.tab().shows_correction());
         again.tab().drafts().flush(5s);
         QVERIFY(load_drafts(again.db(), std::chrono::system_clock::now()).empty());
@@ -188,6 +189,7 @@ private Q_SLOTS:
         w.type(QStringLiteral("Le chat dort."));
         QVERIFY(w.stored());
         w.tab().correct_student_dictation();
+        test::wait_for_correction(w.tab());
         QVERIFY(w.tab().shows_correction());
         QVERIFY(!w.stored());
         // Neither the close nor a pending save brings it back.

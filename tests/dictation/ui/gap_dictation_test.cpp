@@ -79,6 +79,7 @@ private Q_SLOTS:
         QCOMPARE(view->answers(), (std::vector<std::string>{"saut", "enfant", "cour"}));
 
         QTest::mouseClick(test::button(page, "correct_button"), Qt::LeftButton);
+        test::wait_for_correction(page);
         QVERIFY(tab.shows_correction());
         QCOMPARE(test::result_label(page)->text(), QStringLiteral("Score : 67% | 1 erreur sur 3 mots à écrire"));
         QCOMPARE(test::correction_label(page, "correction_count")->text(),
@@ -130,6 +131,7 @@ private Q_SLOTS:
 
         // Corrected and stored: the draft goes.
         again->correct_student_dictation();
+        test::wait_for_correction(*again);
         QVERIFY(again->shows_correction());
         QVERIFY(f.wait_until([&] {
             again->drafts().flush(std::chrono::seconds(1));

@@ -136,6 +136,7 @@ private Q_SLOTS:
         test::student_name_entry(s.app())->setText(QStringLiteral("Zoé"));
         area->setFocus();
         s.key(Qt::Key_Return, Qt::ControlModifier);
+        test::wait_for_correction(s.app());
         QVERIFY(!test::student_tab(s.app()).shows_correction());
         QVERIFY(query_results(s.fixture.paths().db_path).empty());
 
@@ -144,6 +145,7 @@ private Q_SLOTS:
             test::student_name_entry(s.app())->setFocus();
         }
         s.key(Qt::Key(key), Qt::ControlModifier);
+        test::wait_for_correction(s.app());
         QVERIFY(test::student_tab(s.app()).shows_correction());
         const auto rows = query_results(s.fixture.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
@@ -182,6 +184,7 @@ private Q_SLOTS:
         QCOMPARE(s.focus(), test::dictation_text_entry(app));
         s.type(s.focus(), QStringLiteral("Le chien court."));
         s.key(Qt::Key_Return, Qt::ControlModifier);
+        test::wait_for_correction(s.app());
         const auto rows = query_results(s.fixture.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
         QCOMPARE(rows[0].cls, std::string("CM1"));

@@ -374,8 +374,10 @@ private Q_SLOTS:
         const auto token = rig.student().reading_token();
         const WorkerHandle reading = rig.student().reading_worker();
         test::dictation_text_entry(page)->setPlainText(QStringLiteral("Le chat dort."));
+        test::wait_for_preparation(rig.student()); // the usual case: prepared while the dictation was read
         QSignalSpy statuses(&rig.student(), &TabPage::status_changed);
         rig.student().correct_student_dictation();
+        test::wait_for_correction(rig.student());
         QVERIFY(token->is_set());
         QVERIFY(!rig.student().is_running());
         QVERIFY(rig.student().shows_correction());

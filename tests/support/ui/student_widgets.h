@@ -2,6 +2,7 @@
 
 // The student tab and its widgets, found by name, as the tests drive them: in the whole window
 // (AppFixture) or in the student tab alone (StudentFixture).
+#include "correction/ui/correction_action.h"
 #include "dictation/ui/student_tab.h"
 #include "support/ui/tab_fixture.h"
 
@@ -59,6 +60,33 @@ inline QTextEdit* correction_text(QWidget& app, const char* name) {
     return find<QTextEdit>(student_tab(app), name);
 }
 
+// Runs posted calls until the correction asked for has ended: the first of a program comes when
+// its dictation's preparation on a worker does (on a cold cache, the dictionary's readings are
+// compiled first).
+inline void wait_for_correction(QWidget& app) {
+    const auto* action = student_tab(app).findChild<CorrectionAction*>();
+    if (!wait_until([action] { return !action->waiting(); }, 120000)) {
+        qFatal("the correction never ended");
+    }
+}
+
+// Runs posted calls until what correcting the text on view reads is ready, as it is once the
+// dictation has been read.
+inline void wait_for_preparation(QWidget& app) {
+    StudentTab& tab = student_tab(app);
+    auto* action = tab.findChild<CorrectionAction*>();
+    action->prepare(tab.current_text()); // as the window shown does
+    if (!wait_until([&] { return action->prepared(tab.current_text()); }, 120000)) {
+        qFatal("the preparation never ended");
+    }
+}
+
+// The correction button, and its end.
+inline void correct_and_wait(QWidget& app) {
+    student_tab(app).correct_student_dictation();
+    wait_for_correction(app);
+}
+
 // A correction on view, as the pupil gets one: a first name (when none is typed), some typing and
 // the correction button.
 inline void show_a_correction(QWidget& app, const QString& typed = QStringLiteral("Le chat")) {
@@ -67,7 +95,7 @@ inline void show_a_correction(QWidget& app, const QString& typed = QStringLitera
         name->setText(QStringLiteral("Léa"));
     }
     find<QTextEdit>(app, "dictation_text_entry")->setPlainText(typed);
-    student_tab(app).correct_student_dictation();
+    correct_and_wait(app);
     if (!student_tab(app).shows_correction()) {
         qFatal("no correction on view");
     }

@@ -54,6 +54,7 @@ private Q_SLOTS:
             QStringLiteral("Ce matin, les enfant vont a l'ecole avec leur amis. Le chat dors sur le tapi"));
         test::student_tab(app).update_controls();
         test::student_tab(app).correct_student_dictation();
+        test::wait_for_correction(test::student_tab(app));
         QWidget* pupil_view = test::find<QWidget>(test::student_tab(app), "correction_view");
         const QStringList seen = shown(*pupil_view);
 
