@@ -43,7 +43,23 @@ else()
 endif()
 pkg_check_modules(GRAPHICSMAGICK ${VELORA_MODULE_LIBS_REQUIRED} IMPORTED_TARGET GraphicsMagick++)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-pkg_check_modules(MUPDF_DEPS ${VELORA_MODULE_LIBS_REQUIRED} IMPORTED_TARGET freetype2 harfbuzz libopenjp2 jbig2dec libjpeg zlib mujs gumbo)
+if(WIN32)
+  # scripts/windows compiles MuPDF's third-party libraries into its libmupdf-third, with MuPDF's
+  # own settings; only JPEG and zlib are DLLs of their own.
+  find_library(VELORA_MUPDF_LIBRARY mupdf)
+  find_library(VELORA_MUPDF_THIRD_LIBRARY mupdf-third)
+  if(VELORA_MUPDF_LIBRARY AND VELORA_MUPDF_THIRD_LIBRARY)
+    find_package(ZLIB REQUIRED)
+    pkg_check_modules(MUPDF_DEPS IMPORTED_TARGET libjpeg)
+    # The module exports its own entry points only, not those of the static libraries.
+    set(VELORA_MUPDF_SYSTEM_LIBS ZLIB::ZLIB -Wl,--exclude-libs,ALL)
+  endif()
+else()
+  set(VELORA_MUPDF_LIBRARY mupdf)
+  set(VELORA_MUPDF_THIRD_LIBRARY mupdf-third)
+  set(VELORA_MUPDF_SYSTEM_LIBS m)
+  pkg_check_modules(MUPDF_DEPS REQUIRED IMPORTED_TARGET freetype2 harfbuzz libopenjp2 jbig2dec libjpeg zlib mujs gumbo)
+endif()
 
 if(VELORA_BUILD_TESTS)
   find_package(GTest REQUIRED)
@@ -56,7 +72,8 @@ endif()
 # MuPDF ships only static archives and an inaccurate pkg-config file: link it by hand.
 if(TARGET PkgConfig::MUPDF_DEPS)
   add_library(velora_mupdf INTERFACE)
-  target_link_libraries(velora_mupdf INTERFACE mupdf mupdf-third PkgConfig::MUPDF_DEPS $<$<NOT:$<PLATFORM_ID:Windows>>:m>)
+  target_link_libraries(velora_mupdf INTERFACE ${VELORA_MUPDF_LIBRARY} ${VELORA_MUPDF_THIRD_LIBRARY} PkgConfig::MUPDF_DEPS
+                                               ${VELORA_MUPDF_SYSTEM_LIBS})
 endif()
 
 # LAME's pkg-config file is missing on some installs; fall back to the plain library name.
