@@ -80,14 +80,19 @@ ResultClock at(int seconds_after, int micros = 0) {
     };
 }
 
-const std::string LONG_TEXT = std::string(50000, 'e') + " fin";
+// Built at first use: GCC 12 under -fsanitize=thread wrongly sees the static initialiser's copy
+// overrun the string (-Warray-bounds).
+const std::string& long_text() {
+    static const std::string text = std::string(50000, 'e').append(" fin");
+    return text;
+}
 
 // Three results: a plain one, one with a hostile name and text, and the newest at a day's end.
 void seed_results(const AppPaths& paths) {
     init_db(paths.db_path);
     save_result(paths.db_path, "Léa", "CM1", "Le loup", 100, 5, 0, "Le loup court.", at(0));
     save_result(paths.db_path, "Tom\"; DROP TABLE results; --", "", "Conte", 50, 4, 2,
-                "Il a dit \"non\" ; puis\nil est parti 🧑‍🎓 " + LONG_TEXT, at(60, 5),
+                "Il a dit \"non\" ; puis\nil est parti 🧑‍🎓 " + long_text(), at(60, 5),
                 ResultMarking{"demi-fautes", {{0, "usage", "dit", "\"dis;\"", 1.0}, {1, "accent", "été", "ete", 0.5}}});
     {
         using namespace std::chrono;
@@ -1233,7 +1238,7 @@ private Q_SLOTS:
         test::find<QTableView>(app, "results_tree")->selectRow(1);
         QVERIFY(
             test::find<QTextEdit>(app, "detail_text")->toPlainText().contains(QStringLiteral("puis\nil est parti")));
-        QVERIFY(test::find<QTextEdit>(app, "detail_text")->toPlainText().contains(QString::fromStdString(LONG_TEXT)));
+        QVERIFY(test::find<QTextEdit>(app, "detail_text")->toPlainText().contains(QString::fromStdString(long_text())));
 
         // Several rows: the first in table order wins, whatever the order of the clicks.
         test::find<QTableView>(app, "results_tree")->clearSelection();
