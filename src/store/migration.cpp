@@ -156,8 +156,9 @@ void lower_case_result_uids(SQLite::Database& db) {
 }
 
 // Results stored before their word count was: counted once from the dictation text they were
-// corrected against, as the pupil's correction counts it now (each distinct text once); those
-// stored without their text keep NULL, and the views show their stored total.
+// corrected against, with the correction's own counting, so that the teacher reads the number the
+// pupil read (each distinct text counted once); those stored without their text keep NULL, and the
+// views show their stored total.
 void count_result_words(SQLite::Database& db) {
     std::vector<std::pair<long long, std::int64_t>> counted;
     StoredWordCounts words;
