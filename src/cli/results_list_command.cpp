@@ -45,6 +45,8 @@ nlohmann::ordered_json detail_json(const ResultDetail& d) {
     out["score"] = optional_json(d.row.score);
     out["total_words"] = optional_json(d.row.total_words);
     out["mistakes"] = optional_json(d.row.mistakes);
+    // total_words keeps its meaning (the score's denominator); the words are what the views show.
+    out["word_count"] = optional_json(shown_word_count(d.row.word_count, d.row.total_words));
     out["student_text"] = d.row.student_text;
     out["bareme"] = optional_json(d.marking_scheme);
     out["reference_text"] = optional_json(d.reference_text);
@@ -63,8 +65,9 @@ nlohmann::ordered_json detail_json(const ResultDetail& d) {
 // One line a result: id, local date and time, poste, pupil, class, dictation, score, errors.
 std::string summary_line(const ResultSummary& s) {
     std::string line = std::to_string(s.id);
-    for (const std::string& cell : {shown_result_date(s.date), s.poste, s.student, s.cls, s.dictation,
-                                    score_text(s.score), errors_text(s.mistakes, s.total_words)}) {
+    for (const std::string& cell :
+         {shown_result_date(s.date), s.poste, s.student, s.cls, s.dictation, score_text(s.score),
+          errors_text(s.mistakes, shown_word_count(s.word_count, s.total_words))}) {
         line += '\t';
         line += cell;
     }

@@ -27,6 +27,7 @@ long long save_correction(const DatabaseFile& database, const CorrectedCopy& cop
         made.first_uid = copy.first_uid;
     }
     made.shown_correction = shown_correction_json(report);
+    marking.word_count = report.word_count;
     // One moment for the result and for the boxes it moves.
     const auto now = clock ? clock() : std::chrono::system_clock::now();
     const long long id = save_result(

@@ -22,14 +22,15 @@ struct TableDefinition {
 };
 
 // PRAGMA user_version of a database brought up to date by this program.
-inline constexpr int SCHEMA_VERSION = 3;
+inline constexpr int SCHEMA_VERSION = 4;
 
 std::span<const TableDefinition> current_schema();
 
 // Brings the database to the current schema inside one transaction: creates the missing tables
 // and adds their missing columns (ALTER TABLE ... ADD COLUMN, existing rows get NULL or the column's default), runs the
 // steps of the versions the file has not seen yet (version 2: every result gets its uid and waits
-// in the outbox; version 3: uids in lower case), then records SCHEMA_VERSION. Existing rows are never dropped, and a
+// in the outbox; version 3: uids in lower case; version 4: results get their word count from
+// their dictation text), then records SCHEMA_VERSION. Existing rows are never dropped, and a
 // step only fills the columns it brought; a database that is already current is not written at all. A database of a
 // newer version keeps its number. Throws SQLite::Exception; on failure nothing is changed.
 void migrate_schema(SQLite::Database& db);

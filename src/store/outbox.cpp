@@ -17,7 +17,7 @@ std::vector<ServerResult> pending_results(const DatabaseFile& database, std::siz
     SQLite::Transaction tx(db);
     SQLite::Statement rows(db, "SELECT r.id, r.uid, r.poste, r.student, r.class, r.dictation, r.date, r.score, "
                                "r.total_words, r.mistakes, r.student_text, r.bareme, r.reference_text, r.mode, "
-                               "r.voice, r.rules_version, r.attempt, r.first_uid, r.shown_correction "
+                               "r.voice, r.rules_version, r.attempt, r.first_uid, r.shown_correction, r.word_count "
                                "FROM outbox AS o JOIN results AS r ON r.id = o.result_id "
                                "WHERE o.result_id > ? ORDER BY o.result_id LIMIT ?");
     rows.bind(1, static_cast<std::int64_t>(after_id));
@@ -51,6 +51,7 @@ std::vector<ServerResult> pending_results(const DatabaseFile& database, std::siz
             r.row.mode = text_of(rows.getColumn(13));
         }
         r.row.attempt = count_of(rows.getColumn(16)).value_or(1);
+        r.row.word_count = count_of(rows.getColumn(19));
         index_of_id.emplace(r.row.id, out.size());
         out.push_back(std::move(r));
     }

@@ -67,6 +67,7 @@ ResultSummary summary_at(const PGresult* r, int i) {
     const std::int64_t attempt = integer_at(r, i, 10);
     s.attempt = attempt >= 1 && attempt <= MAX_RESULT_ATTEMPTS ? attempt : 1;
     s.first_score = optional_integer_at(r, i, 11);
+    s.word_count = optional_integer_at(r, i, 12);
     return s;
 }
 
@@ -75,12 +76,12 @@ const std::string FIRST_SCORE_SQL = "(SELECT f.score FROM results AS f WHERE low
 
 const std::string SUMMARY_COLUMNS = "SELECT id, poste, student, class, dictation, date, score, total_words, mistakes, "
                                     "mode, attempt, " +
-                                    FIRST_SCORE_SQL + " FROM results";
+                                    FIRST_SCORE_SQL + ", word_count FROM results";
 
-constexpr int FIRST_SCORE_COLUMN = 19; // of RESULT_COLUMNS
+constexpr int FIRST_SCORE_COLUMN = 20; // of RESULT_COLUMNS
 const std::string RESULT_COLUMNS = "SELECT id, uid, poste, student, class, dictation, date, score, total_words, "
                                    "mistakes, student_text, bareme, reference_text, mode, voice, rules_version, "
-                                   "attempt, first_uid, shown_correction, " +
+                                   "attempt, first_uid, shown_correction, word_count, " +
                                    FIRST_SCORE_SQL + " FROM results";
 
 ResultError error_at(const PGresult* r, int i, int first_column) {

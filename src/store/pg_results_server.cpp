@@ -40,6 +40,8 @@ const char* const CREATE_TABLES_SQL =
     "ALTER TABLE results ADD COLUMN IF NOT EXISTS attempt BIGINT NOT NULL DEFAULT 1;"
     "ALTER TABLE results ADD COLUMN IF NOT EXISTS first_uid TEXT;"
     "ALTER TABLE results ADD COLUMN IF NOT EXISTS shown_correction TEXT;"
+    // The dictation's words; NULL in results sent by older versions (their total is shown).
+    "ALTER TABLE results ADD COLUMN IF NOT EXISTS word_count BIGINT;"
     "CREATE TABLE IF NOT EXISTS result_errors ("
     " result_id BIGINT NOT NULL REFERENCES results (id),"
     " ord INTEGER NOT NULL,"
@@ -54,7 +56,8 @@ const char* const SCHEMA_PRESENT_SQL =
     "SELECT (SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass('results') AND NOT attisdropped"
     "        AND attname IN ('id', 'uid', 'poste', 'student', 'class', 'dictation', 'date', 'score',"
     "                        'total_words', 'mistakes', 'student_text', 'bareme', 'reference_text', 'mode',"
-    "                        'voice', 'rules_version', 'attempt', 'first_uid', 'shown_correction')) = 19"
+    "                        'voice', 'rules_version', 'attempt', 'first_uid', 'shown_correction',"
+    "                        'word_count')) = 20"
     "   AND (SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass('result_errors') AND NOT attisdropped"
     "        AND attname IN ('result_id', 'ord', 'category', 'ref', 'typed', 'points')) = 6";
 
@@ -81,11 +84,12 @@ const char* const INSERT_BATCH_SQL =
     "), inserted AS ("
     "  INSERT INTO results (uid, poste, student, class, dictation, date, score, total_words, mistakes,"
     "                       student_text, bareme, reference_text, mode, voice, rules_version, attempt,"
-    "                       first_uid, shown_correction)"
+    "                       first_uid, shown_correction, word_count)"
     "  SELECT batch.uid, r->>'poste', r->>'student', r->>'class', r->>'dictation', r->>'date',"
     "         (r->>'score')::bigint, (r->>'total_words')::bigint, (r->>'mistakes')::bigint,"
     "         r->>'student_text', r->>'bareme', r->>'reference_text', r->>'mode', r->>'voice',"
-    "         (r->>'rules_version')::bigint, (r->>'attempt')::bigint, r->>'first_uid', r->>'shown_correction'"
+    "         (r->>'rules_version')::bigint, (r->>'attempt')::bigint, r->>'first_uid', r->>'shown_correction',"
+    "         (r->>'word_count')::bigint"
     "  FROM batch WHERE NOT EXISTS (SELECT 1 FROM held WHERE held.uid = batch.uid) ORDER BY n"
     "  ON CONFLICT (uid) DO NOTHING"
     "  RETURNING id, uid"
@@ -105,7 +109,7 @@ const char* const INSERT_BATCH_SQL =
 
 const char* const LIST_RESULTS_SQL =
     "SELECT id, uid, poste, student, class, dictation, date, score, total_words, mistakes, student_text,"
-    "       bareme, reference_text, mode, voice, rules_version, attempt, first_uid, shown_correction"
+    "       bareme, reference_text, mode, voice, rules_version, attempt, first_uid, shown_correction, word_count"
     "  FROM results ORDER BY id DESC";
 
 const char* const LIST_ERRORS_SQL =
@@ -162,6 +166,7 @@ std::string batch_json(const std::vector<ServerResult>& batch) {
              {"first_uid", r.provenance.first_uid ? nlohmann::json(server_text(lower_case_uid(*r.provenance.first_uid)))
                                                   : nlohmann::json(nullptr)},
              {"shown_correction", optional_text(r.provenance.shown_correction)},
+             {"word_count", optional_number(r.row.word_count)},
              {"errors", std::move(errors)}});
     }
     // Bytes that are not UTF-8 become U+FFFD rather than failing the whole batch for ever.

@@ -59,6 +59,7 @@ ServerResult server_result_at(const PGresult* r, int i, int first_score_column) 
     s.row.attempt = attempt >= 1 && attempt <= MAX_RESULT_ATTEMPTS ? attempt : 1;
     s.provenance.first_uid = optional_at(r, i, 17);
     s.provenance.shown_correction = optional_at(r, i, 18);
+    s.row.word_count = optional_integer_at(r, i, 19);
     if (first_score_column >= 0) {
         s.row.first_score = optional_integer_at(r, i, first_score_column);
     }

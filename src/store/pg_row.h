@@ -20,7 +20,7 @@ double real_at(const PGresult* result, int row, int column);
 
 // A whole result from a row whose columns are, in order: id, uid, poste, student, class, dictation,
 // date, score, total_words, mistakes, student_text, bareme, reference_text, mode, voice,
-// rules_version, attempt, first_uid, shown_correction; the first try's score in `first_score_column`
+// rules_version, attempt, first_uid, shown_correction, word_count; the first try's score in `first_score_column`
 // when it is not -1.
 ServerResult server_result_at(const PGresult* result, int row, int first_score_column = -1);
 

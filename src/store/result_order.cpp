@@ -73,7 +73,8 @@ void sort_result_summaries(std::vector<ResultSummary>& rows, const ResultQuery& 
             if (const int c = compare_counts(x.mistakes, y.mistakes); c != 0) {
                 return c;
             }
-            return compare_counts(x.total_words, y.total_words);
+            return compare_counts(shown_word_count(x.word_count, x.total_words),
+                                  shown_word_count(y.word_count, y.total_words));
         case ResultColumn::mode:
             return x.mode.compare(y.mode);
         case ResultColumn::attempt:

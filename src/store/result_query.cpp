@@ -75,7 +75,7 @@ std::string order_by(const ResultQuery& query) {
         column = "score";
         break;
     case ResultColumn::mistakes:
-        column = std::string("mistakes") + direction + ", total_words";
+        column = std::string("mistakes") + direction + ", coalesce(word_count, total_words)";
         break;
     case ResultColumn::poste:
         column = "velora_sort_key(poste)";
@@ -179,7 +179,8 @@ void for_each_result_summary(const DatabaseFile& database, const ResultQuery& qu
     const Where where = where_of(query.filter);
     SQLite::Statement select(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, poste, "
                                  "mode, attempt, " +
-                                     FIRST_SCORE_SQL + " FROM results" + where.sql + " ORDER BY " + order_by(query));
+                                     FIRST_SCORE_SQL + ", word_count FROM results" + where.sql + " ORDER BY " +
+                                     order_by(query));
     bind_where(select, where);
     ResultSummary out;
     while (select.executeStep()) {
@@ -197,6 +198,7 @@ void for_each_result_summary(const DatabaseFile& database, const ResultQuery& qu
         out.mode = std::move(tried.mode);
         out.attempt = tried.attempt;
         out.first_score = tried.first_score;
+        out.word_count = count_of(select.getColumn(12));
         row(out);
     }
 }
@@ -226,7 +228,7 @@ public:
         : select_(db, std::string("SELECT id, student, class, dictation, date, score, total_words, mistakes, "
                                   "student_text, reference_text, bareme, poste, voice, rules_version, first_uid, "
                                   "shown_correction, uid, mode, attempt, ") +
-                          FIRST_SCORE_SQL + " FROM results WHERE id = ?"),
+                          FIRST_SCORE_SQL + ", word_count FROM results WHERE id = ?"),
           errors_(db, "SELECT ord, category, ref, typed, points FROM result_errors WHERE result_id = ? ORDER BY ord") {}
 
     std::optional<ResultDetail> read(long long id) {
@@ -255,6 +257,7 @@ public:
         detail.provenance.shown_correction = optional_text_of(select_.getColumn(15));
         detail.uid = text_of(select_.getColumn(16));
         read_try(select_, 17, detail.row);
+        detail.row.word_count = count_of(select_.getColumn(20));
         errors_.bind(1, static_cast<std::int64_t>(id));
         while (errors_.executeStep()) {
             ResultError e;

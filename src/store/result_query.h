@@ -55,6 +55,7 @@ struct ResultSummary {
     std::string mode = std::string(RESULT_MODE_DICTATION);
     std::int64_t attempt = 1;
     std::optional<std::int64_t> first_score = std::nullopt; // a second try: the first try's score, while it is stored
+    std::optional<std::int64_t> word_count = std::nullopt;  // the dictation's words (ResultRow::word_count)
 
     bool operator==(const ResultSummary&) const = default;
 };

@@ -62,8 +62,8 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
     SQLite::Statement insert(
         db, "INSERT INTO results "
             "(student, class, dictation, date, score, total_words, mistakes, student_text, bareme, "
-            "uid, poste, reference_text, mode, voice, rules_version, attempt, first_uid, shown_correction) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            "uid, poste, reference_text, mode, voice, rules_version, attempt, first_uid, shown_correction, word_count) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, student);
     insert.bind(2, cls);
     insert.bind(3, dict_name);
@@ -95,6 +95,11 @@ long long save_result(const DatabaseFile& database, const std::string& student, 
     insert.bind(16, marking.attempt);
     bind_optional(insert, 17, made.first_uid);
     bind_optional(insert, 18, made.shown_correction);
+    if (marking.word_count) {
+        insert.bind(19, *marking.word_count);
+    } else {
+        insert.bind(19);
+    }
     insert.exec();
     const long long id = db.getLastInsertRowid();
     SQLite::Statement queue(db, "INSERT INTO outbox (result_id) VALUES (?)");
@@ -142,7 +147,7 @@ std::vector<ResultRow> query_results(const DatabaseFile& database) {
 void for_each_result(const DatabaseFile& database, const std::function<void(const ResultRow&)>& row) {
     SQLite::Database db = open_database(database);
     SQLite::Statement query(db, "SELECT id, student, class, dictation, date, score, total_words, mistakes, "
-                                "student_text, mode, attempt, " +
+                                "student_text, word_count, mode, attempt, " +
                                     first_score_sql() + " FROM results ORDER BY id DESC");
     ResultRow out;
     while (query.executeStep()) {
@@ -155,7 +160,8 @@ void for_each_result(const DatabaseFile& database, const std::function<void(cons
         out.total_words = count_of(query.getColumn(6));
         out.mistakes = count_of(query.getColumn(7));
         out.student_text = text_of(query.getColumn(8));
-        read_try(query, 9, out);
+        out.word_count = count_of(query.getColumn(9));
+        read_try(query, 10, out);
         row(out);
     }
 }

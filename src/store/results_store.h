@@ -32,9 +32,20 @@ struct ResultRow {
     std::int64_t attempt = 1;    // 1, or 2 for the pupil's second try
     // A second try: the first try's score, while the first is stored (read, never written).
     std::optional<std::int64_t> first_score = std::nullopt;
+    // The dictation's words as the pupil's correction counted them (punctuation marks apart);
+    // total_words stays the comparison's token count, the score's denominator. nullopt for a
+    // result of an older version whose dictation text was not stored.
+    std::optional<std::int64_t> word_count = std::nullopt;
 
     bool operator==(const ResultRow&) const = default;
 };
+
+// The words every view shows for a result ("11/30"): its stored word count, or, for a result
+// stored without one, its stored total as it always was.
+inline std::optional<std::int64_t> shown_word_count(const std::optional<std::int64_t>& word_count,
+                                                    const std::optional<std::int64_t>& total_words) {
+    return word_count ? word_count : total_words;
+}
 
 // One counted error of a stored result.
 struct ResultError {
@@ -76,6 +87,7 @@ struct ResultMarking {
     std::string mode = std::string(RESULT_MODE_DICTATION);
     std::int64_t attempt = 1;
     ResultProvenance provenance = {};
+    std::optional<std::int64_t> word_count = std::nullopt; // the dictation's words (ResultRow::word_count)
 };
 
 // The mode of the stored result `id` ("" when there is no such result). Throws SQLite::Exception.
@@ -92,7 +104,7 @@ std::string format_result_date(std::chrono::system_clock::time_point moment);
 
 // Inserts one row dated now (by `clock`, the system clock when empty) with its marking: the scheme
 // in `bareme` and one `result_errors` row per error, numbered in list order whatever their `ord`
-// says. The row gets a new uid and `poste` (this PC's name; empty: its host name), the text the
+// says, and its word count. The row gets a new uid and `poste` (this PC's name; empty: its host name), the text the
 // pupil's was compared with (`reference_text`), and waits in the outbox for the results server;
 // all in one transaction. Every value is bound; throws
 // SQLite::Exception with the database's own description, and then nothing is stored. Returns the

@@ -2,7 +2,6 @@
 
 #include "base/atomic_file.h"
 #include "correction/error_points.h"
-#include "correction/word_count.h"
 #include "teacher/date_scan.h"
 
 #include <cstdio>
@@ -45,7 +44,7 @@ void append_header(std::string& out) {
     out += CRLF;
 }
 
-void append_record(std::string& out, const ResultRow& row, const std::optional<std::int64_t>& words) {
+void append_record(std::string& out, const ResultRow& row) {
     out += std::to_string(row.id);
     out += ';';
     append_field(out, row.student);
@@ -59,7 +58,7 @@ void append_record(std::string& out, const ResultRow& row, const std::optional<s
     out += ';';
     out += count_text(row.score);
     out += ';';
-    out += count_text(words);
+    out += count_text(shown_word_count(row.word_count, row.total_words));
     out += ';';
     out += count_text(row.mistakes);
     out += ';';
@@ -159,7 +158,7 @@ std::string results_csv(const std::vector<ResultRow>& rows) {
     std::string out;
     append_header(out);
     for (const ResultRow& row : rows) {
-        append_record(out, row, row.total_words);
+        append_record(out, row);
     }
     return out;
 }
@@ -173,9 +172,8 @@ std::size_t export_results_csv(const std::filesystem::path& target, const Result
         std::string buffer;
         buffer.reserve(CSV_SLICE + 4096);
         append_header(buffer);
-        StoredWordCounts words; // a class's results share a few dictations: each counted once
         source([&](const ResultDetail& result) {
-            append_record(buffer, result.row, words.of(result.row.total_words, result.reference_text));
+            append_record(buffer, result.row);
             ++count;
             if (buffer.size() >= CSV_SLICE) {
                 file.write(buffer);

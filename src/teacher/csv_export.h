@@ -32,8 +32,8 @@ std::optional<std::string> csv_date(std::string_view stored);
 // The whole export: byte-order mark, the header "ID;Élève;Classe;Dictée;Date;Score;MotsTotaux;Erreurs;
 // Texte de l'Élève;Mode;Essai;Score1erEssai" (the first try's score of a second try, while it is
 // stored), one record per row in the given order, CR LF ends. MotsTotaux is the dictation's words,
-// as the pupil's correction counted them (stored_word_count: rows given without their dictation
-// text keep their stored total).
+// as the pupil's correction counted them (shown_word_count: a result stored without its word
+// count gives its stored total).
 std::string results_csv(const std::vector<ResultRow>& rows);
 
 // Where an export reads its results: it hands each one, in file order, to the function it is

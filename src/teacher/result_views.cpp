@@ -1,6 +1,5 @@
 #include "teacher/result_views.h"
 
-#include "correction/word_count.h"
 #include "teacher/result_dates.h"
 
 namespace velora {
@@ -45,7 +44,7 @@ std::string result_table_cell(const ResultSummary& row, std::size_t column) {
     case 5:
         return score_text(row.score);
     case 6:
-        return errors_text(row.mistakes, row.total_words);
+        return errors_text(row.mistakes, shown_word_count(row.word_count, row.total_words));
     case 7:
         return row.mode;
     case 8:
@@ -63,11 +62,11 @@ std::array<std::string, RESULT_COLUMN_COUNT> result_table_cells(const ResultSumm
     return cells;
 }
 
-std::string format_result_header(const ResultRow& row, const std::optional<std::string>& reference_text) {
+std::string format_result_header(const ResultRow& row) {
     std::string text;
     text += "ID: " + std::to_string(row.id) + " | Dictée: " + row.dictation + "\n";
     text += "Élève: " + row.student + " (" + row.cls + ") | Score: " + score_text(row.score) +
-            " | Erreurs: " + errors_text(row.mistakes, stored_word_count(row.total_words, reference_text)) + "\n";
+            " | Erreurs: " + errors_text(row.mistakes, shown_word_count(row.word_count, row.total_words)) + "\n";
     text += "Date: " + shown_result_date(row.date) + "\n";
     return text;
 }

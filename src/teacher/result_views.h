@@ -37,9 +37,8 @@ std::array<std::string, RESULT_COLUMN_COUNT> result_table_cells(const ResultSumm
 
 // The three lines that head a result's detail, each ending with a line break: "ID: 42 | Dictée:
 // …", "Élève: Léa (CM1) | Score: 71% | Erreurs: 2/7", "Date: 2025-10-27 00:59" (local time).
-// With the dictation text the result was corrected against, Erreurs counts its words as the
-// pupil's correction did (stored_word_count).
-std::string format_result_header(const ResultRow& row, const std::optional<std::string>& reference_text = std::nullopt);
+// Erreurs counts the dictation's words as the pupil's correction did (shown_word_count).
+std::string format_result_header(const ResultRow& row);
 
 // The detail box's text for one result: the header, then the pupil's whole text between rules.
 std::string format_result_detail(const ResultRow& row);

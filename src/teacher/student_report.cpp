@@ -1,6 +1,5 @@
 #include "teacher/student_report.h"
 
-#include "correction/word_count.h"
 #include "store/result_uid.h"
 #include "teacher/result_dates.h"
 #include "text/search_key.h"
@@ -40,7 +39,7 @@ std::optional<StudentReport> build_student_report(const ResultsSource& source, c
         entry.dictation = d.row.dictation;
         entry.score = d.row.score;
         entry.mistakes = d.row.mistakes;
-        entry.word_count = stored_word_count(d.row.total_words, d.reference_text);
+        entry.word_count = shown_word_count(d.row.word_count, d.row.total_words);
         entry.categories = count_categories(d.errors);
         add_category_counts(report.categories, entry.categories);
         if (!d.row.cls.empty() &&

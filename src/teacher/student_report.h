@@ -21,7 +21,7 @@ struct StudentReport {
         std::string dictation;
         std::optional<std::int64_t> score;
         std::optional<std::int64_t> mistakes;
-        std::optional<std::int64_t> word_count; // the dictation's words (stored_word_count)
+        std::optional<std::int64_t> word_count; // the dictation's words (shown_word_count)
         std::vector<CategoryCount> categories;  // of its stored errors
         // The pupil's second try at the same text, when they made one: its score.
         std::optional<std::int64_t> second_score;

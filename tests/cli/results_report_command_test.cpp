@@ -1,5 +1,6 @@
 #include "store/database.h"
 #include "store/results_store.h"
+#include "support/older_results.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -85,13 +86,14 @@ TEST_F(ResultsReportCommandTest, ReportWritesTheBilanOfOneStudent) {
 }
 
 // The Erreurs column counts a dictation's words as the pupil's correction did ("l’école" one word,
-// the marks apart), where the result was stored with its dictation; an older result keeps its total.
+// the marks apart), where an older result was stored with its dictation; one without it keeps its total.
 TEST_F(ResultsReportCommandTest, ReportCountsTheWordsOfEachDictationAsThePupilReadThem) {
     // 7 tokens (Il va à l ’ école .), 4 words.
     save_result(db, "Noé", "CM1", "L’école", 86, 7, 1, "Il va à lécole.", on(10, 6),
                 ResultMarking{"standard", {{0, "segmentation", "l’école", "lécole", 1.0}}}, "",
                 std::string("Il va à l’école."));
     save_result(db, "Noé", "CM1", "Ancienne", 80, 10, 2, "x", on(10, 7));
+    test::forget_word_counts(db); // both stored by an older version, counted when the file is opened
     const fs::path pdf = root / "bilan noé.pdf";
     ASSERT_EQ(cli({"report", "--pupil", "Noé", "-o", pdf.string()}).code, 0);
     const fs::path txt = root / "bilan.txt";

@@ -1,8 +1,10 @@
+#include "correction/word_count.h"
 #include "store/database.h"
 #include "store/migration.h"
 #include "store/result_query.h"
 #include "store/result_uid.h"
 #include "store/results_store.h"
+#include "support/older_results.h"
 #include "support/temp_dir.h"
 #include "teacher/csv_export.h"
 
@@ -43,10 +45,26 @@ TEST(SchemaMigration, OlderResultsTableGetsItsMissingColumnsAndKeepsItsRows) {
 
     init_db(db);
 
-    EXPECT_EQ(columns_of(db, "results"),
-              (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "mistakes",
-                                        "student_text", "total_words", "bareme", "uid", "poste", "reference_text",
-                                        "mode", "voice", "rules_version", "attempt", "first_uid", "shown_correction"}));
+    EXPECT_EQ(columns_of(db, "results"), (std::vector<std::string>{"id",
+                                                                   "student",
+                                                                   "class",
+                                                                   "dictation",
+                                                                   "date",
+                                                                   "score",
+                                                                   "mistakes",
+                                                                   "student_text",
+                                                                   "total_words",
+                                                                   "bareme",
+                                                                   "uid",
+                                                                   "poste",
+                                                                   "reference_text",
+                                                                   "mode",
+                                                                   "voice",
+                                                                   "rules_version",
+                                                                   "attempt",
+                                                                   "first_uid",
+                                                                   "shown_correction",
+                                                                   "word_count"}));
     EXPECT_EQ(columns_of(db, "result_errors"),
               (std::vector<std::string>{"result_id", "ord", "category", "ref", "typed", "points"}));
     EXPECT_EQ(columns_of(db, "settings"), (std::vector<std::string>{"key", "value"}));
@@ -174,6 +192,51 @@ TEST(SchemaMigration, UidsInCapitalsBecomeLowerCaseAndAClashGetsANewUid) {
     EXPECT_EQ(renamed, lower_case_uid(renamed));
     EXPECT_NE(renamed, "abcdef00-0000-4000-8000-00000000000b");
     EXPECT_EQ(d.execAndGet("SELECT group_concat(result_id) FROM outbox").getString(), "3") << "sent under its new uid";
+}
+
+// Results of the version before word counts get theirs once, from the dictation they were
+// corrected against, as the pupil's correction counts it; the views show a result without its
+// text, or without a total, as stored. A count once written is never counted again.
+TEST(SchemaMigration, OlderResultsGetTheirDictationsWordsOnceFromTheirText) {
+    test::TempDir dir;
+    const auto db = dir / "Velora_Q.db";
+    init_db(db);
+    const std::string dictation = "Aujourd’hui, il va à l’école."; // 11 tokens, 5 words, 2 marks
+    ASSERT_EQ(count_dictation_words(dictation).words, 5);
+    const struct {
+        std::optional<std::int64_t> total;
+        std::optional<std::string> text;
+        std::optional<std::int64_t> word_count; // after the migration
+        std::optional<std::int64_t> shown;      // in the table and the listing
+    } cases[] = {
+        {11, dictation, 5, 5},
+        {3, dictation, 3, 3},                 // a dictation with gaps: its total is the gaps to write
+        {10, std::nullopt, std::nullopt, 10}, // stored without its text
+        {std::nullopt, dictation, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const long long id = save_result(db, "Léa", "CM1", "D", 80, c.total.value_or(0), 1, "x", {}, {}, "", c.text);
+        if (!c.total) {
+            SQLite::Database d(db.string(), SQLite::OPEN_READWRITE);
+            d.exec("UPDATE results SET total_words = NULL WHERE id = " + std::to_string(id));
+        }
+    }
+    test::forget_word_counts(db);
+    init_db(db);
+    EXPECT_EQ(user_version(db), SCHEMA_VERSION);
+    const std::vector<ResultSummary> rows = query_result_summaries(db, {});
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& c = cases[std::size(cases) - 1 - i]; // newest first
+        EXPECT_EQ(rows[i].word_count, c.word_count) << i;
+        EXPECT_EQ(shown_word_count(rows[i].word_count, rows[i].total_words), c.shown) << i;
+        EXPECT_EQ(find_result(db, rows[i].id)->row.word_count, c.word_count) << i;
+    }
+
+    SQLite::Database d(db.string(), SQLite::OPEN_READWRITE);
+    d.exec("UPDATE results SET word_count = 42 WHERE id = 1");
+    init_db(db);
+    EXPECT_EQ(find_result(db, 1)->row.word_count, 42);
 }
 
 } // namespace

@@ -83,6 +83,7 @@ std::string describe(const std::vector<ResultSummary>& rows) {
 TEST_F(PgResultQueryTest, TriesModesAndProvenanceReadOnTheServerAsOnThePc) {
     ResultMarking first{"standard", {{0, "accord", "dort", "dors", 1.0}}};
     first.provenance = {"fr", 1, std::nullopt, "{\"form\":1}"};
+    first.word_count = 3; // "Le chat dort." (the second try has none, as an older version stored it)
     const long long first_id = save_result(db, "Léa", "CM1", "Le chat", 71, 7, 1, "Le chat dors.", {}, first, "PC-01");
     ResultMarking second{"standard", {}};
     second.attempt = 2;
@@ -92,6 +93,7 @@ TEST_F(PgResultQueryTest, TriesModesAndProvenanceReadOnTheServerAsOnThePc) {
     ResultMarking gaps{"demi-fautes", {}};
     gaps.mode = std::string(RESULT_MODE_GAPS);
     gaps.provenance.voice = "fr-be";
+    gaps.word_count = 2;
     const long long gaps_id = save_result(db, "Tom", "CM1", "Le saut", 50, 2, 1, "Un seau.", {}, gaps, "PC-02");
     const SyncOutcome outcome = sync_outbox(db, server, "DEFAUT");
     ASSERT_FALSE(outcome.failed) << outcome.diagnostic;
@@ -108,6 +110,8 @@ TEST_F(PgResultQueryTest, TriesModesAndProvenanceReadOnTheServerAsOnThePc) {
     EXPECT_EQ(linked->row.attempt, 2);
     EXPECT_EQ(linked->row.first_score, 71);
     EXPECT_EQ(server.find(gaps_id)->row.mode, RESULT_MODE_GAPS);
+    EXPECT_EQ(server.find(first_id)->row.word_count, 3);
+    EXPECT_EQ(server.find(second_id)->row.word_count, std::nullopt);
     ResultQuery by_attempt;
     by_attempt.sort = ResultColumn::attempt;
     by_attempt.descending = true;

@@ -95,7 +95,8 @@ TEST_F(PgResultsServerTest, SchemaCreatedTwiceKeepsTheStoredRows) {
     // A server whose tables predate the nullable columns gets them, rows kept.
     pg().exec(database, "ALTER TABLE results DROP COLUMN reference_text");
     pg().exec(database, "ALTER TABLE results DROP COLUMN mode, DROP COLUMN voice, DROP COLUMN rules_version, "
-                        "DROP COLUMN attempt, DROP COLUMN first_uid, DROP COLUMN shown_correction");
+                        "DROP COLUMN attempt, DROP COLUMN first_uid, DROP COLUMN shown_correction, "
+                        "DROP COLUMN word_count");
     s.ensure_schema();
     EXPECT_EQ(uids_of(s.list_results()), (std::set<std::string>{uid_of(1), uid_of(2)}));
     EXPECT_EQ(count("result_errors"), 4);
@@ -104,6 +105,7 @@ TEST_F(PgResultsServerTest, SchemaCreatedTwiceKeepsTheStoredRows) {
         EXPECT_EQ(r.row.mode, RESULT_MODE_DICTATION);
         EXPECT_EQ(r.row.attempt, 1);
         EXPECT_EQ(r.provenance, ResultProvenance{});
+        EXPECT_EQ(r.row.word_count, std::nullopt) << "shown as its stored total";
     }
 }
 
@@ -125,6 +127,7 @@ TEST_F(PgResultsServerTest, EveryFieldComesBackAsSentNewestFirst) {
     odd.row.mode = std::string(RESULT_MODE_GAPS);
     odd.row.attempt = 2;
     odd.provenance = {"fr-be", 3, uid_of(1), "{\"form\":1,\"pieces\":[]}"};
+    odd.row.word_count = 1; // "Noël." is one word and a mark; the plain one has no count
     ASSERT_EQ(s.insert_batch({plain, odd}), 2u);
 
     const std::vector<ServerResult> rows = s.list_results({.with_errors = true});

@@ -38,10 +38,26 @@ TEST_F(SettingsStoreTest, ResultsTableHasItsColumnsInOrder) {
     while (info.executeStep()) {
         names.push_back(info.getColumn(1).getString());
     }
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"id", "student", "class", "dictation", "date", "score", "total_words",
-                                        "mistakes", "student_text", "bareme", "uid", "poste", "reference_text", "mode",
-                                        "voice", "rules_version", "attempt", "first_uid", "shown_correction"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"id",
+                                               "student",
+                                               "class",
+                                               "dictation",
+                                               "date",
+                                               "score",
+                                               "total_words",
+                                               "mistakes",
+                                               "student_text",
+                                               "bareme",
+                                               "uid",
+                                               "poste",
+                                               "reference_text",
+                                               "mode",
+                                               "voice",
+                                               "rules_version",
+                                               "attempt",
+                                               "first_uid",
+                                               "shown_correction",
+                                               "word_count"}));
 }
 
 TEST_F(SettingsStoreTest, InitDbKeepsExistingRows) {

@@ -2,6 +2,7 @@
 #include "store/database.h"
 #include "support/damaged_database.h"
 #include "support/file_size_limit.h"
+#include "support/older_results.h"
 #include "support/temp_dir.h"
 #include "teacher/csv_export.h"
 
@@ -259,9 +260,9 @@ TEST_F(CsvFileTest, DatabaseRowsAreWrittenAsTheyAreReadAndCounted) {
     EXPECT_EQ(test::read_file(target), results_csv(query_results(db)));
 }
 
-// MotsTotaux is the words the pupil read in the correction's header, wherever the result was
-// stored with its dictation; a total of another kind (the gaps to write) and an older result
-// without its text keep what was stored.
+// MotsTotaux is the words the pupil read in the correction's header, wherever a result of an
+// older version was stored with its dictation; a total of another kind (the gaps to write) and an
+// older result without its text keep what was stored.
 TEST_F(CsvFileTest, TheWordTotalIsTheDictationsWordsWhereTheyCanBeCounted) {
     const fs::path db = dir / "Velora_Q.db";
     init_db(db);
@@ -269,6 +270,8 @@ TEST_F(CsvFileTest, TheWordTotalIsTheDictationsWordsWhereTheyCanBeCounted) {
     save_result(db, "Léa", "CM1", "École", 91, 11, 1, "a", {}, {}, "", dictation);
     save_result(db, "Tom", "CM1", "École", 67, 3, 1, "b", {}, {}, "", dictation); // 3 gaps
     save_result(db, "Noé", "CM1", "Ancienne", 50, 10, 5, "c");                    // no text
+    test::forget_word_counts(db);
+    init_db(db);
     const fs::path target = dir / "résultats.csv";
     ASSERT_EQ(export_results_csv(target, DatabaseFile(db)), 3u);
     EXPECT_EQ(test::read_file(target), HEADER + "3;Noé;CM1;Ancienne;" + csv_date(query_results(db)[0].date).value() +

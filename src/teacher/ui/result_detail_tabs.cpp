@@ -205,7 +205,7 @@ void ResultDetailTabs::show_detail(const ResultDetail& detail) {
         detail_stack_->setCurrentWidget(detail_text_);
         return;
     }
-    std::string header = format_result_header(detail.row, detail.reference_text);
+    std::string header = format_result_header(detail.row);
     header += provenance_line(detail) + "\n";
     if (!detail.errors.empty()) {
         header += "Erreurs enregistrées : " + categories_line(count_categories(detail.errors));

@@ -92,8 +92,9 @@ void ResultsTableModel::Rows::add(const ResultSummary& row) {
         // Another spelling is the same pupil only when it folds to the same key.
         one_student_ = search_key(texts_[student]) == search_key(texts_[*first_student_]);
     }
-    rows_.push_back(Row{row.id, seconds ? *seconds : UNKNOWN, count(row.score), count(row.total_words),
-                        count(row.mistakes), count(row.first_score), student, intern(row.cls), intern(row.dictation),
+    rows_.push_back(Row{row.id, seconds ? *seconds : UNKNOWN, count(row.score),
+                        count(shown_word_count(row.word_count, row.total_words)), count(row.mistakes),
+                        count(row.first_score), student, intern(row.cls), intern(row.dictation),
                         seconds ? 0U : intern(row.date), intern(row.poste), intern(row.mode),
                         static_cast<std::uint8_t>(row.attempt)});
 }
@@ -169,7 +170,7 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
         case 5:
             return QString::fromStdString(score_text(count(row.score)));
         case 6:
-            return QString::fromStdString(errors_text(count(row.mistakes), count(row.total_words)));
+            return QString::fromStdString(errors_text(count(row.mistakes), count(row.words)));
         case 7:
             return QString::fromStdString(rows_.texts_[row.mode]);
         case 8:

@@ -45,9 +45,9 @@ public:
         static constexpr std::int64_t UNKNOWN = std::numeric_limits<std::int64_t>::min();
         struct Row {
             long long id;
-            std::int64_t date_seconds;                 // UNKNOWN: the stored text is shown as it is
-            std::int64_t score, total_words, mistakes; // UNKNOWN when not stored
-            std::int64_t first_score;                  // a second try's first; UNKNOWN otherwise
+            std::int64_t date_seconds;           // UNKNOWN: the stored text is shown as it is
+            std::int64_t score, words, mistakes; // UNKNOWN when not stored; words: shown_word_count
+            std::int64_t first_score;            // a second try's first; UNKNOWN otherwise
             std::uint32_t student, cls, dictation, raw_date, poste, mode;
             std::uint8_t attempt;
         };

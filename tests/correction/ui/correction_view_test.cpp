@@ -177,8 +177,9 @@ private Q_SLOTS:
 
         const auto rows = query_results(f.paths().db_path);
         QCOMPARE(rows.size(), size_t(1));
-        const ResultRow stored{
+        ResultRow stored{
             1, "Léa", "CM1", "Le chat", "2025-10-26T14:03:09+00:00", 71, 7, 2, "Le chat  dors sur le tapis"};
+        stored.word_count = 6; // "Le chat dort sur le tapis." as the header counts it, the full stop apart
         QCOMPARE(rows[0], stored);
         const std::vector<ResultErrorRow> errors = stored_errors(f.paths());
         QCOMPARE(errors.size(), size_t(2));
