@@ -4,6 +4,7 @@
 // waits this long once, and never again.
 #include "bench_support.h"
 #include "correction/comparison.h"
+#include "correction/result_recording.h"
 #include "store/database.h"
 #include "support/temp_dir.h"
 
@@ -64,7 +65,7 @@ void BM_OpenOlderFile(benchmark::State& state) {
         state.PauseTiming();
         fs::copy_file(older / "Velora_Q.db", db, fs::copy_options::overwrite_existing);
         state.ResumeTiming();
-        init_db(db);
+        open_results_database(db);
     }
     SQLite::Database d(db.string());
     state.counters["counted"] =

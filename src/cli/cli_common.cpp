@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 
 #include "base/french_errors.h"
+#include "correction/result_recording.h"
 #include "store/database.h"
 
 #include <iostream>
@@ -45,7 +46,7 @@ std::string database_failure_line(const std::filesystem::path& db_path, const st
 
 void open_root_database(const Installation& inst) {
     try {
-        init_db(inst.paths.db_path);
+        open_results_database(DatabaseFile(inst.paths.db_path));
     } catch (const std::exception& e) {
         std::cerr << database_failure_line(inst.paths.db_path, e) << '\n';
         throw CommandFailed{};

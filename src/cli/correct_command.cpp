@@ -105,7 +105,7 @@ int run_correct(const Installation& inst, const CorrectOptions& options) {
     long long id = 0;
     CorrectionReport report;
     try {
-        init_db(database);
+        open_results_database(database);
         // The scheme and the voice the settings tab chose, as the window corrects with them.
         const CheckedReadingSettings checked = read_checked_reading_settings(database);
         if (!checked.resets.empty()) {

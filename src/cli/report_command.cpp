@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/teacher_source_cli.h"
+#include "correction/result_recording.h"
 #include "store/database.h"
 #include "teacher/pdf/student_report_pdf.h"
 #include "teacher/results_source.h"
@@ -22,7 +23,7 @@ int write_report(const Installation& inst, const std::string& student, const std
     const TeacherSource opened = open_teacher_source_for(inst, database);
     try {
         if (!opened.source->is_server()) {
-            init_db(database);
+            open_results_database(database);
         }
         report = build_student_report(*opened.source, student);
     } catch (const std::exception& e) {

@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "correction/result_recording.h"
 #include "store/database.h"
 #include "store/outbox.h"
 #include "store/pg_results_server.h"
@@ -62,7 +63,7 @@ void add_sync_command(CLI::App& results, CommandRegistry& r) {
             const DatabaseFile database(inst.paths.db_path);
             SyncOutcome outcome;
             try {
-                init_db(database);
+                open_results_database(database);
                 if (inst.config.results.server.empty()) {
                     outcome.pending = pending_result_count(database);
                     outcome.conflicts = conflicting_result_count(database);

@@ -3,6 +3,9 @@
 #include "correction/review_schedule.h"
 #include "correction/rules_version.h"
 #include "correction/shown_correction.h"
+#include "correction/word_count.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <iostream>
 #include <stdexcept>
@@ -42,6 +45,39 @@ long long save_correction(const DatabaseFile& database, const CorrectedCopy& cop
         }
     }
     return id;
+}
+
+void fill_result_word_counts(const DatabaseFile& database) {
+    SQLite::Database db = open_database(database);
+    std::vector<std::pair<long long, std::int64_t>> counted;
+    StoredWordCounts words;
+    SQLite::Statement missing(db, "SELECT id, total_words, reference_text FROM results "
+                                  "WHERE word_count IS NULL AND reference_text IS NOT NULL "
+                                  "AND total_words IS NOT NULL ORDER BY id");
+    while (missing.executeStep()) {
+        if (const std::optional<std::int64_t> count =
+                words.of(missing.getColumn(1).getInt64(), missing.getColumn(2).getString())) {
+            counted.emplace_back(missing.getColumn(0).getInt64(), *count);
+        }
+    }
+    if (counted.empty()) {
+        return;
+    }
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+    // Only rows still uncounted: another copy may have counted them meanwhile.
+    SQLite::Statement set_count(db, "UPDATE results SET word_count = ? WHERE id = ? AND word_count IS NULL");
+    for (const auto& [id, count] : counted) {
+        set_count.bind(1, count);
+        set_count.bind(2, static_cast<std::int64_t>(id));
+        set_count.exec();
+        set_count.reset();
+    }
+    tx.commit();
+}
+
+void open_results_database(const DatabaseFile& database) {
+    init_db(database);
+    fill_result_word_counts(database);
 }
 
 } // namespace velora

@@ -34,4 +34,14 @@ struct CorrectedCopy {
 long long save_correction(const DatabaseFile& database, const CorrectedCopy& copy, const CorrectionReport& report,
                           const std::string& poste, const ResultClock& clock = {});
 
+// Results stored before their word count was (NULL word_count, with the dictation text they
+// were corrected against): counted with the correction's own counting, so that the teacher reads
+// the number the pupil read; each distinct text is counted once, and a count once written is never
+// made again. Those stored without their text keep NULL, and the views show their stored total.
+// Throws SQLite::Exception.
+void fill_result_word_counts(const DatabaseFile& database);
+
+// init_db, then fill_result_word_counts: how the window and velora-cli open the results file.
+void open_results_database(const DatabaseFile& database);
+
 } // namespace velora

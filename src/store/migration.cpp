@@ -1,6 +1,5 @@
 #include "store/migration.h"
 
-#include "correction/word_count.h"
 #include "store/result_uid.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -155,33 +154,6 @@ void lower_case_result_uids(SQLite::Database& db) {
     }
 }
 
-// Results stored before their word count was: counted once from the dictation text they were
-// corrected against, with the correction's own counting, so that the teacher reads the number the
-// pupil read (each distinct text counted once); those stored without their text keep NULL, and the
-// views show their stored total.
-void count_result_words(SQLite::Database& db) {
-    std::vector<std::pair<long long, std::int64_t>> counted;
-    StoredWordCounts words;
-    SQLite::Statement missing(db, "SELECT id, total_words, reference_text FROM results "
-                                  "WHERE word_count IS NULL AND reference_text IS NOT NULL ORDER BY id");
-    while (missing.executeStep()) {
-        const SQLite::Column total = missing.getColumn(1);
-        const std::optional<std::int64_t> count =
-            words.of(total.isNull() ? std::nullopt : std::optional<std::int64_t>(total.getInt64()),
-                     missing.getColumn(2).getString());
-        if (count) {
-            counted.emplace_back(missing.getColumn(0).getInt64(), *count);
-        }
-    }
-    SQLite::Statement set_count(db, "UPDATE results SET word_count = ? WHERE id = ?");
-    for (const auto& [id, count] : counted) {
-        set_count.bind(1, count);
-        set_count.bind(2, static_cast<std::int64_t>(id));
-        set_count.exec();
-        set_count.reset();
-    }
-}
-
 // Changes that adding a table or a column cannot express, each run once, in order, on a database
 // whose user_version is below its number (after the missing tables and columns were added).
 struct MigrationStep {
@@ -189,10 +161,9 @@ struct MigrationStep {
     void (*run)(SQLite::Database& db);
 };
 
-constexpr std::array<MigrationStep, 3> STEPS = {{
+constexpr std::array<MigrationStep, 2> STEPS = {{
     {2, give_results_their_uid},
     {3, lower_case_result_uids},
-    {4, count_result_words},
 }};
 
 std::string quoted(std::string_view identifier) {

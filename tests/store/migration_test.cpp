@@ -1,3 +1,4 @@
+#include "correction/result_recording.h"
 #include "correction/word_count.h"
 #include "store/database.h"
 #include "store/migration.h"
@@ -222,7 +223,7 @@ TEST(SchemaMigration, OlderResultsGetTheirDictationsWordsOnceFromTheirText) {
         }
     }
     test::forget_word_counts(db);
-    init_db(db);
+    open_results_database(db);
     EXPECT_EQ(user_version(db), SCHEMA_VERSION);
     const std::vector<ResultSummary> rows = query_result_summaries(db, {});
     ASSERT_EQ(rows.size(), std::size(cases));
@@ -235,7 +236,7 @@ TEST(SchemaMigration, OlderResultsGetTheirDictationsWordsOnceFromTheirText) {
 
     SQLite::Database d(db.string(), SQLite::OPEN_READWRITE);
     d.exec("UPDATE results SET word_count = 42 WHERE id = 1");
-    init_db(db);
+    open_results_database(db);
     EXPECT_EQ(find_result(db, 1)->row.word_count, 42);
 }
 

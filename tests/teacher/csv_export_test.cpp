@@ -1,4 +1,5 @@
 #include "base/leftovers.h"
+#include "correction/result_recording.h"
 #include "store/database.h"
 #include "support/damaged_database.h"
 #include "support/file_size_limit.h"
@@ -271,7 +272,7 @@ TEST_F(CsvFileTest, TheWordTotalIsTheDictationsWordsWhereTheyCanBeCounted) {
     save_result(db, "Tom", "CM1", "École", 67, 3, 1, "b", {}, {}, "", dictation); // 3 gaps
     save_result(db, "Noé", "CM1", "Ancienne", 50, 10, 5, "c");                    // no text
     test::forget_word_counts(db);
-    init_db(db);
+    open_results_database(db);
     const fs::path target = dir / "résultats.csv";
     ASSERT_EQ(export_results_csv(target, DatabaseFile(db)), 3u);
     EXPECT_EQ(test::read_file(target), HEADER + "3;Noé;CM1;Ancienne;" + csv_date(query_results(db)[0].date).value() +

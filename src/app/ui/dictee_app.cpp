@@ -13,6 +13,7 @@
 #include "base/ui/tab_titles.h"
 #include "base/ui/theme.h"
 #include "base/ui/ui_poster.h"
+#include "correction/result_recording.h"
 #include "dictation/live_settings.h"
 #include "dictation/playback.h"
 #include "dictation/ui/student_tab.h"
@@ -74,7 +75,7 @@ void init_db_at_start(StartSequence& steps, const DatabaseFile& database, Dialog
         set_aside_damaged_database(db_path, aside);
         std::cout << "[BASE DE DONNÉES MISE DE CÔTÉ] " << path_to_utf8(aside) << std::endl;
     }
-    init_db(database);
+    open_results_database(database);
 }
 
 } // namespace

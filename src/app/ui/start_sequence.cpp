@@ -1,5 +1,6 @@
 #include "app/ui/start_sequence.h"
 
+#include "correction/result_recording.h"
 #include "dictation/catalogue.h"
 #include "store/database.h"
 
@@ -28,7 +29,7 @@ bool StartSequence::run_step(Step step) {
         lock_ = acquire_instance_lock(paths_.lock_file);
         return lock_->outcome == LockAcquisition::Outcome::acquired;
     case Step::database:
-        init_db(database_);
+        open_results_database(database_);
         return true;
     case Step::settings:
         settings_ = StoredSettings::read(database_);
