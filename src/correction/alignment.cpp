@@ -291,7 +291,7 @@ private:
             // dozen per token. Past this budget, the automaton is cheaper.
             const std::int64_t width = (ahi - alo) + (bhi - blo);
             if (search_ == MatchSearch::automatic) {
-                best = scan(alo, ahi, blo, bhi, bound, SCAN_STEPS_PER_AUTOMATON_TOKEN * width);
+                best = sampled(alo, ahi, blo, bhi, bound, SCAN_STEPS_PER_AUTOMATON_TOKEN * width);
             }
             if (!best) {
                 automaton_.build(b_, blo, bhi, distinct_);
@@ -299,6 +299,8 @@ private:
             }
         } else if (search_ == MatchSearch::scan) {
             best = scan(alo, ahi, blo, bhi, bound, INT64_MAX);
+        } else if (search_ == MatchSearch::sampling) {
+            best = sampled(alo, ahi, blo, bhi, bound, INT64_MAX);
         }
         if (!best) {
             best = hashed(alo, ahi, blo, bhi, bound);
@@ -358,6 +360,53 @@ private:
             }
         }
         return best;
+    }
+
+    // The scan's match found from a sample of the rows: a run of at least `stride` tokens crosses
+    // one of every `stride` rows of A, where it is found whole by stretching the pair of equal
+    // tokens both ways. When the longest run found is shorter than the stride, the rows are
+    // sampled again at that length, so a pass or two replace the scan of every row: a copy with a
+    // few mistakes has long runs. Of the longest runs, the one that starts first in A, then first
+    // in B, as the scan. Gives up (no value) after `budget` steps.
+    std::optional<Block> sampled(int alo, int ahi, int blo, int bhi, int bound, std::int64_t budget) {
+        std::int64_t steps = 0;
+        int stride = std::max(1, std::min({bound, ahi - alo, bhi - blo}));
+        for (;;) {
+            Block best{alo, blo, 0};
+            for (int i = alo + stride - 1; i < ahi && best.size < bound; i += stride) {
+                const std::vector<int>& js = positions_[static_cast<std::size_t>(a_at(i))];
+                const int* const end = js.data() + js.size();
+                for (const int* it = std::lower_bound(js.data(), end, blo); it != end && *it < bhi; ++it) {
+                    const int j = *it;
+                    int back = 0;
+                    while (back < stride && i - back > alo && j - back > blo &&
+                           a_at(i - back - 1) == b_at(j - back - 1)) {
+                        ++back;
+                    }
+                    if (back == stride) {
+                        continue; // it crosses the sampled row before: found there
+                    }
+                    int ahead = 0;
+                    while (i + ahead + 1 < ahi && j + ahead + 1 < bhi && a_at(i + ahead + 1) == b_at(j + ahead + 1)) {
+                        ++ahead;
+                    }
+                    const Block run{i - back, j - back, back + 1 + ahead};
+                    if (run.size > best.size ||
+                        (run.size == best.size && (run.a < best.a || (run.a == best.a && run.b < best.b)))) {
+                        best = run;
+                    }
+                    steps += 1 + back + ahead;
+                    if (steps > budget) {
+                        return std::nullopt;
+                    }
+                }
+            }
+            // Every run of `stride` tokens or more was seen: the longest is among them.
+            if (best.size >= stride || stride == 1) {
+                return best;
+            }
+            stride = std::max(1, best.size);
+        }
     }
 
     // The same match found by length: the longest L for which a run of L tokens of the A window
