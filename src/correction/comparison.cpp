@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <forward_list>
-#include <unordered_map>
 
 namespace velora {
 
@@ -198,6 +198,79 @@ std::string_view comparison_key(std::string_view token, std::forward_list<std::s
     return spelt.emplace_front(std::move(key));
 }
 
+// Token texts to small integer ids, in order of first sight: an open-addressing table of views
+// into texts that outlive it, with a hash that reads eight bytes at a time (tokens are short, and
+// the standard one costs more than the rest of the tokenising).
+class TokenIds {
+public:
+    explicit TokenIds(std::size_t expected) {
+        std::size_t slots = 64;
+        while (slots < 2 * expected) {
+            slots *= 2;
+        }
+        slots_.assign(slots, Slot{});
+    }
+
+    int id_of(std::string_view key) {
+        if (2 * (count_ + 1) > slots_.size()) {
+            grow();
+        }
+        const std::uint64_t h = hash(key);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(h) & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.id < 0) {
+                slot = {key, h, static_cast<int>(count_++)};
+                return slot.id;
+            }
+            if (slot.hash == h && slot.key == key) {
+                return slot.id;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::string_view key;
+        std::uint64_t hash = 0;
+        int id = -1;
+    };
+
+    static std::uint64_t hash(std::string_view key) {
+        constexpr std::uint64_t K = 0x9E3779B97F4A7C15ULL;
+        std::uint64_t h = key.size() * K;
+        std::size_t at = 0;
+        for (; at + 8 <= key.size(); at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, key.data() + at, 8);
+            h = (h ^ word) * K;
+            h ^= h >> 29U;
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, key.data() + at, key.size() - at);
+        h = (h ^ tail) * K;
+        return h ^ (h >> 32U);
+    }
+
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2, Slot{});
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.id >= 0) {
+                std::size_t at = static_cast<std::size_t>(slot.hash) & mask;
+                while (slots_[at].id >= 0) {
+                    at = (at + 1) & mask;
+                }
+                slots_[at] = slot;
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 // An upper bound-ish first guess of a text's token count, so the vectors rarely grow.
 std::size_t expected_tokens(std::string_view text) {
     return text.size() / 4 + 8;
@@ -270,8 +343,8 @@ ComparisonResult compare_texts(std::string_view reference, std::string_view stud
     // Token texts are interned by their comparison keys: their bytes in the compared texts (a stray
     // byte by U+FFFD's), which outlive the map, or a spelt ligature.
     static constexpr std::string_view REPLACEMENT = "\uFFFD";
-    std::unordered_map<std::string_view, int> ids;
-    ids.reserve(expected_tokens(reference) + expected_tokens(student));
+    // Distinct tokens are far fewer than tokens: the table starts small and grows.
+    TokenIds ids(std::min<std::size_t>(expected_tokens(reference) + expected_tokens(student), 512));
     std::forward_list<std::string> spelt; // allocates nothing while empty
     const auto tokenise = [&ids, &spelt](std::string_view text, std::vector<std::string>& words,
                                          std::vector<TokenSpan>& spans, std::vector<int>& out) {
@@ -284,7 +357,7 @@ ComparisonResult compare_texts(std::string_view reference, std::string_view stud
             words.emplace_back(token);
             spans.push_back({begin, end});
             const std::string_view key = comparison_key(token, spelt);
-            out.push_back(ids.try_emplace(key, static_cast<int>(ids.size())).first->second);
+            out.push_back(ids.id_of(key));
         });
     };
     std::vector<int> a;
