@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 #include <forward_list>
+#include <memory>
+#include <mutex>
 
 namespace velora {
 
@@ -338,34 +340,84 @@ int score_from_points(double points, int total_words) {
     return static_cast<int>(std::clamp(rounded, 0.0, 100.0));
 }
 
+namespace {
+
+// Token texts are interned by their comparison keys: their bytes in the compared texts (a stray
+// byte by U+FFFD's), which outlive the table, or a spelt ligature.
+void tokenise(std::string_view text, TokenIds& ids, std::forward_list<std::string>& spelt,
+              std::vector<std::string>& words, std::vector<TokenSpan>& spans, std::vector<int>& out) {
+    static constexpr std::string_view REPLACEMENT = "\uFFFD";
+    const std::size_t guess = expected_tokens(text);
+    words.reserve(guess);
+    spans.reserve(guess);
+    out.reserve(guess);
+    cut_tokens(text, [&](std::size_t begin, std::size_t end, bool valid) {
+        const std::string_view token = valid ? text.substr(begin, end - begin) : REPLACEMENT;
+        words.emplace_back(token);
+        spans.push_back({begin, end});
+        const std::string_view key = comparison_key(token, spelt);
+        out.push_back(ids.id_of(key));
+    });
+}
+
+// A reference cut into tokens and interned, as every copy of a dictation is compared with it.
+struct TokenisedReference {
+    std::string text;
+    std::forward_list<std::string> spelt; // allocates nothing while empty
+    // Distinct tokens are far fewer than tokens: the table starts small and grows.
+    TokenIds ids{256};
+    std::vector<std::string> words;
+    std::vector<TokenSpan> spans;
+    std::vector<int> tokens;
+};
+
+// The reference tokenised, from the last few compared when it is one of them: a class corrects
+// the copies of one dictation, the window a pupil's again and again. Longer texts, far beyond a
+// dictation, are not kept.
+std::shared_ptr<const TokenisedReference> tokenised_reference(std::string_view text) {
+    constexpr std::size_t KEPT = 4;
+    constexpr std::size_t MAX_KEPT_BYTES = std::size_t{256} * 1024;
+    static std::mutex lock;
+    static std::vector<std::shared_ptr<const TokenisedReference>> kept;
+    const bool keeps = text.size() <= MAX_KEPT_BYTES;
+    if (keeps) {
+        std::lock_guard guard(lock);
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            if (kept[k]->text == text) {
+                std::shared_ptr<const TokenisedReference> found = kept[k];
+                std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(k),
+                            kept.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+                return found;
+            }
+        }
+    }
+    auto made = std::make_shared<TokenisedReference>();
+    made->text = std::string(text);
+    tokenise(made->text, made->ids, made->spelt, made->words, made->spans, made->tokens);
+    if (keeps) {
+        std::lock_guard guard(lock);
+        kept.insert(kept.begin(), made);
+        if (kept.size() > KEPT) {
+            kept.pop_back();
+        }
+    }
+    return made;
+}
+
+} // namespace
+
 ComparisonResult compare_texts(std::string_view reference, std::string_view student) {
     ComparisonResult result;
-    // Token texts are interned by their comparison keys: their bytes in the compared texts (a stray
-    // byte by U+FFFD's), which outlive the map, or a spelt ligature.
-    static constexpr std::string_view REPLACEMENT = "\uFFFD";
-    // Distinct tokens are far fewer than tokens: the table starts small and grows.
-    TokenIds ids(std::min<std::size_t>(expected_tokens(reference) + expected_tokens(student), 512));
-    std::forward_list<std::string> spelt; // allocates nothing while empty
-    const auto tokenise = [&ids, &spelt](std::string_view text, std::vector<std::string>& words,
-                                         std::vector<TokenSpan>& spans, std::vector<int>& out) {
-        const std::size_t guess = expected_tokens(text);
-        words.reserve(guess);
-        spans.reserve(guess);
-        out.reserve(guess);
-        cut_tokens(text, [&](std::size_t begin, std::size_t end, bool valid) {
-            const std::string_view token = valid ? text.substr(begin, end - begin) : REPLACEMENT;
-            words.emplace_back(token);
-            spans.push_back({begin, end});
-            const std::string_view key = comparison_key(token, spelt);
-            out.push_back(ids.id_of(key));
-        });
-    };
-    std::vector<int> a;
+    const std::shared_ptr<const TokenisedReference> ref = tokenised_reference(reference);
+    result.ref_words = ref->words;
+    result.ref_spans = ref->spans;
+    // The pupil's tokens are interned after the reference's; keys spelt for them live here.
+    TokenIds ids = ref->ids;
+    std::forward_list<std::string> spelt;
     std::vector<int> b;
-    tokenise(reference, result.ref_words, result.ref_spans, a);
-    tokenise(student, result.stu_words, result.stu_spans, b);
+    tokenise(student, ids, spelt, result.stu_words, result.stu_spans, b);
 
-    result.diff_ops = fair_alignment(a, b);
+    result.diff_ops = fair_alignment(ref->tokens, b);
     result.mistakes = count_mistakes(result.diff_ops);
     result.total_words = static_cast<int>(result.ref_words.size());
     result.score = score_from_counts(result.mistakes, result.total_words);
