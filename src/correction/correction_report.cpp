@@ -8,6 +8,8 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <unordered_map>
 
@@ -319,8 +321,45 @@ private:
     bool ends_with_space_ = true;
 };
 
+// A dictation as its copies are corrected against it: prepared for comparison, its groups of
+// accepted spellings read, and the words of its first spellings counted.
+struct PreparedDictation {
+    std::string loaded;
+    VariantText variants;
+    WordCount count;
+};
+
+// The dictation prepared, from the last few corrected when it is one of them (a class corrects the
+// copies of one dictation; the window a pupil's over and over).
+std::shared_ptr<const PreparedDictation> prepared_dictation(std::string_view reference) {
+    constexpr std::size_t KEPT = 4;
+    static std::mutex lock;
+    static std::vector<std::shared_ptr<const PreparedDictation>> kept;
+    {
+        std::lock_guard guard(lock);
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            if (kept[k]->loaded == reference) {
+                std::shared_ptr<const PreparedDictation> found = kept[k];
+                std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(k),
+                            kept.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+                return found;
+            }
+        }
+    }
+    auto made = std::make_shared<PreparedDictation>();
+    made->loaded = std::string(reference);
+    made->variants = parse_variants(prepare_for_comparison(reference));
+    made->count = count_words(made->variants.reading);
+    std::lock_guard guard(lock);
+    kept.insert(kept.begin(), made);
+    if (kept.size() > KEPT) {
+        kept.pop_back();
+    }
+    return made;
+}
+
 CorrectionReport report_for(ComparisonResult comparison, const ErrorAnalysis& analysis, std::string_view reference,
-                            std::string_view student, MarkingScheme marking_scheme) {
+                            std::string_view student, MarkingScheme marking_scheme, const WordCount* known_count) {
     CorrectionReport report;
     report.comparison = std::move(comparison);
     report.marking_scheme = marking_scheme;
@@ -335,7 +374,8 @@ CorrectionReport report_for(ComparisonResult comparison, const ErrorAnalysis& an
     report.comparison.score = score_from_counts(report.comparison.mistakes, report.comparison.total_words);
     report.score = score_from_points(report.points, report.comparison.total_words);
     // The words as a reader counts them; the tokens stay the score's denominator.
-    const WordCount count = spans_cut(report.comparison.ref_spans, report.comparison.ref_words, reference)
+    const WordCount count = known_count != nullptr ? *known_count
+                            : spans_cut(report.comparison.ref_spans, report.comparison.ref_words, reference)
                                 ? count_words(reference, report.comparison.ref_spans)
                                 : count_words(reference);
     report.word_count = count.words;
@@ -423,7 +463,8 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
     }
     // The braces of accepted spellings survive the preparation as they are, so the groups are read
     // from the prepared text and their spellings are in the compared form.
-    const VariantText variants = parse_variants(prepare_for_comparison(reference));
+    const std::shared_ptr<const PreparedDictation> dictation = prepared_dictation(reference);
+    const VariantText& variants = dictation->variants;
     const std::string stu = prepare_for_comparison(student);
     std::string ref = variants.reading;
     ComparisonResult comparison = compare_texts(ref, stu);
@@ -435,7 +476,9 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
         }
     }
     const ErrorAnalysis analysis = analyse_errors(comparison, ref, stu, data);
-    return report_for(std::move(comparison), analysis, ref, stu, marking_scheme);
+    // The pupil's choice among accepted spellings may change the words counted.
+    const WordCount* count = ref == variants.reading ? &dictation->count : nullptr;
+    return report_for(std::move(comparison), analysis, ref, stu, marking_scheme, count);
 }
 
 CorrectionReport correct_dictation(std::string_view reference, std::string_view student,
@@ -447,6 +490,8 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
 void prepare_correction(std::string_view reference, const CorrectionOptions& options) {
     try {
         const LanguageData data = french_language_data(options.dictionary_path, options.lang_code, options.cache_dir);
+        // The dictation prepared and cut into tokens once, for all its copies.
+        compare_texts(prepared_dictation(reference)->variants.reading, "");
         const ComparisonResult tokens = compare_for_correction(reference, "");
         std::vector<std::string> words;
         for (const std::string& token : tokens.ref_words) {
