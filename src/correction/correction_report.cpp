@@ -62,11 +62,11 @@ struct Unit {
 
 class PieceBuilder {
 public:
+    // The report's comparison cut its tokens from exactly these texts.
     PieceBuilder(const CorrectionReport& report, const ErrorAnalysis& analysis, std::string_view reference,
                  std::string_view student)
         : r_(report.comparison), analysis_(analysis), reference_(reference), student_(student),
-          ref_spans_(spans_of(r_.ref_spans, r_.ref_words, reference)),
-          stu_spans_(spans_of(r_.stu_spans, r_.stu_words, student)) {}
+          ref_spans_(r_.ref_spans), stu_spans_(r_.stu_spans) {}
 
     std::vector<TextPiece> build() {
         if (ref_spans_.size() != r_.ref_words.size() || stu_spans_.size() != r_.stu_words.size()) {
@@ -84,12 +84,6 @@ public:
     }
 
 private:
-    // The comparison's own spans when these are the texts it compared; else cut again.
-    static std::vector<TokenSpan> spans_of(const std::vector<TokenSpan>& compared,
-                                           const std::vector<std::string>& words, std::string_view text) {
-        return spans_cut(compared, words, text) ? compared : token_spans(text);
-    }
-
     bool ref_attached(int k) const {
         return ref_spans_[static_cast<std::size_t>(k)].end == ref_spans_[static_cast<std::size_t>(k) + 1].begin;
     }
@@ -314,8 +308,8 @@ private:
     const ErrorAnalysis& analysis_;
     std::string_view reference_;
     std::string_view student_;
-    std::vector<TokenSpan> ref_spans_;
-    std::vector<TokenSpan> stu_spans_;
+    const std::vector<TokenSpan>& ref_spans_;
+    const std::vector<TokenSpan>& stu_spans_;
     std::vector<Unit> units_;
     std::vector<TextPiece> pieces_;
     bool ends_with_space_ = true;
@@ -358,6 +352,7 @@ std::shared_ptr<const PreparedDictation> prepared_dictation(std::string_view ref
     return made;
 }
 
+// `comparison` is compare_texts(reference, student).
 CorrectionReport report_for(ComparisonResult comparison, const ErrorAnalysis& analysis, std::string_view reference,
                             std::string_view student, MarkingScheme marking_scheme, const WordCount* known_count) {
     CorrectionReport report;
@@ -374,10 +369,7 @@ CorrectionReport report_for(ComparisonResult comparison, const ErrorAnalysis& an
     report.comparison.score = score_from_counts(report.comparison.mistakes, report.comparison.total_words);
     report.score = score_from_points(report.points, report.comparison.total_words);
     // The words as a reader counts them; the tokens stay the score's denominator.
-    const WordCount count = known_count != nullptr ? *known_count
-                            : spans_cut(report.comparison.ref_spans, report.comparison.ref_words, reference)
-                                ? count_words(reference, report.comparison.ref_spans)
-                                : count_words(reference);
+    const WordCount count = known_count != nullptr ? *known_count : count_words(reference, report.comparison.ref_spans);
     report.word_count = count.words;
     report.mark_count = count.marks;
     tally_by_category(report);
@@ -475,7 +467,7 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
             comparison = compare_texts(ref, stu);
         }
     }
-    const ErrorAnalysis analysis = analyse_errors(comparison, ref, stu, data);
+    const ErrorAnalysis analysis = analyse_errors(comparison, ref, stu, data, true);
     // The pupil's choice among accepted spellings may change the words counted.
     const WordCount* count = ref == variants.reading ? &dictation->count : nullptr;
     return report_for(std::move(comparison), analysis, ref, stu, marking_scheme, count);

@@ -98,12 +98,12 @@ std::vector<const TokenText*> texts_from_reference(const ComparisonResult& resul
 class Categoriser {
 public:
     Categoriser(const ComparisonResult& result, std::string_view reference, std::string_view student,
-                const LanguageData& data)
+                const LanguageData& data, bool compared)
         : result_(result), data_(data), reference_(reference_texts(reference, result.ref_words)),
           texts_(&reference_->texts) {
         // The comparison's own spans when these are the texts it compared; else cut again.
-        const bool compared = spans_cut(result.ref_spans, result.ref_words, reference) &&
-                              spans_cut(result.stu_spans, result.stu_words, student);
+        compared = compared || (spans_cut(result.ref_spans, result.ref_words, reference) &&
+                                spans_cut(result.stu_spans, result.stu_words, student));
         std::vector<TokenSpan> ref_spans = compared ? result.ref_spans : token_spans(reference);
         std::vector<TokenSpan> stu_spans = compared ? result.stu_spans : token_spans(student);
         // The spans cut the same tokens as the comparison unless the caller passed other texts.
@@ -550,8 +550,8 @@ LanguageData french_language_data(const std::filesystem::path& dic_path, const s
 }
 
 ErrorAnalysis analyse_errors(const ComparisonResult& result, std::string_view reference, std::string_view student,
-                             const LanguageData& data) {
-    return Categoriser(result, reference, student, data).run();
+                             const LanguageData& data, bool compared) {
+    return Categoriser(result, reference, student, data, compared).run();
 }
 
 } // namespace velora
