@@ -220,10 +220,6 @@ private:
 class Aligner {
 public:
     Aligner(const std::vector<int>& a, const std::vector<int>& b, MatchSearch search) : a_(a), b_(b), search_(search) {
-        // One cell more than B, in front, so the cell before the first token needs no test.
-        for (std::vector<Cell>& row : cells_) {
-            row.assign(b.size() + 1, Cell{});
-        }
         int distinct = 0;
         for (const int t : a_) {
             distinct = std::max(distinct, t + 1);
@@ -231,10 +227,20 @@ public:
         for (const int t : b_) {
             distinct = std::max(distinct, t + 1);
         }
-        positions_.resize(static_cast<std::size_t>(distinct));
         distinct_ = distinct;
+        // The positions of each token in B, in order, all in one array: token t's are
+        // positions_[first_[t], first_[t + 1]).
+        first_.assign(static_cast<std::size_t>(distinct) + 1, 0);
+        for (const int t : b_) {
+            ++first_[static_cast<std::size_t>(t) + 1];
+        }
+        for (std::size_t t = 1; t < first_.size(); ++t) {
+            first_[t] += first_[t - 1];
+        }
+        positions_.resize(b_.size());
+        std::vector<int> next(first_.begin(), first_.end() - 1);
         for (int j = 0; j < static_cast<int>(b_.size()); ++j) {
-            positions_[static_cast<std::size_t>(b_at(j))].push_back(j);
+            positions_[static_cast<std::size_t>(next[static_cast<std::size_t>(b_at(j))]++)] = j;
         }
     }
 
@@ -338,14 +344,19 @@ private:
             }
             row_ = 0;
         }
+        if (cells_[0].empty()) {
+            // One cell more than B, in front, so the cell before the first token needs no test.
+            for (std::vector<Cell>& row : cells_) {
+                row.assign(b_.size() + 1, Cell{});
+            }
+        }
         row_ += 2;
         for (int i = alo; i < ahi && best.size < bound; ++i) {
             ++row_;
             Cell* cur = cells_[static_cast<std::size_t>(row_ & 1)].data();
             const Cell* prev = cells_[static_cast<std::size_t>(1 - (row_ & 1))].data();
-            const std::vector<int>& js = positions_[static_cast<std::size_t>(a_at(i))];
-            const int* const end = js.data() + js.size();
-            for (const int* it = std::lower_bound(js.data(), end, blo); it != end && *it < bhi; ++it) {
+            const int* const end = positions_end(a_at(i));
+            for (const int* it = std::lower_bound(positions_begin(a_at(i)), end, blo); it != end && *it < bhi; ++it) {
                 const auto j = static_cast<std::size_t>(*it);
                 // Cell j + 1 holds the run ending at token j; cell j, the one before it.
                 const Cell before = prev[j];
@@ -374,9 +385,9 @@ private:
         for (;;) {
             Block best{alo, blo, 0};
             for (int i = alo + stride - 1; i < ahi && best.size < bound; i += stride) {
-                const std::vector<int>& js = positions_[static_cast<std::size_t>(a_at(i))];
-                const int* const end = js.data() + js.size();
-                for (const int* it = std::lower_bound(js.data(), end, blo); it != end && *it < bhi; ++it) {
+                const int* const end = positions_end(a_at(i));
+                for (const int* it = std::lower_bound(positions_begin(a_at(i)), end, blo); it != end && *it < bhi;
+                     ++it) {
                     const int j = *it;
                     int back = 0;
                     while (back < stride && i - back > alo && j - back > blo &&
@@ -462,7 +473,13 @@ private:
     const std::vector<int>& a_;
     const std::vector<int>& b_;
     const MatchSearch search_;
-    std::vector<std::vector<int>> positions_;
+    const int* positions_begin(int token) const { return positions_.data() + first_[static_cast<std::size_t>(token)]; }
+    const int* positions_end(int token) const {
+        return positions_.data() + first_[static_cast<std::size_t>(token) + 1];
+    }
+
+    std::vector<int> first_;
+    std::vector<int> positions_;
     int distinct_ = 0;
     MatchAutomaton automaton_;
     // The run of equal tokens ending at a token of B, valid when written by the row `stamp`.
