@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <forward_list>
 #include <memory>
 #include <mutex>
@@ -201,8 +200,8 @@ std::string_view comparison_key(std::string_view token, std::forward_list<std::s
 }
 
 // Token texts to small integer ids, in order of first sight: an open-addressing table of views
-// into texts that outlive it, with a hash that reads eight bytes at a time (tokens are short, and
-// the standard one costs more than the rest of the tokenising).
+// into texts that outlive it (the standard map's hashing cost more than the rest of the
+// tokenising).
 class TokenIds {
 public:
     explicit TokenIds(std::size_t expected) {
@@ -238,20 +237,13 @@ private:
         int id = -1;
     };
 
+    // FNV-1a, byte by byte: tokens are a few bytes long.
     static std::uint64_t hash(std::string_view key) {
-        constexpr std::uint64_t K = 0x9E3779B97F4A7C15ULL;
-        std::uint64_t h = key.size() * K;
-        std::size_t at = 0;
-        for (; at + 8 <= key.size(); at += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, key.data() + at, 8);
-            h = (h ^ word) * K;
-            h ^= h >> 29U;
+        std::uint64_t h = 14695981039346656037ULL;
+        for (const char c : key) {
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
         }
-        std::uint64_t tail = 0;
-        std::memcpy(&tail, key.data() + at, key.size() - at);
-        h = (h ^ tail) * K;
-        return h ^ (h >> 32U);
+        return h ^ (h >> 29U);
     }
 
     void grow() {

@@ -42,16 +42,19 @@ struct ReferenceTexts {
     std::vector<const TokenText*> of_token;
 };
 
-std::shared_ptr<const ReferenceTexts> reference_texts(std::string_view text, const std::vector<std::string>& words) {
+// `compared`: the words were cut from this very text, which then tells them; other words are
+// worked out apart.
+std::shared_ptr<const ReferenceTexts> reference_texts(std::string_view text, const std::vector<std::string>& words,
+                                                      bool compared) {
     // The last few dictations corrected: a few copies of each, and the accepted spellings of one
     // dictation with variants, in turn.
     constexpr std::size_t KEPT = 8;
     static std::mutex lock;
     static std::vector<std::shared_ptr<const ReferenceTexts>> kept;
-    {
+    if (compared) {
         std::lock_guard guard(lock);
         for (std::size_t k = 0; k < kept.size(); ++k) {
-            if (kept[k]->text == text && kept[k]->words == words) {
+            if (kept[k]->text == text) {
                 std::shared_ptr<const ReferenceTexts> found = kept[k];
                 std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(k),
                             kept.begin() + static_cast<std::ptrdiff_t>(k) + 1);
@@ -66,10 +69,12 @@ std::shared_ptr<const ReferenceTexts> reference_texts(std::string_view text, con
     for (const std::string& w : made->words) {
         made->of_token.push_back(&made->texts.text_of(w));
     }
-    std::lock_guard guard(lock);
-    kept.insert(kept.begin(), made);
-    if (kept.size() > KEPT) {
-        kept.pop_back();
+    if (compared) {
+        std::lock_guard guard(lock);
+        kept.insert(kept.begin(), made);
+        if (kept.size() > KEPT) {
+            kept.pop_back();
+        }
     }
     return made;
 }
@@ -99,13 +104,13 @@ class Categoriser {
 public:
     Categoriser(const ComparisonResult& result, std::string_view reference, std::string_view student,
                 const LanguageData& data, bool compared)
-        : result_(result), data_(data), reference_(reference_texts(reference, result.ref_words)),
-          texts_(&reference_->texts) {
-        // The comparison's own spans when these are the texts it compared; else cut again.
-        compared = compared || (spans_cut(result.ref_spans, result.ref_words, reference) &&
-                                spans_cut(result.stu_spans, result.stu_words, student));
-        std::vector<TokenSpan> ref_spans = compared ? result.ref_spans : token_spans(reference);
-        std::vector<TokenSpan> stu_spans = compared ? result.stu_spans : token_spans(student);
+        : result_(result), data_(data),
+          // The comparison's own spans when these are the texts it compared; else cut again.
+          compared_(compared || (spans_cut(result.ref_spans, result.ref_words, reference) &&
+                                 spans_cut(result.stu_spans, result.stu_words, student))),
+          reference_(reference_texts(reference, result.ref_words, compared_)), texts_(&reference_->texts) {
+        std::vector<TokenSpan> ref_spans = compared_ ? result.ref_spans : token_spans(reference);
+        std::vector<TokenSpan> stu_spans = compared_ ? result.stu_spans : token_spans(student);
         // The spans cut the same tokens as the comparison unless the caller passed other texts.
         bool real_spans = true;
         if (ref_spans.size() != result.ref_words.size() || stu_spans.size() != result.stu_words.size()) {
@@ -472,6 +477,7 @@ private:
 
     const ComparisonResult& result_;
     const LanguageData& data_;
+    const bool compared_; // the texts are those the comparison cut its tokens from
     std::shared_ptr<const ReferenceTexts> reference_;
     TokenTexts texts_; // its entries never move
     TextSide ref_;
