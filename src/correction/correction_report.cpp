@@ -72,6 +72,8 @@ public:
         if (ref_spans_.size() != r_.ref_words.size() || stu_spans_.size() != r_.stu_words.size()) {
             return {}; // not the compared texts: nothing to show rather than a wrong view
         }
+        units_.reserve(2 * r_.diff_ops.size());
+        pieces_.reserve(4 * r_.diff_ops.size() + 1); // each unit and the space before it
         for (const DiffOp& op : r_.diff_ops) {
             if (op.tag == DiffTag::equal) {
                 units_.push_back({CorrectionTag::equal, op.i1, op.i2 - 1, op.j1, op.j2 - 1, {}});
