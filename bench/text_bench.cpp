@@ -358,8 +358,9 @@ int main(int argc, char** argv) {
         }
     }
     if (seconds_of.count("difflib") != 0) {
-        for (const auto& [key, label, target] : {std::tuple{"comparison", "comparison alone", "; target at most 1/30"},
-                                                 std::tuple{"with_categories", "comparison with categories", ""}}) {
+        for (const auto& [key, label, target] :
+             {std::tuple{"comparison", "comparison alone", "; target at most 1/30"},
+              std::tuple{"with_categories", "comparison with categories", "; target at most 1/30"}}) {
             if (seconds_of.count(key) != 0) {
                 std::printf("%s / difflib on a 600-token pair: %.4f (1/%.1f%s)\n", label,
                             seconds_of[key] / seconds_of["difflib"], seconds_of["difflib"] / seconds_of[key], target);

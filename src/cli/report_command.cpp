@@ -1,12 +1,12 @@
+#include "base/dynamic_library.h"
+#include "base/paths.h"
 #include "cli/commands.h"
 #include "cli/teacher_source_cli.h"
 #include "correction/result_recording.h"
 #include "store/database.h"
-#include "teacher/pdf/student_report_pdf.h"
 #include "teacher/results_source.h"
 #include "teacher/student_report.h"
 
-#include <QGuiApplication>
 #include <nlohmann/json.hpp>
 
 #include <iostream>
@@ -15,7 +15,10 @@ namespace velora::cli {
 
 namespace {
 
-// Qt draws the PDF's text with its fonts, which need an application object; no window is shown.
+// The PDF is drawn by Qt GUI, in a module of its own (cli/report_pdf/) that only this command
+// opens: the other commands start without loading Qt.
+using WriteReport = bool(const StudentReport&, const char*, std::string&);
+
 int write_report(const Installation& inst, const std::string& student, const std::filesystem::path& target) {
     std::optional<StudentReport> report;
     const DatabaseFile database(inst.paths.db_path);
@@ -33,17 +36,15 @@ int write_report(const Installation& inst, const std::string& student, const std
         std::cerr << no_results_for_student(student) << '\n';
         return EXIT_FAILURE_CODE;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static DynamicLibrary module(ProgramModule{"velora-cli-report.so"});
+    WriteReport* write = nullptr;
+    if (!module.loaded() || !module.bind(write, "velora_cli_write_report")) {
+        std::cerr << "Erreur : " << module.error() << '\n';
+        return EXIT_FAILURE_CODE;
     }
-    int argc = 1;
-    char name[] = "velora-cli";
-    char* argv[] = {name, nullptr};
-    const QGuiApplication app(argc, argv);
-    try {
-        write_student_report_pdf(*report, target);
-    } catch (const ReportWriteError& e) {
-        std::cerr << "Erreur : bilan non écrit : " << e.what() << '\n';
+    std::string error;
+    if (!write(*report, path_to_utf8(target).c_str(), error)) {
+        std::cerr << "Erreur : bilan non écrit : " << error << '\n';
         return EXIT_FAILURE_CODE;
     }
     std::cout << nlohmann::json{{"file", path_to_utf8(target)}, {"results", report->results.size()}}.dump() << '\n';

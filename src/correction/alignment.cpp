@@ -220,10 +220,6 @@ private:
 class Aligner {
 public:
     Aligner(const std::vector<int>& a, const std::vector<int>& b, MatchSearch search) : a_(a), b_(b), search_(search) {
-        // One cell more than B, in front, so the cell before the first token needs no test.
-        for (std::vector<Cell>& row : cells_) {
-            row.assign(b.size() + 1, Cell{});
-        }
         int distinct = 0;
         for (const int t : a_) {
             distinct = std::max(distinct, t + 1);
@@ -231,10 +227,20 @@ public:
         for (const int t : b_) {
             distinct = std::max(distinct, t + 1);
         }
-        positions_.resize(static_cast<std::size_t>(distinct));
         distinct_ = distinct;
+        // The positions of each token in B, in order, all in one array: token t's are
+        // positions_[first_[t], first_[t + 1]).
+        first_.assign(static_cast<std::size_t>(distinct) + 1, 0);
+        for (const int t : b_) {
+            ++first_[static_cast<std::size_t>(t) + 1];
+        }
+        for (std::size_t t = 1; t < first_.size(); ++t) {
+            first_[t] += first_[t - 1];
+        }
+        positions_.resize(b_.size());
+        std::vector<int> next(first_.begin(), first_.end() - 1);
         for (int j = 0; j < static_cast<int>(b_.size()); ++j) {
-            positions_[static_cast<std::size_t>(b_at(j))].push_back(j);
+            positions_[static_cast<std::size_t>(next[static_cast<std::size_t>(b_at(j))]++)] = j;
         }
     }
 
@@ -291,7 +297,7 @@ private:
             // dozen per token. Past this budget, the automaton is cheaper.
             const std::int64_t width = (ahi - alo) + (bhi - blo);
             if (search_ == MatchSearch::automatic) {
-                best = scan(alo, ahi, blo, bhi, bound, SCAN_STEPS_PER_AUTOMATON_TOKEN * width);
+                best = sampled(alo, ahi, blo, bhi, bound, SCAN_STEPS_PER_AUTOMATON_TOKEN * width);
             }
             if (!best) {
                 automaton_.build(b_, blo, bhi, distinct_);
@@ -299,6 +305,8 @@ private:
             }
         } else if (search_ == MatchSearch::scan) {
             best = scan(alo, ahi, blo, bhi, bound, INT64_MAX);
+        } else if (search_ == MatchSearch::sampling) {
+            best = sampled(alo, ahi, blo, bhi, bound, INT64_MAX);
         }
         if (!best) {
             best = hashed(alo, ahi, blo, bhi, bound);
@@ -336,14 +344,19 @@ private:
             }
             row_ = 0;
         }
+        if (cells_[0].empty()) {
+            // One cell more than B, in front, so the cell before the first token needs no test.
+            for (std::vector<Cell>& row : cells_) {
+                row.assign(b_.size() + 1, Cell{});
+            }
+        }
         row_ += 2;
         for (int i = alo; i < ahi && best.size < bound; ++i) {
             ++row_;
             Cell* cur = cells_[static_cast<std::size_t>(row_ & 1)].data();
             const Cell* prev = cells_[static_cast<std::size_t>(1 - (row_ & 1))].data();
-            const std::vector<int>& js = positions_[static_cast<std::size_t>(a_at(i))];
-            const int* const end = js.data() + js.size();
-            for (const int* it = std::lower_bound(js.data(), end, blo); it != end && *it < bhi; ++it) {
+            const int* const end = positions_end(a_at(i));
+            for (const int* it = std::lower_bound(positions_begin(a_at(i)), end, blo); it != end && *it < bhi; ++it) {
                 const auto j = static_cast<std::size_t>(*it);
                 // Cell j + 1 holds the run ending at token j; cell j, the one before it.
                 const Cell before = prev[j];
@@ -358,6 +371,53 @@ private:
             }
         }
         return best;
+    }
+
+    // The scan's match found from a sample of the rows: a run of at least `stride` tokens crosses
+    // one of every `stride` rows of A, where it is found whole by stretching the pair of equal
+    // tokens both ways. When the longest run found is shorter than the stride, the rows are
+    // sampled again at that length, so a pass or two replace the scan of every row: a copy with a
+    // few mistakes has long runs. Of the longest runs, the one that starts first in A, then first
+    // in B, as the scan. Gives up (no value) after `budget` steps.
+    std::optional<Block> sampled(int alo, int ahi, int blo, int bhi, int bound, std::int64_t budget) {
+        std::int64_t steps = 0;
+        int stride = std::max(1, std::min({bound, ahi - alo, bhi - blo}));
+        for (;;) {
+            Block best{alo, blo, 0};
+            for (int i = alo + stride - 1; i < ahi && best.size < bound; i += stride) {
+                const int* const end = positions_end(a_at(i));
+                for (const int* it = std::lower_bound(positions_begin(a_at(i)), end, blo); it != end && *it < bhi;
+                     ++it) {
+                    const int j = *it;
+                    int back = 0;
+                    while (back < stride && i - back > alo && j - back > blo &&
+                           a_at(i - back - 1) == b_at(j - back - 1)) {
+                        ++back;
+                    }
+                    if (back == stride) {
+                        continue; // it crosses the sampled row before: found there
+                    }
+                    int ahead = 0;
+                    while (i + ahead + 1 < ahi && j + ahead + 1 < bhi && a_at(i + ahead + 1) == b_at(j + ahead + 1)) {
+                        ++ahead;
+                    }
+                    const Block run{i - back, j - back, back + 1 + ahead};
+                    if (run.size > best.size ||
+                        (run.size == best.size && (run.a < best.a || (run.a == best.a && run.b < best.b)))) {
+                        best = run;
+                    }
+                    steps += 1 + back + ahead;
+                    if (steps > budget) {
+                        return std::nullopt;
+                    }
+                }
+            }
+            // Every run of `stride` tokens or more was seen: the longest is among them.
+            if (best.size >= stride || stride == 1) {
+                return best;
+            }
+            stride = std::max(1, best.size);
+        }
     }
 
     // The same match found by length: the longest L for which a run of L tokens of the A window
@@ -413,7 +473,13 @@ private:
     const std::vector<int>& a_;
     const std::vector<int>& b_;
     const MatchSearch search_;
-    std::vector<std::vector<int>> positions_;
+    const int* positions_begin(int token) const { return positions_.data() + first_[static_cast<std::size_t>(token)]; }
+    const int* positions_end(int token) const {
+        return positions_.data() + first_[static_cast<std::size_t>(token) + 1];
+    }
+
+    std::vector<int> first_;
+    std::vector<int> positions_;
     int distinct_ = 0;
     MatchAutomaton automaton_;
     // The run of equal tokens ending at a token of B, valid when written by the row `stamp`.

@@ -6,11 +6,12 @@
 
 namespace velora {
 
-// How the longest match of a window is searched. Every search gives the same match; `automatic`
-// scans the pairs of equal tokens and switches to a suffix automaton of the window when it holds
-// too many of them (long texts, texts of a few repeated tokens). The others exist for tests and
-// benchmarks.
-enum class MatchSearch { automatic, scan, hashing, automaton };
+// How the longest match of a window is searched. Every search gives the same match: `scan` visits
+// every pair of equal tokens, `sampling` the pairs of one row in every few (as many as the longest
+// run is long), `hashing` compares runs by hash, `automaton` walks a suffix automaton of the
+// window. `automatic` samples, and switches to the automaton when the window holds too many
+// pairs (long texts, texts of a few repeated tokens). The others exist for tests and benchmarks.
+enum class MatchSearch { automatic, scan, sampling, hashing, automaton };
 
 // Ratcliff/Obershelp alignment of two sequences of token ids (equal ids, equal tokens): the
 // operations of the classic gestalt procedure, without junk and without popular tokens.

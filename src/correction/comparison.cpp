@@ -11,7 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <forward_list>
-#include <unordered_map>
+#include <memory>
+#include <mutex>
 
 namespace velora {
 
@@ -198,6 +199,72 @@ std::string_view comparison_key(std::string_view token, std::forward_list<std::s
     return spelt.emplace_front(std::move(key));
 }
 
+// Token texts to small integer ids, in order of first sight: an open-addressing table of views
+// into texts that outlive it (the standard map's hashing cost more than the rest of the
+// tokenising).
+class TokenIds {
+public:
+    explicit TokenIds(std::size_t expected) {
+        std::size_t slots = 64;
+        while (slots < 2 * expected) {
+            slots *= 2;
+        }
+        slots_.assign(slots, Slot{});
+    }
+
+    int id_of(std::string_view key) {
+        if (2 * (count_ + 1) > slots_.size()) {
+            grow();
+        }
+        const std::uint64_t h = hash(key);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(h) & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.id < 0) {
+                slot = {key, h, static_cast<int>(count_++)};
+                return slot.id;
+            }
+            if (slot.hash == h && slot.key == key) {
+                return slot.id;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::string_view key;
+        std::uint64_t hash = 0;
+        int id = -1;
+    };
+
+    // FNV-1a, byte by byte: tokens are a few bytes long.
+    static std::uint64_t hash(std::string_view key) {
+        std::uint64_t h = 14695981039346656037ULL;
+        for (const char c : key) {
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        }
+        return h ^ (h >> 29U);
+    }
+
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2, Slot{});
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.id >= 0) {
+                std::size_t at = static_cast<std::size_t>(slot.hash) & mask;
+                while (slots_[at].id >= 0) {
+                    at = (at + 1) & mask;
+                }
+                slots_[at] = slot;
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 // An upper bound-ish first guess of a text's token count, so the vectors rarely grow.
 std::size_t expected_tokens(std::string_view text) {
     return text.size() / 4 + 8;
@@ -265,34 +332,84 @@ int score_from_points(double points, int total_words) {
     return static_cast<int>(std::clamp(rounded, 0.0, 100.0));
 }
 
+namespace {
+
+// Token texts are interned by their comparison keys: their bytes in the compared texts (a stray
+// byte by U+FFFD's), which outlive the table, or a spelt ligature.
+void tokenise(std::string_view text, TokenIds& ids, std::forward_list<std::string>& spelt,
+              std::vector<std::string>& words, std::vector<TokenSpan>& spans, std::vector<int>& out) {
+    static constexpr std::string_view REPLACEMENT = "\uFFFD";
+    const std::size_t guess = expected_tokens(text);
+    words.reserve(guess);
+    spans.reserve(guess);
+    out.reserve(guess);
+    cut_tokens(text, [&](std::size_t begin, std::size_t end, bool valid) {
+        const std::string_view token = valid ? text.substr(begin, end - begin) : REPLACEMENT;
+        words.emplace_back(token);
+        spans.push_back({begin, end});
+        const std::string_view key = comparison_key(token, spelt);
+        out.push_back(ids.id_of(key));
+    });
+}
+
+// A reference cut into tokens and interned, as every copy of a dictation is compared with it.
+struct TokenisedReference {
+    std::string text;
+    std::forward_list<std::string> spelt; // allocates nothing while empty
+    // Distinct tokens are far fewer than tokens: the table starts small and grows.
+    TokenIds ids{256};
+    std::vector<std::string> words;
+    std::vector<TokenSpan> spans;
+    std::vector<int> tokens;
+};
+
+// The reference tokenised, from the last few compared when it is one of them: a class corrects
+// the copies of one dictation, the window a pupil's again and again. Longer texts, far beyond a
+// dictation, are not kept.
+std::shared_ptr<const TokenisedReference> tokenised_reference(std::string_view text) {
+    constexpr std::size_t KEPT = 4;
+    constexpr std::size_t MAX_KEPT_BYTES = std::size_t{256} * 1024;
+    static std::mutex lock;
+    static std::vector<std::shared_ptr<const TokenisedReference>> kept;
+    const bool keeps = text.size() <= MAX_KEPT_BYTES;
+    if (keeps) {
+        std::lock_guard guard(lock);
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            if (kept[k]->text == text) {
+                std::shared_ptr<const TokenisedReference> found = kept[k];
+                std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(k),
+                            kept.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+                return found;
+            }
+        }
+    }
+    auto made = std::make_shared<TokenisedReference>();
+    made->text = std::string(text);
+    tokenise(made->text, made->ids, made->spelt, made->words, made->spans, made->tokens);
+    if (keeps) {
+        std::lock_guard guard(lock);
+        kept.insert(kept.begin(), made);
+        if (kept.size() > KEPT) {
+            kept.pop_back();
+        }
+    }
+    return made;
+}
+
+} // namespace
+
 ComparisonResult compare_texts(std::string_view reference, std::string_view student) {
     ComparisonResult result;
-    // Token texts are interned by their comparison keys: their bytes in the compared texts (a stray
-    // byte by U+FFFD's), which outlive the map, or a spelt ligature.
-    static constexpr std::string_view REPLACEMENT = "\uFFFD";
-    std::unordered_map<std::string_view, int> ids;
-    ids.reserve(expected_tokens(reference) + expected_tokens(student));
-    std::forward_list<std::string> spelt; // allocates nothing while empty
-    const auto tokenise = [&ids, &spelt](std::string_view text, std::vector<std::string>& words,
-                                         std::vector<TokenSpan>& spans, std::vector<int>& out) {
-        const std::size_t guess = expected_tokens(text);
-        words.reserve(guess);
-        spans.reserve(guess);
-        out.reserve(guess);
-        cut_tokens(text, [&](std::size_t begin, std::size_t end, bool valid) {
-            const std::string_view token = valid ? text.substr(begin, end - begin) : REPLACEMENT;
-            words.emplace_back(token);
-            spans.push_back({begin, end});
-            const std::string_view key = comparison_key(token, spelt);
-            out.push_back(ids.try_emplace(key, static_cast<int>(ids.size())).first->second);
-        });
-    };
-    std::vector<int> a;
+    const std::shared_ptr<const TokenisedReference> ref = tokenised_reference(reference);
+    result.ref_words = ref->words;
+    result.ref_spans = ref->spans;
+    // The pupil's tokens are interned after the reference's; keys spelt for them live here.
+    TokenIds ids = ref->ids;
+    std::forward_list<std::string> spelt;
     std::vector<int> b;
-    tokenise(reference, result.ref_words, result.ref_spans, a);
-    tokenise(student, result.stu_words, result.stu_spans, b);
+    tokenise(student, ids, spelt, result.stu_words, result.stu_spans, b);
 
-    result.diff_ops = fair_alignment(a, b);
+    result.diff_ops = fair_alignment(ref->tokens, b);
     result.mistakes = count_mistakes(result.diff_ops);
     result.total_words = static_cast<int>(result.ref_words.size());
     result.score = score_from_counts(result.mistakes, result.total_words);

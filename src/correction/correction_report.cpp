@@ -8,6 +8,8 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <unordered_map>
 
@@ -60,16 +62,18 @@ struct Unit {
 
 class PieceBuilder {
 public:
+    // The report's comparison cut its tokens from exactly these texts.
     PieceBuilder(const CorrectionReport& report, const ErrorAnalysis& analysis, std::string_view reference,
                  std::string_view student)
         : r_(report.comparison), analysis_(analysis), reference_(reference), student_(student),
-          ref_spans_(spans_of(r_.ref_spans, r_.ref_words, reference)),
-          stu_spans_(spans_of(r_.stu_spans, r_.stu_words, student)) {}
+          ref_spans_(r_.ref_spans), stu_spans_(r_.stu_spans) {}
 
     std::vector<TextPiece> build() {
         if (ref_spans_.size() != r_.ref_words.size() || stu_spans_.size() != r_.stu_words.size()) {
             return {}; // not the compared texts: nothing to show rather than a wrong view
         }
+        units_.reserve(2 * r_.diff_ops.size());
+        pieces_.reserve(4 * r_.diff_ops.size() + 1); // each unit and the space before it
         for (const DiffOp& op : r_.diff_ops) {
             if (op.tag == DiffTag::equal) {
                 units_.push_back({CorrectionTag::equal, op.i1, op.i2 - 1, op.j1, op.j2 - 1, {}});
@@ -82,12 +86,6 @@ public:
     }
 
 private:
-    // The comparison's own spans when these are the texts it compared; else cut again.
-    static std::vector<TokenSpan> spans_of(const std::vector<TokenSpan>& compared,
-                                           const std::vector<std::string>& words, std::string_view text) {
-        return spans_cut(compared, words, text) ? compared : token_spans(text);
-    }
-
     bool ref_attached(int k) const {
         return ref_spans_[static_cast<std::size_t>(k)].end == ref_spans_[static_cast<std::size_t>(k) + 1].begin;
     }
@@ -312,15 +310,53 @@ private:
     const ErrorAnalysis& analysis_;
     std::string_view reference_;
     std::string_view student_;
-    std::vector<TokenSpan> ref_spans_;
-    std::vector<TokenSpan> stu_spans_;
+    const std::vector<TokenSpan>& ref_spans_;
+    const std::vector<TokenSpan>& stu_spans_;
     std::vector<Unit> units_;
     std::vector<TextPiece> pieces_;
     bool ends_with_space_ = true;
 };
 
+// A dictation as its copies are corrected against it: prepared for comparison, its groups of
+// accepted spellings read, and the words of its first spellings counted.
+struct PreparedDictation {
+    std::string loaded;
+    VariantText variants;
+    WordCount count;
+};
+
+// The dictation prepared, from the last few corrected when it is one of them (a class corrects the
+// copies of one dictation; the window a pupil's over and over).
+std::shared_ptr<const PreparedDictation> prepared_dictation(std::string_view reference) {
+    constexpr std::size_t KEPT = 4;
+    static std::mutex lock;
+    static std::vector<std::shared_ptr<const PreparedDictation>> kept;
+    {
+        std::lock_guard guard(lock);
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            if (kept[k]->loaded == reference) {
+                std::shared_ptr<const PreparedDictation> found = kept[k];
+                std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(k),
+                            kept.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+                return found;
+            }
+        }
+    }
+    auto made = std::make_shared<PreparedDictation>();
+    made->loaded = std::string(reference);
+    made->variants = parse_variants(prepare_for_comparison(reference));
+    made->count = count_words(made->variants.reading);
+    std::lock_guard guard(lock);
+    kept.insert(kept.begin(), made);
+    if (kept.size() > KEPT) {
+        kept.pop_back();
+    }
+    return made;
+}
+
+// `comparison` is compare_texts(reference, student).
 CorrectionReport report_for(ComparisonResult comparison, const ErrorAnalysis& analysis, std::string_view reference,
-                            std::string_view student, MarkingScheme marking_scheme) {
+                            std::string_view student, MarkingScheme marking_scheme, const WordCount* known_count) {
     CorrectionReport report;
     report.comparison = std::move(comparison);
     report.marking_scheme = marking_scheme;
@@ -335,9 +371,7 @@ CorrectionReport report_for(ComparisonResult comparison, const ErrorAnalysis& an
     report.comparison.score = score_from_counts(report.comparison.mistakes, report.comparison.total_words);
     report.score = score_from_points(report.points, report.comparison.total_words);
     // The words as a reader counts them; the tokens stay the score's denominator.
-    const WordCount count = spans_cut(report.comparison.ref_spans, report.comparison.ref_words, reference)
-                                ? count_words(reference, report.comparison.ref_spans)
-                                : count_words(reference);
+    const WordCount count = known_count != nullptr ? *known_count : count_words(reference, report.comparison.ref_spans);
     report.word_count = count.words;
     report.mark_count = count.marks;
     tally_by_category(report);
@@ -423,7 +457,8 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
     }
     // The braces of accepted spellings survive the preparation as they are, so the groups are read
     // from the prepared text and their spellings are in the compared form.
-    const VariantText variants = parse_variants(prepare_for_comparison(reference));
+    const std::shared_ptr<const PreparedDictation> dictation = prepared_dictation(reference);
+    const VariantText& variants = dictation->variants;
     const std::string stu = prepare_for_comparison(student);
     std::string ref = variants.reading;
     ComparisonResult comparison = compare_texts(ref, stu);
@@ -434,8 +469,10 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
             comparison = compare_texts(ref, stu);
         }
     }
-    const ErrorAnalysis analysis = analyse_errors(comparison, ref, stu, data);
-    return report_for(std::move(comparison), analysis, ref, stu, marking_scheme);
+    const ErrorAnalysis analysis = analyse_errors(comparison, ref, stu, data, true);
+    // The pupil's choice among accepted spellings may change the words counted.
+    const WordCount* count = ref == variants.reading ? &dictation->count : nullptr;
+    return report_for(std::move(comparison), analysis, ref, stu, marking_scheme, count);
 }
 
 CorrectionReport correct_dictation(std::string_view reference, std::string_view student,
@@ -447,6 +484,8 @@ CorrectionReport correct_dictation(std::string_view reference, std::string_view 
 void prepare_correction(std::string_view reference, const CorrectionOptions& options) {
     try {
         const LanguageData data = french_language_data(options.dictionary_path, options.lang_code, options.cache_dir);
+        // The dictation prepared and cut into tokens once, for all its copies.
+        compare_texts(prepared_dictation(reference)->variants.reading, "");
         const ComparisonResult tokens = compare_for_correction(reference, "");
         std::vector<std::string> words;
         for (const std::string& token : tokens.ref_words) {

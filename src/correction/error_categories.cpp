@@ -6,6 +6,7 @@
 #include "correction/word_sounds.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,32 +14,103 @@ namespace velora {
 
 namespace {
 
-// One of the texts compared, read token by token; spans are where its tokens lie.
+// One of the texts compared, read token by token; spans are where its tokens lie. `known` holds
+// the texts already had (null for the others), as many as there are tokens.
 TextSide read_side(std::string_view text, const std::vector<std::string>& words, std::vector<TokenSpan> spans,
-                   bool real_spans, TokenTexts& texts) {
+                   bool real_spans, std::vector<const TokenText*> known, TokenTexts& texts) {
     TextSide side;
     side.text = text;
     side.words = &words;
     side.spans = std::move(spans);
     side.real_spans = real_spans;
-    for (const std::string& w : words) {
-        side.texts.push_back(&texts.text_of(w));
+    side.texts = std::move(known);
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        if (side.texts[k] == nullptr) {
+            side.texts[k] = &texts.text_of(words[k]);
+        }
     }
     side.kinds = token_kinds(side.texts, side.spans);
     return side;
+}
+
+// The token texts of a dictation's tokens, worked out by its first correction and shared by the
+// next ones (a class corrects the same dictation over and over). Never changed once made.
+struct ReferenceTexts {
+    std::string text;
+    std::vector<std::string> words;
+    TokenTexts texts;
+    std::vector<const TokenText*> of_token;
+};
+
+// `compared`: the words were cut from this very text, which then tells them; other words are
+// worked out apart.
+std::shared_ptr<const ReferenceTexts> reference_texts(std::string_view text, const std::vector<std::string>& words,
+                                                      bool compared) {
+    // The last few dictations corrected: a few copies of each, and the accepted spellings of one
+    // dictation with variants, in turn.
+    constexpr std::size_t KEPT = 8;
+    static std::mutex lock;
+    static std::vector<std::shared_ptr<const ReferenceTexts>> kept;
+    if (compared) {
+        std::lock_guard guard(lock);
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            if (kept[k]->text == text) {
+                std::shared_ptr<const ReferenceTexts> found = kept[k];
+                std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(k),
+                            kept.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+                return found;
+            }
+        }
+    }
+    auto made = std::make_shared<ReferenceTexts>();
+    made->text = std::string(text);
+    made->words = words;
+    made->of_token.reserve(words.size());
+    for (const std::string& w : made->words) {
+        made->of_token.push_back(&made->texts.text_of(w));
+    }
+    if (compared) {
+        std::lock_guard guard(lock);
+        kept.insert(kept.begin(), made);
+        if (kept.size() > KEPT) {
+            kept.pop_back();
+        }
+    }
+    return made;
+}
+
+// The pupil's tokens typed as the dictation's in its equal stretches share their texts.
+std::vector<const TokenText*> texts_from_reference(const ComparisonResult& result,
+                                                   const std::vector<const TokenText*>& ref_texts) {
+    std::vector<const TokenText*> out(result.stu_words.size(), nullptr);
+    for (const DiffOp& op : result.diff_ops) {
+        if (op.tag != DiffTag::equal || op.i2 > static_cast<int>(ref_texts.size()) ||
+            op.j2 > static_cast<int>(out.size())) {
+            continue;
+        }
+        for (int k = 0; k < op.i2 - op.i1; ++k) {
+            const auto i = static_cast<std::size_t>(op.i1 + k);
+            const auto j = static_cast<std::size_t>(op.j1 + k);
+            if (result.stu_words[j] == result.ref_words[i]) {
+                out[j] = ref_texts[i];
+            }
+        }
+    }
+    return out;
 }
 
 // Decides the category of each error of one comparison.
 class Categoriser {
 public:
     Categoriser(const ComparisonResult& result, std::string_view reference, std::string_view student,
-                const LanguageData& data)
-        : result_(result), data_(data) {
-        // The comparison's own spans when these are the texts it compared; else cut again.
-        const bool compared = spans_cut(result.ref_spans, result.ref_words, reference) &&
-                              spans_cut(result.stu_spans, result.stu_words, student);
-        std::vector<TokenSpan> ref_spans = compared ? result.ref_spans : token_spans(reference);
-        std::vector<TokenSpan> stu_spans = compared ? result.stu_spans : token_spans(student);
+                const LanguageData& data, bool compared)
+        : result_(result), data_(data),
+          // The comparison's own spans when these are the texts it compared; else cut again.
+          compared_(compared || (spans_cut(result.ref_spans, result.ref_words, reference) &&
+                                 spans_cut(result.stu_spans, result.stu_words, student))),
+          reference_(reference_texts(reference, result.ref_words, compared_)), texts_(&reference_->texts) {
+        std::vector<TokenSpan> ref_spans = compared_ ? result.ref_spans : token_spans(reference);
+        std::vector<TokenSpan> stu_spans = compared_ ? result.stu_spans : token_spans(student);
         // The spans cut the same tokens as the comparison unless the caller passed other texts.
         bool real_spans = true;
         if (ref_spans.size() != result.ref_words.size() || stu_spans.size() != result.stu_words.size()) {
@@ -46,8 +118,9 @@ public:
             stu_spans = touching_spans(result.stu_words);
             real_spans = false;
         }
-        ref_ = read_side(reference, result.ref_words, std::move(ref_spans), real_spans, texts_);
-        stu_ = read_side(student, result.stu_words, std::move(stu_spans), real_spans, texts_);
+        ref_ = read_side(reference, result.ref_words, std::move(ref_spans), real_spans, reference_->of_token, texts_);
+        stu_ = read_side(student, result.stu_words, std::move(stu_spans), real_spans,
+                         texts_from_reference(result, ref_.texts), texts_);
         for (const TokenKind kind : ref_.kinds) {
             analysis_.ref_in_word.push_back(belongs_to_words(kind));
         }
@@ -404,6 +477,8 @@ private:
 
     const ComparisonResult& result_;
     const LanguageData& data_;
+    const bool compared_; // the texts are those the comparison cut its tokens from
+    std::shared_ptr<const ReferenceTexts> reference_;
     TokenTexts texts_; // its entries never move
     TextSide ref_;
     TextSide stu_;
@@ -481,8 +556,8 @@ LanguageData french_language_data(const std::filesystem::path& dic_path, const s
 }
 
 ErrorAnalysis analyse_errors(const ComparisonResult& result, std::string_view reference, std::string_view student,
-                             const LanguageData& data) {
-    return Categoriser(result, reference, student, data).run();
+                             const LanguageData& data, bool compared) {
+    return Categoriser(result, reference, student, data, compared).run();
 }
 
 } // namespace velora

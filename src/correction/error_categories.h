@@ -87,8 +87,9 @@ struct ErrorAnalysis {
 // Every error of the comparison with its category. reference and student are the two texts as
 // compared (their tokens are result.ref_words and result.stu_words). Inside each replaced stretch,
 // reference and pupil tokens are first paired by least character edit cost (each pair is one
-// error, each token left over another). Never fails; any text is accepted.
+// error, each token left over another). Never fails; any text is accepted. `compared`: the caller
+// knows these are the very texts compare_texts cut result from (its spans are then not checked).
 ErrorAnalysis analyse_errors(const ComparisonResult& result, std::string_view reference, std::string_view student,
-                             const LanguageData& data);
+                             const LanguageData& data, bool compared = false);
 
 } // namespace velora

@@ -180,6 +180,11 @@ bool inflected_alike(const std::string& typed, const std::string& word, const st
 }
 
 const TokenText& TokenTexts::text_of(const std::string& token) {
+    if (shared_ != nullptr) {
+        if (const auto found = shared_->texts_.find(token); found != shared_->texts_.end()) {
+            return found->second;
+        }
+    }
     auto [it, fresh] = texts_.try_emplace(token);
     if (fresh) {
         TokenText& t = it->second;

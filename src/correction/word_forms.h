@@ -60,11 +60,17 @@ struct TokenText {
 // cache lives.
 class TokenTexts {
 public:
+    TokenTexts() = default;
+    // Texts found in `shared` (which must outlive this cache and no longer change) are read from
+    // there: a dictation's tokens are worked out once for all its copies.
+    explicit TokenTexts(const TokenTexts* shared) : shared_(shared) {}
+
     const TokenText& text_of(const std::string& token);
 
 private:
     char32_t base_letter(char32_t c);
 
+    const TokenTexts* shared_ = nullptr;
     std::unordered_map<std::string, TokenText> texts_;
     std::unordered_map<char32_t, char32_t> base_letters_;
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace velora {
 namespace {
 
@@ -24,6 +26,20 @@ TEST(CliBasicsTest, VersionHelpAndUsageErrors) {
 
     EXPECT_EQ(test::run_cli({"no-such-command"}).code, 2);
     EXPECT_EQ(test::run_cli({"--no-such-option"}).code, 2);
+}
+
+// Qt GUI is the slowest library to load and only the PDF report draws with it: a correction from a
+// script must not pay for it. The loader names every library it opens (LD_DEBUG=files).
+TEST(CliBasicsTest, OnlyTheReportLoadsQt) {
+    const test::TempDir dir;
+    std::ofstream(dir / "dictée.txt") << "Le chat dort sur le tapis.";
+    std::ofstream(dir / "copie.txt") << "Le chat dors sur le tapi.";
+    const test::ProgramRun compare = test::run_cli(
+        {"--root", (dir / "racine").string(), "compare", (dir / "dictée.txt").string(), (dir / "copie.txt").string()},
+        {{"LD_DEBUG", "files"}});
+    ASSERT_EQ(compare.code, 0) << compare.err;
+    EXPECT_NE(compare.err.find("velora-cli-commands.so"), std::string::npos) << "the loader said nothing";
+    EXPECT_EQ(compare.err.find("libQt6"), std::string::npos);
 }
 
 // The parser's own errors, each kind of CLI11 error in French, with the usage exit code.

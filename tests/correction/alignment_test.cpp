@@ -37,7 +37,7 @@ std::vector<int> sequence(std::mt19937& rng, int length) {
     return out;
 }
 
-TEST(AlignmentTest, ScanHashingAndTheAutomatonFindTheSameMatches) {
+TEST(AlignmentTest, EverySearchFindsTheScansMatches) {
     std::mt19937 rng(2024);
     for (int round = 0; round < 400; ++round) {
         const std::vector<int> a = sequence(rng, static_cast<int>(rng() % 400));
@@ -46,9 +46,11 @@ TEST(AlignmentTest, ScanHashingAndTheAutomatonFindTheSameMatches) {
             b[rng() % b.size()] = static_cast<int>(rng() % 5);
         }
         const Ops scanned = align_tokens(a, b, MatchSearch::scan);
-        ASSERT_EQ(align_tokens(a, b, MatchSearch::hashing), scanned) << "round " << round;
-        ASSERT_EQ(align_tokens(a, b, MatchSearch::automaton), scanned) << "round " << round;
-        ASSERT_EQ(align_tokens(a, b, MatchSearch::automatic), scanned) << "round " << round;
+        for (const MatchSearch search :
+             {MatchSearch::sampling, MatchSearch::hashing, MatchSearch::automaton, MatchSearch::automatic}) {
+            ASSERT_EQ(align_tokens(a, b, search), scanned)
+                << "round " << round << ", search " << static_cast<int>(search);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velora {
@@ -334,6 +335,70 @@ TEST(CorrectionReportTest, APreparedDictationsWordsAreSoundedOnceAndKept) {
     EXPECT_EQ(after.substr(0, sounds.size()), sounds);
     EXPECT_EQ(after.substr(sounds.size(), std::string("tain\t").size()), "tain\t");
     EXPECT_EQ(after.back(), '\n');
+}
+
+// A class corrects the copies of one dictation after another, the window a pupil's again, and a
+// PC several at once: each correction is the same whatever was corrected before or beside it.
+// More dictations than are kept ready, some one character apart, and the same dictation with and
+// without accepted spellings.
+TEST(CorrectionReportTest, ACopyIsCorrectedAlikeWhateverWasCorrectedBeforeOrBeside) {
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"Le chat dort sur le tapis.", "Le chat dors sur le tapi."},
+        {"Le chat dort sur le tapis !", "Le chat dort sur le tapis."},
+        {"Le chat mord sur le tapis.", "Le chat dors sur le tapi."},
+        {"Le chien dort sur le tapis.", "Le chat dort sur le tapis."},
+        {"J’ai un chat.", "Jai un chat."},
+        {"J’ai une {clé|clef} dans le cœur.", "J’ai une clef dans le coeur."},
+        {"J’ai une clé dans le cœur.", "J’ai une clef dans le coeur."},
+        {"C’est l’école, aujourd’hui.", "S’est lécole, aujourdhui."},
+        {"Il pleut sur la ville, il pleut dans mon cœur.", "Il pleu sur la ville il pleut dans mon coeur."},
+        {"« Viens ici ! » dit-elle.", "\"Viens ici !\" dit elle."},
+        {"Ils chantent et elles dansent.", "Il chante est elle danse."},
+        {"Les enfants jouent dans le jardin.", "Les enfant joue dans le jardin"},
+    };
+    struct Seen {
+        std::vector<Shown> pieces;
+        std::vector<std::pair<ErrorCategory, std::string>> errors;
+        std::string count_line;
+        int score = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto seen = [](const CorrectionReport& r) {
+        Seen out{shown(r), {}, r.count_line, r.score};
+        for (const ReportedError& e : r.errors) {
+            out.errors.emplace_back(e.category, e.ref + "|" + e.typed);
+        }
+        return out;
+    };
+    const auto correct = [&](std::size_t k) {
+        return seen(correct_dictation(pairs[k].first, prepare_student_text(pairs[k].second), MarkingScheme::standard,
+                                      french()));
+    };
+    std::vector<Seen> first;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        first.push_back(correct(k));
+    }
+    ASSERT_NE(first[4], first[5]) << "the accepted spelling counts right";
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            const std::size_t at = (k * 7 + static_cast<std::size_t>(round)) % pairs.size();
+            EXPECT_EQ(correct(at), first[at]) << pairs[at].first << " round " << round;
+        }
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> differing(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                const auto at = static_cast<std::size_t>(t * 3 + round) % pairs.size();
+                differing[static_cast<std::size_t>(t)] += correct(at) == first[at] ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(differing, std::vector<int>(4, 0));
 }
 
 } // namespace

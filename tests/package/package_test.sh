@@ -49,7 +49,8 @@ deb="$(ls "$work"/out/velora-zivov_*_amd64.deb)"
 
 contents="$(dpkg-deb -c "$deb")"
 for file in ./usr/bin/velora-zivov ./usr/bin/velora-cli \
-            ./usr/lib/velora-zivov/velora-cli-commands.so ./usr/lib/velora-zivov/velora-pdf.so \
+            ./usr/lib/velora-zivov/velora-cli-commands.so ./usr/lib/velora-zivov/velora-cli-report.so \
+            ./usr/lib/velora-zivov/velora-pdf.so \
             ./usr/lib/velora-zivov/velora-images.so ./usr/share/velora-zivov/Velora_Zivov.ico \
             ./usr/share/applications/velora-zivov.desktop ./usr/share/icons/hicolor/48x48/apps/velora-zivov.png \
             ./usr/share/man/man1/velora-zivov.1 ./usr/share/man/man1/velora-cli.1 \
