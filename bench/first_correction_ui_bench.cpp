@@ -45,15 +45,6 @@ namespace {
 
 using namespace velora;
 
-class QuietDialogs final : public Dialogs {
-public:
-    void show_error(QWidget*, const QString&, const QString&) override {}
-    void show_warning(QWidget*, const QString&, const QString&) override {}
-    void show_info(QWidget*, const QString&, const QString&) override {}
-    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return true; }
-    std::optional<QString> ask_save_file(QWidget*, const SaveFileRequest&) override { return std::nullopt; }
-};
-
 // A dictation of `words` words and a pupil's copy of it with one word in four wrong, in the kinds
 // a class makes: an accent left out, an agreement, a glued elision, a homophone, a word left out.
 struct Copy {
@@ -97,7 +88,7 @@ int run_session(const std::string& mode, int words) {
     AppContext context;
     context.paths = paths;
     context.config = parse_install_config(test::test_config_toml(), root.path() / "velora.toml").config;
-    context.dialogs = std::make_shared<QuietDialogs>();
+    context.dialogs = std::make_shared<bench::QuietDialogs>();
     auto app = std::make_unique<DicteeApp>(std::move(context));
     app->resize(1150, 760);
     app->show();

@@ -28,15 +28,6 @@ namespace {
 
 using namespace velora;
 
-class QuietDialogs final : public Dialogs {
-public:
-    void show_error(QWidget*, const QString&, const QString&) override {}
-    void show_warning(QWidget*, const QString&, const QString&) override {}
-    void show_info(QWidget*, const QString&, const QString&) override {}
-    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return true; }
-    std::optional<QString> ask_save_file(QWidget*, const SaveFileRequest&) override { return std::nullopt; }
-};
-
 // `words` words of French with their punctuation and a paragraph now and then.
 QString french_text(int words) {
     static const char* const vocabulary[] = {
@@ -73,7 +64,7 @@ struct World {
         AppContext context;
         context.paths = paths;
         context.config = parse_install_config(test::test_config_toml(), root / "velora.toml").config;
-        context.dialogs = std::make_shared<QuietDialogs>();
+        context.dialogs = std::make_shared<bench::QuietDialogs>();
         app = std::make_unique<DicteeApp>(std::move(context));
         app->resize(1150, 760);
         app->show();

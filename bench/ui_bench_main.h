@@ -2,6 +2,7 @@
 // says otherwise, sound to SDL's dummy driver, the window's own theme.
 #pragma once
 
+#include "base/ui/dialogs.h"
 #include "base/ui/theme.h"
 
 #include <QApplication>
@@ -10,8 +11,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace velora::bench {
+
+// Dialogs that answer at once: yes to a question, no file to save to.
+class QuietDialogs final : public Dialogs {
+public:
+    void show_error(QWidget*, const QString&, const QString&) override {}
+    void show_warning(QWidget*, const QString&, const QString&) override {}
+    void show_info(QWidget*, const QString&, const QString&) override {}
+    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return true; }
+    std::optional<QString> ask_save_file(QWidget*, const SaveFileRequest&) override { return std::nullopt; }
+};
 
 // Runs the benchmarks, then `report` (the figures printed last).
 [[noreturn]] inline void run_ui_benchmarks(int argc, char** argv, const std::function<void()>& report = {}) {
